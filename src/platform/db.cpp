@@ -1,0 +1,474 @@
+#define SQLITE_HAS_CODEC 1
+#include "platform/db.h"
+
+#include <sqlcipher/sqlite3.h>
+
+#include <QChar>
+
+#include <charconv>
+#include <cmath>
+
+namespace db {
+
+// ---------------------------------------------------------------- values
+
+QString shortest_decimal(double v)
+{
+    if (std::isnan(v)) return QStringLiteral("NaN");
+    if (v == 0) return QStringLiteral("0");
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    return QString::fromLatin1(buf, int(res.ptr - buf));
+}
+
+QString Value::toString() const
+{
+    switch (kind_) {
+    case Kind::Null: return QString();
+    case Kind::Integer: return QString::number(i_);
+    case Kind::Real: return shortest_decimal(d_);
+    case Kind::Text: return s_;
+    }
+    return QString();
+}
+
+qint64 Value::toInt(bool* ok) const
+{
+    if (ok) *ok = true;
+    switch (kind_) {
+    case Kind::Integer: return i_;
+    case Kind::Real: return qint64(d_);
+    case Kind::Text: return s_.trimmed().toLongLong(ok);
+    case Kind::Null: break;
+    }
+    if (ok) *ok = false;
+    return 0;
+}
+
+double Value::toDouble(bool* ok) const
+{
+    if (ok) *ok = true;
+    switch (kind_) {
+    case Kind::Integer: return double(i_);
+    case Kind::Real: return d_;
+    case Kind::Text: return s_.trimmed().toDouble(ok);
+    case Kind::Null: break;
+    }
+    if (ok) *ok = false;
+    return 0;
+}
+
+bool Value::operator==(const Value& other) const
+{
+    if (kind_ != other.kind_) return false;
+    switch (kind_) {
+    case Kind::Null: return true;
+    case Kind::Integer: return i_ == other.i_;
+    case Kind::Real: return d_ == other.d_;
+    case Kind::Text: return s_ == other.s_;
+    }
+    return false;
+}
+
+RowSet RowSet::failure(QString error)
+{
+    RowSet r;
+    r.error_ = error.isNull() ? QStringLiteral("failed") : std::move(error);
+    return r;
+}
+
+RowSet RowSet::subset(const std::vector<int>& records) const
+{
+    RowSet r;
+    r.names_ = names_;
+    r.error_ = error_;
+    const std::size_t n = names_.size();
+    r.values_.reserve(records.size() * n);
+    for (int rec : records)
+        for (std::size_t f = 0; f < n; ++f) r.values_.push_back(values_[std::size_t(rec) * n + f]);
+    r.records_ = int(records.size());
+    return r;
+}
+
+int RowSet::fieldIndex(const QString& name) const
+{
+    for (int i = 0; i < names_.size(); ++i)
+        if (jet_compare(names_[i], name) == 0) return i;
+    return -1;
+}
+
+// ---------------------------------------------------------------- the JET collation
+
+namespace {
+
+// Decodes one UTF-8 sequence at p (p < end); advances p.
+char32_t next_code_point(const unsigned char*& p, const unsigned char* end)
+{
+    unsigned char c = *p++;
+    if (c < 0x80) return c;
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    char32_t cp = c & (0x3F >> extra);
+    for (int i = 0; i < extra && p < end && (*p & 0xC0) == 0x80; ++i) cp = (cp << 6) | (*p++ & 0x3F);
+    return cp;
+}
+
+char32_t fold(char32_t cp)
+{
+    if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
+    return QChar::toCaseFolded(cp);
+}
+
+int jet_compare_utf8(const unsigned char* a, int na, const unsigned char* b, int nb)
+{
+    while (na > 0 && a[na - 1] == ' ') --na;
+    while (nb > 0 && b[nb - 1] == ' ') --nb;
+    const unsigned char* ea = a + na;
+    const unsigned char* eb = b + nb;
+    while (a < ea && b < eb) {
+        if (*a < 0x80 && *b < 0x80) {
+            unsigned ca = *a++, cb = *b++;
+            if (ca != cb) {
+                ca = fold(ca), cb = fold(cb);
+                if (ca != cb) return ca < cb ? -1 : 1;
+            }
+            continue;
+        }
+        char32_t ca = fold(next_code_point(a, ea));
+        char32_t cb = fold(next_code_point(b, eb));
+        if (ca != cb) return ca < cb ? -1 : 1;
+    }
+    if (a < ea) return 1;
+    if (b < eb) return -1;
+    return 0;
+}
+
+int jet_collation(void*, int na, const void* a, int nb, const void* b)
+{
+    return jet_compare_utf8(static_cast<const unsigned char*>(a), na, static_cast<const unsigned char*>(b), nb);
+}
+
+}  // namespace
+
+int jet_compare(const QString& a, const QString& b)
+{
+    QByteArray ua = a.toUtf8(), ub = b.toUtf8();
+    return jet_compare_utf8(reinterpret_cast<const unsigned char*>(ua.constData()), int(ua.size()),
+                            reinterpret_cast<const unsigned char*>(ub.constData()), int(ub.size()));
+}
+
+// ---------------------------------------------------------------- DDL
+
+int ado_type_code(JetType type)
+{
+    switch (type) {
+    case JetType::Integer:
+    case JetType::Counter: return 3;     // adInteger
+    case JetType::Text: return 202;      // adVarWChar
+    case JetType::Memo: return 203;      // adLongVarWChar
+    case JetType::DateTime: return 7;    // adDate
+    case JetType::Bit: return 11;        // adBoolean
+    case JetType::Double: return 5;      // adDouble
+    }
+    return 0;
+}
+
+QString quote_ident(const QString& name)
+{
+    QString out;
+    out.reserve(name.size() + 2);
+    out += QLatin1Char('"');
+    for (QChar ch : name) {
+        if (ch == QLatin1Char('"')) out += QLatin1Char('"');
+        out += ch;
+    }
+    out += QLatin1Char('"');
+    return out;
+}
+
+QString column_declaration(const ColumnDef& c)
+{
+    const QString q = quote_ident(c.name);
+    switch (c.type) {
+    case JetType::Integer: return q + QStringLiteral(" INTEGER");
+    case JetType::Counter: return q + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+    case JetType::Text:
+        return QStringLiteral("%1 TEXT(%2) COLLATE JET CHECK(length(%1) <= %2)").arg(q).arg(c.length);
+    case JetType::Memo: return q + QStringLiteral(" LONGTEXT COLLATE JET");
+    case JetType::DateTime: return q + QStringLiteral(" DATETIME");
+    case JetType::Bit: return q + QStringLiteral(" BIT");
+    case JetType::Double: return q + QStringLiteral(" DOUBLE");
+    }
+    return q;
+}
+
+QString create_table_sql(const QString& table, const std::vector<ColumnDef>& columns)
+{
+    QStringList decls;
+    for (const auto& c : columns) decls << column_declaration(c);
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quote_ident(table), decls.join(QStringLiteral(", ")));
+}
+
+// ---------------------------------------------------------------- connections
+
+Connection Connection::open(const QString& path, const QString& hex_key, Mode mode)
+{
+    Connection c;
+    int flags = SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
+    sqlite3* handle = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
+    c.db_ = handle;
+    if (rc != SQLITE_OK) {
+        c.setError(QStringLiteral("open"));
+        c.close();
+        return c;
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    sqlite3_create_collation_v2(handle, "JET", SQLITE_UTF8, nullptr, jet_collation, nullptr);
+    if (!hex_key.isEmpty()) {
+        QByteArray key = "x'" + hex_key.toLatin1() + "'";
+        rc = sqlite3_key(handle, key.constData(), int(key.size()));
+        key.fill('\0');
+        if (rc != SQLITE_OK) {
+            c.setError(QStringLiteral("key"));
+            c.close();
+            return c;
+        }
+    }
+    sqlite3_busy_timeout(handle, 5000);
+    // Reading the schema proves the key; it is needed by the first statement anyway.
+    rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        c.setError(QStringLiteral("open"));
+        c.close();
+        return c;
+    }
+    return c;
+}
+
+Connection::Connection(Connection&& o) noexcept : db_(o.db_), error_(std::move(o.error_)) { o.db_ = nullptr; }
+
+Connection& Connection::operator=(Connection&& o) noexcept
+{
+    if (this != &o) {
+        close();
+        db_ = o.db_;
+        error_ = std::move(o.error_);
+        o.db_ = nullptr;
+    }
+    return *this;
+}
+
+Connection::~Connection() { close(); }
+
+void Connection::close()
+{
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+void Connection::setError(const QString& context)
+{
+    error_ = context + QStringLiteral(": ") +
+             (db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("no connection"));
+}
+
+sqlite3_stmt* Connection::prepare(const QString& sql, const std::vector<Value>& params)
+{
+    if (!db_) {
+        if (error_.isEmpty()) error_ = QStringLiteral("no connection");
+        return nullptr;
+    }
+    QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !st) {
+        setError(QStringLiteral("prepare"));
+        if (st) sqlite3_finalize(st);
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        const Value& v = params[i];
+        int idx = int(i) + 1, rc = SQLITE_OK;
+        switch (v.kind()) {
+        case Value::Kind::Null: rc = sqlite3_bind_null(st, idx); break;
+        case Value::Kind::Integer: rc = sqlite3_bind_int64(st, idx, v.toInt()); break;
+        case Value::Kind::Real: rc = sqlite3_bind_double(st, idx, v.toDouble()); break;
+        case Value::Kind::Text: {
+            QByteArray u = v.toString().toUtf8();
+            rc = sqlite3_bind_text(st, idx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK) {
+            setError(QStringLiteral("bind"));
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+    }
+    return st;
+}
+
+RowSet Connection::query(const QString& sql, const std::vector<Value>& params)
+{
+    sqlite3_stmt* st = prepare(sql, params);
+    if (!st) return RowSet::failure(error_);
+    RowSet rs;
+    const int n = sqlite3_column_count(st);
+    rs.names_.reserve(n);
+    for (int i = 0; i < n; ++i) rs.names_ << QString::fromUtf8(sqlite3_column_name(st, i));
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER: rs.values_.emplace_back(qint64(sqlite3_column_int64(st, i))); break;
+            case SQLITE_FLOAT: rs.values_.emplace_back(sqlite3_column_double(st, i)); break;
+            case SQLITE_NULL: rs.values_.emplace_back(); break;
+            default: {
+                auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                rs.values_.emplace_back(QString::fromUtf8(p, sqlite3_column_bytes(st, i)));
+            }
+            }
+        }
+        ++rs.records_;
+    }
+    if (rc != SQLITE_DONE) {
+        setError(QStringLiteral("step"));
+        sqlite3_finalize(st);
+        return RowSet::failure(error_);
+    }
+    sqlite3_finalize(st);
+    return rs;
+}
+
+bool Connection::exec(const QString& sql, const std::vector<Value>& params)
+{
+    sqlite3_stmt* st = prepare(sql, params);
+    if (!st) return false;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    bool ok = rc == SQLITE_DONE;
+    if (!ok) setError(QStringLiteral("step"));
+    sqlite3_finalize(st);
+    return ok;
+}
+
+bool Connection::execScript(const QString& sql)
+{
+    if (!db_) return false;
+    char* msg = nullptr;
+    if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
+        error_ = QStringLiteral("exec: ") + QString::fromUtf8(msg ? msg : "failed");
+        sqlite3_free(msg);
+        return false;
+    }
+    return true;
+}
+
+qint64 Connection::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
+qint64 Connection::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+
+bool Connection::begin() { return exec(QStringLiteral("BEGIN IMMEDIATE")); }
+bool Connection::commit() { return exec(QStringLiteral("COMMIT")); }
+void Connection::rollback()
+{
+    if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------- schema helpers
+
+namespace {
+
+ColumnInfo parse_column(const QString& name, QString decl, bool pk)
+{
+    ColumnInfo ci;
+    ci.name = name;
+    decl = decl.trimmed().toUpper();
+    if (decl.startsWith(QLatin1String("INTEGER"))) {
+        ci.type = pk ? JetType::Counter : JetType::Integer;
+    } else if (decl.startsWith(QLatin1String("TEXT"))) {
+        ci.type = JetType::Text;
+        int open = decl.indexOf(QLatin1Char('(')), close = decl.indexOf(QLatin1Char(')'));
+        ci.length = open > 0 && close > open ? decl.mid(open + 1, close - open - 1).toInt() : 255;
+    } else if (decl.startsWith(QLatin1String("LONGTEXT"))) {
+        ci.type = JetType::Memo;
+    } else if (decl.startsWith(QLatin1String("DATETIME"))) {
+        ci.type = JetType::DateTime;
+    } else if (decl.startsWith(QLatin1String("BIT"))) {
+        ci.type = JetType::Bit;
+    } else if (decl.startsWith(QLatin1String("DOUBLE"))) {
+        ci.type = JetType::Double;
+    } else {
+        ci.type = JetType::Memo;
+    }
+    return ci;
+}
+
+}  // namespace
+
+std::optional<std::vector<ColumnInfo>> table_columns(Connection& c, const QString& table)
+{
+    RowSet rs = c.query(QStringLiteral("PRAGMA table_info(%1)").arg(quote_ident(table)));
+    if (rs.failed() || rs.isEmpty()) return std::nullopt;
+    std::vector<ColumnInfo> cols;
+    for (int r = 0; r < rs.recordCount(); ++r)
+        cols.push_back(parse_column(rs.text(1, r), rs.text(2, r), rs.at(5, r).toInt() != 0));
+    return cols;
+}
+
+std::optional<QStringList> table_names(Connection& c)
+{
+    RowSet rs = c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+    if (rs.failed()) return std::nullopt;
+    QStringList names;
+    for (int r = 0; r < rs.recordCount(); ++r) names << rs.text(0, r);
+    return names;
+}
+
+std::optional<bool> table_exists(Connection& c, const QString& table)
+{
+    RowSet rs = c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+    if (rs.failed()) return std::nullopt;
+    const QString wanted = table.toLower();
+    for (int r = 0; r < rs.recordCount(); ++r)
+        if (rs.text(0, r).toLower() == wanted) return true;
+    return false;
+}
+
+bool rename_column(Connection& c, const QString& table, const QString& old_name, const QString& new_name)
+{
+    auto cols = table_columns(c, table);
+    if (!cols) return false;
+    std::vector<ColumnDef> defs;
+    QStringList old_list, new_list;
+    bool found = false;
+    for (const auto& ci : *cols) {
+        ColumnDef d{ci.name, ci.type, ci.length};
+        old_list << quote_ident(ci.name);
+        if (!found && jet_compare(ci.name, old_name) == 0) {
+            d.name = new_name;
+            found = true;
+        }
+        new_list << quote_ident(d.name);
+        defs.push_back(d);
+    }
+    if (!found) return false;
+    // Any clash with another column fails in CREATE TABLE below.
+    const QString tmp = table + QStringLiteral("__rebuild");
+    Transaction tx(c);
+    if (!tx.active()) return false;
+    RowSet seq = c.query(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {table});
+    bool ok = c.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_ident(tmp))) &&
+              c.exec(create_table_sql(tmp, defs)) &&
+              c.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 ORDER BY rowid")
+                         .arg(quote_ident(tmp), new_list.join(QLatin1Char(',')), old_list.join(QLatin1Char(',')),
+                              quote_ident(table))) &&
+              c.exec(QStringLiteral("DROP TABLE %1").arg(quote_ident(table))) &&
+              c.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quote_ident(tmp), quote_ident(table)));
+    if (ok && !seq.failed() && !seq.isEmpty())
+        ok = c.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"), {seq.at(0, 0), table});
+    return ok && tx.commit();
+}
+
+}  // namespace db

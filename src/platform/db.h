@@ -1,0 +1,186 @@
+// Encrypted database files: connections, values, row sets and schema helpers.
+//
+// Every operation opens its own connection with the raw key, does its work and
+// closes it again. Text columns carry the collation JET, which ignores letter
+// case and trailing blanks, so that stored keys compare the way the users are
+// used to. Failures come back as results, never as exceptions.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace db {
+
+// A cell value as it is stored: Null, a whole number, a double or a text.
+class Value {
+public:
+    enum class Kind : std::uint8_t { Null, Integer, Real, Text };
+
+    Value() = default;
+    Value(std::nullptr_t) {}
+    Value(int v) : kind_(Kind::Integer), i_(v) {}
+    Value(qint64 v) : kind_(Kind::Integer), i_(v) {}
+    Value(double v) : kind_(Kind::Real), d_(v) {}
+    Value(QString v) : kind_(Kind::Text), s_(std::move(v)) {}
+    Value(const char* v) : kind_(Kind::Text), s_(QString::fromUtf8(v)) {}
+
+    Kind kind() const { return kind_; }
+    bool isNull() const { return kind_ == Kind::Null; }
+    // Null reads as "", a double as its shortest decimal text ("2", "1.5").
+    QString toString() const;
+    qint64 toInt(bool* ok = nullptr) const;
+    double toDouble(bool* ok = nullptr) const;
+    // Null and "" alike, as every reader treats them.
+    bool isEmptyText() const { return kind_ == Kind::Null || (kind_ == Kind::Text && s_.isEmpty()); }
+
+    bool operator==(const Value& other) const;
+
+private:
+    Kind kind_ = Kind::Null;
+    union {
+        qint64 i_ = 0;
+        double d_;
+    };
+    QString s_;
+};
+
+// Shortest decimal text of a double, with "." as decimal point.
+QString shortest_decimal(double v);
+
+// The result of a read: a grid [field, record], both from 0. A read that found
+// nothing and a read that failed both hold no record (the "empty value"); the
+// failure is told apart by failed().
+class RowSet {
+public:
+    RowSet() = default;
+    static RowSet failure(QString error);
+
+    int fieldCount() const { return int(names_.size()); }
+    int recordCount() const { return records_; }
+    bool isEmpty() const { return records_ == 0; }
+    bool failed() const { return !error_.isNull(); }
+    const QString& error() const { return error_; }
+
+    const QStringList& fieldNames() const { return names_; }
+    int fieldIndex(const QString& name) const;  // -1 when absent
+    const Value& at(int field, int record) const { return values_[std::size_t(record) * names_.size() + field]; }
+    QString text(int field, int record) const { return at(field, record).toString(); }
+    // The same fields with only the given records, in the given order.
+    RowSet subset(const std::vector<int>& records) const;
+
+private:
+    friend class Connection;
+    QStringList names_;
+    std::vector<Value> values_;  // record-major
+    int records_ = 0;
+    QString error_;
+};
+
+enum class JetType { Integer, Counter, Text, Memo, DateTime, Bit, Double };
+
+struct ColumnDef {
+    QString name;
+    JetType type = JetType::Text;
+    int length = 0;  // characters, for JetType::Text
+};
+
+// ADO type code of a Jet-like type (adInteger, adVarWChar, ...).
+int ado_type_code(JetType type);
+
+// A name from data written as an identifier: in double quotes, quotes doubled.
+QString quote_ident(const QString& name);
+
+// The declaration of one column, with its collation and length check.
+QString column_declaration(const ColumnDef& column);
+QString create_table_sql(const QString& table, const std::vector<ColumnDef>& columns);
+
+class Connection {
+public:
+    enum class Mode { Existing, Create };
+
+    Connection() = default;
+    // Opens the file with a raw 256-bit key given as 64 hex digits and checks
+    // that the key fits. An empty key opens a plain file.
+    static Connection open(const QString& path, const QString& hex_key, Mode mode = Mode::Existing);
+
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    ~Connection();
+
+    bool isOpen() const { return db_ != nullptr; }
+    const QString& error() const { return error_; }
+    sqlite3* handle() const { return db_; }
+
+    // Reads every record at once. Values are bound, never spliced into the text.
+    RowSet query(const QString& sql, const std::vector<Value>& params = {});
+    // Runs one statement; false and error() on failure.
+    bool exec(const QString& sql, const std::vector<Value>& params = {});
+    // Runs several statements separated by ";" (no parameters).
+    bool execScript(const QString& sql);
+    qint64 changes() const;
+    qint64 lastInsertId() const;
+
+    bool begin();
+    bool commit();
+    void rollback();
+
+    void close();
+
+private:
+    sqlite3_stmt* prepare(const QString& sql, const std::vector<Value>& params);
+    void setError(const QString& context);
+
+    sqlite3* db_ = nullptr;
+    QString error_;
+};
+
+// A write transaction that rolls back unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection& c) : c_(c), active_(c.begin()) {}
+    ~Transaction()
+    {
+        if (active_) c_.rollback();
+    }
+    bool active() const { return active_; }
+    bool commit()
+    {
+        if (!active_) return false;
+        active_ = false;
+        return c_.commit();
+    }
+
+private:
+    Connection& c_;
+    bool active_;
+};
+
+struct ColumnInfo {
+    QString name;
+    JetType type = JetType::Text;
+    int length = 0;
+};
+
+// Columns of a table in table order; nullopt when the table cannot be read.
+std::optional<std::vector<ColumnInfo>> table_columns(Connection& c, const QString& table);
+// Whether a table of that name exists, whatever the letter case.
+std::optional<bool> table_exists(Connection& c, const QString& table);
+// Names of all tables (not SQLite's own).
+std::optional<QStringList> table_names(Connection& c);
+// Renames a column by rebuilding the table in one transaction; the rows,
+// their order and the autonumber stay.
+bool rename_column(Connection& c, const QString& table, const QString& old_name, const QString& new_name);
+
+// Compares two texts the JET way: letter case and trailing blanks do not count.
+int jet_compare(const QString& a, const QString& b);
+
+}  // namespace db

@@ -1,0 +1,87 @@
+#include "platform/forms/qt_dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace dialogs {
+
+namespace {
+
+QMessageBox::Icon icon_of(int style)
+{
+    switch (style & 0x70) {
+    case Error: return QMessageBox::Critical;
+    case Question: return QMessageBox::Question;
+    case Exclamation: return QMessageBox::Warning;
+    case Information: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+}  // namespace
+
+void QtProvider::notice(const QString& text, int style, int timeout_ms, const QString& caption)
+{
+    QMessageBox box(icon_of(style), caption, text, QMessageBox::Ok);
+    box.setObjectName(QStringLiteral("notice"));
+    if (timeout_ms > 0) QTimer::singleShot(timeout_ms, &box, &QMessageBox::accept);
+    box.exec();
+}
+
+bool QtProvider::ask_yes_no(const QString& text, const QString& title, int style)
+{
+    QMessageBox box(icon_of(style), title, text, QMessageBox::Yes | QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+void QtProvider::message(const QString& text, const QString& caption, int style)
+{
+    QMessageBox box(icon_of(style), caption, text, QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.exec();
+}
+
+std::optional<QString> QtProvider::input(const QString& prompt, const QString& title, const QString& initial)
+{
+    bool ok = false;
+    QString value = QInputDialog::getText(nullptr, title, prompt, QLineEdit::Normal, initial, &ok);
+    if (!ok) return std::nullopt;
+    return value;
+}
+
+QString QtProvider::open_file(const QString& title, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(nullptr, title, folder, filter);
+}
+
+QString QtProvider::save_file(const QString& title, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(nullptr, title, folder, filter);
+}
+
+QString QtProvider::choose_folder(const QString& title, const QString& folder)
+{
+    return QFileDialog::getExistingDirectory(nullptr, title, folder);
+}
+
+std::optional<int> QtProvider::choose_colour(int initial)
+{
+    QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
+    QColor c = QColorDialog::getColor(start);
+    if (!c.isValid()) return std::nullopt;
+    return c.red() + 256 * c.green() + 65536 * c.blue();
+}
+
+void install_qt_provider()
+{
+    static QtProvider provider;
+    install(&provider);
+}
+
+}  // namespace dialogs

@@ -1,0 +1,23 @@
+// The dialogs seam over QMessageBox, QInputDialog, QFileDialog and QColorDialog.
+#pragma once
+
+#include "platform/dialogs.h"
+
+namespace dialogs {
+
+class QtProvider : public Provider {
+public:
+    void notice(const QString& text, int style, int timeout_ms, const QString& caption) override;
+    bool ask_yes_no(const QString& text, const QString& title, int style) override;
+    void message(const QString& text, const QString& caption, int style) override;
+    std::optional<QString> input(const QString& prompt, const QString& title, const QString& initial) override;
+    QString open_file(const QString& title, const QString& folder, const QString& filter) override;
+    QString save_file(const QString& title, const QString& folder, const QString& filter) override;
+    QString choose_folder(const QString& title, const QString& folder) override;
+    std::optional<int> choose_colour(int initial) override;
+};
+
+// Installs the Qt provider for the life of the program.
+void install_qt_provider();
+
+}  // namespace dialogs

@@ -1,0 +1,157 @@
+#include "platform/db.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kKey = QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+
+struct Scratch {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("t.mdb"));
+    db::Connection open(db::Connection::Mode m = db::Connection::Mode::Existing) { return db::Connection::open(path, kKey, m); }
+};
+
+TEST(JetCompare, IgnoresLetterCaseAndTrailingBlanksOnly)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {"False", "false", 0},  {"图号  ", "图号", 0},  {"ABC", "abc ", 0}, {" abc", "abc", -1},
+        {"abc", "abd", -1},     {"Ä", "ä", 0},          {"数据记录 ", "数据记录", 0}, {"a", "", 1},
+        {"", "   ", 0},         {"系列1", "系列2", -1},
+    };
+    for (const auto& c : cases) {
+        int r = db::jet_compare(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    }
+}
+
+TEST(Connection, KeyIsRequiredAndWrongKeyFails)
+{
+    Scratch s;
+    {
+        auto c = s.open(db::Connection::Mode::Create);
+        ASSERT_TRUE(c.isOpen()) << c.error().toStdString();
+        ASSERT_TRUE(c.exec(QStringLiteral("CREATE TABLE t (a INTEGER)")));
+    }
+    EXPECT_TRUE(s.open().isOpen());
+    QString wrong = kKey;
+    wrong[0] = QLatin1Char('f');
+    auto bad = db::Connection::open(s.path, wrong);
+    EXPECT_FALSE(bad.isOpen());
+    EXPECT_FALSE(bad.error().contains(wrong)) << "the key never appears in an error";
+    EXPECT_FALSE(db::Connection::open(s.path, QString()).isOpen());
+    EXPECT_FALSE(db::Connection::open(s.dir.filePath(QStringLiteral("missing.mdb")), kKey).isOpen());
+}
+
+TEST(Connection, JetTypesLengthsAndTextComparison)
+{
+    Scratch s;
+    auto c = s.open(db::Connection::Mode::Create);
+    ASSERT_TRUE(c.isOpen());
+    std::vector<db::ColumnDef> cols = {{QStringLiteral("序号"), db::JetType::Counter},
+                                       {QStringLiteral("名称"), db::JetType::Text, 5},
+                                       {QStringLiteral("内容"), db::JetType::Memo},
+                                       {QStringLiteral("数"), db::JetType::Double},
+                                       {QStringLiteral("是"), db::JetType::Bit},
+                                       {QStringLiteral("日期"), db::JetType::DateTime}};
+    ASSERT_TRUE(c.exec(db::create_table_sql(QStringLiteral("t"), cols))) << c.error().toStdString();
+    const QString ins = QStringLiteral("INSERT INTO t (名称, 内容, 数, 是, 日期) VALUES (?, ?, ?, ?, ?)");
+    EXPECT_TRUE(c.exec(ins, {QStringLiteral("五个汉字啊"), QString(3000, QLatin1Char('x')), 2.0, 1, "2026-12-15"}));
+    EXPECT_FALSE(c.exec(ins, {QStringLiteral("六个汉字啊啊"), "", 1.5, 0, "2026-12-15"})) << "overlong text fails";
+    EXPECT_TRUE(c.exec(ins, {QStringLiteral("False"), "", 1.5, 0, "2026-12-16"}));
+
+    db::RowSet rs = c.query(QStringLiteral("SELECT 序号, 数, 日期 FROM t WHERE 名称 = ? ORDER BY 序号"), {"false  "});
+    ASSERT_EQ(rs.recordCount(), 1) << "case and trailing blanks do not count";
+    EXPECT_EQ(rs.text(0, 0), QStringLiteral("2"));
+    EXPECT_EQ(rs.text(1, 0), QStringLiteral("1.5"));
+    EXPECT_EQ(rs.text(2, 0), QStringLiteral("2026-12-16"));
+    rs = c.query(QStringLiteral("SELECT 数 FROM t WHERE 序号 = 1"));
+    EXPECT_EQ(rs.text(0, 0), QStringLiteral("2")) << "a double reads as its shortest text";
+
+    auto info = db::table_columns(c, QStringLiteral("t"));
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->size(), cols.size());
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+        EXPECT_EQ((*info)[i].name, cols[i].name);
+        EXPECT_EQ((*info)[i].type, cols[i].type);
+    }
+    EXPECT_EQ((*info)[1].length, 5);
+    EXPECT_FALSE(db::table_columns(c, QStringLiteral("nope")));
+}
+
+TEST(Connection, NamesAndValuesFromDataCannotChangeTheStatement)
+{
+    Scratch s;
+    auto c = s.open(db::Connection::Mode::Create);
+    const QString table = QStringLiteral("A\"; DROP TABLE x; --系列");
+    ASSERT_TRUE(c.exec(QStringLiteral("CREATE TABLE x (a INTEGER)")));
+    ASSERT_TRUE(c.exec(db::create_table_sql(table, {{QStringLiteral("名\"称"), db::JetType::Text, 50}})))
+        << c.error().toStdString();
+    const QString value = QStringLiteral("O'Brien\"; DELETE FROM x; 中文");
+    ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO %1 VALUES (?)").arg(db::quote_ident(table)), {value}));
+    db::RowSet rs = c.query(QStringLiteral("SELECT * FROM %1").arg(db::quote_ident(table)));
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.text(0, 0), value);
+    EXPECT_EQ(rs.fieldNames().value(0), QStringLiteral("名\"称"));
+    EXPECT_EQ(db::table_exists(c, QStringLiteral("x")), std::optional<bool>(true));
+    EXPECT_EQ(db::table_exists(c, table.toLower()), std::optional<bool>(true));
+    EXPECT_EQ(db::table_exists(c, QStringLiteral("X ")), std::optional<bool>(false));
+}
+
+TEST(Connection, RenameColumnKeepsRowsOrderAndAutonumber)
+{
+    Scratch s;
+    auto c = s.open(db::Connection::Mode::Create);
+    ASSERT_TRUE(c.exec(db::create_table_sql(QStringLiteral("t"), {{QStringLiteral("名称"), db::JetType::Text, 10},
+                                                                   {QStringLiteral("编号"), db::JetType::Counter},
+                                                                   {QStringLiteral("备注"), db::JetType::Memo}})));
+    for (const char* v : {"乙", "甲", "丙"}) ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO t (名称) VALUES (?)"), {v}));
+    ASSERT_TRUE(c.exec(QStringLiteral("DELETE FROM t WHERE 名称 = '丙'")));
+
+    ASSERT_TRUE(db::rename_column(c, QStringLiteral("t"), QStringLiteral("名称"), QStringLiteral("品名")));
+    db::RowSet rs = c.query(QStringLiteral("SELECT * FROM t"));
+    ASSERT_EQ(rs.recordCount(), 2);
+    EXPECT_EQ(rs.fieldNames(), QStringList({QStringLiteral("品名"), QStringLiteral("编号"), QStringLiteral("备注")}));
+    EXPECT_EQ(rs.text(0, 0), QStringLiteral("乙"));
+    EXPECT_EQ(rs.text(0, 1), QStringLiteral("甲"));
+    ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO t (品名) VALUES ('丁')")));
+    EXPECT_EQ(c.lastInsertId(), 4) << "the autonumber is never reused";
+    const bool overlong = c.exec(QStringLiteral("INSERT INTO t (品名) VALUES (?)"), {QString(11, QLatin1Char('x'))});
+    EXPECT_FALSE(overlong)
+        << "the length check survives the rebuild";
+
+    EXPECT_FALSE(db::rename_column(c, QStringLiteral("t"), QStringLiteral("品名"), QStringLiteral("备注")))
+        << "a clash with another column is refused";
+    EXPECT_FALSE(db::rename_column(c, QStringLiteral("t"), QStringLiteral("无此列"), QStringLiteral("x")));
+    EXPECT_EQ(c.query(QStringLiteral("SELECT count(*) FROM t")).text(0, 0), QStringLiteral("3"));
+}
+
+TEST(Connection, TransactionRollsBackUnlessCommitted)
+{
+    Scratch s;
+    auto c = s.open(db::Connection::Mode::Create);
+    ASSERT_TRUE(c.exec(QStringLiteral("CREATE TABLE t (a INTEGER)")));
+    {
+        db::Transaction tx(c);
+        ASSERT_TRUE(tx.active());
+        ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO t VALUES (1)")));
+    }
+    EXPECT_TRUE(c.query(QStringLiteral("SELECT * FROM t")).isEmpty());
+    {
+        db::Transaction tx(c);
+        ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO t VALUES (2)")));
+        ASSERT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(c.query(QStringLiteral("SELECT * FROM t")).recordCount(), 1);
+    db::RowSet failed = c.query(QStringLiteral("SELECT * FROM nope"));
+    EXPECT_TRUE(failed.failed());
+    EXPECT_TRUE(failed.isEmpty());
+}
+
+}  // namespace
