@@ -4,9 +4,13 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QChar>
+#include <QFile>
+
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cmath>
+#include <memory>
 
 namespace db {
 
@@ -210,63 +214,146 @@ QString create_table_sql(const QString& table, const std::vector<ColumnDef>& col
 
 // ---------------------------------------------------------------- connections
 
+struct Connection::Handle {
+    sqlite3* db = nullptr;
+    QString path, key;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    // Prepared statements kept with the connection, most recent last.
+    std::vector<std::pair<QByteArray, sqlite3_stmt*>> statements;
+
+    ~Handle()
+    {
+        for (auto& s : statements) sqlite3_finalize(s.second);
+        if (db) sqlite3_close_v2(db);
+    }
+};
+
+namespace {
+
+constexpr std::size_t kIdleLimit = 6;
+constexpr std::size_t kStatementLimit = 24;
+
+std::vector<std::unique_ptr<Connection::Handle>>& idle_pool()
+{
+    thread_local std::vector<std::unique_ptr<Connection::Handle>> pool;
+    return pool;
+}
+
+bool file_identity(const QString& path, dev_t* dev, ino_t* ino)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    *dev = st.st_dev;
+    *ino = st.st_ino;
+    return true;
+}
+
+bool cacheable(const QByteArray& sql)
+{
+    return sql.startsWith("SELECT") || sql.startsWith("INSERT") || sql.startsWith("UPDATE") ||
+           sql.startsWith("DELETE") || sql.startsWith("BEGIN") || sql.startsWith("COMMIT");
+}
+
+}  // namespace
+
 Connection Connection::open(const QString& path, const QString& hex_key, Mode mode)
 {
     Connection c;
-    int flags = SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
-    sqlite3* handle = nullptr;
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
-    c.db_ = handle;
-    if (rc != SQLITE_OK) {
-        c.setError(QStringLiteral("open"));
-        c.close();
+    dev_t dev = 0;
+    ino_t ino = 0;
+    const bool exists = file_identity(path, &dev, &ino);
+    if (exists) {
+        auto& pool = idle_pool();
+        for (auto it = pool.begin(); it != pool.end(); ++it) {
+            Handle* h = it->get();
+            if (h->dev == dev && h->ino == ino && h->path == path && h->key == hex_key) {
+                c.h_ = it->release();
+                c.db_ = c.h_->db;
+                pool.erase(it);
+                return c;
+            }
+        }
+    } else if (mode == Mode::Existing) {
+        c.error_ = QStringLiteral("open: no such file");
         return c;
     }
-    sqlite3_extended_result_codes(handle, 1);
-    sqlite3_create_collation_v2(handle, "JET", SQLITE_UTF8, nullptr, jet_collation, nullptr);
+
+    auto h = std::make_unique<Handle>();
+    int flags = SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &h->db, flags, nullptr);
+    c.db_ = h->db;
+    auto fail = [&](const char* what) {
+        c.setError(QString::fromLatin1(what));
+        c.db_ = nullptr;
+        return std::move(c);
+    };
+    if (rc != SQLITE_OK) return fail("open");
+    sqlite3_extended_result_codes(h->db, 1);
+    sqlite3_create_collation_v2(h->db, "JET", SQLITE_UTF8, nullptr, jet_collation, nullptr);
     if (!hex_key.isEmpty()) {
         QByteArray key = "x'" + hex_key.toLatin1() + "'";
-        rc = sqlite3_key(handle, key.constData(), int(key.size()));
+        rc = sqlite3_key(h->db, key.constData(), int(key.size()));
         key.fill('\0');
-        if (rc != SQLITE_OK) {
-            c.setError(QStringLiteral("key"));
-            c.close();
-            return c;
-        }
+        if (rc != SQLITE_OK) return fail("key");
     }
-    sqlite3_busy_timeout(handle, 5000);
+    sqlite3_busy_timeout(h->db, 5000);
     // Reading the schema proves the key; it is needed by the first statement anyway.
-    rc = sqlite3_exec(handle, "SELECT count(*) FROM sqlite_master; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) {
-        c.setError(QStringLiteral("open"));
-        c.close();
-        return c;
-    }
+    rc = sqlite3_exec(h->db, "SELECT count(*) FROM sqlite_master; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail("open");
+    h->path = path;
+    h->key = hex_key;
+    file_identity(path, &h->dev, &h->ino);
+    c.h_ = h.release();
     return c;
 }
 
-Connection::Connection(Connection&& o) noexcept : db_(o.db_), error_(std::move(o.error_)) { o.db_ = nullptr; }
+Connection::Connection(Connection&& o) noexcept : h_(o.h_), db_(o.db_), error_(std::move(o.error_))
+{
+    o.h_ = nullptr;
+    o.db_ = nullptr;
+}
 
 Connection& Connection::operator=(Connection&& o) noexcept
 {
     if (this != &o) {
-        close();
+        release();
+        h_ = o.h_;
         db_ = o.db_;
         error_ = std::move(o.error_);
+        o.h_ = nullptr;
         o.db_ = nullptr;
     }
     return *this;
 }
 
-Connection::~Connection() { close(); }
+Connection::~Connection() { release(); }
+
+void Connection::release()
+{
+    if (!h_) return;
+    std::unique_ptr<Handle> h(h_);
+    h_ = nullptr;
+    db_ = nullptr;
+    // A connection is kept only when it is clean: no transaction, no statement running.
+    if (!sqlite3_get_autocommit(h->db)) sqlite3_exec(h->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(h->db)) return;
+    for (sqlite3_stmt* st = sqlite3_next_stmt(h->db, nullptr); st; st = sqlite3_next_stmt(h->db, st))
+        if (sqlite3_stmt_busy(st)) return;
+    auto& pool = idle_pool();
+    pool.push_back(std::move(h));
+    if (pool.size() > kIdleLimit) pool.erase(pool.begin());
+}
 
 void Connection::close()
 {
-    if (db_) {
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
+    if (!h_) return;
+    delete h_;
+    h_ = nullptr;
+    db_ = nullptr;
 }
+
+void Connection::close_idle() { idle_pool().clear(); }
 
 void Connection::setError(const QString& context)
 {
@@ -282,10 +369,24 @@ sqlite3_stmt* Connection::prepare(const QString& sql, const std::vector<Value>& 
     }
     QByteArray text = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !st) {
+    auto& cache = h_->statements;
+    for (auto it = cache.begin(); it != cache.end(); ++it)
+        if (it->first == text) {
+            st = it->second;
+            cache.erase(it);
+            break;
+        }
+    if (!st && (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !st)) {
         setError(QStringLiteral("prepare"));
         if (st) sqlite3_finalize(st);
         return nullptr;
+    }
+    if (cacheable(text)) {
+        cache.emplace_back(std::move(text), st);
+        if (cache.size() > kStatementLimit) {
+            sqlite3_finalize(cache.front().second);
+            cache.erase(cache.begin());
+        }
     }
     for (std::size_t i = 0; i < params.size(); ++i) {
         const Value& v = params[i];
@@ -302,11 +403,22 @@ sqlite3_stmt* Connection::prepare(const QString& sql, const std::vector<Value>& 
         }
         if (rc != SQLITE_OK) {
             setError(QStringLiteral("bind"));
-            sqlite3_finalize(st);
+            finish(st);
             return nullptr;
         }
     }
     return st;
+}
+
+void Connection::finish(sqlite3_stmt* st)
+{
+    for (const auto& cached : h_->statements)
+        if (cached.second == st) {
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            return;
+        }
+    sqlite3_finalize(st);
 }
 
 RowSet Connection::query(const QString& sql, const std::vector<Value>& params)
@@ -334,10 +446,10 @@ RowSet Connection::query(const QString& sql, const std::vector<Value>& params)
     }
     if (rc != SQLITE_DONE) {
         setError(QStringLiteral("step"));
-        sqlite3_finalize(st);
+        finish(st);
         return RowSet::failure(error_);
     }
-    sqlite3_finalize(st);
+    finish(st);
     return rs;
 }
 
@@ -350,7 +462,7 @@ bool Connection::exec(const QString& sql, const std::vector<Value>& params)
     }
     bool ok = rc == SQLITE_DONE;
     if (!ok) setError(QStringLiteral("step"));
-    sqlite3_finalize(st);
+    finish(st);
     return ok;
 }
 

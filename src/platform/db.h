@@ -101,6 +101,11 @@ QString quote_ident(const QString& name);
 QString column_declaration(const ColumnDef& column);
 QString create_table_sql(const QString& table, const std::vector<ColumnDef>& columns);
 
+// One connection per operation. Opening is cheap because a connection that an
+// operation has finished with is kept idle and handed to the next operation on
+// the same file, as long as the file is still the same file (a file replaced
+// by rename gets a new connection). An idle connection holds no lock and no
+// open transaction.
 class Connection {
 public:
     enum class Mode { Existing, Create };
@@ -133,12 +138,20 @@ public:
     bool commit();
     void rollback();
 
+    // Ends the connection for good instead of keeping it for the next operation.
     void close();
+    // Closes every idle connection (before a database file is replaced).
+    static void close_idle();
+
+    struct Handle;
 
 private:
     sqlite3_stmt* prepare(const QString& sql, const std::vector<Value>& params);
+    void finish(sqlite3_stmt* st);
     void setError(const QString& context);
+    void release();
 
+    Handle* h_ = nullptr;
     sqlite3* db_ = nullptr;
     QString error_;
 };

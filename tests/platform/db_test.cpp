@@ -2,6 +2,8 @@
 
 #include <QTemporaryDir>
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -152,6 +154,36 @@ TEST(Connection, TransactionRollsBackUnlessCommitted)
     db::RowSet failed = c.query(QStringLiteral("SELECT * FROM nope"));
     EXPECT_TRUE(failed.failed());
     EXPECT_TRUE(failed.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Connection, ReusedConnectionsSeeReplacedFilesAndCarryNoTransaction)
+{
+    Scratch s;
+    auto make = [&](const QString& path, int value) {
+        auto c = db::Connection::open(path, kKey, db::Connection::Mode::Create);
+        ASSERT_TRUE(c.exec(QStringLiteral("CREATE TABLE t (a INTEGER)")));
+        ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO t VALUES (?)"), {value}));
+        c.close();
+    };
+    make(s.path, 1);
+    EXPECT_EQ(s.open().query(QStringLiteral("SELECT a FROM t")).text(0, 0), QStringLiteral("1"));
+    {
+        // An operation that stops inside a transaction leaves nothing behind.
+        auto c = s.open();
+        ASSERT_TRUE(c.begin());
+        ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO t VALUES (2)")));
+    }
+    EXPECT_EQ(s.open().query(QStringLiteral("SELECT count(*) FROM t")).text(0, 0), QStringLiteral("1"));
+
+    // A file put in place by rename is read as the new file.
+    const QString other = s.dir.filePath(QStringLiteral("new.mdb"));
+    make(other, 7);
+    ASSERT_EQ(::rename(other.toLocal8Bit().constData(), s.path.toLocal8Bit().constData()), 0);
+    EXPECT_EQ(s.open().query(QStringLiteral("SELECT a FROM t")).text(0, 0), QStringLiteral("7"));
 }
 
 }  // namespace
