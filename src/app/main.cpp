@@ -1,10 +1,51 @@
+// Main: the start of the program.
+#include "mainwindow/forms/mdimain.h"
+#include "platform/dialogs.h"
 #include "platform/forms/qt_dialogs.h"
+#include "startup/forms/frm_start.h"
+#include "startup/start_check.h"
 
 #include <QApplication>
+
+#include <exception>
+#include <memory>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     dialogs::install_qt_provider();
-    return 0;
+
+    // One instance only; the lock lives as long as the program.
+    const std::unique_ptr<QLockFile> lock = start_check::single_instance();
+    if (!lock) return 0;
+    start_check::create_working_folders();
+    if (!start_check::startup_check()) return 1;
+    if (!start_check::operators_probe()) return 1;
+
+    // The splash and the login run before any main window exists; the closing
+    // of these windows must not end the program.
+    app.setQuitOnLastWindowClosed(false);
+    LoginResult login;
+    {
+        Frm_start splash;
+        if (splash.exec() != QDialog::Accepted) return 0;
+        login = splash.login_result();
+    }
+
+    std::unique_ptr<MDImain> main_window;
+    QString failure;
+    try {
+        main_window = std::make_unique<MDImain>(login);
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QStringLiteral("未知错误");
+    }
+    if (!main_window) {
+        dialogs::message(QStringLiteral("主窗口不能打开，程序将退出：\n") + failure, QString(), dialogs::Error);
+        return 1;
+    }
+    main_window->showMaximized();
+    app.setQuitOnLastWindowClosed(true);
+    return app.exec();
 }

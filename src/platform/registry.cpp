@@ -9,11 +9,40 @@ namespace registry {
 
 namespace {
 
-QString settings_key(QString key_path)
+// A value is stored as the group <path> with the entries "type" and "data"; a
+// key created without a value carries the entry ".key".
+const QString kType = QStringLiteral("type");
+const QString kData = QStringLiteral("data");
+const QString kKeyMark = QStringLiteral(".key");
+
+QString settings_key(QString path)
 {
-    key_path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (key_path.endsWith(QLatin1Char('/'))) key_path.chop(1);
-    return key_path;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (path.endsWith(QLatin1Char('/'))) path.chop(1);
+    while (path.startsWith(QLatin1Char('/'))) path.remove(0, 1);
+    return path.toLower();
+}
+
+QString parent_of(const QString& settings_path)
+{
+    return settings_path.section(QLatin1Char('/'), 0, -2);
+}
+
+bool finish(QSettings& s)
+{
+    s.sync();
+    return s.status() == QSettings::NoError;
+}
+
+bool write(const QString& value_path, const QString& type, const QVariant& data)
+{
+    const QString k = settings_key(value_path);
+    if (k.isEmpty()) return false;
+    QDir().mkpath(QFileInfo(file_path()).path());
+    QSettings s(file_path(), QSettings::IniFormat);
+    s.setValue(k + QLatin1Char('/') + kType, type);
+    s.setValue(k + QLatin1Char('/') + kData, data);
+    return finish(s);
 }
 
 }  // namespace
@@ -21,55 +50,75 @@ QString settings_key(QString key_path)
 QString file_path()
 {
     QString dir = QString::fromLocal8Bit(qgetenv("QUENVOR_CONFIG_DIR"));
-    if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quenvor");
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Quenvor");
     return dir + QStringLiteral("/registry.ini");
 }
 
-std::optional<Entry> read(const QString& key_path)
+std::optional<Entry> read(const QString& value_path)
 {
     QSettings s(file_path(), QSettings::IniFormat);
-    const QString k = settings_key(key_path);
-    if (!s.contains(k + QStringLiteral("/type"))) return std::nullopt;
+    const QString k = settings_key(value_path);
+    if (k.isEmpty() || !s.contains(k + QLatin1Char('/') + kType)) return std::nullopt;
     Entry e;
-    if (s.value(k + QStringLiteral("/type")).toString() == QLatin1String("REG_DWORD")) {
+    const QString type = s.value(k + QLatin1Char('/') + kType).toString();
+    const QVariant data = s.value(k + QLatin1Char('/') + kData);
+    if (type == QLatin1String("REG_DWORD")) {
         e.kind = Kind::DWord;
-        e.number = s.value(k + QStringLiteral("/data")).toUInt();
+        e.number = data.toUInt();
         e.text = QString::number(e.number);
+    } else if (type == QLatin1String("REG_SZ")) {
+        e.kind = Kind::String;
+        e.text = data.toString();
     } else {
-        e.text = s.value(k + QStringLiteral("/data")).toString();
+        e.kind = Kind::Other;
     }
     return e;
 }
 
-namespace {
-bool write(const QString& key_path, const QString& type, const QVariant& data)
+bool write_string(const QString& value_path, const QString& value)
 {
-    QDir().mkpath(QFileInfo(file_path()).path());
-    QSettings s(file_path(), QSettings::IniFormat);
-    const QString k = settings_key(key_path);
-    s.setValue(k + QStringLiteral("/type"), type);
-    s.setValue(k + QStringLiteral("/data"), data);
-    s.sync();
-    return s.status() == QSettings::NoError;
+    return write(value_path, QStringLiteral("REG_SZ"), value);
 }
-}  // namespace
 
-bool write_string(const QString& key_path, const QString& value) { return write(key_path, QStringLiteral("REG_SZ"), value); }
-bool write_dword(const QString& key_path, quint32 value) { return write(key_path, QStringLiteral("REG_DWORD"), value); }
-
-bool remove(const QString& key_path)
+bool write_dword(const QString& value_path, quint32 value)
 {
+    return write(value_path, QStringLiteral("REG_DWORD"), value);
+}
+
+bool remove(const QString& value_path)
+{
+    const QString k = settings_key(value_path);
+    if (k.isEmpty()) return false;
     QSettings s(file_path(), QSettings::IniFormat);
-    s.remove(settings_key(key_path));
-    s.sync();
-    return s.status() == QSettings::NoError;
+    if (!s.contains(k + QLatin1Char('/') + kType)) return true;
+    s.remove(k + QLatin1Char('/') + kType);
+    s.remove(k + QLatin1Char('/') + kData);
+    const QString parent = parent_of(k);
+    if (!parent.isEmpty()) s.setValue(parent + QLatin1Char('/') + kKeyMark, true);
+    return finish(s);
 }
 
 bool key_exists(const QString& key_path)
 {
+    const QString k = settings_key(key_path);
+    if (k.isEmpty()) return false;
     QSettings s(file_path(), QSettings::IniFormat);
-    s.beginGroup(settings_key(key_path));
-    return !s.allKeys().isEmpty();
+    s.beginGroup(k);
+    // The entries "type" and "data" right inside the group belong to a value of that path, not to a key.
+    for (const QString& entry : s.allKeys())
+        if (entry != kType && entry != kData) return true;
+    return false;
+}
+
+bool create_key(const QString& key_path)
+{
+    const QString k = settings_key(key_path);
+    if (k.isEmpty()) return false;
+    QDir().mkpath(QFileInfo(file_path()).path());
+    QSettings s(file_path(), QSettings::IniFormat);
+    s.setValue(k + QLatin1Char('/') + kKeyMark, true);
+    return finish(s);
 }
 
 }  // namespace registry

@@ -23,7 +23,7 @@ bool system_set_save(int row, int list_row, int field, const QString& value)
     (void)list_row;
     auto fields = accessfield::table_field_list(fun_ml::system_db_path(), QStringLiteral("颜色设置"));
     if (!fields) {
-        dialogs::message(QStringLiteral("请不用自行修改程序"));
+        dialogs::message(QStringLiteral("请不用自行修改程序"), QString(), dialogs::None);
         return false;
     }
     if (field < 1 || field >= fields->count()) return false;

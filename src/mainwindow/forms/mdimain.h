@@ -1,18 +1,247 @@
-// The main window: the shell of every other window.
+// The main window: the shell of every other window. It holds the shared state
+// (ShellState), the status bar drawn from it, the toolbar, the entry area with
+// its cells, the child windows and the registry that finds the one instance of
+// each window by its class.
 #pragma once
 
+#include "mainwindow/mod_mdimain_set.h"
 #include "mainwindow/shell_state.h"
 #include "startup/login_result.h"
 
 #include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QScrollBar;
+class QTimer;
+class QToolBar;
 
 class MDImain : public QMainWindow {
     Q_OBJECT
 public:
     explicit MDImain(const LoginResult& login, QWidget* parent = nullptr);
+    ~MDImain() override;
 
     ShellState& shell() { return shell_; }
+    const ShellState& shell() const { return shell_; }
+
+    // ---- Start -------------------------------------------------------------
+    // The start of the window: workbench, maximized frame, toolbar pictures,
+    // entry area, clock, the usage-log row of the login, option flags, version
+    // record and desktop shortcut. Runs once, by itself right after the window
+    // is first shown, or when called.
+    void MDIForm_Load();
+    bool loaded() const { return loaded_; }
+    // The agreement window (Frm_start_Permit) shown modally; true when it was
+    // accepted. Tests may replace the window by a function of their own.
+    bool show_agreement();
+    void set_agreement(std::function<bool()> agreement) { agreement_ = std::move(agreement); }
+
+    // ---- Window registry ---------------------------------------------------
+    // Each window class is registered once (src/app/main.cpp); the registry
+    // holds its one loaded instance. Classes are named as their Q_OBJECT class.
+    using WindowFactory = std::function<QWidget*(MDImain&)>;
+    void register_window(const QString& class_name, WindowFactory make);
+    template <class W>
+    void register_window()
+    {
+        register_window(QString::fromLatin1(W::staticMetaObject.className()),
+                        [](MDImain& m) -> QWidget* { return new W(m); });
+    }
+    bool is_registered(const QString& class_name) const;
+    // The loaded instance, or nullptr.
+    QWidget* window(const QString& class_name) const;
+    template <class W>
+    W* window() const
+    {
+        return qobject_cast<W*>(window(QString::fromLatin1(W::staticMetaObject.className())));
+    }
+    // A fresh instance (any loaded one is unloaded first), not shown: for modal
+    // dialogs, which the caller runs with exec() and deletes.
+    QWidget* create_window(const QString& class_name);
+    // A fresh instance shown as a modeless child window and made the active one.
+    QWidget* load_window(const QString& class_name);
+    template <class W>
+    W* load_window()
+    {
+        return qobject_cast<W*>(load_window(QString::fromLatin1(W::staticMetaObject.className())));
+    }
+    // The loaded instance brought to the front, or a new one when none is loaded.
+    QWidget* show_window(const QString& class_name);
+    void unload_window(const QString& class_name);
+    QMdiArea* mdi_area() const { return mdi_; }
+
+    // ---- Menu handlers -----------------------------------------------------
+    // The menus install their handlers; the toolbar and the close box call them
+    // with fixed indexes. Until a handler is installed, the defaults below run:
+    // 常用工具 0/1 move rows, 系统设置 8 is the exit; the others offer nothing and
+    // their toolbar buttons are disabled.
+    enum class Menu { system_set, system_safe_set, system_data_input, caozhuo, use_tool, product_report, help_other };
+    using MenuHandler = std::function<void(int index)>;
+    void set_menu_handler(Menu menu, MenuHandler handler);
+    bool has_menu_handler(Menu menu) const;
+    void caozhuo_Click(int index);
+    void product_report_Click(int index);
+    void help_other_Click(int index);
+    void system_data_input_Click(int index);
+    // The hidden menu 放大缩小 that the record window opens over its picture.
+    QMenu* big_small() const { return big_small_; }
+    void big_Click();
+    void small_Click();
+
+    // ---- Exit --------------------------------------------------------------
+    // Asks "确认要退出系统吗?"; on Yes panel 8 becomes 退出, the usage log gets
+    // its row and the program ends.
+    void exit_command();
+    // Closes the window without a question and ends the event loop.
+    void end_program();
+    // While on (from the start), closing the window runs the exit command; the
+    // refusal of the agreement switches it off just before it closes the window.
+    void set_close_switch(bool on) { close_switch_ = on; }
+    bool close_switch() const { return close_switch_; }
+
+    // ---- Status bar --------------------------------------------------------
+    // Draws the panels from the shell state (also done every 250 ms).
+    void refresh_status_bar();
+    // The text of panel 1…9 as shown.
+    QString panel_text(int panel) const;
+    QLabel* panel(int panel) const;
+    // Panel 1: the banner, or the progress text of a long operation.
+    void set_banner(const QString& text);
+    QString banner_text() const;
+    QProgressBar* ProgressBar1() const { return progress_; }
+    // The clock tick (every 5 s); long operations may hold the clock.
+    void Timer1_Timer();
+    void set_clock_running(bool running);
+
+    // ---- Toolbar -----------------------------------------------------------
+    QToolBar* Toolbar1() const { return toolbar_; }
+    // Button 1…10.
+    void Toolbar1_ButtonClick(int button);
+
+    // ---- Entry area --------------------------------------------------------
+    QWidget* Picture2() const { return picture2_; }
+    QWidget* Picture1() const { return picture1_; }
+    QScrollBar* VScroll1() const { return vscroll1_; }
+    QWidget* Image1() const { return image1_; }
+    QFrame* Line1() const { return line1_; }
+    QFrame* Shape1() const { return shape1_; }
+    // The rows of the entry panel: caption, cell and frame of row i.
+    int row_count() const { return int(cells_.size()); }
+    QLabel* Label1(int i) const;
+    QLineEdit* Text1(int i) const;
+    QFrame* Shape3(int i) const;
+    QPushButton* Cmd_input() const { return cmd_input_; }
+    QComboBox* Combo1() const { return combo1_; }
+    QLabel* Label2() const { return label2_; }
+    // The missing-items warning of the open drawing.
+    QLabel* Label10() const { return label10_; }
+    // The cell served by the choice overlay Combo1.
+    int overlay_cell() const { return overlay_cell_; }
+    void set_overlay_cell(int i) { overlay_cell_ = i; }
+    void set_cell_background(int i, const QColor& colour);
+    QColor cell_background(int i) const;
+
+    int picture1_width_twips() const;
+    void set_line1_end(int x2_twips);
+    int caption_width_twips(const QString& caption) const;
+    mod_mdimain_set::PanelMetrics panel_metrics() const;
+
+    // Builds the entry rows of a layout: removes the rows of the previous one,
+    // resets row 0, places captions, cells, frames and the save button and sets
+    // the panel height and scroll range.
+    void apply_entry_panel(const mod_mdimain_set::EntryPanel& panel);
+    // The layout engine for the current window: the columns are added to list
+    // (a QTreeWidget or QTableWidget, may be null) and the entry panel is
+    // rebuilt. nullopt when nothing was laid out (the previous panel stays).
+    // In 项目设置 the series is the text of Combo1 of Frm_size_check_set.
+    std::optional<mod_mdimain_set::GridLayout> mdimain_grid_set(QWidget* list = nullptr);
+    std::optional<mod_mdimain_set::GridLayout> mdimain_grid_set(QWidget* list, const QString& series);
+    // Enables the cells for the current operation (in 审核 only the 审核 cell).
+    void grid_audit_lock();
+
+    // The splitter grip and the scroll bar (X in twips relative to Image1).
+    void Image1_MouseDown(int button, double x);
+    void Image1_MouseMove(int button, double x);
+    void VScroll1_Change();
+    void Picture2_Resize();
+
+    // ---- Public operations -------------------------------------------------
+    // Shows the entry area for data windows and hides it for 工作台.
+    void picturevisual();
+    // 上移一行 / 下移一行: the current list window's own Cmd_up_Click /
+    // Cmd_down_Click (declared as slots or Q_INVOKABLE), or the notice.
+    void Cmd_up_Click();
+    void Cmd_down_Click();
+    // Prepares the item cells of the record window for the process number.
+    void data_label_change(bool force);
+    // Runs when the process number changes.
+    void Label19_Change();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void build_status_bar();
+    void build_toolbar();
+    void build_entry_area();
+    void add_row();
+    void forward_move(const char* method);
+    void update_toolbar_offers();
+    int screen_width_twips() const;
+
     ShellState shell_;
+    bool loaded_ = false;
+    bool close_switch_ = true;
+    bool ending_ = false;
+    QString last_process_number_;
+    std::function<bool()> agreement_;
+    double drag_start_ = 0;
+    int overlay_cell_ = 0;
+
+    struct Registered {
+        WindowFactory make;
+        QPointer<QWidget> instance;
+    };
+    std::map<QString, Registered> windows_;
+    std::map<Menu, MenuHandler> menu_handlers_;
+
+    QMdiArea* mdi_ = nullptr;
+    QMenu* big_small_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    std::vector<QAction*> buttons_;
+    std::vector<QLabel*> panels_;
+    QProgressBar* progress_ = nullptr;
+    QString clock_;
+    QTimer* timer1_ = nullptr;
+    QTimer* status_refresh_ = nullptr;
+
+    QWidget* picture2_ = nullptr;
+    QWidget* picture1_ = nullptr;
+    QScrollBar* vscroll1_ = nullptr;
+    QWidget* image1_ = nullptr;
+    QFrame* line1_ = nullptr;
+    QFrame* shape1_ = nullptr;
+    QLabel* label2_ = nullptr;
+    QLabel* label10_ = nullptr;
+    QComboBox* combo1_ = nullptr;
+    QPushButton* cmd_input_ = nullptr;
+    std::vector<QLabel*> labels_;
+    std::vector<QLineEdit*> cells_;
+    std::vector<QFrame*> frames_;
 };

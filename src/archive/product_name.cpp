@@ -1,0 +1,154 @@
+#include "archive/product_name.h"
+
+#include "mainwindow/mod_mdimain_set.h"
+#include "startup/accessfield.h"
+#include "startup/fun_ml.h"
+#include "startup/lookups.h"
+
+namespace product_name {
+
+namespace {
+
+const QString kDrawingField = QStringLiteral("图号");
+
+std::optional<accessfield::FieldList> series_fields(const QString& series)
+{
+    if (series.isEmpty()) return std::nullopt;
+    return accessfield::table_field_list(fun_ml::system_db_path(), series);
+}
+
+db::RowSet tablewidth_rows(const QString& series)
+{
+    return accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("Tablewidth"), series);
+}
+
+// A LIKE pattern that finds the text anywhere; its own "%", "_" and the escape
+// character match themselves.
+QString contains_pattern(const QString& text)
+{
+    QString escaped;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_')) escaped += QLatin1Char('\\');
+        escaped += ch;
+    }
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+}  // namespace
+
+void choose_series(const QString& series, ShellState& shell, const ResetTablewidth& reset_tablewidth)
+{
+    const std::optional<accessfield::FieldList> fields = series_fields(series);
+    const db::RowSet rows = tablewidth_rows(series);
+    if ((!fields || fields->count() == 0 || rows.isEmpty()) && reset_tablewidth) reset_tablewidth(series);
+    shell.current_series = series;
+    shell.drawing_number_caption = fun_ml::drawing_number_caption(shell);
+    shell.record_layout = fun_ml::inspection_series_lookup(series);
+}
+
+db::RowSet stored_widths(const QString& series, const ShellState& shell)
+{
+    const QString path = fun_ml::system_db_path();
+    if (shell.picker_purpose == QStringLiteral("检验项目"))
+        return accessfield::select_rows(path, QStringLiteral("字段宽度"), series, shell);
+    if (shell.picker_purpose == QStringLiteral("数据记录"))
+        return accessfield::select_rows(path, QStringLiteral("字段宽度数据记录"), series, shell);
+    return db::RowSet();
+}
+
+Columns listview_gengxi(const QString& series, const ShellState& shell)
+{
+    Columns out;
+    const std::optional<accessfield::FieldList> fields = series_fields(series);
+    if (!fields) return out;
+    out.fields = fields->names;
+    const db::RowSet rows = tablewidth_rows(series);
+    const int name_field = 2, shown_field = 4;
+    if (rows.fieldCount() <= shown_field) return out;
+
+    QStringList captions, shown;
+    bool renamed = false;
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        QString caption = rows.text(name_field, r);
+        if (!renamed && caption == kDrawingField) {
+            caption = shell.drawing_number_caption;
+            renamed = true;
+        }
+        captions << caption;
+        shown << rows.text(shown_field, r);
+    }
+
+    // Stored widths count only with one row per field of the series table.
+    const db::RowSet stored = stored_widths(series, shell);
+    const int n = out.fields.size();
+    const bool use_stored = !stored.isEmpty() && stored.recordCount() == n && stored.fieldCount() > 0;
+
+    for (int i = 0; i < n && i < captions.size(); ++i) {
+        Column c;
+        c.caption = captions[i];
+        c.centred = i > 0;
+        if (shown[i] == QStringLiteral("隐藏")) {
+            c.width = 1;
+        } else {
+            const double w =
+                use_stored ? mod_mdimain_set::leading_number(stored.text(stored.fieldCount() - 1, i)) : 2000.0;
+            c.width = w < 600 ? 600 : int(w);
+        }
+        if (c.width > 200) out.search_fields << c.caption;
+        out.columns.push_back(c);
+    }
+    return out;
+}
+
+QString search_column(const QString& search_field, const QStringList& fields, const ShellState& shell)
+{
+    if (search_field.isEmpty()) return QString();
+    const QString wanted = search_field == shell.drawing_number_caption ? kDrawingField : search_field;
+    for (const QString& f : fields)
+        if (db::jet_compare(f, wanted) == 0) return f;
+    return QString();
+}
+
+db::RowSet product_input(const QString& table, const QString& series, const QString& search_field,
+                         const QString& search_text, const ShellState& shell)
+{
+    if (table.isEmpty()) return db::RowSet();
+    db::Connection c = fun_ml::connect(fun_ml::system_db_path());
+    if (!c.isOpen()) return db::RowSet::failure(c.error());
+    const QString select =
+        QStringLiteral("SELECT * FROM ") + db::quote_ident(table) + QStringLiteral(" WHERE \"系列\" = ?");
+    const QString order = QStringLiteral(" ORDER BY \"序号\"");
+    if (search_text.isEmpty()) return c.query(select + order, {series});
+
+    // The search field must be one of the table's own columns.
+    const auto cols = db::table_columns(c, table);
+    if (!cols) return db::RowSet();
+    QStringList names;
+    for (const auto& col : *cols) names << col.name;
+    const QString column = search_column(search_field, names, shell);
+    if (column.isEmpty()) return db::RowSet();
+    return c.query(
+        select + QStringLiteral(" AND ") + db::quote_ident(column) + QStringLiteral(" LIKE ? ESCAPE '\\'") + order,
+        {series, contains_pattern(search_text)});
+}
+
+std::vector<QStringList> product_rows(const db::RowSet& rows)
+{
+    std::vector<QStringList> out;
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        QStringList texts;
+        for (int f = 0; f < rows.fieldCount(); ++f) texts << rows.text(f, r).trimmed();
+        out.push_back(texts);
+    }
+    return out;
+}
+
+QChar search_key(QChar typed, const QString& search_field, const ShellState& shell)
+{
+    if (search_field.isEmpty() || search_field != shell.drawing_number_caption) return typed;
+    if (typed == QLatin1Char('-')) return QChar(0xFF0D);
+    if (typed == QLatin1Char('.')) return QChar(0xFF0E);
+    return typed;
+}
+
+}  // namespace product_name

@@ -1,0 +1,153 @@
+#include "entry/entry_cells.h"
+
+namespace entry {
+
+QString field_of_caption(const QString& caption)
+{
+    const int open = caption.indexOf(QLatin1Char(')'));
+    if (open < 0) return QString();
+    const QString rest = caption.mid(open + 1);
+    const int close = rest.indexOf(QLatin1Char(')'));
+    return close < 0 ? rest : rest.left(close);
+}
+
+RecordCell record_cell(const ShellState::ColumnCounts& counts, int index)
+{
+    const int n = index + 1;
+    const int a = counts.header, b = counts.items, c = counts.footer;
+    if (n >= 1 && n <= a) return RecordCell::Header;
+    if (n >= a + 1 && n <= a + b) return RecordCell::Item;
+    if (n >= a + b + 1 && n <= a + b + c) return RecordCell::Footer;
+    return RecordCell::Outside;
+}
+
+namespace {
+
+bool is_digit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+bool is_sign(QChar c) { return c == QLatin1Char('+') || c == QLatin1Char('-'); }
+
+// Splits a numeric text into sign and body; nullopt when it is no number.
+std::optional<std::pair<bool, QString>> parse_number(const QString& text)
+{
+    QString t = text.trimmed();
+    bool negative = false;
+    if (!t.isEmpty() && is_sign(t.front())) {
+        negative = t.front() == QLatin1Char('-');
+        t.remove(0, 1);
+    } else if (!t.isEmpty() && is_sign(t.back())) {
+        negative = t.back() == QLatin1Char('-');
+        t.chop(1);
+    }
+    int digits = 0, points = 0;
+    for (QChar c : t) {
+        if (is_digit(c))
+            ++digits;
+        else if (c == QLatin1Char('.'))
+            ++points;
+        else
+            return std::nullopt;
+    }
+    if (digits == 0 || points > 1) return std::nullopt;
+    return std::make_pair(negative, t);
+}
+
+}  // namespace
+
+bool is_numeric(const QString& text) { return parse_number(text).has_value(); }
+
+std::optional<double> numeric_value(const QString& text)
+{
+    auto parsed = parse_number(text);
+    if (!parsed) return std::nullopt;
+    QString body = parsed->second;
+    if (body.startsWith(QLatin1Char('.'))) body.prepend(QLatin1Char('0'));
+    if (body.endsWith(QLatin1Char('.'))) body.chop(1);
+    bool ok = false;
+    const double v = body.toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return parsed->first ? -v : v;
+}
+
+double leading_number(const QString& text)
+{
+    QString t;
+    for (QChar c : text)
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
+            t.append(c);
+    int pos = 0;
+    bool negative = false;
+    if (pos < t.size() && is_sign(t.at(pos))) negative = t.at(pos++) == QLatin1Char('-');
+    QString body;
+    bool point = false;
+    for (; pos < t.size(); ++pos) {
+        const QChar c = t.at(pos);
+        if (is_digit(c)) {
+            body.append(c);
+        } else if (c == QLatin1Char('.') && !point) {
+            point = true;
+            body.append(c);
+        } else {
+            break;
+        }
+    }
+    if (body.startsWith(QLatin1Char('.'))) body.prepend(QLatin1Char('0'));
+    if (body.endsWith(QLatin1Char('.'))) body.chop(1);
+    bool ok = false;
+    const double v = body.toDouble(&ok);
+    if (!ok) return 0;
+    return negative ? -v : v;
+}
+
+QString general_number(double value)
+{
+    if (value == 0) return QStringLiteral("0");
+    return QString::number(value, 'g', 15);
+}
+
+int char_count(const QString& text)
+{
+    int n = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ++i;
+        ++n;
+    }
+    return n;
+}
+
+QString left_chars(const QString& text, int count)
+{
+    int units = 0;
+    for (int n = 0; n < count && units < text.size(); ++n) {
+        if (text.at(units).isHighSurrogate() && units + 1 < text.size() && text.at(units + 1).isLowSurrogate())
+            units += 2;
+        else
+            units += 1;
+    }
+    return text.left(units);
+}
+
+QString chop_last_char(const QString& text)
+{
+    if (text.isEmpty()) return text;
+    const int n = text.size();
+    if (n >= 2 && text.at(n - 1).isLowSurrogate() && text.at(n - 2).isHighSurrogate()) return text.left(n - 2);
+    return text.left(n - 1);
+}
+
+void cut_last_char(Panel& panel, int index)
+{
+    if (!panel.has(index)) return;
+    panel.set_text(index, chop_last_char(panel.text(index)));
+    panel.caret_to_end(index);
+    panel.take_focus(index);
+}
+
+void set_text_and_refocus(Panel& panel, int index, const QString& text)
+{
+    if (!panel.has(index)) return;
+    panel.set_text(index, text);
+    panel.caret_to_end(index);
+    panel.take_focus(index);
+}
+
+}  // namespace entry

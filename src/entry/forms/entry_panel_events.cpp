@@ -1,0 +1,278 @@
+#include "entry/forms/entry_panel_events.h"
+
+#include "entry/check_input_value.h"
+#include "entry/entry_gate.h"
+#include "entry/key_filter.h"
+#include "entry/live_check.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+QColor colour_of(int number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
+int number_of(const QColor& c) { return c.red() + 256 * c.green() + 65536 * c.blue(); }
+int twips_to_px(int twips) { return qRound(twips / 15.0); }
+
+// Focus that moves because another window (a notice) comes up or goes, or a
+// menu pops up, is no entering or leaving of a cell.
+bool window_focus_change(const QEvent* event)
+{
+    const auto reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
+}  // namespace
+
+class EntryPanelEvents::CellPanel : public entry::Panel {
+public:
+    explicit CellPanel(EntryPanelEvents& owner) : owner_(owner) {}
+
+    int count() const override { return int(owner_.cells_.size()); }
+    QString caption(int i) const override
+    {
+        if (i < 0 || i >= owner_.captions_.size() || !owner_.captions_.at(i)) return QString();
+        return owner_.captions_.at(i)->text();
+    }
+    QString text(int i) const override
+    {
+        QLineEdit* c = owner_.cell(i);
+        return c ? c->text() : QString();
+    }
+    void set_text(int i, const QString& text) override
+    {
+        if (QLineEdit* c = owner_.cell(i)) c->setText(text);  // textChanged runs the live check
+    }
+    void caret_to_end(int i) override
+    {
+        if (QLineEdit* c = owner_.cell(i)) c->setCursorPosition(int(c->text().size()));
+    }
+    void take_focus(int i) override
+    {
+        if (QLineEdit* c = owner_.cell(i)) c->setFocus(Qt::OtherFocusReason);
+    }
+    void set_background(int i, int colour) override
+    {
+        QLineEdit* c = owner_.cell(i);
+        if (!c) return;
+        QPalette p = c->palette();
+        p.setColor(QPalette::Base, colour_of(colour));
+        c->setPalette(p);
+    }
+    void set_locked(int i, bool locked) override
+    {
+        if (QLineEdit* c = owner_.cell(i)) c->setReadOnly(locked);
+    }
+    void set_save_enabled(bool enabled) override
+    {
+        if (owner_.save_button_) owner_.save_button_->setEnabled(enabled);
+    }
+
+private:
+    EntryPanelEvents& owner_;
+};
+
+EntryPanelEvents::EntryPanelEvents(ShellState& shell, QList<QLineEdit*> cells, QList<QLabel*> captions,
+                                   QComboBox* overlay, QObject* parent)
+    : QObject(parent), shell_(shell), overlay_(overlay), panel_(std::make_unique<CellPanel>(*this))
+{
+    if (overlay_) {
+        overlay_->hide();
+        connect(overlay_, &QComboBox::activated, this, [this](int) { combo1_click(); });
+    }
+    attach(std::move(cells), std::move(captions));
+}
+
+EntryPanelEvents::~EntryPanelEvents() { detach(); }
+
+void EntryPanelEvents::detach()
+{
+    for (const auto& c : connections_) disconnect(c);
+    connections_.clear();
+    for (const auto& c : cells_)
+        if (c) c->removeEventFilter(this);
+    cells_.clear();
+    captions_.clear();
+    entered_ = nullptr;
+}
+
+void EntryPanelEvents::attach(QList<QLineEdit*> cells, QList<QLabel*> captions)
+{
+    detach();
+    for (int i = 0; i < cells.size(); ++i) {
+        QLineEdit* c = cells.at(i);
+        cells_.append(c);
+        if (!c) continue;
+        c->installEventFilter(this);
+        connections_.append(connect(c, &QLineEdit::textChanged, this, [this, i] { text1_change(i); }));
+    }
+    for (QLabel* l : captions) captions_.append(l);
+}
+
+void EntryPanelEvents::set_save_button(QAbstractButton* button) { save_button_ = button; }
+
+void EntryPanelEvents::set_hooks(entry::LeaveHooks hooks) { hooks_ = std::move(hooks); }
+
+entry::Panel& EntryPanelEvents::panel() { return *panel_; }
+
+QLineEdit* EntryPanelEvents::cell(int index) const
+{
+    if (index < 0 || index >= cells_.size()) return nullptr;
+    return cells_.at(index).data();
+}
+
+int EntryPanelEvents::background(int index) const
+{
+    QLineEdit* c = cell(index);
+    return c ? number_of(c->palette().color(QPalette::Base)) : entry::kWhite;
+}
+
+void EntryPanelEvents::check_input_value(int column, const db::RowSet& item_rows, const db::RowSet& colour_rows,
+                                         const db::RowSet& value_list)
+{
+    entry::check_input_value(*panel_, shell_, column, item_rows, colour_rows, value_list);
+}
+
+void EntryPanelEvents::hide_overlay()
+{
+    if (overlay_) overlay_->hide();
+}
+
+void EntryPanelEvents::text1_got_focus(int index)
+{
+    hide_overlay();
+    const entry::FocusOutcome out = entry::got_focus(shell_, index, panel_->caption(index));
+    if (out.clear_clipboard) entry::clear_clipboard();
+    if (out.overlay_cell) overlay_cell_ = *out.overlay_cell;
+    if (out.overlay != entry::OverlayKind::None) combo_cell_show(index, out.overlay);
+}
+
+void EntryPanelEvents::combo_cell_show(int index, entry::OverlayKind kind)
+{
+    QLineEdit* c = cell(index);
+    if (!overlay_ || !c) return;
+    QWidget* host = overlay_->parentWidget();
+    const QPoint global = c->mapToGlobal(QPoint(0, 0));
+    const QPoint at = host ? host->mapFromGlobal(global) : global;
+    overlay_->setGeometry(at.x() - twips_to_px(entry::kOverlayShiftLeftTwips),
+                          at.y() - twips_to_px(entry::kOverlayRaiseTwips),
+                          c->width() + twips_to_px(entry::kOverlayExtraWidthTwips), overlay_->sizeHint().height());
+    overlay_->clear();
+    overlay_->addItems(entry::overlay_entries(kind));
+    overlay_->show();
+    overlay_->raise();
+    // The entry that matches the cell is preselected, so passing through the
+    // cell leaves its value as it was; the first one when none matches.
+    overlay_->setCurrentIndex(entry::overlay_preselect(shell_, kind, c->text()));
+    combo1_click();
+}
+
+void EntryPanelEvents::combo1_click()
+{
+    if (!overlay_) return;
+    const auto value = entry::overlay_choice(shell_, overlay_->currentText());
+    if (value) panel_->set_text(overlay_cell_, *value);
+}
+
+void EntryPanelEvents::text1_change(int index) { entry::live_check(shell_, *panel_, index); }
+
+void EntryPanelEvents::text1_lost_focus(int index) { entry::leave_check(shell_, *panel_, index, hooks_); }
+
+bool EntryPanelEvents::filter_text(int index, const QString& typed, QString& out)
+{
+    QLineEdit* c = cell(index);
+    if (!c) return false;
+    bool changed = false;
+    out.clear();
+    for (QChar ch : typed) {
+        const entry::KeyOutcome k =
+            entry::key_press(shell_, index, panel_->caption(index), c->text() + out, ch);
+        panel_->set_save_enabled(k.save_enabled);
+        if (k.key != ch) changed = true;
+        if (!k.key.isNull()) out.append(k.key);
+    }
+    return changed;
+}
+
+bool EntryPanelEvents::key_press(int index, QKeyEvent* event)
+{
+    QLineEdit* c = cell(index);
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    QString typed;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        typed = QChar(entry::kEnter);
+    else if (key == Qt::Key_Backspace)
+        typed = QChar(entry::kBackspace);
+    else if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && key >= Qt::Key_A && key <= Qt::Key_Z)
+        typed = QChar(char16_t(key - Qt::Key_A + 1));
+    else if (!event->text().isEmpty() && event->text().front().isPrint())
+        typed = event->text();
+    else
+        return false;  // no character: the key does its own work
+
+    QString out;
+    const bool changed = filter_text(index, typed, out);
+    if (out == QString(QChar(entry::kEnter))) {
+        const bool next_visible = cell(index + 1) && cell(index + 1)->isVisibleTo(cell(index + 1)->window());
+        const int target = entry::enter_target(index, shell_.entry_cell_count, next_visible);
+        if (target >= 0)
+            panel_->take_focus(target);
+        else if (save_button_)
+            save_button_->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    if (!changed) return false;
+    if (!out.isEmpty() && c) c->insert(out);
+    return true;
+}
+
+bool EntryPanelEvents::input_method(int index, QInputMethodEvent* event)
+{
+    if (resending_ || event->commitString().isEmpty()) return false;
+    QString out;
+    if (!filter_text(index, event->commitString(), out)) return false;
+    QInputMethodEvent filtered(event->preeditString(), event->attributes());
+    filtered.setCommitString(out, event->replacementStart(), event->replacementLength());
+    resending_ = true;
+    QCoreApplication::sendEvent(cell(index), &filtered);
+    resending_ = false;
+    return true;
+}
+
+bool EntryPanelEvents::eventFilter(QObject* watched, QEvent* event)
+{
+    const int index = int(cells_.indexOf(qobject_cast<QLineEdit*>(watched)));
+    if (index < 0) return QObject::eventFilter(watched, event);
+    QLineEdit* c = cells_.at(index);
+    switch (event->type()) {
+    case QEvent::KeyPress: return key_press(index, static_cast<QKeyEvent*>(event));
+    case QEvent::InputMethod: return input_method(index, static_cast<QInputMethodEvent*>(event));
+    case QEvent::FocusIn:
+        // Coming back from another window into the cell that was entered is no
+        // new entry; a cell that took the focus while another window was up
+        // (a notice) is entered now.
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) return false;
+        if (window_focus_change(event) && entered_ == c) return false;
+        static_cast<QObject*>(c)->event(event);  // the cell takes the focus first
+        entered_ = c;
+        text1_got_focus(index);
+        return true;
+    case QEvent::FocusOut:
+        if (window_focus_change(event)) return false;
+        static_cast<QObject*>(c)->event(event);  // the cell lets go first
+        // A cell that the focus only passed through (a leave check took it
+        // back before the cell was entered) has nothing to check.
+        if (entered_ != c) return true;
+        entered_ = nullptr;
+        text1_lost_focus(index);
+        return true;
+    default: return false;
+    }
+}

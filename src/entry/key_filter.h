@@ -1,0 +1,30 @@
+// The key filter of the entry cells: allowed characters and swaps per window,
+// sub-page and field, and where Enter moves the focus.
+#pragma once
+
+#include "mainwindow/shell_state.h"
+
+#include <QChar>
+#include <QString>
+
+namespace entry {
+
+// Key codes as the cells deliver them: Enter 13, Backspace 8, Ctrl+A…Ctrl+Z
+// 1…26, otherwise the typed character.
+constexpr char16_t kEnter = 13;
+constexpr char16_t kBackspace = 8;
+
+struct KeyOutcome {
+    QChar key;                 // the character that reaches the cell; QChar() discards the key
+    bool save_enabled = true;  // the save button's state after the key
+};
+
+// One key typed into cell `index` (its caption and its text before the key).
+// Notes the cell as the focused cell. Enter comes back unchanged.
+KeyOutcome key_press(ShellState& shell, int index, const QString& caption, const QString& cell_text, QChar key);
+
+// Where Enter in cell `index` sends the focus: the next cell when it is not the
+// last cell and the next one is visible, otherwise -1 (the save button).
+int enter_target(int index, int cell_count, bool next_visible);
+
+}  // namespace entry

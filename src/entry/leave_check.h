@@ -1,0 +1,33 @@
+// The checks that run when the focus leaves an entry cell, and the hand-over of
+// a measured value to check_input_value.
+#pragma once
+
+#include "entry/entry_cells.h"
+#include "mainwindow/shell_state.h"
+#include "platform/db.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace entry {
+
+// What the checks need of the windows around the panel.
+struct LeaveHooks {
+    // The rows of a named value list (序号, 名称, 备注); empty when it has none.
+    std::function<db::RowSet(const QString& name)> value_list;
+    // The series selector and the list of the window 顾客名称.
+    std::function<QStringList()> customer_series_entries;
+    std::function<QString()> customer_series_text;
+    std::function<void(const QString&)> set_customer_series_text;
+    std::function<void()> clear_customer_list;
+};
+
+// The name of a text item's value list from the field part of its caption:
+// every "▲" and every "0(0,0" removed.
+QString text_item_list_name(const QString& field);
+
+// One leave of cell `index`.
+void leave_check(ShellState& shell, Panel& panel, int index, const LeaveHooks& hooks = LeaveHooks());
+
+}  // namespace entry

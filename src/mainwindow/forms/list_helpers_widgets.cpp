@@ -1,0 +1,73 @@
+#include "mainwindow/forms/list_helpers_widgets.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace list_helpers {
+
+namespace {
+
+const char* const kFlat = "quenvor_flat_header";
+
+QHeaderView* header_of(const QWidget* list)
+{
+    if (auto* tree = qobject_cast<const QTreeView*>(list)) return tree->header();
+    if (auto* table = qobject_cast<const QTableView*>(list)) return table->horizontalHeader();
+    return nullptr;
+}
+
+}  // namespace
+
+void listview_header_flat(QWidget* list)
+{
+    QHeaderView* header = header_of(list);
+    if (!header) return;
+    const bool flat = !header->property(kFlat).toBool();
+    header->setProperty(kFlat, flat);
+    header->setStyleSheet(flat ? QStringLiteral("QHeaderView::section { background: palette(base); border: none;"
+                                                " border-right: 1px solid palette(mid);"
+                                                " border-bottom: 1px solid palette(mid); padding: 2px 4px; }")
+                               : QString());
+}
+
+bool listview_header_is_flat(const QWidget* list)
+{
+    const QHeaderView* header = header_of(list);
+    return header && header->property(kFlat).toBool();
+}
+
+void shape_around(QWidget* shape, const QWidget* control)
+{
+    if (!shape || !control) return;
+    shape->setGeometry(control->geometry().adjusted(-1, -1, 1, 1));
+}
+
+void add_list_columns(QWidget* list, const std::vector<mod_mdimain_set::ListColumn>& columns)
+{
+    if (auto* tree = qobject_cast<QTreeWidget*>(list)) {
+        const int first = tree->columnCount() == 1 && tree->headerItem()->text(0).isEmpty() ? 0 : tree->columnCount();
+        tree->setColumnCount(first + int(columns.size()));
+        tree->header()->setMinimumSectionSize(0);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const int c = first + int(i);
+            tree->headerItem()->setText(c, columns[i].caption);
+            tree->header()->resizeSection(c, to_pixels(columns[i].width));
+        }
+        return;
+    }
+    if (auto* table = qobject_cast<QTableWidget*>(list)) {
+        const int first = table->columnCount();
+        table->setColumnCount(first + int(columns.size()));
+        table->horizontalHeader()->setMinimumSectionSize(0);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const int c = first + int(i);
+            table->setHorizontalHeaderItem(c, new QTableWidgetItem(columns[i].caption));
+            table->setColumnWidth(c, to_pixels(columns[i].width));
+        }
+    }
+}
+
+}  // namespace list_helpers

@@ -1,0 +1,26 @@
+// The list and cell helpers on real widgets: the flat list header, the frame
+// around a control and the list columns of a layout.
+#pragma once
+
+#include "mainwindow/mod_mdimain_set.h"
+
+#include <vector>
+
+class QWidget;
+
+namespace list_helpers {
+
+// Toggles the button look of a list's column header (QTreeView or QTableView):
+// a header of buttons becomes flat, a second call brings the buttons back.
+// Anything that is not a list is left alone.
+void listview_header_flat(QWidget* list);
+// Whether the header of a list is flat now.
+bool listview_header_is_flat(const QWidget* list);
+
+// Places the frame around the control, one pixel (15 twips) on every side.
+void shape_around(QWidget* shape, const QWidget* control);
+
+// Appends the columns to a list (QTreeWidget or QTableWidget), widths from twips.
+void add_list_columns(QWidget* list, const std::vector<mod_mdimain_set::ListColumn>& columns);
+
+}  // namespace list_helpers

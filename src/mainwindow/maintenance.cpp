@@ -1,0 +1,394 @@
+#include "mainwindow/maintenance.h"
+
+#include "mail/mail_tool.h"
+#include "platform/clock.h"
+#include "platform/db.h"
+#include "platform/db_maintenance.h"
+#include "platform/dialogs.h"
+#include "platform/mail_transport.h"
+#include "platform/paths.h"
+#include "startup/accessfield.h"
+#include "startup/compaction.h"
+#include "startup/file_helpers.h"
+#include "startup/fun_ml.h"
+#include "startup/lookups.h"
+#include "startup/settings_store.h"
+#include "startup/use_log.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QThread>
+
+namespace maintenance {
+
+namespace {
+
+const QChar kNul(QChar::Null);
+
+QString file_name_of(const QString& path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(slash + 1);
+}
+
+// A name in the folder that no file has yet, for a file that is written first
+// and then moved to its real name.
+QString scratch_in(const QString& folder, const QString& name)
+{
+    for (;;) {
+        const QString path = QStringLiteral("%1/.%2.%3.part")
+                                 .arg(folder, name)
+                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        if (!QFileInfo::exists(path)) return path;
+    }
+}
+
+// A byte copy under a scratch name, then moved to target in one step.
+bool copy_file(const QString& source, const QString& target, QString* error)
+{
+    const QFileInfo info(target);
+    const QString scratch = scratch_in(info.absolutePath(), info.fileName());
+    QFile in(source);
+    if (!QFile::copy(source, scratch)) {
+        *error = QStringLiteral("%1 → %2: %3").arg(source, target, in.errorString());
+        QFile::remove(scratch);
+        return false;
+    }
+    const db_maintenance::Outcome moved = db_maintenance::replace_by_rename(scratch, target);
+    if (!moved) {
+        *error = moved.error;
+        QFile::remove(scratch);
+        return false;
+    }
+    return true;
+}
+
+// A verified export under a scratch name, then moved to target in one step.
+bool export_file(const QString& source, const QString& target, QString* error)
+{
+    const QFileInfo info(target);
+    const QString scratch = scratch_in(info.absolutePath(), info.fileName());
+    db_maintenance::Outcome done = db_maintenance::export_verified(source, scratch, fun_ml::db_password());
+    if (done) done = db_maintenance::replace_by_rename(scratch, target);
+    if (!done) {
+        QFile::remove(scratch);
+        QFile::remove(scratch + QStringLiteral("-journal"));
+        *error = done.error;
+        return false;
+    }
+    return true;
+}
+
+// In use by another holder: the file exists and cannot be had alone.
+bool held_elsewhere(const QString& path)
+{
+    return QFileInfo::exists(path) && fun_ml::file_in_use(path);
+}
+
+void info(const QString& text, int timeout_ms)
+{
+    dialogs::notice(text, dialogs::Information, timeout_ms);
+}
+
+QStringList expected_tables(const QString& base)
+{
+    if (base == QLatin1String("sizedata")) return {QStringLiteral("mail_data")};
+    QStringList tables = fun_ml::fixed_table_names();
+    tables.removeAll(QStringLiteral("mail_data"));
+    return tables;
+}
+
+// One database of the compaction: safety copy, compacted output, moved over
+// the database. The database is left as it was unless the whole run succeeded.
+bool compact_one(const QString& live, const QString& safety, const QString& output)
+{
+    if (!QFileInfo(live).isFile()) return false;
+    QString error;
+    QFile::remove(safety);
+    if (!copy_file(live, safety, &error)) {
+        dialogs::message(error, QStringLiteral("运行错误"), dialogs::Error);
+        return false;
+    }
+    if (!compaction::compact_database(safety, output, true, fun_ml::db_password())) return false;
+    const db_maintenance::Outcome moved = db_maintenance::replace_by_rename(output, live);
+    if (!moved) {
+        // The compacted copy stays under its dated name beside the database.
+        dialogs::message(moved.error, QStringLiteral("运行错误"), dialogs::Error);
+        return false;
+    }
+    return true;
+}
+
+// Waits the pause between two mails, letting the message loop run.
+void pause_seconds(double seconds, const Progress& progress)
+{
+    if (!(seconds > 0)) return;
+    const qint64 ms = seconds > 3600 ? qint64(3600) * 1000 : qint64(seconds * 1000);
+    QElapsedTimer t;
+    t.start();
+    for (qint64 left = ms; left > 0; left = ms - t.elapsed()) {
+        progress.run_events();
+        QThread::msleep(ulong(std::min<qint64>(20, left)));
+    }
+}
+
+// The mail server itself as the probe of the network when no probe host is set.
+QString mail_server_probe(const QString& smtp_host)
+{
+    QString host;
+    int port = 25;
+    if (!mail_transport::parse_host(smtp_host.trimmed(), 25, &host, &port)) return QString();
+    if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
+    return host + QLatin1Char(':') + QString::number(port);
+}
+
+QString grid_text(const db::RowSet& grid, int row, int field)
+{
+    if (row < 1 || row > grid.recordCount() || field < 0 || field >= grid.fieldCount()) return QString();
+    return grid.text(field, row - 1);
+}
+
+}  // namespace
+
+QString backup_folder()
+{
+    return paths::in_program_folder(QStringLiteral("backup"));
+}
+
+QString backup_name(const QString& file_name, const QDate& date)
+{
+    return file_name.left(std::max<qsizetype>(0, file_name.size() - 4)) + date.toString(QStringLiteral("yyyy-MM-dd")) +
+           QStringLiteral(".mdb");
+}
+
+QString restore_base(const QString& file_name)
+{
+    if (file_name.size() < 14) return QString();
+    const QString base = file_name.left(file_name.size() - 14);
+    if (base == QLatin1String("sizedata") || base == QLatin1String("systemdata")) return base;
+    return QString();
+}
+
+QStringList chosen_paths(const QString& dialog_result)
+{
+    if (dialog_result.isEmpty()) return {};
+    const QStringList parts = dialog_result.split(kNul, Qt::SkipEmptyParts);
+    if (parts.size() <= 1) return parts;
+    QString folder = parts.first();
+    while (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))) folder.chop(1);
+    QStringList out;
+    for (qsizetype i = 1; i < parts.size(); ++i) out << folder + QLatin1Char('/') + parts[i];
+    return out;
+}
+
+Result data_backup()
+{
+    return data_backup(fun_ml::file_dialog(false, QStringLiteral("选择备份文件"), QStringLiteral("文件(*.mdb)|*.mdb")));
+}
+
+Result data_backup(const QString& dialog_result)
+{
+    const QStringList files = chosen_paths(dialog_result);
+    if (files.isEmpty()) {
+        info(QStringLiteral("没有选择文件"), 3000);
+        return Result::NothingChosen;
+    }
+    const QString folder = backup_folder();
+    auto fail = [] {
+        dialogs::notice(QStringLiteral("不能完成数据备份！"), dialogs::Error, 3000, QStringLiteral("运行错误"));
+        return Result::Failed;
+    };
+    if (!QDir().mkpath(folder)) return fail();
+    db::Connection::close_idle();
+    for (const QString& file : files) {
+        if (held_elsewhere(file)) {
+            info(QStringLiteral("文件已打开不能操作"), 3000);
+            return Result::Refused;
+        }
+        QString error;
+        if (!export_file(file, folder + QLatin1Char('/') + backup_name(file_name_of(file), wallclock::today()), &error))
+            return fail();
+    }
+    info(QStringLiteral("数据已备份到  ") + folder + QLatin1Char('/'), 3000);
+    return Result::Done;
+}
+
+bool is_valid_database(const QString& path, const QString& base)
+{
+    if (!QFileInfo(path).isFile()) return false;
+    db::Connection c = fun_ml::connect(path);
+    if (!c.isOpen()) return false;
+    const db::RowSet check = c.query(QStringLiteral("PRAGMA integrity_check"));
+    if (check.failed() || check.recordCount() != 1 || check.text(0, 0) != QLatin1String("ok")) return false;
+    const auto names = db::table_names(c);
+    if (!names) return false;
+    for (const QString& table : expected_tables(base)) {
+        const bool found = std::any_of(names->begin(), names->end(),
+                                       [&](const QString& n) { return n.compare(table, Qt::CaseInsensitive) == 0; });
+        if (!found) return false;
+    }
+    return true;
+}
+
+QString replaced_copy_path(const QString& base, const QDateTime& when)
+{
+    return backup_folder() + QLatin1Char('/') + base + when.toString(QStringLiteral("yyyy-MM-dd-HHmmss")) +
+           QStringLiteral(".mdb");
+}
+
+Result data_restore()
+{
+    return data_restore(fun_ml::file_dialog(false, QStringLiteral("选择还原文件"),
+                                            QStringLiteral("备份文件(*.mdb)|*.mdb"), QString(), QString(),
+                                            QStringLiteral("backup")));
+}
+
+Result data_restore(const QString& dialog_result)
+{
+    if (dialog_result.isEmpty()) {
+        info(QStringLiteral("没有选择文件"), 3000);
+        return Result::NothingChosen;
+    }
+    if (dialog_result.contains(kNul)) {
+        info(QStringLiteral("只能逐个选择文件进行还原"), 3000);
+        return Result::Refused;
+    }
+    const QString base = restore_base(file_name_of(dialog_result));
+    if (base.isEmpty()) {
+        info(QStringLiteral("只能选择正常备份文件进行还原"), 3000);
+        return Result::Refused;
+    }
+    const QString target = paths::in_program_folder(base + QStringLiteral(".mdb"));
+    db::Connection::close_idle();
+    if (held_elsewhere(target)) {
+        info(QStringLiteral("文件已打开不能操作"), 3000);
+        return Result::Refused;
+    }
+    // Only a sound database of the same kind may take the place of the current one.
+    if (!is_valid_database(dialog_result, base)) {
+        info(QStringLiteral("只能选择正常备份文件进行还原"), 3000);
+        return Result::Refused;
+    }
+    if (!dialogs::ask_yes_no(QStringLiteral("还原后将覆盖原有数据，确定还原吗?"), QStringLiteral("提示"),
+                             dialogs::Information))
+        return Result::Declined;
+
+    QString error;
+    bool ok = QDir().mkpath(backup_folder());
+    if (ok && QFileInfo::exists(target)) ok = copy_file(target, replaced_copy_path(base, wallclock::now()), &error);
+    db::Connection::close_idle();
+    if (ok) ok = export_file(dialog_result, target, &error);
+    if (!ok) {
+        dialogs::notice(QStringLiteral("不能完成数据还原，请进入系统后未做任何操作时进行！"), dialogs::Error, 2000,
+                        QStringLiteral("运行错误"));
+        return Result::Failed;
+    }
+    info(QStringLiteral("数据已经成功还原"), 2000);
+    return Result::Done;
+}
+
+Result data_compact(const std::function<void(bool busy)>& busy)
+{
+    if (busy) busy(true);
+    const QString folder = backup_folder();
+    QDir().mkpath(folder);
+    db::Connection::close_idle();
+    bool last = false;
+    for (const QString& d : {QStringLiteral("systemdata.mdb"), QStringLiteral("sizedata.mdb")}) {
+        const QString n = backup_name(d, wallclock::today());
+        const QString live = paths::in_program_folder(d);
+        const QString safety = folder + QLatin1Char('/') + n;
+        if (held_elsewhere(live) || held_elsewhere(safety)) {
+            info(QStringLiteral("文件已打开不能操作"), 2000);
+            if (busy) busy(false);
+            return Result::Refused;
+        }
+        last = compact_one(live, safety, paths::in_program_folder(n));
+        db::Connection::close_idle();
+    }
+    if (busy) busy(false);
+    if (last) {
+        dialogs::notice(QStringLiteral("工程数据库压缩成功！"), dialogs::Information, 2000,
+                        QStringLiteral("压缩数据文件"));
+        return Result::Done;
+    }
+    dialogs::notice(QStringLiteral("压缩和修复数据库失败！"), dialogs::Information, 2000, QStringLiteral("运行错误"));
+    return Result::Failed;
+}
+
+void send_tolerance_mail(const Progress& progress, const QString& probe_host)
+{
+    const db::RowSet grid = settings_store::grid();
+    QString options = grid_text(grid, 5, 4);
+    if (options.size() < 8) options += QStringLiteral("00000000000");
+    if (options.at(7) == QLatin1Char('0')) return;
+    for (int field = 1; field <= 4; ++field) {
+        if (grid_text(grid, 6, field).isEmpty()) {
+            dialogs::notice(QStringLiteral("在【分发邮件→设置】设置邮件服务器参数才能发送邮件"), dialogs::None, 2000);
+            return;
+        }
+    }
+    const db::RowSet rows =
+        accessfield::select_rows(fun_ml::size_db_path(), QStringLiteral("mail_data"), QStringLiteral("超差数据"));
+    if (rows.isEmpty()) return;
+    const QString probe = probe_host.trimmed().isEmpty() ? mail_server_probe(grid_text(grid, 6, 3)) : probe_host;
+    if (!fun_ml::host_reachable(probe)) {
+        dialogs::notice(QStringLiteral("邮件发送需联网，下次联网再发送"), dialogs::Question, 2000,
+                        QStringLiteral("没有连接网络"));
+        return;
+    }
+
+    const int to = rows.fieldIndex(QStringLiteral("收件人")), cc = rows.fieldIndex(QStringLiteral("抄送"));
+    const int subject = rows.fieldIndex(QStringLiteral("主题")), body = rows.fieldIndex(QStringLiteral("内容"));
+    const int files = rows.fieldIndex(QStringLiteral("附件")), state = rows.fieldIndex(QStringLiteral("发送状态"));
+    const int type = rows.fieldIndex(QStringLiteral("邮件类型")), number = rows.fieldIndex(QStringLiteral("自动编号"));
+    if (std::min({to, cc, subject, body, files, state, type, number}) < 0) return;
+
+    const bool cdo = grid_text(grid, 7, 3) == QLatin1String("CDO");
+    bool interval_ok = false;
+    double interval = grid_text(grid, 7, 2).trimmed().toDouble(&interval_ok);
+    if (!interval_ok) interval = 0;
+
+    progress.set_status(QStringLiteral("超差数据邮件发送过程中，请稍候......"));
+    progress.set_percent(0);
+    progress.set_clock(false);
+    bool all_sent = true;
+    const int n = rows.recordCount();
+    for (int i = 0; i < n; ++i) {
+        progress.run_events();
+        progress.set_percent(100 * i / n);
+        if (db::jet_compare(rows.text(state, i), QStringLiteral("False")) == 0) {
+            const bool sent =
+                cdo ? mail_tool::cdo_send_mail(grid, rows.text(to, i), rows.text(cc, i), rows.text(subject, i),
+                                               rows.text(body, i), rows.text(files, i))
+                    : mail_tool::jmail_send_mail(grid, rows.text(to, i), rows.text(cc, i), rows.text(subject, i),
+                                                 rows.text(body, i), rows.text(files, i));
+            if (!sent) {
+                all_sent = false;
+                break;
+            }
+            mail_tool::set_mail_sent(rows.text(type, i), qint32(rows.at(number, i).toInt()));
+        }
+        if (i < n - 1) pause_seconds(interval, progress);
+    }
+    progress.hide_bar();
+    progress.set_status(QString());
+    if (all_sent) dialogs::notice(QStringLiteral("超差数据邮件发送完毕"), dialogs::None, 1500);
+}
+
+bool system_exit(ShellState& shell, const Progress& progress, const QString& probe_host)
+{
+    if (!dialogs::ask_yes_no(QStringLiteral("确认要退出系统吗?"), QStringLiteral("提示"), dialogs::Information)) {
+        shell.command_path.clear();
+        return false;
+    }
+    send_tolerance_mail(progress, probe_host);
+    shell.current_operation = QStringLiteral("退出");
+    use_log::write_use_log(shell);
+    return true;
+}
+
+}  // namespace maintenance

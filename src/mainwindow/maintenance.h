@@ -1,0 +1,81 @@
+// The maintenance commands of the menu 系统设置: backup, restore and compaction
+// of the two database files, and the exit with the queued out-of-tolerance
+// mail.
+//
+// Backups are verified exports: a copy that does not open with the key, fails
+// the integrity check or differs from its source never takes a backup's name.
+// A restore takes only a backup of one of the two files, checks it before it
+// asks, keeps a dated copy of the database it replaces, and moves the restored
+// file into place in one step; the database is never missing meanwhile.
+#pragma once
+
+#include "mainwindow/progress.h"
+#include "mainwindow/shell_state.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace maintenance {
+
+enum class Result {
+    NothingChosen,  // the dialog was cancelled
+    Refused,        // a rule or a file in use refused the command; its notice was shown
+    Declined,       // the user answered No
+    Failed,         // the work failed; its notice was shown
+    Done,
+};
+
+// The folder of the backups: the program folder + "/backup".
+QString backup_folder();
+
+// A backup's name: the file's name without its last 4 characters (".mdb"),
+// the date as yyyy-mm-dd, ".mdb" (sizedata.mdb → sizedata2024-03-05.mdb).
+QString backup_name(const QString& file_name, const QDate& date);
+
+// The database a backup file restores: "sizedata" or "systemdata" when the
+// name without its last 14 characters is exactly one of them; else empty.
+QString restore_base(const QString& file_name);
+
+// The paths of a file dialog's result: one path, or the folder followed by the
+// file names, all separated by NUL characters.
+QStringList chosen_paths(const QString& dialog_result);
+
+// 数据备份: the dialog, then each chosen file exported into the backup folder
+// under its backup name, replacing a backup of that name.
+Result data_backup();
+Result data_backup(const QString& dialog_result);
+
+// Whether a file is a database of that kind ("sizedata" or "systemdata"): it
+// opens with the key, passes the integrity check and holds the fixed tables
+// of that file.
+bool is_valid_database(const QString& path, const QString& base);
+
+// The dated copy that a restore keeps of the database it replaces, in the
+// backup folder: base + yyyy-mm-dd + "-" + hhmmss + ".mdb".
+QString replaced_copy_path(const QString& base, const QDateTime& when);
+
+// 数据还原: the dialog (opened in the backup folder), the name rule, the file in
+// use, the check of the chosen file, the question, the dated copy of the
+// current database, and the restored file moved into place.
+Result data_restore();
+Result data_restore(const QString& dialog_result);
+
+// 数据压缩: systemdata.mdb, then sizedata.mdb, each copied to its safety copy in
+// the backup folder (that day's backup), compacted from there and the result
+// moved over the database. busy(true/false) shows and ends the hourglass. The
+// closing notice reflects the last database.
+Result data_compact(const std::function<void(bool busy)>& busy = {});
+
+// The queued out-of-tolerance mail, sent at exit when option 8 is on; the
+// probe host decides whether the network is there (when it is empty, the mail
+// server of the settings is tried, on port 25 unless it names one).
+void send_tolerance_mail(const Progress& progress, const QString& probe_host);
+
+// 退出系统: the question, and on Yes the queued mail, panel 8 "退出" and the
+// usage-log row. True when the program must end now.
+bool system_exit(ShellState& shell, const Progress& progress, const QString& probe_host);
+
+}  // namespace maintenance

@@ -1,0 +1,78 @@
+#include "mainwindow/mod_mdimain_input.h"
+
+#include "mainwindow/mod_mdimain_set.h"
+#include "startup/fun_ml.h"
+
+namespace mod_mdimain_input {
+
+std::optional<bool> entry_area_visible(const QString& window)
+{
+    if (window == QStringLiteral("工作台")) return false;
+    static const QStringList data_windows = {
+        QStringLiteral("系统基础数据"), QStringLiteral("顾客名称"),    QStringLiteral("产品要求"),
+        QStringLiteral("颜色设置"),     QStringLiteral("使用日志"),    QStringLiteral("分发邮件"),
+        QStringLiteral("数据记录"),     QStringLiteral("项目设置"),    QStringLiteral("表结构设置"),
+        QStringLiteral("报告设置"),     QStringLiteral("记录基础数据")};
+    if (data_windows.contains(window)) return true;
+    return std::nullopt;
+}
+
+QString move_target(const QString& window)
+{
+    struct Route {
+        const char16_t* window;
+        const char* form;
+    };
+    static const Route routes[] = {
+        {u"系统基础数据", "Frm_system_base_set"},    {u"顾客名称", "Frm_system_customer"},
+        {u"产品要求", "Frm_system_product_require"}, {u"分发邮件", "Frm_mail_man"},
+        {u"项目设置", "Frm_size_check_set"},         {u"表结构设置", "Frm_size_name_set"},
+        {u"报告设置", "Frm_size_wordreport"},        {u"记录基础数据", "Frm_size_base_set"},
+    };
+    for (const Route& r : routes)
+        if (window == QString::fromUtf16(r.window)) return QString::fromLatin1(r.form);
+    return QString();
+}
+
+QString move_refusal()
+{
+    return QStringLiteral("当前窗口不支持本操作");
+}
+
+std::optional<ItemCells> data_label_change(const ShellState& shell, bool force)
+{
+    // With the keep-values option on, a save, a mode switch or the opening of a
+    // drawing leaves the item cells as they are. The flags read padded with "0".
+    const QChar keep = shell.option_flags.isEmpty() ? QLatin1Char('0') : shell.option_flags.at(0);
+    if (!force && keep != QLatin1Char('0')) return std::nullopt;
+
+    const double process = mod_mdimain_set::leading_number(shell.process_number());
+    db::RowSet rows;
+    {
+        db::Connection c = fun_ml::connect(fun_ml::system_db_path());
+        if (!c.isOpen()) return std::nullopt;
+        rows = c.query(
+            QStringLiteral("SELECT * FROM \"过程参数\" WHERE \"操作\" = ? AND \"图号\" = ? AND \"工序编号\" = ? "
+                           "ORDER BY \"工序编号\", \"检验序号\""),
+            {shell.window_name, shell.drawing_number, process});
+    }
+    if (rows.failed() || (!rows.isEmpty() && rows.fieldCount() < 5)) return std::nullopt;
+
+    const int items = shell.column_counts.items;
+    ItemCells cells;
+    cells.first_cell = shell.column_counts.header;
+    if (items <= 0) return cells;
+    if (rows.isEmpty()) {
+        cells.texts.assign(std::size_t(items), QString());
+        return cells;
+    }
+    std::vector<bool> marked(std::size_t(items), true);
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        const double k = mod_mdimain_set::leading_number(rows.text(4, r));
+        if (k >= 1 && k <= items && k == double(qint64(k))) marked[std::size_t(k) - 1] = false;
+    }
+    for (bool m : marked) cells.texts.push_back(m ? QStringLiteral("/") : QString());
+    return cells;
+}
+
+}  // namespace mod_mdimain_input

@@ -1,0 +1,174 @@
+#include "mainwindow/record_menu.h"
+
+#include "platform/dialogs.h"
+#include "startup/accessfield.h"
+#include "startup/fun_ml.h"
+#include "startup/lookups.h"
+#include "startup/series_table.h"
+
+namespace record_menu {
+
+namespace {
+
+struct DefaultColumn {
+    const char* name;
+    int length;
+    const char* shown;
+};
+
+const DefaultColumn kDefaultColumns[] = {
+    {"序号", 50, "隐藏"},  {"系列", 50, "隐藏"},      {"名称", 50, "显示"},  {"图号", 50, "显示"},
+    {"图片", 255, "隐藏"}, {"图片路径", 255, "隐藏"}, {"备注", 255, "隐藏"},
+};
+
+void clear_drawing(ShellState& shell)
+{
+    shell.drawing_caption_shown.clear();
+    shell.drawing_number.clear();
+}
+
+void call(const std::function<void()>& f)
+{
+    if (f) f();
+}
+
+void call(const std::function<void(const QString&)>& f, const QString& arg)
+{
+    if (f) f(arg);
+}
+
+}  // namespace
+
+bool reset_tablewidth(const QString& series)
+{
+    if (series.trimmed().isEmpty() || fun_ml::is_fixed_table_name(series)) return false;
+    {
+        db::Connection c = fun_ml::connect(fun_ml::system_db_path());
+        if (!c.isOpen()) return false;
+        db::Transaction t(c);
+        if (!t.active()) return false;
+        if (!c.exec(QStringLiteral("DELETE FROM \"Tablewidth\" WHERE \"系列\" = ?"), {series})) return false;
+        int number = 1;
+        for (const DefaultColumn& col : kDefaultColumns) {
+            if (!c.exec(QStringLiteral(
+                            "INSERT INTO \"Tablewidth\" (\"序号\", \"系列\", \"名称\", \"数据长\", \"显示\", \"备注\") "
+                            "VALUES (?, ?, ?, ?, ?, ?)"),
+                        {number++, series, QString::fromUtf8(col.name), col.length, QString::fromUtf8(col.shown),
+                         QString()}))
+                return false;
+        }
+        if (!t.commit()) return false;
+    }
+    return mod_MDImain_set::create_series_table(series) == mod_MDImain_set::SeriesTable::Rebuilt;
+}
+
+bool archive_columns_match(const db::RowSet& tablewidth_rows, const QStringList& table_columns)
+{
+    const int name = tablewidth_rows.fieldIndex(QStringLiteral("名称"));
+    if (tablewidth_rows.isEmpty() || table_columns.isEmpty() || name < 0) return false;
+    for (int i = 0; i < tablewidth_rows.recordCount(); ++i) {
+        if (i >= table_columns.size()) return false;
+        if (table_columns[i] != tablewidth_rows.text(name, i)) return false;
+    }
+    return true;
+}
+
+SeriesCheck series_check(ShellState& shell, int item, const std::function<bool(const QString&)>& reset)
+{
+    const db::RowSet series = fun_ml::series_list();
+    if (series.isEmpty()) return SeriesCheck::NoSeries;
+    fun_ml::series_labels_refresh(shell);
+
+    const QString first = series.text(0, 0);
+    const QString system = fun_ml::system_db_path();
+    auto read_rows = [&] { return accessfield::select_rows(system, QStringLiteral("Tablewidth"), first); };
+    auto read_columns = [&] {
+        const auto fields = accessfield::table_field_list(system, first);
+        return fields ? fields->names : QStringList();
+    };
+    db::RowSet rows = read_rows();
+    QStringList columns = read_columns();
+    // The default columns only for a series that truly has neither: a read that
+    // failed never leads to the rebuild.
+    if (rows.isEmpty() && !rows.failed() && columns.isEmpty() &&
+        accessfield::table_exists(system, first) == std::optional<bool>(false)) {
+        if (reset) reset(first);
+        rows = read_rows();
+        columns = read_columns();
+    }
+    if (archive_columns_match(rows, columns)) return SeriesCheck::Passed;
+
+    const QString text = item == 0
+                             ? QStringLiteral(
+                                   "【项目设置→档案目录】表头和【表结构设置→档案表头】设置不一致\n\n"
+                                   "   需重新设置【表结构设置→档案表头】")
+                             : first + QStringLiteral(
+                                           "系列在【项目设置→档案目录】表头和【表结构设置→档案表头】设置不一致\n\n"
+                                           "   需重新在【表结构设置→档案表头】进行设置");
+    dialogs::message(text, QString(), dialogs::None);
+    return SeriesCheck::Differs;
+}
+
+QString series_window_class(const QString& window_name)
+{
+    if (window_name == QStringLiteral("产品要求")) return QStringLiteral("Frm_system_product_require");
+    if (window_name == QStringLiteral("项目设置")) return QStringLiteral("Frm_size_check_set");
+    if (window_name == QStringLiteral("表结构设置")) return QStringLiteral("Frm_size_name_set");
+    if (window_name == QStringLiteral("报告设置")) return QStringLiteral("Frm_size_wordreport");
+    return QString();
+}
+
+void label_restore(ShellState& shell, const std::function<QString(const QString& window_name)>& combo_text)
+{
+    const QString w = shell.window_name;
+    const bool follows = w == QStringLiteral("产品要求") || w == QStringLiteral("项目设置") ||
+                         w == QStringLiteral("表结构设置") ||
+                         (w == QStringLiteral("报告设置") && shell.sub_page == QStringLiteral("模板清单"));
+    if (!follows || !combo_text) return;
+    shell.current_series = combo_text(w);
+    shell.drawing_number_caption = fun_ml::drawing_number_caption(shell);
+    shell.record_layout = fun_ml::inspection_series_lookup(shell.current_series);
+}
+
+bool run_item(ShellState& shell, int item, const Hooks& hooks)
+{
+    if (item == 3 || item == 4 || item == 5) call(hooks.clear_first_cell);
+
+    switch (item) {
+        case 0: {
+            // A record window that is current survives; one behind another window is closed.
+            if (shell.window_name != QStringLiteral("数据记录")) call(hooks.unload, QStringLiteral("Frm_size_input"));
+            if (series_check(shell, 0, hooks.reset) != SeriesCheck::Passed) return false;
+            shell.picker_purpose = QStringLiteral("数据记录");
+            call(hooks.show_picker);
+            label_restore(shell, hooks.series_combo_text);
+            call(hooks.picturevisual);
+            return true;
+        }
+        case 2: {
+            call(hooks.unload, QStringLiteral("Frm_size_check_set"));
+            if (series_check(shell, 2, hooks.reset) != SeriesCheck::Passed) return false;
+            call(hooks.clear_first_cell);
+            clear_drawing(shell);
+            call(hooks.open, QStringLiteral("Frm_size_check_set"));
+            call(hooks.picturevisual);
+            return true;
+        }
+        case 3:
+        case 4: {
+            fun_ml::series_labels_refresh(shell);
+            call(hooks.open, item == 3 ? QStringLiteral("Frm_size_name_set") : QStringLiteral("Frm_size_wordreport"));
+            clear_drawing(shell);
+            call(hooks.picturevisual);
+            return true;
+        }
+        case 5:
+            call(hooks.open, QStringLiteral("Frm_size_base_set"));
+            call(hooks.picturevisual);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace record_menu

@@ -1,0 +1,90 @@
+// One SMTP sender over libcurl.
+//
+// A password never travels in the clear: whenever the server gets a user name
+// or password, the connection is SMTPS (port 465) or must be upgraded with
+// STARTTLS, and the server's certificate and host name are checked. Plain
+// SMTP is used only without logging in (allow_plain_without_auth, for a relay
+// on this machine). Header values lose their CR and LF, every address is
+// checked before it is used, and the message is UTF-8 MIME.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace mail_transport {
+
+struct Server {
+    QString host;  // a host name or an IP address (IPv6 without brackets)
+    int port = 25;
+    QString user;
+    QString password;
+    // When the server offers no STARTTLS: send without logging in instead of failing.
+    bool allow_plain_without_auth = false;
+    QString ca_file;  // trust anchors to use instead of the system's; empty: the system's
+    int connect_timeout_s = 60;
+    int timeout_s = 300;  // the whole transfer
+};
+
+struct Message {
+    QString from_address;
+    QString from_name;  // empty: the address alone
+    QStringList to;
+    QStringList cc;
+    QString subject;
+    QString body;
+    QStringList attachments;  // paths of files to attach
+    int priority = 0;         // X-Priority 1-5; 0 writes none
+};
+
+enum class Failure {
+    None,
+    Setup,  // no transfer could be prepared
+    NoRecipient,
+    BadAddress,  // a sender or recipient address that is not an address
+    BadHost,
+    Attachment,      // an attachment that cannot be read
+    Connect,         // host not found or not reachable
+    TlsUnavailable,  // the server offers no STARTTLS, and a login would have to be sent
+    Tls,             // handshake or certificate check failed
+    Login,           // the server refused the user name or password
+    SenderRejected,
+    RecipientRejected,
+    Timeout,
+    Other,
+};
+
+struct Result {
+    Failure failure = Failure::None;
+    long smtp_code = 0;  // the server's last reply code, 0 when none came
+    QString error;       // what went wrong
+    bool plain = false;  // sent without TLS and without a login
+    bool ok() const { return failure == Failure::None; }
+};
+
+// Whether libcurl can prepare a transfer at all.
+bool available();
+
+// An address of the form local@domain, with nothing that could break out of
+// an SMTP command or a header (no blanks, control characters, <>, quotes, ",", ";").
+bool valid_address(const QString& address);
+
+// A header value with every CR and LF removed.
+QString header_text(const QString& value);
+
+// localhost, 127.0.0.0/8 and ::1.
+bool is_loopback_host(const QString& host);
+
+// "host", "host:port" or "[v6]:port" into host and port; false for anything
+// that is no host name or address.
+bool parse_host(const QString& text, int default_port, QString* host, int* port);
+
+// The message as it goes over the wire, with CRLF line ends; empty, with the
+// cause in error, when an attachment cannot be read.
+QByteArray compose(const Message& message, const QDateTime& date, QString* error = nullptr);
+
+// Sends one message; blocks until the server has answered or a time-out hit.
+Result send(const Server& server, const Message& message);
+
+}  // namespace mail_transport

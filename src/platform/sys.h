@@ -1,0 +1,32 @@
+// Small services of the operating system: whether another program holds a
+// file, and whether a host accepts a TCP connection.
+#pragma once
+
+#include <QString>
+
+namespace sys {
+
+enum class LockState {
+    Free,     // readable and writable, and no holder has a lock on it
+    Missing,  // there is no such file
+    Locked,   // a holder (another program, or a connection of this one) has a lock on it
+    Refused,  // it cannot be read and written (rights, not a plain file)
+};
+
+// Whether an exclusive lock over the whole file could be had now: any record
+// lock (as databases take them) or whole-file lock of any holder stands in
+// the way. The test reads the kernel's lock table and never opens the file,
+// because closing a file of this process would drop the record locks that its
+// database connections hold on it.
+LockState lock_state(const QString& path);
+
+// Whether an office program has its lock file for this document beside it:
+// ".~lock.<name>#" (LibreOffice) or "~$<name>" (Word, WPS).
+bool office_lock_file_present(const QString& path);
+
+// Whether a TCP connection to host can be made within timeout_ms. host is a
+// name or an address, optionally followed by ":" and a port ("[v6]:port" for
+// an IPv6 address); without a port default_port is used. No shell is involved.
+bool tcp_reachable(const QString& host, quint16 default_port, int timeout_ms);
+
+}  // namespace sys

@@ -1,0 +1,735 @@
+#include "records/forms/frm_size_input.h"
+
+#include "records/forms/list_grid.h"
+
+#include "entry/entry_cells.h"
+#include "mainwindow/forms/list_helpers_widgets.h"
+#include "mainwindow/forms/mdimain.h"
+#include "mainwindow/list_helpers.h"
+#include "platform/dialogs.h"
+#include "startup/lookups.h"
+#include "startup/rights.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+
+using list_helpers::to_pixels;
+using list_helpers::to_twips;
+
+QColor colour_of(int number)
+{
+    return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
+}
+int number_of(const QColor& c)
+{
+    return c.red() + 256 * c.green() + 65536 * c.blue();
+}
+
+QRect pixels(const list_helpers::Rect& r)
+{
+    return QRect(to_pixels(r.left), to_pixels(r.top), to_pixels(r.width), to_pixels(r.height));
+}
+
+// The toolbar pictures of buttons 1-7, drawn at 32 × 32.
+QPixmap toolbar_picture(int button)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x2B, 0x57, 0x9A), paper(0xFF, 0xFF, 0xFF), accent(0xE0, 0x8A, 0x1E);
+    p.setPen(QPen(ink, 2));
+    switch (button) {
+        case 1:  // 检验记录: a sheet with rows
+            p.setBrush(paper);
+            p.drawRect(5, 4, 22, 24);
+            for (int y = 10; y <= 24; y += 5) p.drawLine(9, y, 23, y);
+            break;
+        case 2:  // 检验用图: a framed picture
+            p.setBrush(paper);
+            p.drawRect(3, 6, 26, 20);
+            p.setBrush(accent);
+            p.drawEllipse(8, 10, 6, 6);
+            p.drawLine(6, 24, 14, 16);
+            p.drawLine(14, 16, 26, 24);
+            break;
+        case 3:  // 更换产品: two arrows
+            p.drawLine(6, 11, 24, 11);
+            p.drawLine(20, 7, 24, 11);
+            p.drawLine(20, 15, 24, 11);
+            p.drawLine(8, 21, 26, 21);
+            p.drawLine(8, 21, 12, 17);
+            p.drawLine(8, 21, 12, 25);
+            break;
+        case 4:  // 生成报告: a document with a folded corner
+            p.setBrush(paper);
+            p.drawPolygon(QPolygon({QPoint(7, 3), QPoint(20, 3), QPoint(26, 9), QPoint(26, 29), QPoint(7, 29)}));
+            p.drawLine(20, 3, 20, 9);
+            p.drawLine(20, 9, 26, 9);
+            p.setPen(QPen(accent, 2));
+            for (int y = 14; y <= 24; y += 5) p.drawLine(11, y, 22, y);
+            break;
+        case 5:  // 注意要点: an exclamation mark in a triangle
+            p.setBrush(QColor(0xFF, 0xE0, 0x80));
+            p.drawPolygon(QPolygon({QPoint(16, 3), QPoint(29, 28), QPoint(3, 28)}));
+            p.drawLine(16, 11, 16, 20);
+            p.drawPoint(16, 24);
+            break;
+        case 6:  // 过程参数: a numbered list
+            for (int i = 0; i < 3; ++i) {
+                p.setBrush(accent);
+                p.drawEllipse(4, 5 + 8 * i, 5, 5);
+                p.drawLine(12, 7 + 8 * i, 28, 7 + 8 * i);
+            }
+            break;
+        case 7:  // 过程设置: a gear
+            p.setBrush(paper);
+            for (int i = 0; i < 8; ++i) {
+                p.save();
+                p.translate(16, 16);
+                p.rotate(45.0 * i);
+                p.drawRect(-2, -14, 4, 6);
+                p.restore();
+            }
+            p.drawEllipse(7, 7, 18, 18);
+            p.setBrush(accent);
+            p.drawEllipse(12, 12, 8, 8);
+            break;
+        default:
+            break;
+    }
+    return pm;
+}
+
+// The grip of the splitter bar.
+QPixmap grip_picture()
+{
+    QPixmap pm(to_pixels(510), to_pixels(100));
+    pm.fill(QColor(0xC8, 0xC8, 0xC8));
+    QPainter p(&pm);
+    p.setPen(QColor(0x70, 0x70, 0x70));
+    for (int x = 4; x < pm.width() - 3; x += 4) p.drawPoint(x, pm.height() / 2);
+    return pm;
+}
+
+QFrame* outline(QWidget* parent, const char* name)
+{
+    auto* f = new QFrame(parent);
+    f->setObjectName(QLatin1String(name));
+    f->setFrameShape(QFrame::Box);
+    f->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return f;
+}
+
+}  // namespace
+
+Frm_size_input::Frm_size_input(MDImain& main, QWidget* parent) : QWidget(parent), main_(main)
+{
+    setObjectName(QStringLiteral("Frm_size_input"));
+    setWindowTitle(size_input::kWindow);
+
+    toolbar_ = new QToolBar(this);
+    toolbar_->setObjectName(QStringLiteral("Toolbar1"));
+    toolbar_->setIconSize(QSize(32, 32));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const QStringList captions = {QStringLiteral("检验记录"), QStringLiteral("检验用图"), QStringLiteral("更换产品"),
+                                  QStringLiteral("生成报告"), QStringLiteral("注意要点"), QStringLiteral("过程参数"),
+                                  QStringLiteral("过程设置"), QStringLiteral("分割线"),   QString()};
+    // Button 8 holds the place of the mode frame, which stands 180 twips right of its left edge.
+    auto* place = new QWidget(toolbar_);
+    place->setObjectName(QStringLiteral("Place8"));
+    frame2_ = new QFrame(place);
+    for (int i = 1; i <= 9; ++i) {
+        QAction* a = i == 8 ? toolbar_->addWidget(place) : toolbar_->addAction(captions[i - 1]);
+        a->setText(captions[i - 1]);
+        a->setObjectName(QStringLiteral("Button%1").arg(i));
+        if (i <= 7) a->setIcon(QIcon(toolbar_picture(i)));
+        connect(a, &QAction::triggered, this, [this, i] { Toolbar1_ButtonClick(i); });
+        buttons_.push_back(a);
+    }
+
+    frame2_->setObjectName(QStringLiteral("Frame2"));
+    auto* modes = new QHBoxLayout(frame2_);
+    modes->setContentsMargins(4, 2, 4, 2);
+    auto* group = new QButtonGroup(frame2_);
+    for (int i = 0; i < 5; ++i) {
+        auto* o = new QRadioButton(size_input::mode_captions()[i], frame2_);
+        o->setObjectName(QStringLiteral("Option1"));
+        o->setProperty("index", i);
+        group->addButton(o, i);
+        modes->addWidget(o);
+        connect(o, &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
+        options_.push_back(o);
+    }
+    commdel_ = new QPushButton(QStringLiteral("删除"), frame2_);
+    commdel_->setObjectName(QStringLiteral("Commdel"));
+    commdel_->hide();
+    modes->addWidget(commdel_);
+    frame2_->move(to_pixels(180), 0);
+    frame2_->adjustSize();
+    const int frame_width = frame2_->sizeHint().width() + commdel_->sizeHint().width() + modes->spacing();
+    place->setFixedSize(to_pixels(180) + frame_width + 4, std::max(frame2_->sizeHint().height(), 40));
+    frame2_->move(to_pixels(180), (place->height() - frame2_->sizeHint().height()) / 2);
+
+    shape1_ = outline(this, "Shape1");
+    shape2_ = outline(this, "Shape2");
+
+    list1_ = new QTreeWidget(this);
+    list1_->setObjectName(QStringLiteral("ListView1"));
+    list2_ = new QTreeWidget(this);
+    list2_->setObjectName(QStringLiteral("ListView2"));
+    for (QTreeWidget* list : {list1_, list2_}) {
+        list->setRootIsDecorated(false);
+        list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->setUniformRowHeights(true);
+        // Rows 32 pixels high, as the main window's one-image list gives them.
+        list->setItemDelegate(new ListGridDelegate(list, 32));
+        list->header()->setSectionsMovable(false);
+        list->header()->setStretchLastSection(false);
+    }
+    connect(list1_, &QTreeWidget::itemClicked, this, [this] { ListView1_Click(); });
+    connect(list1_, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1_DblClick(); });
+    connect(list2_, &QTreeWidget::itemClicked, this, [this] { ListView2_Click(); });
+
+    picture1_ = new QWidget(this);
+    picture1_->setObjectName(QStringLiteral("Picture1"));
+    picture1_->setAutoFillBackground(true);
+    picture4_ = new QLabel(picture1_);
+    picture4_->setObjectName(QStringLiteral("Picture4"));
+    picture4_->setScaledContents(true);
+    picture4_->setToolTip(QStringLiteral("图片：鼠标双击切换，按左键拖动查看，右键可缩放"));
+    picture4_->installEventFilter(this);
+    picture1_->installEventFilter(this);
+
+    auto* grip = new QLabel(this);
+    grip->setObjectName(QStringLiteral("Image1"));
+    grip->setPixmap(grip_picture());
+    grip->setCursor(Qt::SizeVerCursor);
+    grip->installEventFilter(this);
+    image1_ = grip;
+
+    picture2_ = new QFrame(this);
+    picture2_->setObjectName(QStringLiteral("Picture2"));
+    auto* busy = new QLabel(QStringLiteral("程序运行中，请稍后……"), picture2_);
+    busy->setObjectName(QStringLiteral("Label1"));
+    (new QHBoxLayout(picture2_))->addWidget(busy);
+    picture2_->hide();
+
+    Form_Load();
+}
+
+Frm_size_input::~Frm_size_input() = default;
+
+void Frm_size_input::Form_Load()
+{
+    ShellState& shell = main_.shell();
+    list1_->clear();
+    list1_->setColumnCount(0);
+    list_helpers::listview_header_flat(list1_);
+    shell.mode_code = QStringLiteral("0");
+
+    // The pictures are out of sight until their page is chosen.
+    panes_ = size_input::Panes();
+    shell.window_name = size_input::kWindow;
+    shell.sub_page = size_input::kRecordsPage;
+    shell.current_operation = size_input::mode_captions()[0];
+    if (QLabel* warning = main_.Label10()) warning->hide();
+    select_mode(0);
+
+    list2_->clear();
+    list2_->setColumnCount(0);
+    if (const auto columns = size_input::process_list_columns(shell)) list_helpers::add_list_columns(list2_, *columns);
+    list_helpers::listview_header_flat(list2_);
+    place_panes();
+    main_.refresh_status_bar();
+}
+
+// ---- Lists ------------------------------------------------------------------
+
+QStringList Frm_size_input::entry_captions() const
+{
+    QStringList captions;
+    const int n = std::min(main_.shell().entry_cell_count, main_.row_count());
+    for (int i = 0; i < n; ++i)
+        if (QLabel* l = main_.Label1(i)) captions << l->text();
+    return captions;
+}
+
+QTreeWidgetItem* Frm_size_input::make_item(const saving::ListRow& row, QTreeWidget* list) const
+{
+    auto* item = new QTreeWidgetItem(row.texts);
+    if (list == list1_) item->setCheckState(0, Qt::Unchecked);
+    for (int c = 0; c < row.texts.size(); ++c)
+        if (row.colour(c) != saving::kBlack) item->setForeground(c, colour_of(row.colour(c)));
+    return item;
+}
+
+void Frm_size_input::fill(QTreeWidget* list, const std::vector<saving::ListRow>& rows)
+{
+    list->clear();
+    QList<QTreeWidgetItem*> items;
+    for (const saving::ListRow& r : rows) items << make_item(r, list);
+    list->addTopLevelItems(items);
+}
+
+void Frm_size_input::inputdata()
+{
+    fill(list1_, size_input::inputdata(main_.shell(), entry_captions(), value_lists_));
+}
+
+void Frm_size_input::coulour_change(const QString& value, int row, int column, const db::RowSet& item_rows,
+                                    const db::RowSet& colour_rows, const db::RowSet& value_list)
+{
+    QTreeWidgetItem* item = list1_->topLevelItem(row - 1);
+    if (!item || column < 0 || column >= list1_->columnCount()) return;
+    const int colour = size_input::coulour_change(value, column, item_rows, colour_rows, value_list, main_.shell());
+    item->setForeground(column, colour == saving::kBlack ? QBrush() : QBrush(colour_of(colour)));
+}
+
+void Frm_size_input::xuncheck_records()
+{
+    fill(list2_, size_input::xuncheck_records(main_.shell()));
+}
+
+void Frm_size_input::textcolourchange()
+{
+    if (panel_) size_input::textcolourchange(*panel_, main_.shell(), value_lists_);
+}
+
+void Frm_size_input::set_record_columns(const std::vector<mod_mdimain_set::ListColumn>& columns)
+{
+    list1_->clear();
+    list1_->setColumnCount(0);
+    list_helpers::add_list_columns(list1_, columns);
+}
+
+void Frm_size_input::add_record_row(const saving::ListRow& row)
+{
+    list1_->addTopLevelItem(make_item(row, list1_));
+}
+
+void Frm_size_input::replace_selected_row(const saving::ListRow& row)
+{
+    const QList<QTreeWidgetItem*> selected = list1_->selectedItems();
+    if (selected.isEmpty()) return;
+    QTreeWidgetItem* item = selected.last();
+    for (int c = 0; c < row.texts.size() && c < list1_->columnCount(); ++c) {
+        item->setText(c, row.texts[c]);
+        item->setForeground(c, row.colour(c) == saving::kBlack ? QBrush() : QBrush(colour_of(row.colour(c))));
+    }
+}
+
+int Frm_size_input::cell_colour(int row, int column) const
+{
+    const QTreeWidgetItem* item = list1_->topLevelItem(row);
+    if (!item) return 0;
+    const QBrush b = item->foreground(column);
+    return b.style() == Qt::NoBrush ? 0 : number_of(b.color());
+}
+
+saving::WindowView Frm_size_input::record_view() const
+{
+    saving::WindowView v;
+    v.row_count = list1_->topLevelItemCount();
+    v.column_count = list1_->columnCount();
+    for (int r = v.row_count - 1; r >= 0; --r) {
+        const QTreeWidgetItem* item = list1_->topLevelItem(r);
+        if (!item->isSelected()) continue;
+        saving::ListRow line;
+        for (int c = 0; c < v.column_count; ++c) {
+            line.texts << item->text(c);
+            line.colours.push_back(cell_colour(r, c));
+        }
+        v.selected = line;
+        break;
+    }
+    if (QLabel* warning = main_.Label10(); warning && !warning->isHidden()) v.missing_items = warning->text();
+    return v;
+}
+
+// ---- Modes ------------------------------------------------------------------
+
+QRadioButton* Frm_size_input::Option1(int i) const
+{
+    return i >= 0 && i < int(options_.size()) ? options_[std::size_t(i)] : nullptr;
+}
+
+int Frm_size_input::selected_mode() const
+{
+    for (std::size_t i = 0; i < options_.size(); ++i)
+        if (options_[i]->isChecked()) return int(i);
+    return -1;
+}
+
+void Frm_size_input::select_mode(int index)
+{
+    QRadioButton* o = Option1(index);
+    if (!o) return;
+    o->setChecked(true);
+    Option1_Click(index);
+}
+
+void Frm_size_input::Option1_Click(int index)
+{
+    ShellState& shell = main_.shell();
+    const size_input::ModeSwitch m = size_input::mode_switch(index, shell);
+    if (m.clear_cells && panel_) size_input::clear_cells(*panel_, shell);
+    main_.refresh_status_bar();
+
+    commdel_->hide();
+    for (int r = 0; r < list2_->topLevelItemCount(); ++r)
+        list2_->topLevelItem(r)->setData(0, Qt::CheckStateRole, QVariant());
+    if (m.show_delete) commdel_->show();
+    frame2_->adjustSize();
+    if (m.process_ticks)
+        for (int r = 0; r < list2_->topLevelItemCount(); ++r) list2_->topLevelItem(r)->setCheckState(0, Qt::Unchecked);
+
+    switch (m.action) {
+        case size_input::ModeAction::RefillRecords:
+            inputdata();
+            main_.data_label_change(false);
+            break;
+        case size_input::ModeAction::RefillProcess:
+            xuncheck_records();
+            break;
+        case size_input::ModeAction::Query:
+            if (QWidget* w = main_.create_window(QStringLiteral("Frm_Query"))) {
+                if (auto* d = qobject_cast<QDialog*>(w)) d->exec();
+                delete w;
+            }
+            break;
+        case size_input::ModeAction::BackToAdd:
+            select_mode(0);
+            break;
+        case size_input::ModeAction::None:
+            break;
+    }
+    main_.grid_audit_lock();
+    list1_->setFocus();
+}
+
+void Frm_size_input::ListView1_Click()
+{
+    const int mode = selected_mode();
+    if (mode != 2 && mode != 4) return;
+    ShellState& shell = main_.shell();
+    if (list1_->topLevelItemCount() == 0) {
+        dialogs::notice(QStringLiteral("没有记录可修改"), dialogs::None, 1500);
+        return;
+    }
+    std::optional<QStringList> values;
+    for (int r = list1_->topLevelItemCount() - 1; r >= 0; --r) {
+        const QTreeWidgetItem* item = list1_->topLevelItem(r);
+        if (!item->isSelected()) continue;
+        values = size_input::picked_record(fun_ml::status_panel_value(shell), item->text(0), item->text(1));
+        break;
+    }
+    if (panel_) {
+        if (values) {
+            size_input::load_picked_record(*panel_, shell, *values, value_lists_);
+        } else {
+            textcolourchange();
+            shell.loading_cells = false;
+        }
+    }
+    list1_->setFocus();
+}
+
+void Frm_size_input::ListView1_DblClick()
+{
+    if (selected_mode() != 1) return;
+    if (list1_->topLevelItemCount() == 0) {
+        dialogs::notice(QStringLiteral("没有记录"), dialogs::None, 1500);
+        return;
+    }
+    QStringList headers;
+    for (int c = 0; c < list1_->columnCount(); ++c) headers << list1_->headerItem()->text(c);
+    std::vector<size_input::ListLine> lines;
+    for (int r = 0; r < list1_->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* item = list1_->topLevelItem(r);
+        size_input::ListLine line{item->isSelected(), {}};
+        for (int c = 0; c < list1_->columnCount(); ++c) line.texts << item->text(c);
+        lines.push_back(line);
+    }
+    const QString value = size_input::record_folder_value(headers, lines);
+    if (value.isEmpty()) return;
+    size_input::open_record_folder(value, [](const QUrl& url) { return QDesktopServices::openUrl(url); });
+}
+
+void Frm_size_input::ListView2_Click()
+{
+    if (selected_mode() == 2)
+        dialogs::notice(QStringLiteral("过程参数不能修改，可删除后重新录入"), dialogs::None, 1500);
+}
+
+// ---- Toolbar, pages and panes -------------------------------------------------
+
+QAction* Frm_size_input::button(int i) const
+{
+    return i >= 1 && i <= int(buttons_.size()) ? buttons_[std::size_t(i) - 1] : nullptr;
+}
+
+void Frm_size_input::Toolbar1_ButtonClick(int b)
+{
+    ShellState& shell = main_.shell();
+    shell.command_path = QStringLiteral("打开");
+    main_.refresh_status_bar();
+    switch (b) {
+        case 1:
+            shell.sub_page = button(1)->text();
+            Form_Resize();
+            list1_->setFocus();
+            break;
+        case 2:
+            shell.sub_page = button(2)->text();
+            Form_Resize();
+            break;
+        case 4:
+            report();
+            break;
+        case 6:
+            shell.sub_page = button(6)->text();
+            if (selected_mode() == 0) xuncheck_records();
+            Form_Resize();
+            break;
+        case 7:
+            if (QWidget* w = main_.create_window(QStringLiteral("Frm_size_xuncheck_set"))) {
+                if (auto* d = qobject_cast<QDialog*>(w)) d->exec();
+                delete w;
+            }
+            break;
+        default:
+            break;
+    }
+    shell.command_path.clear();
+    main_.refresh_status_bar();
+}
+
+void Frm_size_input::report()
+{
+    ShellState& shell = main_.shell();
+    if (list1_->topLevelItemCount() == 0) {
+        dialogs::message(QStringLiteral("没有数据"), QString(), dialogs::None);
+        return;
+    }
+    shell.command_path = shell.window_name + QLatin1Char('\\') + button(4)->text();
+    main_.refresh_status_bar();
+    if (!fun_ml::right_check(shell)) return;
+    if (report_filler_) report_filler_();
+    picture2_->hide();
+}
+
+int Frm_size_input::outer_width() const
+{
+    const QWidget* outer = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    return to_twips(outer->frameGeometry().width());
+}
+
+int Frm_size_input::outer_height() const
+{
+    const QWidget* outer = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    return to_twips(outer->frameGeometry().height());
+}
+
+void Frm_size_input::Form_Resize()
+{
+    if (size_input::lay_out(panes_, main_.shell().sub_page, outer_width(), outer_height())) place_panes();
+    toolbar_->setGeometry(0, 0, width(), toolbar_->sizeHint().height());
+}
+
+void Frm_size_input::place_panes()
+{
+    list1_->setGeometry(pixels(panes_.records));
+    list2_->setGeometry(pixels(panes_.process));
+    picture1_->setGeometry(pixels(panes_.picture));
+    image1_->setGeometry(pixels(panes_.splitter));
+    shape1_->setGeometry(pixels(panes_.shape1));
+    shape2_->setGeometry(pixels(panes_.shape2));
+    list1_->setVisible(panes_.records_visible);
+    list2_->setVisible(panes_.process_visible);
+    picture1_->setVisible(panes_.picture_visible);
+    shape1_->setVisible(panes_.shape1_visible);
+    shape2_->setVisible(panes_.shape2_visible);
+    shape1_->lower();
+    shape2_->lower();
+    image1_->raise();
+    if (panes_.picture_to_corner) {
+        picture_pos_ = QPoint(0, 0);
+        panes_.picture_to_corner = false;
+        place_picture();
+    }
+    list1_->viewport()->update();
+    list2_->viewport()->update();
+}
+
+void Frm_size_input::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void Frm_size_input::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The window opens maximized inside the main window.
+    if (maximized_once_) return;
+    maximized_once_ = true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->showMaximized();
+}
+
+void Frm_size_input::Image1_MouseDown(int y)
+{
+    grab_y_ = y;
+}
+
+void Frm_size_input::Image1_MouseMove(Qt::MouseButtons buttons, int y)
+{
+    if (buttons != Qt::LeftButton) return;
+    if (size_input::splitter_drag(panes_, grab_y_, y, outer_width(), outer_height())) place_panes();
+}
+
+// ---- Pictures -------------------------------------------------------------------
+
+bool Frm_size_input::has_picture() const
+{
+    return !picture4_->pixmap().isNull();
+}
+
+void Frm_size_input::place_picture()
+{
+    picture4_->setGeometry(to_pixels(picture_pos_.x()), to_pixels(picture_pos_.y()), to_pixels(picture_twips_.width()),
+                           to_pixels(picture_twips_.height()));
+}
+
+void Frm_size_input::show_picture_file(const QString& file)
+{
+    QPixmap pm;
+    if (!file.isEmpty()) pm.load(file);
+    if (pm.isNull()) {
+        // A missing file, or one that is no picture, shows an empty pane.
+        picture4_->clear();
+    } else {
+        picture4_->setPixmap(pm);
+        picture_twips_ = QSize(to_twips(pm.width()), to_twips(pm.height()));
+    }
+    place_picture();
+}
+
+void Frm_size_input::set_pictures(const std::optional<picture_pane::PictureState>& state)
+{
+    if (!state) {
+        picture4_->clear();
+        pictures_ = picture_pane::PictureState();
+        return;
+    }
+    pictures_ = *state;
+    pictures_.now = 0;
+    picture_pos_ = QPoint(0, 0);
+    show_picture_file(picture_pane::first_file(pictures_));
+}
+
+void Frm_size_input::Picture4_DblClick()
+{
+    const std::optional<picture_pane::Step> step = picture_pane::next_picture(pictures_);
+    if (!step) return;
+    pictures_.now = step->now;
+    show_picture_file(step->file);
+}
+
+void Frm_size_input::Picture4_MouseDown(Qt::MouseButtons buttons, const QPoint& twips, const QPoint& global)
+{
+    grab_x_ = twips.x();
+    grab_y_ = twips.y();
+    if (buttons == Qt::RightButton)
+        if (QMenu* zoom = main_.big_small()) zoom->popup(global);
+}
+
+void Frm_size_input::Picture4_MouseMove(Qt::MouseButtons buttons, const QPoint& twips)
+{
+    if (buttons != Qt::LeftButton) return;
+    picture_pos_ += QPoint(twips.x() - grab_x_, twips.y() - grab_y_);
+    place_picture();
+    picture4_->update();
+}
+
+void Frm_size_input::Picture1_Click()
+{
+    picture_pos_ = QPoint(0, 0);
+    place_picture();
+}
+
+void Frm_size_input::big_Click()
+{
+    picture4_->update();
+    if (!has_picture()) return;
+    picture_twips_ = picture_pane::zoom_in(picture_twips_);
+    place_picture();
+}
+
+void Frm_size_input::small_Click()
+{
+    picture4_->update();
+    const std::optional<QSize> smaller = picture_pane::zoom_out(picture_twips_);
+    if (!smaller || !has_picture()) return;
+    picture_twips_ = *smaller;
+    place_picture();
+}
+
+bool Frm_size_input::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* mouse = dynamic_cast<QMouseEvent*>(event);
+    if (!mouse) return QWidget::eventFilter(watched, event);
+    const QPoint pos = mouse->position().toPoint();
+    const QPoint twips(to_twips(pos.x()), to_twips(pos.y()));
+    if (watched == picture4_) {
+        switch (event->type()) {
+            case QEvent::MouseButtonDblClick:
+                Picture4_DblClick();
+                return true;
+            case QEvent::MouseButtonPress:
+                Picture4_MouseDown(mouse->buttons(), twips, mouse->globalPosition().toPoint());
+                return true;
+            case QEvent::MouseMove:
+                Picture4_MouseMove(mouse->buttons(), twips);
+                return true;
+            case QEvent::MouseButtonRelease:
+                return true;  // the end of a drag is no click on the pane
+            default:
+                break;
+        }
+    } else if (watched == picture1_) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            Picture1_Click();
+            return true;
+        }
+    } else if (watched == image1_) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            Image1_MouseDown(twips.y());
+            return true;
+        }
+        if (event->type() == QEvent::MouseMove) {
+            Image1_MouseMove(mouse->buttons(), twips.y());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

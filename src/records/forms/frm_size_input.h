@@ -1,0 +1,162 @@
+// The record window 数据记录: the records of the open drawing coloured by
+// tolerance class (page 检验记录), the drawing's pictures (检验用图) and its
+// process steps (过程参数), the mode options and the toolbar. The inspector
+// types new records into the main window's entry panel.
+#pragma once
+
+#include "mainwindow/mod_mdimain_set.h"
+#include "records/picture_pane.h"
+#include "records/size_input.h"
+#include "saving/save_context.h"
+
+#include <QPoint>
+#include <QSize>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class MDImain;
+class QAction;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace entry {
+class Panel;
+}
+
+class Frm_size_input : public QWidget {
+    Q_OBJECT
+public:
+    explicit Frm_size_input(MDImain& main, QWidget* parent = nullptr);
+    ~Frm_size_input() override;
+
+    // ---- Wiring ------------------------------------------------------------
+    // The main window's entry cells as the entry rules see them (cleared by the
+    // mode switch, filled by a record pick, re-checked after it).
+    void set_entry_panel(entry::Panel* panel) { panel_ = panel; }
+    // The value lists of text items (序号, 名称, 备注 of a named list).
+    void set_value_lists(size_input::ValueListReader reader) { value_lists_ = std::move(reader); }
+    // Fills the drawing's report template with the ticked records (button 生成报告).
+    void set_report_filler(std::function<void()> fill) { report_filler_ = std::move(fill); }
+
+    // ---- Lists -------------------------------------------------------------
+    // Refills the record list from the record table and colours its item cells.
+    Q_INVOKABLE void inputdata();
+    // Sets the text colour of one cell of the record list: row from 1, list column from 0.
+    void coulour_change(const QString& value, int row, int column, const db::RowSet& item_rows,
+                        const db::RowSet& colour_rows, const db::RowSet& value_list);
+    // Refills the process list.
+    Q_INVOKABLE void xuncheck_records();
+    // Re-checks and recolours the item cells of the entry panel.
+    Q_INVOKABLE void textcolourchange();
+
+    // The columns of the record list, as the opening of a drawing lays them out
+    // (all columns and rows are replaced).
+    void set_record_columns(const std::vector<mod_mdimain_set::ListColumn>& columns);
+    // The saver's line, added once its record has committed.
+    void add_record_row(const saving::ListRow& row);
+    // The picked line after a modification or an audit.
+    void replace_selected_row(const saving::ListRow& row);
+    // What the save road reads of the record list.
+    saving::WindowView record_view() const;
+    // The text colour of a cell (0 for the list's own colour).
+    int cell_colour(int row, int column) const;
+
+    // ---- Modes -------------------------------------------------------------
+    // Selects mode option i (0 新增 … 4 审核); the mode switch runs for it.
+    void select_mode(int index);
+    int selected_mode() const;
+    void Option1_Click(int index);
+
+    // ---- Pages and panes ---------------------------------------------------
+    void Toolbar1_ButtonClick(int button);  // 1…9
+    void Form_Resize();
+    // Mouse over the splitter bar, y in twips over the bar.
+    void Image1_MouseDown(int y);
+    void Image1_MouseMove(Qt::MouseButtons buttons, int y);
+
+    // ---- Pictures ----------------------------------------------------------
+    // The pane state of the open drawing (nullopt: no archive row).
+    void set_pictures(const std::optional<picture_pane::PictureState>& state);
+    const picture_pane::PictureState& pictures() const { return pictures_; }
+    void Picture4_DblClick();
+    // buttons: the buttons held once the press has happened.
+    void Picture4_MouseDown(Qt::MouseButtons buttons, const QPoint& twips, const QPoint& global);
+    void Picture4_MouseMove(Qt::MouseButtons buttons, const QPoint& twips);
+    void Picture1_Click();
+    Q_INVOKABLE void big_Click();
+    Q_INVOKABLE void small_Click();
+    // Size and position of Picture4 in twips; whether it holds a picture.
+    QSize picture_size() const { return picture_twips_; }
+    QPoint picture_position() const { return picture_pos_; }
+    bool has_picture() const;
+
+    // ---- Controls ----------------------------------------------------------
+    QToolBar* Toolbar1() const { return toolbar_; }
+    QAction* button(int i) const;
+    QFrame* Frame2() const { return frame2_; }
+    QRadioButton* Option1(int i) const;
+    QPushButton* Commdel() const { return commdel_; }
+    QTreeWidget* ListView1() const { return list1_; }
+    QTreeWidget* ListView2() const { return list2_; }
+    QWidget* Picture1() const { return picture1_; }
+    QLabel* Picture4() const { return picture4_; }
+    QWidget* Picture2() const { return picture2_; }
+    QWidget* Image1() const { return image1_; }
+    QFrame* Shape1() const { return shape1_; }
+    QFrame* Shape2() const { return shape2_; }
+    const size_input::Panes& panes() const { return panes_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    void place_panes();
+    void place_picture();
+    void show_picture_file(const QString& file);
+    void report();
+    void ListView1_Click();
+    void ListView1_DblClick();
+    void ListView2_Click();
+    void fill(QTreeWidget* list, const std::vector<saving::ListRow>& rows);
+    QTreeWidgetItem* make_item(const saving::ListRow& row, QTreeWidget* list) const;
+    QStringList entry_captions() const;
+    int outer_width() const;
+    int outer_height() const;
+
+    MDImain& main_;
+    entry::Panel* panel_ = nullptr;
+    size_input::ValueListReader value_lists_;
+    std::function<void()> report_filler_;
+
+    QToolBar* toolbar_ = nullptr;
+    std::vector<QAction*> buttons_;
+    QFrame* frame2_ = nullptr;
+    std::vector<QRadioButton*> options_;
+    QPushButton* commdel_ = nullptr;
+    QTreeWidget* list1_ = nullptr;
+    QTreeWidget* list2_ = nullptr;
+    QWidget* picture1_ = nullptr;
+    QLabel* picture4_ = nullptr;
+    QWidget* picture2_ = nullptr;
+    QWidget* image1_ = nullptr;
+    QFrame* shape1_ = nullptr;
+    QFrame* shape2_ = nullptr;
+
+    size_input::Panes panes_;
+    int grab_x_ = 0, grab_y_ = 0;  // shared by the splitter bar and the picture
+    picture_pane::PictureState pictures_;
+    QSize picture_twips_;
+    QPoint picture_pos_;
+    bool maximized_once_ = false;
+};

@@ -1,0 +1,137 @@
+#include "saving/data_input.h"
+
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "saving/day_text.h"
+#include "saving/save_failure.h"
+#include "saving/sizechange.h"
+#include "startup/accessfield.h"
+#include "startup/fun_ml.h"
+#include "startup/lookups.h"
+
+namespace saving {
+
+namespace {
+
+void tell_not_supported()
+{
+    dialogs::notice(QStringLiteral("当前窗口不支持数据保存"), dialogs::None, 1500);
+}
+
+SaveOutcome unavailable()
+{
+    SaveOutcome o = SaveOutcome::failed();
+    o.unavailable = true;
+    return o;
+}
+
+}  // namespace
+
+SaveOutcome add_not_available(SaveContext&, QStringList&)
+{
+    tell_not_supported();
+    return unavailable();
+}
+
+SaveOutcome method_not_available(SaveContext&)
+{
+    tell_not_supported();
+    return unavailable();
+}
+
+const std::vector<WindowSavers>& window_savers()
+{
+    // Slots marked "not available" take the window's saver when it is built:
+    // add = the add saver, direct = the one saver of every mode, modify and
+    // audit = the window's methods (nullptr where the window offers no such mode).
+    static const std::vector<WindowSavers> table = {
+        // save_system_base, systemchange
+        {QStringLiteral("系统基础数据"), add_not_available, nullptr, method_not_available, nullptr},
+        // save_customer, customerchange
+        {QStringLiteral("顾客名称"), add_not_available, nullptr, method_not_available, nullptr},
+        // save_product_require, product_require_change
+        {QStringLiteral("产品要求"), add_not_available, nullptr, method_not_available, nullptr},
+        // colourinput in every mode
+        {QStringLiteral("颜色设置"), nullptr, method_not_available, method_not_available, method_not_available},
+        // save_mail_data, mail_data_change
+        {QStringLiteral("分发邮件"), add_not_available, nullptr, method_not_available, nullptr},
+        {QStringLiteral("数据记录"), save_record_from_panel, nullptr, sizechange, sizecheck},
+        // save_size_check, sizedatachange, sizedatacheck
+        {QStringLiteral("项目设置"), add_not_available, nullptr, method_not_available, method_not_available},
+        // save_size_table, sizetablechange
+        {QStringLiteral("表结构设置"), add_not_available, nullptr, method_not_available, nullptr},
+        // save_report_set, reportchange
+        {QStringLiteral("报告设置"), add_not_available, nullptr, method_not_available, nullptr},
+        // save_record_base, sizebasechange
+        {QStringLiteral("记录基础数据"), add_not_available, nullptr, method_not_available, nullptr},
+    };
+    return table;
+}
+
+const WindowSavers* savers_of(const QString& window, const std::vector<WindowSavers>& table)
+{
+    for (const WindowSavers& w : table)
+        if (w.window == window) return &w;
+    return nullptr;
+}
+
+RecordInput pack_record(const ShellState& shell, const EntryCells& cells, const WindowView& view)
+{
+    const int n = shell.entry_cell_count;
+    RecordInput r;
+    const bool no_date = shell.no_date_flag == QStringLiteral("1");
+    r.values << (no_date ? QStringLiteral("1") : QString::number(view.row_count + 1));
+    r.values << (shell.no_date_flag == QStringLiteral("0") ? day_text(wallclock::today()) : day_text(no_date_day()));
+    r.colours = {kWhite, kWhite};
+    for (int i = 0; i < n; ++i) {
+        r.values << cells.text(i);
+        r.colours.push_back(cells.colour(i));
+        r.captions << cells.caption(i);
+    }
+    return r;
+}
+
+SaveOutcome save_record_from_panel(SaveContext& ctx, QStringList&)
+{
+    const QString drawing = fun_ml::status_panel_value(ctx.shell);
+    const auto record_fields = accessfield::table_field_list(fun_ml::size_db_path(), drawing);
+    const db::RowSet recipients =
+        accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("mail_man_set"), ctx.shell.current_series);
+    const auto outbox_fields = accessfield::table_field_list(fun_ml::size_db_path(), QStringLiteral("mail_data"));
+    const db::RowSet settings =
+        accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("颜色设置"), QString());
+
+    // A read that failed is not a read that found nothing: without it the
+    // record's mail could not be queued, so nothing is saved.
+    QString failed;
+    if (!record_fields)
+        failed = QStringLiteral("记录表无法读取：") + drawing;
+    else if (recipients.failed())
+        failed = QStringLiteral("邮件接收人无法读取：") + recipients.error();
+    else if (!outbox_fields)
+        failed = QStringLiteral("邮件表无法读取");
+    else if (settings.failed() || settings.isEmpty())
+        failed = QStringLiteral("颜色设置无法读取");
+    if (!failed.isEmpty()) {
+        show_database_error(QStringLiteral("保存数据错误"), QStringLiteral("检验记录没有保存"),
+                            DatabaseError{failed, 0});
+        return SaveOutcome::failed();
+    }
+    return save_size_data(ctx.shell, pack_record(ctx.shell, ctx.cells, ctx.view), record_fields->names, recipients,
+                          outbox_fields->names, settings, kModeInput);
+}
+
+SaveOutcome data_input(SaveContext& ctx, const std::vector<WindowSavers>& table)
+{
+    const WindowSavers* w = savers_of(ctx.shell.window_name, table);
+    if (!w || !w->add) {
+        tell_not_supported();
+        return SaveOutcome::refused();
+    }
+    // The entry row: one text per entry cell.
+    QStringList row;
+    for (int i = 0; i < ctx.shell.entry_cell_count; ++i) row << ctx.cells.text(i);
+    return w->add(ctx, row);
+}
+
+}  // namespace saving

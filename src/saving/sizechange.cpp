@@ -1,0 +1,221 @@
+#include "saving/sizechange.h"
+
+#include "mainwindow/mod_mdimain_set.h"
+#include "platform/dialogs.h"
+#include "saving/day_text.h"
+#include "saving/save_failure.h"
+#include "startup/accessfield.h"
+#include "startup/fun_ml.h"
+#include "startup/lookups.h"
+#include "startup/rights.h"
+
+#include <optional>
+
+namespace saving {
+
+namespace {
+
+using db::quote_ident;
+using db::RowSet;
+
+const QString kAudit = QStringLiteral("审核");
+const QString kFailedTitle = QStringLiteral("保存数据错误");
+const QString kFailedLine = QStringLiteral("检验记录没有修改");
+
+// The picked record: the selected line's text (序号) and column 1 (日期).
+struct Picked {
+    qint64 number = 0;
+    QString number_text;
+    QDate day;
+    QString date_text;
+};
+
+std::optional<Picked> picked_record(const WindowView& view)
+{
+    if (!view.selected) return std::nullopt;
+    Picked p;
+    p.number_text = view.selected->text(0);
+    p.number = qint64(mod_mdimain_set::leading_number(p.number_text));
+    p.date_text = view.selected->text(1);
+    p.day = read_day(p.date_text);
+    if (!p.day.isValid()) return std::nullopt;
+    return p;
+}
+
+// The one record a key names (the first, should two rows share it).
+QString record_row_sql(const QString& table)
+{
+    return QStringLiteral("rowid = (SELECT rowid FROM %1 WHERE \"序号\" = ? AND \"日期\" = ? ORDER BY rowid LIMIT 1)")
+        .arg(table);
+}
+
+// The picked line with room for every record column.
+ListRow line_of(const WindowView& view, int columns)
+{
+    ListRow row = *view.selected;
+    while (row.texts.size() < columns) row.texts << QString();
+    if (int(row.colours.size()) < columns) row.colours.resize(std::size_t(columns), kBlack);
+    return row;
+}
+
+enum class Step { Done, Refused, Failed };
+
+}  // namespace
+
+SaveOutcome sizechange(SaveContext& ctx)
+{
+    const std::optional<Picked> picked = picked_record(ctx.view);
+    if (!picked) return SaveOutcome::refused();
+
+    const QString drawing = fun_ml::status_panel_value(ctx.shell);
+    const auto fields = accessfield::table_field_list(fun_ml::size_db_path(), drawing);
+    const int n = ctx.shell.entry_cell_count;
+    if (drawing.isEmpty() || fun_ml::is_fixed_table_name(drawing) || !fields || fields->count() < n + 2 ||
+        ctx.cells.count() < n) {
+        show_database_error(kFailedTitle, kFailedLine,
+                            DatabaseError{QStringLiteral("检验记录的栏目与记录表不符：") + drawing, 0});
+        return SaveOutcome::failed();
+    }
+    const QString table = quote_ident(drawing);
+
+    Step step = Step::Failed;
+    bool audited = false;
+    DatabaseError error;
+    {
+        db::Connection c = fun_ml::connect(fun_ml::size_db_path());
+        db::Transaction t(c);
+        step = [&] {
+            if (!c.isOpen() || !t.active()) return Step::Failed;
+
+            // A record that carries an audit stamp stays as it is until it is un-audited.
+            if (fields->names.contains(kAudit)) {
+                const bool dated = mod_mdimain_set::leading_number(ctx.shell.no_date_flag) == 0;
+                RowSet audits =
+                    dated
+                        ? c.query(
+                              QStringLiteral("SELECT \"审核\" FROM %1 WHERE \"日期\" = ? AND \"序号\" = ?").arg(table),
+                              {day_text(picked->day), picked->number})
+                        : c.query(QStringLiteral("SELECT \"审核\" FROM %1 WHERE \"日期\" = ?").arg(table),
+                                  {day_text(picked->day)});
+                if (audits.failed()) return Step::Failed;
+                if (audits.isEmpty()) return Step::Refused;  // the record is gone
+                for (int r = 0; r < audits.recordCount(); ++r)
+                    if (!audits.at(0, r).isEmptyText()) {
+                        audited = true;
+                        return Step::Refused;
+                    }
+            }
+
+            QStringList sets;
+            std::vector<db::Value> params;
+            for (int k = 0; k < n; ++k) {
+                const QString& name = fields->names.at(k + 2);
+                if (name == kAudit) continue;  // the stamp is the audit's own
+                sets << quote_ident(name) + QStringLiteral(" = ?");
+                params.emplace_back(ctx.cells.text(k));
+            }
+            if (sets.isEmpty()) return Step::Refused;
+            params.emplace_back(picked->number);
+            params.emplace_back(day_text(picked->day));
+            if (!c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(table, sets.join(QStringLiteral(", "))) +
+                            record_row_sql(table),
+                        params))
+                return Step::Failed;
+            if (c.changes() != 1) return Step::Refused;  // the record is gone
+            return t.commit() ? Step::Done : Step::Failed;
+        }();
+        if (step == Step::Failed) error = DatabaseError::from(c);
+    }
+
+    if (step == Step::Failed) {
+        show_database_error(kFailedTitle, kFailedLine, error);
+        return SaveOutcome::failed();
+    }
+    if (step == Step::Refused) {
+        if (audited) {
+            const QString what = picked->day == no_date_day() ? QStringLiteral("序号") + picked->number_text
+                                                              : QStringLiteral("日期") + picked->date_text;
+            dialogs::notice(what + QStringLiteral("数据已审核，需反审后才能删除"), dialogs::Information, 1500,
+                            QStringLiteral("不能删除数据提示"));
+        }
+        return SaveOutcome::refused();
+    }
+
+    SaveOutcome outcome;
+    outcome.result = SaveResult::Saved;
+    outcome.list_change = ListChange::ReplaceSelected;
+    outcome.row = line_of(ctx.view, n + 2);
+    for (int k = 0; k < n; ++k)
+        if (fields->names.at(k + 2) != kAudit) outcome.row.texts[k + 2] = ctx.cells.text(k);
+    const int h = ctx.shell.column_counts.header;
+    for (int col = h + 2; col <= h + ctx.shell.column_counts.items + 1 && col < n + 2; ++col) {
+        const int back = ctx.cells.colour(col - 2);
+        outcome.row.colours[std::size_t(col)] = back == kWhite ? kBlack : back;
+    }
+    return outcome;
+}
+
+SaveOutcome sizecheck(SaveContext& ctx)
+{
+    const std::optional<Picked> picked = picked_record(ctx.view);
+    if (!picked) return SaveOutcome::refused();
+
+    const QString drawing = fun_ml::status_panel_value(ctx.shell);
+    const auto fields = accessfield::table_field_list(fun_ml::size_db_path(), drawing);
+    if (drawing.isEmpty() || fun_ml::is_fixed_table_name(drawing) || !fields) {
+        show_database_error(kFailedTitle, QStringLiteral("检验记录没有审核"),
+                            DatabaseError{QStringLiteral("记录表无法读取：") + drawing, 0});
+        return SaveOutcome::failed();
+    }
+    const int n = ctx.shell.entry_cell_count;
+    int p = -1;
+    for (int i = 2; i <= n + 1 && i < fields->count(); ++i)
+        if (fields->names.at(i) == kAudit) {
+            p = i;
+            break;
+        }
+    if (p < 0) return SaveOutcome::refused();  // a drawing without audit column has nothing to audit
+
+    if (!fun_ml::audit_right_check(ctx.shell, fun_ml::AuditRecord{fields->names, ctx.cells.texts})) {
+        dialogs::notice(QStringLiteral("你没有操作权限"), dialogs::None, 1200);
+        return SaveOutcome::refused();
+    }
+    // The stamp is the name of the operator of the session, whatever the cell shows.
+    const QString stamp =
+        ctx.cells.text(p - 2).isEmpty() ? QString() : ctx.shell.operator_name.section(QLatin1Char('/'), -1);
+
+    Step step = Step::Failed;
+    DatabaseError error;
+    {
+        db::Connection c = fun_ml::connect(fun_ml::size_db_path());
+        db::Transaction t(c);
+        step = [&] {
+            if (!c.isOpen() || !t.active()) return Step::Failed;
+            const QString table = quote_ident(drawing);
+            if (!c.exec(QStringLiteral("UPDATE %1 SET \"审核\" = ? WHERE ").arg(table) + record_row_sql(table),
+                        {stamp, picked->number, day_text(picked->day)}))
+                return Step::Failed;
+            if (c.changes() != 1) return Step::Refused;  // the record is gone
+            return t.commit() ? Step::Done : Step::Failed;
+        }();
+        if (step == Step::Failed) error = DatabaseError::from(c);
+    }
+    if (step == Step::Failed) {
+        show_database_error(kFailedTitle, QStringLiteral("检验记录没有审核"), error);
+        return SaveOutcome::failed();
+    }
+    if (step == Step::Refused) return SaveOutcome::refused();
+
+    dialogs::notice(
+        stamp.isEmpty() ? QStringLiteral("完成反审，可以修改数据") : QStringLiteral("完成审核，不能修改数据"),
+        dialogs::None, 1500);
+    ctx.cells.set_text(p - 2, stamp);
+    SaveOutcome outcome;
+    outcome.result = SaveResult::Saved;
+    outcome.list_change = ListChange::ReplaceSelected;
+    outcome.row = line_of(ctx.view, p + 1);
+    outcome.row.texts[p] = stamp;
+    return outcome;
+}
+
+}  // namespace saving

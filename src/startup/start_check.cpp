@@ -1,0 +1,114 @@
+#include "startup/start_check.h"
+
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "startup/fun_ml.h"
+#include "startup/settings_store.h"
+#include "startup/version_gate.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace start_check {
+
+std::unique_ptr<QLockFile> single_instance()
+{
+    const QString path = paths::in_program_folder(dialogs::program_caption() + QStringLiteral(".lock"));
+    auto lock = std::make_unique<QLockFile>(path);
+    // Held for the whole run; only a lock whose process has gone counts as stale.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) return lock;
+    if (lock->error() == QLockFile::LockFailedError)
+        dialogs::notice(QStringLiteral("程序已经运行！退出再次打开请稍等"), dialogs::None, 800);
+    else
+        dialogs::message(QStringLiteral("程序文件夹中不能建立锁文件，程序不能启动：\n") + path, QString(),
+                         dialogs::Error);
+    return nullptr;
+}
+
+QStringList working_folders()
+{
+    return {QStringLiteral("backup"), QStringLiteral("export"), QStringLiteral("picture"), QStringLiteral("Template")};
+}
+
+void create_working_folders()
+{
+    QDir home(paths::program_folder());
+    for (const QString& name : working_folders())
+        if (!QFileInfo(home.filePath(name)).isDir()) home.mkdir(name);  // a folder that cannot be made is ignored
+}
+
+QStringList required_files()
+{
+    QStringList files{QStringLiteral("sizedata.mdb"), QStringLiteral("systemdata.mdb")};
+    // The key file is needed unless the key comes from the environment.
+    if (qgetenv("QUENVOR_DB_KEY").isEmpty()) files << QStringLiteral("dbkey");
+    return files;
+}
+
+bool startup_check()
+{
+    const db::RowSet grid = settings_store::grid();
+    const QString recorded = grid.recordCount() >= 4 && grid.fieldCount() > 1 ? grid.text(1, 3) : QString();
+    if (numeric_value(recorded) > program_version() + 1e-9) {
+        dialogs::notice(QStringLiteral("程序已升级，请使用最新版本"), dialogs::None, 3000);
+        return false;
+    }
+    return component_check();
+}
+
+bool component_check()
+{
+    for (const QString& name : required_files()) {
+        if (!QFileInfo(paths::in_program_folder(name)).isFile()) {
+            dialogs::message(QStringLiteral("请保持程序完整"), QString(), dialogs::Question);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool operators_probe()
+{
+    db::Connection c = fun_ml::connect(fun_ml::system_db_path());
+    const db::RowSet rs = c.isOpen()
+                              ? c.query(QStringLiteral("SELECT DISTINCT \"Department\" FROM \"MSysCaoZuo\" LIMIT 1"))
+                              : db::RowSet::failure(c.error());
+    if (rs.failed()) {
+        dialogs::message(QStringLiteral("操作员表无法读取，程序不能启动：\n") + rs.error(), QString(), dialogs::Error);
+        return false;
+    }
+    if (rs.isEmpty()) {
+        dialogs::message(QStringLiteral("操作员表中没有操作员，程序不能启动"), QString(), dialogs::Error);
+        return false;
+    }
+    return true;
+}
+
+SplashStep splash_tick(int& counter)
+{
+    switch (counter) {
+        case 0:
+        case 1:
+        case 3:
+        case 4:
+        case 5:
+            ++counter;
+            return SplashStep::Count;
+        case 2:
+            counter = 3;
+            return SplashStep::OpenLogin;
+        default:
+            return SplashStep::OpenMain;
+    }
+}
+
+QString start_picture_path()
+{
+    const QString name = settings_store::cell(9, 2).trimmed();
+    if (name.isEmpty()) return QString();
+    const QString path = paths::resolve_inside(paths::in_program_folder(QStringLiteral("picture")), name);
+    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+}
+
+}  // namespace start_check

@@ -1,0 +1,160 @@
+// The drawing picker on real widgets, offscreen.
+#include "archive/forms/frm_product_name.h"
+#include "mainwindow/forms/mdimain.h"
+#include "platform/dialogs.h"
+#include "records/drawing_fixture.h"
+#include "records/forms/frm_size_input.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+void ensure_app()
+{
+    static int argc = 1;
+    static char* argv[] = {(char*)"archive_forms_test", nullptr};
+    // Never destroyed: a QApplication torn down among the exit handlers crashes.
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+}
+
+class PickerForm : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensure_app();
+        fixture::build(home);
+        LoginResult login;
+        login.authority = QString(125, QLatin1Char('1'));
+        login.role = QStringLiteral("系统管理员");
+        main = std::make_unique<MDImain>(login);
+        main->register_window<Frm_size_input>();
+        main->shell().picker_purpose = QStringLiteral("数据记录");
+    }
+    void TearDown() override
+    {
+        main.reset();
+        wallclock::set_now(QDateTime());
+    }
+    QStringList headers(const Frm_product_name& p)
+    {
+        QStringList out;
+        for (int c = 0; c < p.ListView1()->columnCount(); ++c) out << p.ListView1()->headerItem()->text(c);
+        return out;
+    }
+    void select(Frm_product_name& p, const QString& drawing)
+    {
+        for (int r = 0; r < p.ListView1()->topLevelItemCount(); ++r)
+            if (p.ListView1()->topLevelItem(r)->text(3) == drawing)
+                p.ListView1()->setCurrentItem(p.ListView1()->topLevelItem(r));
+    }
+
+    ProgramFolder home;
+    dialogs::Recorder dialogs;
+    std::unique_ptr<MDImain> main;
+};
+
+TEST_F(PickerForm, OpensOnTheFirstSeriesWhenTheCurrentOneIsNotListed)
+{
+    main->shell().current_series = QStringLiteral("没有");
+    Frm_product_name p(*main);
+    EXPECT_EQ(p.windowTitle(), QStringLiteral("档案目录"));
+    EXPECT_EQ(p.List1()->currentRow(), 0);
+    EXPECT_EQ(main->shell().current_series, QStringLiteral("S1"));
+    EXPECT_EQ(main->shell().drawing_number_caption, QStringLiteral("零件号"));
+    EXPECT_EQ(main->shell().record_layout, QStringLiteral("2/0/2/1"));
+    EXPECT_EQ(headers(p), (QStringList{"序号", "系列", "名称", "零件号", "图片", "图片路径", "备注", "审核"}));
+    EXPECT_EQ(p.ListView1()->header()->sectionSize(0), 0);
+    EXPECT_EQ(p.ListView1()->header()->sectionSize(2), 133);  // 2000 twips
+    EXPECT_EQ(p.Combo1()->count(), 3);
+    EXPECT_EQ(p.Combo1()->currentText(), QStringLiteral("名称"));
+    EXPECT_TRUE(p.Txt_search()->isEnabled());
+}
+
+TEST_F(PickerForm, SearchFieldAndSeriesChangesEmptyTheSearchAndRelist)
+{
+    main->shell().current_series = QStringLiteral("S1");
+    Frm_product_name p(*main);
+    p.Txt_search()->setText(QStringLiteral("轴"));
+    EXPECT_EQ(p.ListView1()->topLevelItemCount(), 2);
+    // "-" in another field than the drawing number stays a dash.
+    QTest::keyClicks(p.Txt_search(), QStringLiteral("-"));
+    EXPECT_EQ(p.Txt_search()->text(), QStringLiteral("轴-"));
+    EXPECT_EQ(p.ListView1()->topLevelItemCount(), 0);
+
+    p.Combo1()->setCurrentIndex(1);
+    p.Combo1_Click();
+    EXPECT_TRUE(p.Txt_search()->text().isEmpty());
+    EXPECT_EQ(p.ListView1()->topLevelItemCount(), 3);
+
+    // S2 has no archive columns: the default columns are asked for, then nothing is listed.
+    QStringList reset;
+    p.set_reset_tablewidth([&](const QString& s) { reset << s; });
+    QTest::keyClicks(p.Txt_search(), QStringLiteral("A"));
+    p.List1()->setCurrentRow(1);
+    EXPECT_EQ(reset, QStringList{"S2"});
+    EXPECT_EQ(main->shell().current_series, QStringLiteral("S2"));
+    EXPECT_EQ(p.ListView1()->columnCount(), 0);
+    EXPECT_EQ(p.ListView1()->topLevelItemCount(), 0);
+    EXPECT_EQ(p.Combo1()->count(), 0);
+
+    // Back to S1: columns, search fields and rows are rebuilt, the search text emptied.
+    p.List1()->setCurrentRow(0);
+    EXPECT_TRUE(p.Txt_search()->text().isEmpty());
+    EXPECT_EQ(p.Combo1()->count(), 3);
+    EXPECT_EQ(p.ListView1()->topLevelItemCount(), 3);
+}
+
+TEST_F(PickerForm, TheItemPageTakesTheDrawingAndClosesThePicker)
+{
+    main->shell().current_series = QStringLiteral("S1");
+    main->shell().picker_purpose = QStringLiteral("检验项目");
+    Frm_product_name p(*main);
+    select(p, QStringLiteral("C3"));
+    p.ListView1_DblClick();
+    EXPECT_EQ(p.result(), QDialog::Accepted);
+    EXPECT_EQ(main->shell().drawing_panel(), QStringLiteral("零件号：C3"));
+    EXPECT_EQ(main->window<Frm_size_input>(), nullptr);
+    EXPECT_TRUE(main->shell().command_path.isEmpty());
+}
+
+TEST_F(PickerForm, AnUnauditedDrawingClosesThePickerAfterItsNotice)
+{
+    main->shell().current_series = QStringLiteral("S1");
+    Frm_product_name p(*main);
+    select(p, QStringLiteral("B-2"));
+    p.ListView1_DblClick();
+    EXPECT_EQ(dialogs.texts(), QStringList{"需在【项目设置→档案目录】对B-2审核确认后才能录入数据"});
+    EXPECT_EQ(p.result(), QDialog::Accepted);
+    EXPECT_EQ(main->window<Frm_size_input>(), nullptr);
+}
+
+TEST_F(PickerForm, WithoutSeriesThePickerIsEmptyAndItsSearchDisabled)
+{
+    exec_sql(home.system_db(), QStringLiteral("DELETE FROM 基础资料 WHERE 系列 = '系列';"));
+    Frm_product_name p(*main);
+    EXPECT_EQ(dialogs.texts(), QStringList{"系列无数据：请在【系统设置→系统基础数据→系列】中添加"});
+    EXPECT_EQ(p.List1()->count(), 0);
+    EXPECT_EQ(p.ListView1()->columnCount(), 0);
+    EXPECT_FALSE(p.Txt_search()->isEnabled());
+    EXPECT_EQ(main->shell().command_path, QStringLiteral("打开"));
+    dialogs.clear();
+    p.ListView1_DblClick();
+    EXPECT_EQ(dialogs.texts(), QStringList{"没有录入记录"});
+    p.show();
+    p.close();  // the close box
+    EXPECT_TRUE(main->shell().command_path.isEmpty());
+}
+
+}  // namespace

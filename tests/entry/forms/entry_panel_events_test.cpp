@@ -1,0 +1,448 @@
+#include "entry/forms/entry_panel_events.h"
+#include "platform/dialogs.h"
+#include "startup/accessfield.h"
+#include "startup/fun_ml.h"
+#include "support/program_folder.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+constexpr int kRed = 255, kLightRed = 8421631, kLightBlue = 16744576, kBlue = 16711680;
+
+void ensure_app()
+{
+    static int argc = 1;
+    static char* argv[] = {const_cast<char*>("entry_forms_test"), nullptr};
+    // Never destroyed: a QApplication torn down among the exit handlers crashes.
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+}
+
+// A small entry panel like the main window's: captions Label1, cells Text1,
+// the overlay Combo1 and the save button Cmd_input.
+struct TestPanel {
+    TestPanel(ShellState& shell, const QStringList& fields)
+    {
+        window.setObjectName(QStringLiteral("entry_panel"));
+        auto* grid = new QGridLayout(&window);
+        for (int i = 0; i < fields.size(); ++i) {
+            auto* caption = new QLabel(QStringLiteral("(%1)").arg(i + 1) + fields.at(i), &window);
+            caption->setObjectName(QStringLiteral("Label1"));
+            auto* cell = new QLineEdit(&window);
+            cell->setObjectName(QStringLiteral("Text1"));
+            cell->setMinimumWidth(160);
+            grid->addWidget(caption, i, 0);
+            grid->addWidget(cell, i, 1);
+            captions << caption;
+            cells << cell;
+        }
+        save = new QPushButton(QStringLiteral("保存"), &window);
+        save->setObjectName(QStringLiteral("Cmd_input"));
+        grid->addWidget(save, int(fields.size()), 1);
+        overlay = new QComboBox(&window);
+        overlay->setObjectName(QStringLiteral("Combo1"));
+        shell.entry_cell_count = int(fields.size());
+        events = std::make_unique<EntryPanelEvents>(shell, cells, captions, overlay);
+        events->set_save_button(save);
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    // Characters typed one by one, as the keyboard delivers them.
+    void type(int index, const QString& text)
+    {
+        for (QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(cells[index], &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(cells[index], &release);
+        }
+    }
+    // A text committed by an input method.
+    void commit(int index, const QString& text)
+    {
+        QInputMethodEvent e;
+        e.setCommitString(text);
+        QApplication::sendEvent(cells[index], &e);
+    }
+    void focus(int index)
+    {
+        cells[index]->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+    }
+    QWidget* focused() const { return QApplication::focusWidget(); }
+
+    QWidget window;
+    QList<QLineEdit*> cells;
+    QList<QLabel*> captions;
+    QComboBox* overlay = nullptr;
+    QPushButton* save = nullptr;
+    std::unique_ptr<EntryPanelEvents> events;
+};
+
+class EntryPanel : public ::testing::Test {
+protected:
+    void SetUp() override { ensure_app(); }
+    ShellState shell;
+    dialogs::Recorder rec;
+};
+
+class RecordPanel : public EntryPanel {
+protected:
+    void SetUp() override
+    {
+        EntryPanel::SetUp();
+        exec_sql(home.system_db(), QStringLiteral(R"(
+            INSERT INTO sizebase_data (序号, 项目名称, 前缀, 基准值, 上偏差, 上内控, 下内控, 下偏差, 图号, 系列)
+              VALUES (1, '外径', '', '10', '0.1', '0.05', '-0.05', '-0.1', 'A1', 'S1'),
+                     (2, '外观', '▲', '0', '0', '0', '0', '0', 'A1', 'S1'),
+                     (3, '长度', '', '10', '0.1', '0.05', '-0.05', '-0.1', 'A1', 'S1'),
+                     (4, '内径', '', '10', '0.1', '0.05', '-0.05', '-0.1', 'A1', 'S1'),
+                     (5, '孔距', '', '10', '0.1', '0.05', '-0.05', '-0.1', 'A1', 'S1');
+        )"));
+        shell.window_name = QStringLiteral("数据记录");
+        shell.current_series = QStringLiteral("S1");
+        shell.drawing_caption_shown = QStringLiteral("图号");
+        shell.drawing_number = QStringLiteral("A1");
+        shell.column_counts = {2, 5, 1};
+        panel = std::make_unique<TestPanel>(
+            shell, QStringList{QStringLiteral("炉号"), QStringLiteral("班次"), QStringLiteral("外径10(+0.1,-0.1)"),
+                               QStringLiteral("▲外观0(0,0)"), QStringLiteral("长度10(+0.1,-0.1)"),
+                               QStringLiteral("内径10(+0.1,-0.1)"), QStringLiteral("孔距10(+0.1,-0.1)"),
+                               QStringLiteral("检验员")});
+    }
+    ProgramFolder home;
+    std::unique_ptr<TestPanel> panel;
+};
+
+TEST_F(RecordPanel, TypedKeysAreFilteredByCellKind)
+{
+    struct Case {
+        int cell;
+        const char* typed;
+        const char* result;
+    } cases[] = {
+        {2, "a1/.5 x", "1.5"},        // letters, blanks and a later "/" never reach the cell
+        {4, "/", "/"},                // the placeholder as first character
+        {5, "+1.5-", "+1.5-"},        // signs and points reach the cell; the live check judges them
+        {3, "a/-好", "a/-好"},        // a text item takes everything
+        {0, "A-01/甲", "A-01/甲"},    // header and footer cells too
+        {7, "张三/", "张三/"},
+    };
+    for (const auto& c : cases) {
+        panel->cells[c.cell]->clear();
+        panel->focus(c.cell);
+        panel->type(c.cell, QString::fromUtf8(c.typed));
+        EXPECT_EQ(panel->cells[c.cell]->text(), QString::fromUtf8(c.result)) << c.typed;
+        EXPECT_EQ(shell.focused_cell, c.cell);
+    }
+    // Full-width digits from an input method are refused in a measured-value cell.
+    panel->cells[6]->clear();
+    panel->commit(6, QStringLiteral("１２"));
+    EXPECT_EQ(panel->cells[6]->text(), QString());
+    panel->commit(3, QStringLiteral("划伤"));
+    EXPECT_EQ(panel->cells[3]->text(), QStringLiteral("a/-好划伤"));
+
+    // Backspace always works; "/" after the first character is cut by the live check.
+    panel->focus(2);
+    QTest::keyClick(panel->cells[2], Qt::Key_Backspace);
+    EXPECT_EQ(panel->cells[2]->text(), QStringLiteral("1."));
+    panel->cells[2]->setText(QStringLiteral("10"));
+    panel->cells[4]->setText(QStringLiteral("/"));
+    panel->focus(4);
+    rec.clear();
+    panel->type(4, QStringLiteral("5"));
+    EXPECT_EQ(panel->cells[4]->text(), QStringLiteral("/"));
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("(5)长度10(+0.1,-0.1)已录入占位符/，不能再录入其它数据")});
+}
+
+TEST_F(RecordPanel, ItemCellsEmptyTheClipboardAndRefusePasting)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("12.5"));
+    panel->focus(0);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("12.5"));
+    panel->focus(7);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("12.5"));
+    panel->focus(3);  // a text item is an item cell too
+    EXPECT_EQ(clipboard->text(), QString());
+
+    panel->focus(2);
+    clipboard->setText(QStringLiteral("12.5"));
+    QTest::keyClick(panel->cells[2], Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(panel->cells[2]->text(), QString());
+    panel->focus(0);
+    QTest::keyClick(panel->cells[0], Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(panel->cells[0]->text(), QStringLiteral("12.5"));
+}
+
+TEST_F(RecordPanel, LeavingAnItemCellColoursItByClass)
+{
+    struct Case {
+        int cell;
+        const char* value;
+        int colour;
+        const char* caption;  // of the notice; nullptr for none
+    } cases[] = {
+        {2, "10.02", entry::kWhite, nullptr}, {4, "10.07", kLightRed, "超上内控提示"},
+        {5, "10.12", kRed, "超上偏差提示"},   {6, "9.93", kLightBlue, "超下内控提示"},
+        {2, "9.85", kBlue, "超下偏差提示"},   {3, "划伤", kRed, "提示"},
+        {2, "/", entry::kWhite, nullptr},
+    };
+    for (const auto& c : cases) {
+        panel->focus(c.cell);
+        panel->cells[c.cell]->clear();
+        panel->type(c.cell, QString::fromUtf8(c.value));
+        rec.clear();
+        QTest::keyClick(panel->cells[c.cell], Qt::Key_Return);  // Enter moves on, the leave check runs
+        EXPECT_EQ(panel->focused(), panel->cells[c.cell + 1]) << c.value;
+        EXPECT_EQ(panel->events->background(c.cell), c.colour) << c.value;
+        if (c.caption) {
+            ASSERT_EQ(rec.calls.size(), 1u) << c.value;
+            EXPECT_EQ(rec.calls[0].caption, QString::fromUtf8(c.caption));
+        } else {
+            EXPECT_TRUE(rec.calls.empty()) << c.value;
+        }
+    }
+    // A reading cut by the check keeps the focus in its cell.
+    panel->focus(4);
+    panel->cells[4]->setText(QStringLiteral("12."));
+    rec.clear();
+    panel->focus(5);
+    EXPECT_EQ(panel->cells[4]->text(), QStringLiteral("12"));
+    EXPECT_EQ(panel->focused(), panel->cells[4]);
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("序号(5)中只能录入数字!")});
+}
+
+TEST_F(RecordPanel, EnterMovesToTheNextVisibleCellOrTheSaveButton)
+{
+    panel->focus(0);
+    QTest::keyClick(panel->cells[0], Qt::Key_Return);
+    EXPECT_EQ(panel->focused(), panel->cells[1]);
+    EXPECT_EQ(panel->cells[1]->text(), QString());  // Enter puts no character into the cell
+    panel->cells[2]->hide();
+    QTest::keyClick(panel->cells[1], Qt::Key_Enter);
+    EXPECT_EQ(panel->focused(), panel->save);  // a hidden next cell: the save button, although cell 4 is visible
+    panel->focus(7);
+    QTest::keyClick(panel->cells[7], Qt::Key_Return);
+    EXPECT_EQ(panel->focused(), panel->save);
+    EXPECT_TRUE(rec.calls.empty());
+}
+
+TEST_F(RecordPanel, ScreenshotOfCellsColouredByClass)
+{
+    const db::RowSet items = accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("sizebase_data"),
+                                                      QStringLiteral("A1"));
+    const db::RowSet colours = accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("颜色设置"), QString());
+    const QStringList values = {"B-2024", "早班", "10.12", "划伤", "10.07", "9.93", "9.85", "张三"};
+    for (int i = 0; i < values.size(); ++i) panel->cells[i]->setText(values[i]);
+    for (int column = 4; column <= 8; ++column) panel->events->check_input_value(column, items, colours, db::RowSet());
+    EXPECT_EQ(panel->events->background(2), kRed);
+    EXPECT_EQ(panel->events->background(3), kRed);
+    EXPECT_EQ(panel->events->background(4), kLightRed);
+    EXPECT_EQ(panel->events->background(5), kLightBlue);
+    EXPECT_EQ(panel->events->background(6), kBlue);
+    EXPECT_EQ(panel->events->background(0), entry::kWhite);
+    panel->window.resize(360, panel->window.sizeHint().height());
+    QApplication::processEvents();
+    const QImage shot = panel->window.grab().toImage();
+    ASSERT_TRUE(shot.save(QDir::current().filePath(QStringLiteral("entry_panel.png"))));
+    // The cells are painted in their class colours.
+    auto inside = [&](int i) {
+        const QRect r = panel->cells[i]->geometry();
+        return shot.pixelColor(r.left() + r.width() - 8, r.center().y()).rgb() & 0xFFFFFF;
+    };
+    EXPECT_EQ(inside(2), QColor(255, 0, 0).rgb() & 0xFFFFFF);
+    EXPECT_EQ(inside(6), QColor(0, 0, 255).rgb() & 0xFFFFFF);
+    EXPECT_EQ(inside(0), QColor(255, 255, 255).rgb() & 0xFFFFFF);
+}
+
+// Shows each notice as a real message box that closes after a moment: the focus
+// leaves the panel's window while the box is up, and comes back.
+class ShowingRecorder : public dialogs::Recorder {
+public:
+    void notice(const QString& text, int style, int timeout_ms, const QString& caption) override
+    {
+        Recorder::notice(text, style, timeout_ms, caption);
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+        QTimer::singleShot(30, &box, &QMessageBox::accept);
+        box.exec();
+        // The desktop gives the focus back to the main window once the box is gone.
+        QTimer::singleShot(0, [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == QStringLiteral("entry_panel") && top->isVisible()) top->activateWindow();
+        });
+    }
+};
+
+TEST_F(RecordPanel, NoticeWindowsDoNotCountAsLeavingOrEnteringACell)
+{
+    ShowingRecorder shown;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    panel->focus(2);
+    panel->type(2, QStringLiteral("10.12"));
+    clipboard->setText(QStringLiteral("x"));
+    QTest::keyClick(panel->cells[2], Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel->window));
+    EXPECT_EQ(shown.calls.size(), 1u);
+    EXPECT_EQ(panel->focused(), panel->cells[3]);
+    EXPECT_EQ(clipboard->text(), QString());  // cell 3 was entered
+    EXPECT_EQ(panel->events->background(2), kRed);
+
+    // A cut in the live check while typing: one notice, the focus stays.
+    shown.clear();
+    panel->focus(4);
+    panel->type(4, QStringLiteral("-"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel->window));
+    EXPECT_EQ(panel->cells[4]->text(), QString());
+    EXPECT_EQ(shown.texts(), QStringList{QStringLiteral("(5)长度10(+0.1,-0.1)中不能录入负数!")});
+    EXPECT_EQ(panel->focused(), panel->cells[4]);
+}
+
+TEST_F(EntryPanel, LeaveChecksPutTheFocusBackAndTheNextCellIsNotChecked)
+{
+    shell.window_name = QStringLiteral("系统基础数据");
+    TestPanel panel(shell, {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称"), QStringLiteral("备注")});
+    panel.cells[1]->setText(QStringLiteral("系列"));
+    panel.focus(2);
+    panel.type(2, QStringLiteral("MAIL_DATA"));
+    rec.clear();
+    panel.focus(3);
+    EXPECT_EQ(panel.cells[2]->text(), QString());
+    EXPECT_EQ(panel.focused(), panel.cells[2]);
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("系统保留名称，不能设置")});
+    panel.type(2, QStringLiteral("S9"));
+    EXPECT_EQ(panel.cells[2]->text(), QStringLiteral("S9"));
+}
+
+TEST_F(EntryPanel, APasteFarOverTheLimitIsCutOnce)
+{
+    shell.window_name = QStringLiteral("系统基础数据");
+    TestPanel panel(shell, {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称"), QStringLiteral("备注")});
+    QGuiApplication::clipboard()->setText(QString(300, QLatin1Char('y')));
+    panel.focus(2);
+    QTest::keyClick(panel.cells[2], Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(panel.cells[2]->text(), QString(50, QLatin1Char('y')));
+    ASSERT_EQ(rec.calls.size(), 1u);
+    EXPECT_EQ(rec.calls[0].text, QStringLiteral("此处最多只能录入50个字符"));
+    EXPECT_EQ(rec.calls[0].timeout_ms, 1500);
+    EXPECT_EQ(panel.focused(), panel.cells[2]);
+    EXPECT_EQ(panel.cells[2]->cursorPosition(), 50);
+}
+
+TEST_F(EntryPanel, ItemSettingsSwapCharacters)
+{
+    shell.window_name = QStringLiteral("项目设置");
+    shell.sub_page = QStringLiteral("档案目录");
+    shell.drawing_number_caption = QStringLiteral("图号");
+    TestPanel archive(shell, {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称"), QStringLiteral("图号")});
+    archive.focus(3);
+    archive.type(3, QStringLiteral("A-1.2"));
+    EXPECT_EQ(archive.cells[3]->text(), QStringLiteral("A－1．2"));
+    archive.focus(2);
+    archive.type(2, QStringLiteral("A-1.2"));
+    EXPECT_EQ(archive.cells[2]->text(), QStringLiteral("A-1.2"));
+
+    shell.sub_page = QStringLiteral("检验项目");
+    TestPanel items(shell, {QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("前缀"), QStringLiteral("基准值")});
+    items.focus(2);
+    items.commit(2, QStringLiteral("（甲）"));
+    EXPECT_EQ(items.cells[2]->text(), QStringLiteral("(甲)"));
+    items.focus(3);
+    items.type(3, QStringLiteral("-1.5"));
+    EXPECT_EQ(items.cells[3]->text(), QStringLiteral("1.5"));
+}
+
+TEST_F(EntryPanel, UsageLogKeysDisableTheSaveButton)
+{
+    shell.window_name = QStringLiteral("使用日志");
+    TestPanel panel(shell, {QStringLiteral("序号"), QStringLiteral("用户名")});
+    panel.focus(1);
+    panel.type(1, QStringLiteral("a"));
+    EXPECT_FALSE(panel.save->isEnabled());
+    shell.window_name = QStringLiteral("顾客名称");
+    panel.type(1, QStringLiteral("b"));
+    EXPECT_TRUE(panel.save->isEnabled());
+}
+
+TEST_F(EntryPanel, ChoiceOverlayOfTheTableStructure)
+{
+    shell.window_name = QStringLiteral("表结构设置");
+    shell.sub_page = QStringLiteral("档案表头");
+    TestPanel panel(shell, {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称"),
+                            QStringLiteral("数据长"), QStringLiteral("显示"), QStringLiteral("备注")});
+    QComboBox* overlay = panel.overlay;
+    panel.cells[3]->setText(QStringLiteral("255"));
+    panel.cells[4]->setText(QStringLiteral("隐藏"));
+
+    panel.focus(3);
+    ASSERT_TRUE(overlay->isVisible());
+    EXPECT_EQ(panel.events->overlay_cell(), 3);
+    EXPECT_EQ(overlay->count(), 3);
+    EXPECT_EQ(overlay->itemText(2), QStringLiteral("很长(2000字符内)"));
+    EXPECT_EQ(overlay->currentText(), QStringLiteral("长(255字符内)"));
+    EXPECT_EQ(panel.cells[3]->text(), QStringLiteral("255"));  // passing through keeps the value
+    const QRect cell = panel.cells[3]->geometry();
+    EXPECT_EQ(overlay->x(), cell.x() - 1);
+    EXPECT_EQ(overlay->y(), cell.y() - 1);
+    EXPECT_EQ(overlay->width(), cell.width() + 1);
+
+    overlay->setFocus(Qt::MouseFocusReason);  // the user goes to the overlay and picks the next entry
+    QTest::keyClick(overlay, Qt::Key_Down);
+    EXPECT_EQ(panel.cells[3]->text(), QStringLiteral("2000"));
+    EXPECT_TRUE(overlay->isVisible());
+    panel.focus(3);
+    EXPECT_EQ(panel.cells[3]->text(), QStringLiteral("2000"));
+
+    panel.focus(4);
+    EXPECT_EQ(panel.events->overlay_cell(), 4);
+    EXPECT_EQ(overlay->count(), 2);
+    EXPECT_EQ(overlay->currentText(), QStringLiteral("隐藏"));
+    EXPECT_EQ(panel.cells[4]->text(), QStringLiteral("隐藏"));
+
+    panel.focus(2);
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_EQ(panel.events->overlay_cell(), 4);
+
+    panel.cells[3]->setText(QStringLiteral("100"));  // no entry matches: the first one is written
+    panel.focus(3);
+    EXPECT_EQ(panel.cells[3]->text(), QStringLiteral("50"));
+    EXPECT_EQ(overlay->currentText(), QStringLiteral("短(50字符内)"));
+
+    shell.sub_page = QStringLiteral("检验表头");
+    panel.focus(4);  // cell 4 takes no overlay here and leaves overlay_cell alone
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_EQ(panel.events->overlay_cell(), 3);
+    panel.captions[3]->setText(QStringLiteral("(4)长度"));
+    panel.focus(5);
+    panel.focus(3);  // another layout: no overlay
+    EXPECT_FALSE(overlay->isVisible());
+
+    // Half-width brackets never reach a cell of this window.
+    panel.focus(5);
+    panel.type(5, QStringLiteral("(a)"));
+    EXPECT_EQ(panel.cells[5]->text(), QStringLiteral("a"));
+    EXPECT_TRUE(rec.calls.empty());
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#include "platform/mail_transport.h"
+#include "mail/smtp_server.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using mail_transport::Failure;
+
+mail_transport::Message simple_message()
+{
+    mail_transport::Message m;
+    m.from_address = QStringLiteral("qc@example.com");
+    m.to = QStringList{QStringLiteral("boss@example.com")};
+    m.subject = QStringLiteral("A1超差数据(12-15)");
+    m.body = QStringLiteral("第一件：外径超上偏差\n下一件");
+    return m;
+}
+
+mail_transport::Server loopback(const test_smtp::Server& smtp)
+{
+    mail_transport::Server s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = smtp.port();
+    s.connect_timeout_s = 10;
+    s.timeout_s = 30;
+    return s;
+}
+
+TEST(MailTransport, AddressesThatCouldBreakACommandOrHeaderAreRefused)
+{
+    for (const char* good : {"a@b.c", "first.last+tag@mail.example.com", "x_y-z@localhost", "A1@B2.CN"})
+        EXPECT_TRUE(mail_transport::valid_address(QString::fromUtf8(good))) << good;
+    for (const char* bad :
+         {"",         "a",      "@b.c",    "a@",      "a@b@c.d",  "a b@c.d",   "a@b.c\r\nRCPT TO:<x@y.z>",
+          "<a@b.c>",  "a@b.c>", "a,b@c.d", "a;b@c.d", "a\"b@c.d", ".a@b.c",    "a.@b.c",
+          "a..b@c.d", "a@-b.c", "a@b..c",  "a@b.c.",  "张三@b.c", "a@例子.cn", "a\\b@c.d"})
+        EXPECT_FALSE(mail_transport::valid_address(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(MailTransport, HostsAndLoopbackAreRecognised)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* host;
+        int port;
+    } cases[] = {
+        {"smtp.qq.com", true, "smtp.qq.com", 25},
+        {" smtp.163.com:465 ", true, "smtp.163.com", 465},
+        {"127.0.0.1:2525", true, "127.0.0.1", 2525},
+        {"[::1]:2525", true, "::1", 2525},
+        {"::1", true, "::1", 25},
+        {"", false, "", 0},
+        {"host:0", false, "", 0},
+        {"host:70000", false, "", 0},
+        {"host:25x", false, "", 0},
+        {"evil.com/path?x", false, "", 0},
+        {"a b.com", false, "", 0},
+        {"-x.com", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        QString host;
+        int port = 0;
+        ASSERT_EQ(mail_transport::parse_host(QString::fromUtf8(c.text), 25, &host, &port), c.ok) << c.text;
+        if (!c.ok) continue;
+        EXPECT_EQ(host, QString::fromUtf8(c.host)) << c.text;
+        EXPECT_EQ(port, c.port) << c.text;
+    }
+    for (const char* h : {"localhost", "LOCALHOST", "127.0.0.1", "127.1.2.3", "::1", "[::1]", "::ffff:127.0.0.1"})
+        EXPECT_TRUE(mail_transport::is_loopback_host(QString::fromUtf8(h))) << h;
+    for (const char* h : {"smtp.qq.com", "10.0.0.1", "128.0.0.1", "::2", "localhost.evil.com", ""})
+        EXPECT_FALSE(mail_transport::is_loopback_host(QString::fromUtf8(h))) << h;
+}
+
+TEST(MailTransport, ComposedMessageKeepsHeadersWholeAndTextInUtf8)
+{
+    QTemporaryDir dir;
+    const QString attached = dir.filePath(QStringLiteral("报告 1.txt"));
+    {
+        QFile f(attached);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("measured\n");
+    }
+    mail_transport::Message m = simple_message();
+    m.from_name = QStringLiteral("质检部");
+    m.cc = QStringList{QStringLiteral("copy@example.com")};
+    m.subject = QStringLiteral("超差\r\nBcc: spy@evil.example");
+    m.priority = 3;
+    m.attachments = QStringList{attached};
+    const QString raw = QString::fromLatin1(mail_transport::compose(m, QDateTime(QDate(2026, 12, 15), QTime(9, 0))));
+
+    // No header line can be smuggled in through a value.
+    EXPECT_FALSE(raw.contains(QStringLiteral("\r\nBcc:")));
+    EXPECT_EQ(test_smtp::header(raw, QStringLiteral("To")), QStringLiteral("boss@example.com"));
+    EXPECT_EQ(test_smtp::header(raw, QStringLiteral("Cc")), QStringLiteral("copy@example.com"));
+    EXPECT_EQ(test_smtp::header(raw, QStringLiteral("X-Priority")), QStringLiteral("3"));
+    EXPECT_TRUE(test_smtp::header(raw, QStringLiteral("From")).endsWith(QStringLiteral("<qc@example.com>")));
+    // Encoded words decode back to the text, CR/LF gone.
+    const QString subject = test_smtp::header(raw, QStringLiteral("Subject"));
+    QString decoded;
+    static const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([^?]*)\\?="));
+    for (auto it = word.globalMatch(subject); it.hasNext();)
+        decoded += QString::fromUtf8(QByteArray::fromBase64(it.next().captured(1).toLatin1()));
+    EXPECT_EQ(decoded, QStringLiteral("超差Bcc: spy@evil.example"));
+    EXPECT_TRUE(raw.contains(QStringLiteral("filename*=UTF-8''%E6%8A%A5%E5%91%8A%201.txt")));
+    for (const QString& line : raw.split(QStringLiteral("\r\n"))) EXPECT_LE(line.size(), 998);
+
+    m.attachments = QStringList{dir.filePath(QStringLiteral("missing.txt"))};
+    QString error;
+    EXPECT_TRUE(mail_transport::compose(m, QDateTime::currentDateTime(), &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(MailTransport, DeliversToALoopbackServerWithoutLogin)
+{
+    test_smtp::Server smtp;
+    ASSERT_TRUE(smtp.ready());
+    mail_transport::Message m = simple_message();
+    m.cc = QStringList{QStringLiteral("copy@example.com")};
+    const auto r = mail_transport::send(loopback(smtp), m);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    const QStringList got = smtp.messages();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(test_smtp::body_text(got[0]), QStringLiteral("第一件：外径超上偏差\r\n下一件"));
+    EXPECT_TRUE(test_smtp::header(got[0], QStringLiteral("X-RcptTo")).contains(QStringLiteral("copy@example.com")));
+}
+
+TEST(MailTransport, APasswordIsNeverSentWithoutTls)
+{
+    test_smtp::Server smtp(test_smtp::Server::Kind::Scripted);  // offers AUTH, but no STARTTLS
+    ASSERT_TRUE(smtp.ready());
+    mail_transport::Server s = loopback(smtp);
+    s.user = QStringLiteral("qc");
+    s.password = QStringLiteral("secret");
+
+    auto r = mail_transport::send(s, simple_message());
+    EXPECT_EQ(r.failure, Failure::TlsUnavailable);
+    EXPECT_TRUE(smtp.messages().isEmpty());
+
+    // A relay on this machine may take it without a login.
+    s.allow_plain_without_auth = true;
+    r = mail_transport::send(s, simple_message());
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_TRUE(r.plain);
+    EXPECT_EQ(smtp.messages().size(), 1);
+    EXPECT_TRUE(smtp.auth_attempts().isEmpty()) << smtp.auth_attempts().join(QLatin1Char(';')).toStdString();
+}
+
+TEST(MailTransport, StartTlsChecksTheCertificateBeforeTheLogin)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(test_smtp::make_certificate(dir.path()));
+    test_smtp::Server smtp(test_smtp::Server::Kind::Scripted, dir.filePath(QStringLiteral("cert.pem")),
+                           dir.filePath(QStringLiteral("key.pem")));
+    ASSERT_TRUE(smtp.ready());
+    mail_transport::Server s = loopback(smtp);
+    s.user = QStringLiteral("qc");
+    s.password = QStringLiteral("secret");
+    s.allow_plain_without_auth = true;  // no way around a certificate that fails
+
+    auto r = mail_transport::send(s, simple_message());
+    EXPECT_EQ(r.failure, Failure::Tls) << r.error.toStdString();
+    EXPECT_TRUE(smtp.messages().isEmpty());
+    EXPECT_TRUE(smtp.auth_attempts().isEmpty());
+
+    s.ca_file = dir.filePath(QStringLiteral("cert.pem"));
+    r = mail_transport::send(s, simple_message());
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_FALSE(r.plain);
+    const QStringList got = smtp.messages();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(test_smtp::header(got[0], QStringLiteral("X-TLS")), QStringLiteral("yes"));
+    const QStringList auth = smtp.auth_attempts();
+    ASSERT_EQ(auth.size(), 1);
+    EXPECT_TRUE(auth[0].endsWith(QStringLiteral("tls=yes")));
+}
+
+TEST(MailTransport, FailuresAreToldApart)
+{
+    test_smtp::Server smtp(test_smtp::Server::Kind::Scripted);
+    ASSERT_TRUE(smtp.ready());
+    mail_transport::Message m = simple_message();
+    m.to = QStringList{QStringLiteral("nobody@example.com")};
+    auto r = mail_transport::send(loopback(smtp), m);
+    EXPECT_EQ(r.failure, Failure::RecipientRejected);
+    EXPECT_EQ(r.smtp_code, 550);
+
+    mail_transport::Server closed = loopback(smtp);
+    closed.port = test_smtp::free_port();
+    EXPECT_EQ(mail_transport::send(closed, simple_message()).failure, Failure::Connect);
+
+    mail_transport::Server bad = loopback(smtp);
+    bad.host = QStringLiteral("evil.com/x");
+    EXPECT_EQ(mail_transport::send(bad, simple_message()).failure, Failure::BadHost);
+
+    m.to.clear();
+    EXPECT_EQ(mail_transport::send(loopback(smtp), m).failure, Failure::NoRecipient);
+    m.to = QStringList{QStringLiteral("a@b.c>\r\nDATA")};
+    EXPECT_EQ(mail_transport::send(loopback(smtp), m).failure, Failure::BadAddress);
+    EXPECT_TRUE(smtp.messages().isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,425 @@
+// Backup, restore, compaction and exit on temporary copies of the shipped databases.
+#include "mainwindow/maintenance.h"
+#include "mainwindow/menus_servers.h"
+#include "platform/clock.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "startup/fun_ml.h"
+#include "support/program_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using maintenance::Result;
+
+// Another program that holds a file locked until the object goes.
+class Holder {
+public:
+    explicit Holder(const QString& path)
+    {
+        p_.start(menus_test::python(), {QStringLiteral("-c"),
+                                        QStringLiteral("import fcntl,sys,time\n"
+                                                       "f=open(sys.argv[1],'r+b')\n"
+                                                       "fcntl.lockf(f, fcntl.LOCK_EX)\n"
+                                                       "print('locked', flush=True)\n"
+                                                       "time.sleep(600)\n"),
+                                        path});
+        p_.waitForStarted();
+        while (!p_.readAllStandardOutput().contains("locked") && p_.state() == QProcess::Running)
+            p_.waitForReadyRead(200);
+    }
+    ~Holder()
+    {
+        p_.kill();
+        p_.waitForFinished();
+    }
+
+private:
+    QProcess p_;
+};
+
+QByteArray bytes(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+qint64 count(const QString& db_path, const QString& table)
+{
+    db::Connection c = fun_ml::connect(db_path);
+    if (!c.isOpen()) return -1;
+    const db::RowSet r = c.query(QStringLiteral("SELECT count(*) FROM ") + db::quote_ident(table));
+    return r.isEmpty() ? -1 : r.at(0, 0).toInt();
+}
+
+struct MenusMaintenance : ::testing::Test {
+    ProgramFolder home;
+    dialogs::Recorder rec;
+
+    void SetUp() override { wallclock::set_now(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0))); }
+    void TearDown() override
+    {
+        wallclock::set_now(QDateTime());
+        db::Connection::close_idle();
+    }
+
+    QString backup(const QString& name) const { return home.file(QStringLiteral("backup/") + name); }
+    QStringList backup_files() const
+    {
+        return QDir(home.file(QStringLiteral("backup"))).entryList(QDir::Files | QDir::Hidden);
+    }
+    void add_customer(const QString& name)
+    {
+        exec_sql(
+            home.system_db(),
+            QStringLiteral("INSERT INTO \"顾客名称\" (\"序号\", \"系列\", \"名称\") VALUES (1, 'A', '%1')").arg(name));
+    }
+    bool has_customer(const QString& db_path, const QString& name)
+    {
+        db::Connection c = fun_ml::connect(db_path);
+        return c.isOpen() &&
+               !c.query(QStringLiteral("SELECT 1 FROM \"顾客名称\" WHERE \"名称\" = ?"), {name}).isEmpty();
+    }
+    QString nul_choice(const QStringList& names) const
+    {
+        QString out = home.path();
+        for (const QString& n : names) out += QChar(QChar::Null) + n;
+        return out;
+    }
+};
+
+TEST_F(MenusMaintenance, NamesOfBackupsAndTheRestoreRule)
+{
+    EXPECT_EQ(maintenance::backup_name(QStringLiteral("sizedata.mdb"), QDate(2024, 3, 5)),
+              QStringLiteral("sizedata2024-03-05.mdb"));
+    const struct {
+        const char* name;
+        const char* base;
+    } cases[] = {
+        {"sizedata2024-03-05.mdb", "sizedata"},
+        {"systemdata2024-12-31.mdb", "systemdata"},
+        {"Sizedata2024-03-05.mdb", ""},
+        {"sizedata.mdb", ""},
+        {"systemdata2024-3-5.mdb", ""},
+        {"sizedata2024-03-05-101500.mdb", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(maintenance::restore_base(QString::fromUtf8(c.name)), QString::fromUtf8(c.base)) << c.name;
+    EXPECT_EQ(maintenance::chosen_paths(QStringLiteral("/a/b.mdb")), QStringList{QStringLiteral("/a/b.mdb")});
+    EXPECT_EQ(maintenance::chosen_paths(QStringLiteral("/a") + QChar(QChar::Null) + QStringLiteral("x.mdb") +
+                                        QChar(QChar::Null) + QStringLiteral("y.mdb")),
+              (QStringList{QStringLiteral("/a/x.mdb"), QStringLiteral("/a/y.mdb")}));
+}
+
+TEST_F(MenusMaintenance, BackingUpTwiceOnOneDayKeepsOneVerifiedCopyOfTheSecond)
+{
+    rec.files = {home.system_db()};
+    EXPECT_EQ(maintenance::data_backup(), Result::Done);
+    add_customer(QStringLiteral("第二次"));
+    rec.files = {home.system_db()};
+    EXPECT_EQ(maintenance::data_backup(), Result::Done);
+
+    EXPECT_EQ(backup_files(), QStringList{QStringLiteral("systemdata2024-03-05.mdb")});
+    EXPECT_TRUE(has_customer(backup(QStringLiteral("systemdata2024-03-05.mdb")), QStringLiteral("第二次")));
+    EXPECT_TRUE(maintenance::is_valid_database(backup(QStringLiteral("systemdata2024-03-05.mdb")),
+                                               QStringLiteral("systemdata")));
+    ASSERT_EQ(rec.last()->kind, QStringLiteral("notice"));
+    EXPECT_EQ(rec.last()->text, QStringLiteral("数据已备份到  ") + home.path() + QStringLiteral("/backup/"));
+    EXPECT_EQ(rec.last()->style, dialogs::Information);
+    EXPECT_EQ(rec.last()->timeout_ms, 3000);
+}
+
+TEST_F(MenusMaintenance, BothFilesOfOneChoiceAreCopiedWithOneNotice)
+{
+    EXPECT_EQ(maintenance::data_backup(nul_choice({QStringLiteral("systemdata.mdb"), QStringLiteral("sizedata.mdb")})),
+              Result::Done);
+    EXPECT_EQ(backup_files(),
+              (QStringList{QStringLiteral("sizedata2024-03-05.mdb"), QStringLiteral("systemdata2024-03-05.mdb")}));
+    EXPECT_EQ(rec.calls.size(), 1u);
+}
+
+TEST_F(MenusMaintenance, BackupStopsAtAFileAnotherProgramHolds)
+{
+    Holder holder(home.size_db());
+    EXPECT_EQ(maintenance::data_backup(nul_choice({QStringLiteral("systemdata.mdb"), QStringLiteral("sizedata.mdb")})),
+              Result::Refused);
+    EXPECT_EQ(backup_files(), QStringList{QStringLiteral("systemdata2024-03-05.mdb")});
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("文件已打开不能操作")});
+}
+
+TEST_F(MenusMaintenance, BackupFailuresAndNothingChosen)
+{
+    EXPECT_EQ(maintenance::data_backup(), Result::NothingChosen);
+    EXPECT_EQ(rec.texts(), (QStringList{QStringLiteral("选择备份文件"), QStringLiteral("没有选择文件")}));
+
+    QFile junk(home.file(QStringLiteral("junk.mdb")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(8192, 'x'));
+    junk.close();
+    for (const QString& chosen : {home.file(QStringLiteral("missing.mdb")), home.file(QStringLiteral("junk.mdb"))}) {
+        rec.clear();
+        EXPECT_EQ(maintenance::data_backup(chosen), Result::Failed);
+        ASSERT_EQ(rec.calls.size(), 1u);
+        EXPECT_EQ(rec.calls[0].text, QStringLiteral("不能完成数据备份！"));
+        EXPECT_EQ(rec.calls[0].caption, QStringLiteral("运行错误"));
+        EXPECT_EQ(rec.calls[0].style, dialogs::Error);
+    }
+    EXPECT_TRUE(backup_files().isEmpty());
+}
+
+TEST_F(MenusMaintenance, RestoreReplacesTheDatabaseAndKeepsADatedCopyOfTheOldOne)
+{
+    ASSERT_EQ(maintenance::data_backup(home.system_db()), Result::Done);
+    add_customer(QStringLiteral("还原后消失"));
+    rec.clear();
+    rec.files = {backup(QStringLiteral("systemdata2024-03-05.mdb"))};
+    rec.yes_no = {true};
+    EXPECT_EQ(maintenance::data_restore(), Result::Done);
+
+    EXPECT_FALSE(has_customer(home.system_db(), QStringLiteral("还原后消失")));
+    const QString kept = backup(QStringLiteral("systemdata2024-03-05-100000.mdb"));
+    EXPECT_EQ(kept, maintenance::replaced_copy_path(QStringLiteral("systemdata"), wallclock::now()));
+    EXPECT_TRUE(has_customer(kept, QStringLiteral("还原后消失")));
+    EXPECT_EQ(rec.texts(),
+              (QStringList{QStringLiteral("选择还原文件"), QStringLiteral("还原后将覆盖原有数据，确定还原吗?"),
+                           QStringLiteral("数据已经成功还原")}));
+    EXPECT_EQ(rec.last()->timeout_ms, 2000);
+    // Nothing of the work is left behind beside the databases.
+    EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral(".*part*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(MenusMaintenance, RestoreRefusesWrongNamesAndFilesThatAreNoSuchDatabase)
+{
+    ASSERT_EQ(maintenance::data_backup(nul_choice({QStringLiteral("systemdata.mdb"), QStringLiteral("sizedata.mdb")})),
+              Result::Done);
+    QDir().mkpath(home.file(QStringLiteral("other")));
+    // A sound database of the other kind under a restorable name.
+    QFile::copy(backup(QStringLiteral("systemdata2024-03-05.mdb")),
+                home.file(QStringLiteral("other/sizedata2024-03-04.mdb")));
+    // Not a database at all.
+    QFile junk(home.file(QStringLiteral("other/systemdata2024-03-04.mdb")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, '\0'));
+    junk.close();
+    // Renamed copies that the name rule refuses.
+    QFile::copy(backup(QStringLiteral("sizedata2024-03-05.mdb")),
+                home.file(QStringLiteral("other/Sizedata2024-03-05.mdb")));
+    QFile::copy(backup(QStringLiteral("sizedata2024-03-05.mdb")), home.file(QStringLiteral("other/sizedata.mdb")));
+
+    const QByteArray system_before = bytes(home.system_db()), size_before = bytes(home.size_db());
+    for (const char* name :
+         {"Sizedata2024-03-05.mdb", "sizedata.mdb", "sizedata2024-03-04.mdb", "systemdata2024-03-04.mdb"}) {
+        SCOPED_TRACE(name);
+        rec.clear();
+        rec.yes_no = {true};
+        EXPECT_EQ(maintenance::data_restore(home.file(QStringLiteral("other/") + QString::fromUtf8(name))),
+                  Result::Refused);
+        EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("只能选择正常备份文件进行还原")});
+    }
+    EXPECT_EQ(bytes(home.system_db()), system_before);
+    EXPECT_EQ(bytes(home.size_db()), size_before);
+}
+
+TEST_F(MenusMaintenance, RestoreRefusalsBeforeTheQuestion)
+{
+    ASSERT_EQ(maintenance::data_backup(home.size_db()), Result::Done);
+    const QString file = backup(QStringLiteral("sizedata2024-03-05.mdb"));
+
+    EXPECT_EQ(maintenance::data_restore(QString()), Result::NothingChosen);
+    EXPECT_EQ(maintenance::data_restore(home.file(QStringLiteral("backup")) + QChar(QChar::Null) +
+                                        QStringLiteral("a.mdb") + QChar(QChar::Null) + QStringLiteral("b.mdb")),
+              Result::Refused);
+    {
+        Holder holder(home.size_db());
+        EXPECT_EQ(maintenance::data_restore(file), Result::Refused);
+    }
+    rec.yes_no = {false};
+    const QByteArray before = bytes(home.size_db());
+    EXPECT_EQ(maintenance::data_restore(file), Result::Declined);
+    EXPECT_EQ(bytes(home.size_db()), before);
+    EXPECT_EQ(rec.texts(),
+              (QStringList{QStringLiteral("数据已备份到  ") + home.path() + QStringLiteral("/backup/"),
+                           QStringLiteral("没有选择文件"), QStringLiteral("只能逐个选择文件进行还原"),
+                           QStringLiteral("文件已打开不能操作"), QStringLiteral("还原后将覆盖原有数据，确定还原吗?")}));
+    EXPECT_EQ(backup_files(), QStringList{QStringLiteral("sizedata2024-03-05.mdb")});
+}
+
+TEST_F(MenusMaintenance, CompactionShrinksBothFilesAndKeepsTheDaysSafetyCopies)
+{
+    exec_sql(home.system_db(),
+             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                            "INSERT INTO \"mail_man_set\" (\"收件人姓名\") SELECT printf('%0500d', i) FROM n; "
+                            "DELETE FROM \"mail_man_set\""));
+    add_customer(QStringLiteral("留下"));
+    const qint64 before = QFileInfo(home.system_db()).size();
+
+    std::vector<bool> busy;
+    EXPECT_EQ(maintenance::data_compact([&](bool b) { busy.push_back(b); }), Result::Done);
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_LT(QFileInfo(home.system_db()).size(), before / 4);
+    EXPECT_TRUE(has_customer(home.system_db(), QStringLiteral("留下")));
+    EXPECT_EQ(count(home.size_db(), QStringLiteral("mail_data")), 0);
+    EXPECT_EQ(backup_files(),
+              (QStringList{QStringLiteral("sizedata2024-03-05.mdb"), QStringLiteral("systemdata2024-03-05.mdb")}));
+    EXPECT_GE(QFileInfo(backup(QStringLiteral("systemdata2024-03-05.mdb"))).size(), before);
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("systemdata2024-03-05.mdb"))));
+    ASSERT_EQ(rec.calls.size(), 1u);
+    EXPECT_EQ(rec.calls[0].text, QStringLiteral("工程数据库压缩成功！"));
+    EXPECT_EQ(rec.calls[0].caption, QStringLiteral("压缩数据文件"));
+}
+
+TEST_F(MenusMaintenance, CompactionReportsOnlyTheLastDatabase)
+{
+    // A compacted output already there: the question is answered No and systemdata.mdb stays as it is.
+    QFile::copy(home.system_db(), home.file(QStringLiteral("systemdata2024-03-05.mdb")));
+    const QByteArray system_before = bytes(home.system_db());
+    rec.yes_no = {false};
+    EXPECT_EQ(maintenance::data_compact(), Result::Done);
+    EXPECT_EQ(bytes(home.system_db()), system_before);
+    EXPECT_EQ(rec.texts(),
+              (QStringList{QStringLiteral("此压缩文件已存在是否将其覆盖？"), QStringLiteral("工程数据库压缩成功！")}));
+}
+
+TEST_F(MenusMaintenance, CompactionFailuresNeverLeaveADatabaseMissing)
+{
+    {
+        Holder holder(home.size_db());
+        EXPECT_EQ(maintenance::data_compact(), Result::Refused);
+        EXPECT_EQ(rec.last()->text, QStringLiteral("文件已打开不能操作"));
+        EXPECT_EQ(rec.last()->timeout_ms, 2000);
+    }
+    EXPECT_TRUE(maintenance::is_valid_database(home.system_db(), QStringLiteral("systemdata")));
+
+    // No backup folder can be made: no safety copy, so nothing is touched.
+    QDir(home.file(QStringLiteral("backup"))).removeRecursively();
+    QFile blocker(home.file(QStringLiteral("backup")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray system_before = bytes(home.system_db()), size_before = bytes(home.size_db());
+    rec.clear();
+    EXPECT_EQ(maintenance::data_compact(), Result::Failed);
+    EXPECT_EQ(bytes(home.system_db()), system_before);
+    EXPECT_EQ(bytes(home.size_db()), size_before);
+    EXPECT_EQ(rec.last()->text, QStringLiteral("压缩和修复数据库失败！"));
+    EXPECT_EQ(rec.last()->caption, QStringLiteral("运行错误"));
+}
+
+struct MenusExit : MenusMaintenance {
+    ShellState shell;
+    Progress progress;
+    QStringList banner;
+
+    void SetUp() override
+    {
+        MenusMaintenance::SetUp();
+        shell.operator_department = QStringLiteral("质检部");
+        shell.operator_name = QStringLiteral("张三");
+        shell.window_name = QStringLiteral("顾客名称");
+        shell.drawing_caption_shown = QStringLiteral("图号");
+        shell.drawing_number = QStringLiteral("A-100");
+        shell.current_operation = QStringLiteral("新增");
+        shell.command_path = QStringLiteral("退出系统\\打开");
+        progress.status = [this](const QString& t) { banner << t; };
+    }
+    db::RowSet log_rows()
+    {
+        db::Connection c = fun_ml::connect(home.system_db());
+        return c.query(QStringLiteral("SELECT * FROM \"使用日志\""));
+    }
+    void set_settings_row(int row, const QStringList& values)
+    {
+        const QStringList names = {QStringLiteral("超上偏差"), QStringLiteral("超上内控"), QStringLiteral("超下内控"),
+                                   QStringLiteral("超下偏差")};
+        for (int i = 0; i < values.size(); ++i)
+            exec_sql(home.system_db(), QStringLiteral("UPDATE \"颜色设置\" SET \"%1\" = '%2' WHERE \"序号\" = %3")
+                                           .arg(names[i], values[i])
+                                           .arg(row));
+    }
+    void queue_mail(const QString& subject)
+    {
+        exec_sql(
+            home.size_db(),
+            QStringLiteral("INSERT INTO \"mail_data\" (\"序号\", \"收件人\", \"抄送\", \"主题\", \"内容\", \"附件\", "
+                           "\"发送状态\", \"日期\", \"邮件类型\") VALUES (1, '李四\\lisi@example.com', '', '%1', "
+                           "'超差', '', 'False', '2024-03-05', '超差数据')")
+                .arg(subject));
+    }
+    qint64 unsent()
+    {
+        db::Connection c = fun_ml::connect(home.size_db());
+        return c.query(QStringLiteral("SELECT count(*) FROM \"mail_data\" WHERE \"发送状态\" = 'False'"))
+            .at(0, 0)
+            .toInt();
+    }
+};
+
+TEST_F(MenusExit, NoKeepsTheProgramWithPanel9EmptyAndYesWritesOneExitRow)
+{
+    rec.yes_no = {false};
+    EXPECT_FALSE(maintenance::system_exit(shell, progress, QString()));
+    EXPECT_TRUE(shell.command_path.isEmpty());
+    EXPECT_EQ(shell.current_operation, QStringLiteral("新增"));
+    EXPECT_EQ(log_rows().recordCount(), 0);
+    ASSERT_EQ(rec.calls.size(), 1u);
+    EXPECT_EQ(rec.calls[0].text, QStringLiteral("确认要退出系统吗?"));
+    EXPECT_EQ(rec.calls[0].caption, QStringLiteral("提示"));
+
+    rec.yes_no = {true};
+    queue_mail(QStringLiteral("A-100超差数据(03-05)"));  // option 8 is off in the shipped settings
+    EXPECT_TRUE(maintenance::system_exit(shell, progress, QString()));
+    const db::RowSet rows = log_rows();
+    ASSERT_EQ(rows.recordCount(), 1);
+    const QStringList expected = {QStringLiteral("质检部"),   QStringLiteral("张三"),     QStringLiteral("2024-03-05"),
+                                  QStringLiteral("10:00:00"), QStringLiteral("顾客名称"), QString(),
+                                  QStringLiteral("A-100"),    QStringLiteral("退出")};
+    for (int f = 1; f <= 8; ++f) EXPECT_EQ(rows.text(f, 0), expected[f - 1]) << f;
+    EXPECT_EQ(unsent(), 1);
+    EXPECT_EQ(rec.calls.size(), 2u);
+}
+
+TEST_F(MenusExit, QueuedMailGoesOutThroughTheTransportWhenOption8IsOn)
+{
+    menus_test::MailServer smtp;
+    ASSERT_TRUE(smtp.start()) << "python3 -m aiosmtpd did not start";
+    set_settings_row(5, {QStringLiteral("8080"), QStringLiteral("127.0.0.1"), QString(), QStringLiteral("00000001")});
+    set_settings_row(6,
+                     {QStringLiteral("qc@example.com"), QStringLiteral("qc"), smtp.host(), QStringLiteral("secret")});
+    set_settings_row(7, {QStringLiteral("质检"), QStringLiteral("0"), QStringLiteral("CDO")});
+    queue_mail(QStringLiteral("A-100超差数据(03-05)"));
+    queue_mail(QStringLiteral("B-200超差数据(03-05)"));
+
+    rec.yes_no = {true};
+    EXPECT_TRUE(maintenance::system_exit(shell, progress, QString()));  // no probe host: the mail server is tried
+    EXPECT_EQ(unsent(), 0);
+    const QStringList mails = smtp.messages();
+    ASSERT_EQ(mails.size(), 2);
+    EXPECT_TRUE(mails[0].contains(QStringLiteral("lisi@example.com")));
+    EXPECT_TRUE(rec.texts().contains(QStringLiteral("超差数据邮件发送完毕")));
+    EXPECT_EQ(banner, (QStringList{QStringLiteral("超差数据邮件发送过程中，请稍候......"), QString()}));
+    EXPECT_EQ(log_rows().recordCount(), 1);
+}
+
+TEST_F(MenusExit, QueuedMailWaitsWhenTheNetworkIsNotThere)
+{
+    set_settings_row(5, {QStringLiteral("8080"), QStringLiteral("127.0.0.1"), QString(), QStringLiteral("00000001")});
+    set_settings_row(6, {QStringLiteral("qc@example.com"), QStringLiteral("qc"), QStringLiteral("127.0.0.1:1"),
+                         QStringLiteral("secret")});
+    queue_mail(QStringLiteral("A-100超差数据(03-05)"));
+    rec.yes_no = {true};
+    EXPECT_TRUE(maintenance::system_exit(shell, progress, QStringLiteral("127.0.0.1:%1").arg(menus_test::free_port())));
+    EXPECT_EQ(unsent(), 1);
+    ASSERT_EQ(rec.calls.size(), 2u);
+    EXPECT_EQ(rec.calls[1].text, QStringLiteral("邮件发送需联网，下次联网再发送"));
+    EXPECT_EQ(rec.calls[1].caption, QStringLiteral("没有连接网络"));
+    EXPECT_EQ(log_rows().recordCount(), 1);
+}
+
+}  // namespace

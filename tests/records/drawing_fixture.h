@@ -1,0 +1,102 @@
+// A drawing laid out as the program keeps one, in a fresh program folder:
+// series S1 with its archive table (审核 column included), its archive columns,
+// two header fields and two footer fields, the drawing A1 with three
+// inspection items (two numeric with tolerances, one text item with its value
+// list) and its record table in sizedata.mdb with records of today and of
+// yesterday.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/db.h"
+#include "startup/fun_ml.h"
+#include "support/program_folder.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+namespace fixture {
+
+inline QDate today()
+{
+    return QDate(2026, 12, 15);
+}
+inline QString today_text()
+{
+    return today().toString(Qt::ISODate);
+}
+inline QString yesterday_text()
+{
+    return today().addDays(-1).toString(Qt::ISODate);
+}
+
+// Creates a table with the program's column declarations.
+inline void create_table(const QString& path, const QString& table, const std::vector<db::ColumnDef>& columns)
+{
+    db::Connection c = fun_ml::connect(path);
+    ASSERT_TRUE(c.isOpen()) << c.error().toStdString();
+    ASSERT_TRUE(c.exec(db::create_table_sql(table, columns))) << c.error().toStdString();
+}
+
+inline std::vector<db::ColumnDef> archive_columns()
+{
+    using db::JetType;
+    return {{QStringLiteral("序号"), JetType::Integer, 0}, {QStringLiteral("系列"), JetType::Text, 50},
+            {QStringLiteral("名称"), JetType::Text, 50},   {QStringLiteral("图号"), JetType::Text, 50},
+            {QStringLiteral("图片"), JetType::Text, 255},  {QStringLiteral("图片路径"), JetType::Text, 255},
+            {QStringLiteral("备注"), JetType::Text, 255},  {QStringLiteral("审核"), JetType::Text, 50}};
+}
+
+inline std::vector<db::ColumnDef> record_columns()
+{
+    using db::JetType;
+    return {{QStringLiteral("序号"), JetType::Integer, 0}, {QStringLiteral("日期"), JetType::DateTime, 0},
+            {QStringLiteral("检验员"), JetType::Text, 50}, {QStringLiteral("班次"), JetType::Text, 50},
+            {QStringLiteral("tab1"), JetType::Text, 50},   {QStringLiteral("tab2"), JetType::Text, 50},
+            {QStringLiteral("tab3"), JetType::Text, 50},   {QStringLiteral("文件夹路径"), JetType::Text, 255},
+            {QStringLiteral("审核"), JetType::Text, 50}};
+}
+
+// Builds the drawing in the folder and fixes the clock at today 09:30.
+inline void build(const ProgramFolder& home)
+{
+    wallclock::set_now(QDateTime(today(), QTime(9, 30)));
+    create_table(home.system_db(), QStringLiteral("S1"), archive_columns());
+    create_table(home.size_db(), QStringLiteral("A1"), record_columns());
+    exec_sql(home.system_db(), QStringLiteral(R"(
+        INSERT INTO 基础资料 VALUES (1, '系列', 'S1', ''), (2, '系列', 'S2', '');
+        INSERT INTO Tablewidth VALUES
+          (1, 'S1', '序号', 50, '隐藏', ''), (2, 'S1', '系列', 50, '隐藏', ''), (3, 'S1', '名称', 50, '显示', ''),
+          (4, 'S1', '图号', 50, '显示', '零件号'), (5, 'S1', '图片', 255, '隐藏', ''),
+          (6, 'S1', '图片路径', 255, '隐藏', ''), (7, 'S1', '备注', 255, '隐藏', ''), (8, 'S1', '审核', 50, '显示', '');
+        INSERT INTO S1 VALUES
+          (1, 'S1', '轴', 'A1', 'a.png;b.png;c.png', '\picture\A1', '', '王审'),
+          (2, 'S1', '套筒', 'B-2', '', '', ' 备 ', NULL),
+          (3, 'S1', '轴承座', 'C3', '', '', '', '王审');
+        INSERT INTO 检验表头 VALUES (1, 'S1', '检验员', 50, ''), (2, 'S1', '班次', 50, '');
+        INSERT INTO 检验表尾 VALUES (1, 'S1', '文件夹路径', 255, ''), (2, 'S1', '审核', 50, '');
+        INSERT INTO 档案目录 (系列, 名称, 图号) VALUES ('S1', '轴', 'A1'), ('S1', '套筒', 'B-2'), ('S1', '轴承座', 'C3');
+        INSERT INTO 检验数量 (系列, 图号, 检验数量, 不显示日期, 合并显示, 顾客名称, 备用) VALUES ('S1', 'A1', 3, 0, 0, 0, 0);
+        INSERT INTO sizebase_data (序号, 项目名称, 前缀, 基准值, 上偏差, 上内控, 下内控, 下偏差, 图号, 系列) VALUES
+          (1, '直径', 'Φ', '10', '+0.1', '0.05', '-0.05', '-0.1', 'A1', 'S1'),
+          (2, '长度', 'L', '20', '0.2', '0.1', '-0.1', '-0.2', 'A1', 'S1'),
+          (3, '外观', '▲外观', '0', '0', '0', '0', '0', 'A1', 'S1');
+        INSERT INTO 记录基础资料 VALUES (2, '新增序列', '外观', ''), (1, '外观', '良', ''), (2, '外观', '可', '');
+    )"));
+    exec_sql(home.size_db(), QStringLiteral(R"(
+        INSERT INTO A1 VALUES
+          (1, '%1', '张三', '白', '10.02', '20.25', '良', '', ''),
+          (2, '%1', '张三', '白', '10.11', '19.85', '划伤', 'records/2', '李审'),
+          (3, '%1', '李四', '夜', '/', '', '可', '', ''),
+          (1, '%2', '李四', '夜', '9.94', '20', '良', '', '');
+    )")
+                                 .arg(today_text(), yesterday_text()));
+}
+
+// The colours of the shipped settings row 1.
+constexpr int kAboveUpper = 255;            // 超上偏差
+constexpr int kAboveInnerUpper = 8421631;   // 超上内控
+constexpr int kBelowInnerLower = 16744576;  // 超下内控
+constexpr int kBelowLower = 16711680;       // 超下偏差
+
+}  // namespace fixture

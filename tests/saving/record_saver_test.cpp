@@ -1,0 +1,252 @@
+#include "road_fixture.h"
+
+#include "saving/data_input.h"
+#include "saving/save_size_data.h"
+
+namespace {
+
+using saving::ListChange;
+
+class RecordSaver : public RoadFixture {};
+
+TEST_F(RecordSaver, PiecesOfADayAreNumberedFromOneAndTheNextDayStartsAgain)
+{
+    for (int i = 1; i <= 3; ++i) {
+        const auto r = press(piece(QStringLiteral("10.0%1").arg(i)));
+        ASSERT_TRUE(r.saved) << i;
+        EXPECT_EQ(r.outcome.list_change, ListChange::Append);
+        EXPECT_EQ(r.outcome.row.texts.value(0), QString::number(i));
+        EXPECT_EQ(r.outcome.row.texts.value(1), QStringLiteral("2026-12-15"));
+        EXPECT_EQ(r.hold_button_ms, 500);
+        EXPECT_TRUE(r.log_written);
+        // A fresh panel: texts emptied, item cells made ready for the next piece.
+        EXPECT_TRUE(std::all_of(r.texts.begin(), r.texts.end(), [](const QString& t) { return t.isEmpty(); }));
+        EXPECT_TRUE(std::all_of(r.colours.begin(), r.colours.end(), [](int c) { return c == saving::kWhite; }));
+    }
+    // The next day: the list still shows three lines, the piece number counts the day.
+    wallclock::set_now(QDateTime(QDate(2026, 12, 16), QTime(8, 0)));
+    const auto r = press(piece(QStringLiteral("10.01")));
+    ASSERT_TRUE(r.saved);
+    EXPECT_EQ(r.outcome.row.texts.value(0), QStringLiteral("1"));
+
+    const db::RowSet rows = records();
+    ASSERT_EQ(rows.recordCount(), 4);
+    const QStringList expected = {"1 2026-12-15", "2 2026-12-15", "3 2026-12-15", "1 2026-12-16"};
+    for (int r = 0; r < 4; ++r) EXPECT_EQ(rows.text(0, r) + QLatin1Char(' ') + rows.text(1, r), expected[r]);
+    EXPECT_EQ(rows.text(4, 0), QStringLiteral("10.01"));
+    EXPECT_EQ(log_rows(), 4);
+    EXPECT_EQ(outbox().recordCount(), 0);
+}
+
+TEST_F(RecordSaver, DrawingWithoutDatesNumbersThroughAndIsNeverLockedByAnAudit)
+{
+    shell.no_date_flag = QStringLiteral("1");
+    exec_sql(home.size_db(), QStringLiteral("INSERT INTO D1 (序号, 日期, 审核) VALUES (1, '1900-01-01', 'Admin')"));
+    const auto r = press(piece(QStringLiteral("10")));
+    ASSERT_TRUE(r.saved);
+    EXPECT_EQ(r.outcome.row.texts.value(0), QStringLiteral("2"));
+    EXPECT_EQ(r.outcome.row.texts.value(1), QStringLiteral("1900-01-01"));
+}
+
+TEST_F(RecordSaver, AnAuditedDayRefusesTheRecordAndKeepsTheTypedCells)
+{
+    exec_sql(home.size_db(), QStringLiteral("INSERT INTO D1 (序号, 日期, 审核) VALUES (1, '2026-12-15', ''), "
+                                            "(2, '2026-12-15', '张三')"));
+    const saving::EntryCells cells = piece(QStringLiteral("10.12"));
+    const auto r = press(cells);
+    EXPECT_TRUE(r.reached_saver);
+    EXPECT_FALSE(r.saved);
+    EXPECT_EQ(r.outcome.result, SaveResult::Refused);
+    EXPECT_EQ(r.texts, cells.texts);
+    EXPECT_EQ(r.colours, cells.colours);
+    EXPECT_FALSE(r.log_written);
+    EXPECT_EQ(log_rows(), 0);
+    EXPECT_EQ(records().recordCount(), 2);
+    EXPECT_EQ(outbox().recordCount(), 0);
+    ASSERT_NE(dialogs_seen.last(), nullptr);
+    EXPECT_EQ(dialogs_seen.last()->text,
+              QStringLiteral("日期2026-12-15数据已审核，不能再录入数据，反审后才能再次录入"));
+    EXPECT_EQ(dialogs_seen.last()->caption, QStringLiteral("录入数据提示"));
+    EXPECT_EQ(dialogs_seen.last()->style, dialogs::Information);
+    EXPECT_EQ(dialogs_seen.last()->timeout_ms, 2000);
+
+    // Another day is not locked.
+    wallclock::set_now(QDateTime(QDate(2026, 12, 16), QTime(8, 0)));
+    EXPECT_TRUE(press(cells).saved);
+}
+
+TEST_F(RecordSaver, OutOfToleranceRecordsOfADayGrowOneOutboxRow)
+{
+    const QString first =
+        QStringLiteral("要求值：(3)直径，实际值：10.12，超上偏差；检查项：(5)▲外观，实际值：划伤，与预设不同");
+    auto r = press(piece(QStringLiteral("10.12"), QStringLiteral("20"), QStringLiteral("划伤")));
+    ASSERT_TRUE(r.saved);
+    // The list line draws the out-of-tolerance items in their colours, the rest black.
+    EXPECT_EQ(r.outcome.row.colours, (std::vector<int>{0, 0, 0, 0, kRed, 0, kRed, 0}));
+
+    db::RowSet mail = outbox();
+    ASSERT_EQ(mail.recordCount(), 1);
+    EXPECT_EQ(mail.text(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(mail.text(1, 0), QStringLiteral("李四\\li@example.com"));  // S10 alone is another series
+    EXPECT_EQ(mail.text(2, 0), QString());
+    EXPECT_EQ(mail.text(3, 0), QStringLiteral("D1超差数据(12-15)"));
+    EXPECT_EQ(mail.text(4, 0), first);
+    EXPECT_EQ(mail.text(6, 0), QStringLiteral("False"));
+    EXPECT_EQ(mail.text(7, 0), QStringLiteral("2026-12-15"));
+    EXPECT_EQ(mail.text(8, 0), QStringLiteral("超差数据"));
+
+    // The next piece out of tolerance extends the day's row; one inside queues nothing.
+    ASSERT_TRUE(press(piece(QStringLiteral("9.94"), QStringLiteral("20.3"))).saved);
+    ASSERT_TRUE(press(piece(QStringLiteral("10"))).saved);
+    mail = outbox();
+    ASSERT_EQ(mail.recordCount(), 1);
+    EXPECT_EQ(mail.text(4, 0), first + QStringLiteral("；下一件：要求值：(3)直径，实际值：9.94，超下内控；"
+                                                      "要求值：(4)长度，实际值：20.3，超上偏差"));
+    EXPECT_EQ(records().recordCount(), 3);
+
+    // Once sent, the next record starts a new row.
+    exec_sql(home.size_db(), QStringLiteral("UPDATE mail_data SET 发送状态 = 'True'"));
+    ASSERT_TRUE(press(piece(QStringLiteral("10.2"))).saved);
+    mail = outbox();
+    ASSERT_EQ(mail.recordCount(), 2);
+    EXPECT_EQ(mail.text(4, 1), QStringLiteral("要求值：(3)直径，实际值：10.2，超上偏差"));
+    EXPECT_EQ(mail.text(0, 1), QStringLiteral("1"));
+    EXPECT_TRUE(dialogs_seen.calls.empty()) << dialogs_seen.texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(RecordSaver, RecordWithoutRecipientsIsStoredAndTellsOnlyWhenTheOptionAsks)
+{
+    shell.current_series = QStringLiteral("S9");
+    struct Case {
+        QString flags;
+        bool notice;
+    } cases[] = {{"00000000", true}, {"", true}, {"0000001", false}, {"00000010", false}};
+    int stored = 0;
+    for (const Case& c : cases) {
+        exec_sql(home.system_db(), QStringLiteral("UPDATE 颜色设置 SET 超下偏差 = '%1' WHERE 序号 = 5").arg(c.flags));
+        dialogs_seen.clear();
+        ASSERT_TRUE(press(piece(QStringLiteral("10.12"))).saved) << c.flags.toStdString();
+        ++stored;
+        EXPECT_EQ(dialogs_seen.calls.size(), c.notice ? 1u : 0u) << c.flags.toStdString();
+        if (c.notice) {
+            EXPECT_EQ(dialogs_seen.last()->text, QStringLiteral("【分发邮件→人员管理】没有设置人员接收【S9】超差数据"));
+            EXPECT_EQ(dialogs_seen.last()->caption, QStringLiteral("保存超差数据提示"));
+            EXPECT_EQ(dialogs_seen.last()->style, dialogs::Question);
+            EXPECT_EQ(dialogs_seen.last()->timeout_ms, 5000);
+        }
+    }
+    EXPECT_EQ(records().recordCount(), stored);
+    EXPECT_EQ(outbox().recordCount(), 0);
+}
+
+TEST_F(RecordSaver, AFailureInTheMiddleLeavesNeitherRecordNorOutboxChange)
+{
+    // The outbox refuses a new row: the record written before it is rolled back.
+    exec_sql(home.size_db(), QStringLiteral("CREATE TRIGGER no_new_mail BEFORE INSERT ON mail_data "
+                                            "BEGIN SELECT RAISE(ABORT, 'outbox locked'); END;"));
+    const saving::EntryCells cells = piece(QStringLiteral("10.12"));
+    auto r = press(cells);
+    EXPECT_EQ(r.outcome.result, SaveResult::Failed);
+    EXPECT_EQ(r.texts, cells.texts);
+    EXPECT_EQ(records().recordCount(), 0);
+    EXPECT_EQ(outbox().recordCount(), 0);
+    EXPECT_EQ(log_rows(), 0);
+    ASSERT_NE(dialogs_seen.last(), nullptr);
+    EXPECT_EQ(dialogs_seen.last()->kind, QStringLiteral("message"));
+    EXPECT_EQ(dialogs_seen.last()->caption, QStringLiteral("保存数据错误"));
+    EXPECT_TRUE(dialogs_seen.last()->text.contains(QStringLiteral("outbox locked")));
+
+    // The same when the day's row cannot be extended.
+    exec_sql(home.size_db(), QStringLiteral("DROP TRIGGER no_new_mail"));
+    ASSERT_TRUE(press(cells).saved);
+    exec_sql(home.size_db(), QStringLiteral("CREATE TRIGGER no_longer_mail BEFORE UPDATE ON mail_data "
+                                            "BEGIN SELECT RAISE(ABORT, 'outbox locked'); END;"));
+    const QString body = outbox().text(4, 0);
+    EXPECT_EQ(press(cells).outcome.result, SaveResult::Failed);
+    EXPECT_EQ(records().recordCount(), 1);
+    EXPECT_EQ(outbox().text(4, 0), body);
+    EXPECT_EQ(log_rows(), 1);
+}
+
+TEST_F(RecordSaver, AFailedCountStopsTheSave)
+{
+    // The drawing's table is missing: the piece number cannot be counted, nothing is numbered 1.
+    shell.drawing_number = QStringLiteral("D2");
+    saving::EntryCells cells = piece(QStringLiteral("10"));
+    const saving::RecordInput record = saving::pack_record(shell, cells, view);
+    const QStringList fields = {"序号", "日期", "炉号", "录入", "tab1", "tab2", "tab3", "审核"};
+    const auto outbox_fields = accessfield::table_field_list(home.size_db(), QStringLiteral("mail_data"));
+    ASSERT_TRUE(outbox_fields);
+    const auto outcome =
+        saving::save_size_data(shell, record, fields, db::RowSet(), outbox_fields->names, settings, saving::kModeInput);
+    EXPECT_EQ(outcome.result, SaveResult::Failed);
+    ASSERT_NE(dialogs_seen.last(), nullptr);
+    EXPECT_EQ(dialogs_seen.last()->caption, QStringLiteral("打开数据库错误"));
+    EXPECT_TRUE(dialogs_seen.last()->text.startsWith(QStringLiteral("错误描述：")));
+    EXPECT_TRUE(dialogs_seen.last()->text.contains(QStringLiteral("\r错误代码：")));
+}
+
+TEST_F(RecordSaver, ImportedRecordsTakeBlackAsNoClassAndKeepTheirOwnDay)
+{
+    // The import hands the colours classify_value gave: 0 for a value inside its limits.
+    const auto record_fields = accessfield::table_field_list(home.size_db(), QStringLiteral("D1"));
+    const auto outbox_fields = accessfield::table_field_list(home.size_db(), QStringLiteral("mail_data"));
+    ASSERT_TRUE(record_fields && outbox_fields);
+    const db::RowSet recipients =
+        accessfield::select_rows(home.system_db(), QStringLiteral("mail_man_set"), QStringLiteral("S1"));
+    saving::RecordInput record;
+    record.values = {"9", "2026-12-01", "L2", "Admin", "10.2", "20", "/", "x"};
+    record.colours = {0, 0, 0, 0, kRed, 0, 0, 0};
+    record.captions = {"(1)炉号", "(2)录入", "(3)直径", "(4)长度", "(5)▲外观", "(6)审核"};
+    for (int i = 0; i < 2; ++i) {
+        const auto outcome = saving::save_size_data(shell, record, record_fields->names, recipients,
+                                                    outbox_fields->names, settings, saving::kModeInsert);
+        ASSERT_TRUE(outcome.saved());
+        EXPECT_EQ(outcome.row.texts.value(0), QString::number(i + 1));
+        EXPECT_EQ(outcome.row.texts.value(7), QString());  // the audit stamp is never imported
+        EXPECT_EQ(outcome.row.colours, (std::vector<int>{0, 0, 0, 0, kRed, 0, 0, 0}));
+    }
+    // Both records of 12-01 share one row dated with their own day.
+    const db::RowSet mail = outbox();
+    ASSERT_EQ(mail.recordCount(), 1);
+    EXPECT_EQ(mail.text(3, 0), QStringLiteral("D1超差数据(12-01)"));
+    EXPECT_EQ(mail.text(7, 0), QStringLiteral("2026-12-01"));
+    EXPECT_EQ(
+        mail.text(4, 0),
+        QStringLiteral("要求值：(3)直径，实际值：10.2，超上偏差；下一件：要求值：(3)直径，实际值：10.2，超上偏差"));
+    EXPECT_EQ(records().text(7, 0), QString());
+}
+
+TEST(RecordMailText, PartsFollowTheItemKindAndAnUnknownColourNamesNoClass)
+{
+    db::RowSet settings;  // no colour row: no class name can be found
+    saving::RecordInput record;
+    record.values = {"1", "2026-12-15", "L1", "5", "x-y"};
+    record.colours = {saving::kWhite, saving::kWhite, saving::kWhite, 123, 255};
+    record.captions = {"(1)炉号", "(2)孔径", "(3)▲外观"};
+    EXPECT_EQ(saving::record_mail_text(record, 1, 2, settings, saving::kModeInput),
+              QStringLiteral("要求值：(2)孔径，实际值：5，；检查项：(3)▲外观，实际值：x-y，与预设不同"));
+    EXPECT_EQ(saving::record_mail_text(record, 1, 2, settings, saving::kModeInsert).count(QStringLiteral("；")), 1);
+}
+
+TEST_F(RecordSaver, PackedRecordFollowsTheNoDateFlag)
+{
+    view.row_count = 7;
+    saving::EntryCells cells = piece(QStringLiteral("10.12"));
+    struct Case {
+        QString flag, number, date;
+    } cases[] = {{"0", "8", "2026-12-15"}, {"1", "1", "1900-01-01"}, {"", "8", "1900-01-01"}};
+    for (const Case& c : cases) {
+        shell.no_date_flag = c.flag;
+        const saving::RecordInput r = saving::pack_record(shell, cells, view);
+        ASSERT_EQ(r.values.size(), 8);
+        EXPECT_EQ(r.values[0], c.number) << c.flag.toStdString();
+        EXPECT_EQ(r.values[1], c.date) << c.flag.toStdString();
+        EXPECT_EQ(r.values[4], QStringLiteral("10.12"));
+        EXPECT_EQ(r.colours, (std::vector<int>{saving::kWhite, saving::kWhite, saving::kWhite, saving::kWhite, kRed,
+                                               saving::kWhite, saving::kWhite, saving::kWhite}));
+        EXPECT_EQ(r.captions, cells.captions);
+    }
+}
+
+}  // namespace

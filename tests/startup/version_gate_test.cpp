@@ -1,0 +1,123 @@
+#include "startup/version_gate.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "startup/settings_store.h"
+#include "support/program_folder.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using start_check::program_version;
+using start_check::program_version_text;
+
+TEST(VersionCheck, OnlyTheProgramsOwnDatabaseVersionLetsACommandRun)
+{
+    dialogs::Recorder recorder;
+    const QString lines = QStringLiteral(
+        "主程序已升级，需系统管理员：\n  2) 执行【系统设置→操作员管理→更新全部用户操作权限】\n     设置后即可正常使用");
+    struct Case {
+        QString database;
+        bool ok;
+        QString notice;
+        int timeout;
+    } cases[] = {
+        {program_version_text(), true, QString(), 0},
+        {db::shortest_decimal(program_version() + 0.1), false, QStringLiteral("程序已升级，请使用最新版本"), 3000},
+        {db::shortest_decimal(program_version() - 0.1), false, lines, 8000},
+        {QString(), false, lines, 8000},
+        {QStringLiteral("abc"), false, lines, 8000},
+    };
+    for (const Case& c : cases) {
+        ShellState s;
+        s.database_version = c.database;
+        recorder.clear();
+        EXPECT_EQ(start_check::version_check(s), c.ok) << c.database.toStdString();
+        if (c.ok) {
+            EXPECT_TRUE(recorder.calls.empty());
+            continue;
+        }
+        ASSERT_EQ(recorder.calls.size(), 1u);
+        EXPECT_EQ(recorder.calls[0].text, c.notice);
+        EXPECT_EQ(recorder.calls[0].timeout_ms, c.timeout);
+        EXPECT_EQ(recorder.calls[0].style, int(dialogs::None));
+    }
+}
+
+class Agreement : public ::testing::Test {
+protected:
+    Agreement() { qputenv("QUENVOR_CONFIG_DIR", config.path().toLocal8Bit()); }
+    ~Agreement() override
+    {
+        qunsetenv("QUENVOR_CONFIG_DIR");
+        wallclock::set_now(QDateTime());
+    }
+    // One start of the main window: whether the agreement was shown.
+    bool start(bool accept = true)
+    {
+        bool shown = false;
+        const bool go_on = start_check::version_registry_check(settings_store::grid(), [&] {
+            shown = true;
+            if (accept) start_check::record_acceptance();
+            return accept;
+        });
+        EXPECT_EQ(go_on, accept || !shown);
+        return shown;
+    }
+    QString registry_value()
+    {
+        const auto e = registry::read(start_check::kRegistryVersionKey);
+        return e ? e->text : QString();
+    }
+    QTemporaryDir config;
+    ProgramFolder home;
+};
+
+TEST_F(Agreement, ShownOnceOnANewComputerAndRecordedOnAcceptance)
+{
+    wallclock::set_now(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+    EXPECT_TRUE(start());
+    EXPECT_EQ(registry_value(), program_version_text());
+    EXPECT_EQ(settings_store::cell(2, 2), paths::program_folder());
+    EXPECT_EQ(settings_store::cell(4, 3), QStringLiteral("20261215"));
+    EXPECT_EQ(settings_store::cell(8, 4), QStringLiteral("0"));
+    EXPECT_FALSE(start());
+
+    // Another folder: shown again; the date of the first acceptance stays.
+    wallclock::set_now(QDateTime(QDate(2027, 1, 3), QTime(9, 0)));
+    settings_store::system_set_save(2, 0, 2, QStringLiteral("/opt/elsewhere"));
+    settings_store::system_set_save(8, 0, 4, QStringLiteral("2"));
+    EXPECT_TRUE(start());
+    EXPECT_EQ(settings_store::cell(2, 2), paths::program_folder());
+    EXPECT_EQ(settings_store::cell(4, 3), QStringLiteral("20261215"));
+    EXPECT_EQ(settings_store::cell(8, 4), QStringLiteral("0"));
+}
+
+TEST_F(Agreement, EveryDifferenceShowsItAndARefusalRecordsNothing)
+{
+    EXPECT_TRUE(start(false));
+    EXPECT_EQ(registry_value(), QString());
+    EXPECT_TRUE(settings_store::cell(2, 2).isEmpty());
+
+    EXPECT_TRUE(start());
+    // A database of another version.
+    settings_store::system_set_save(4, 0, 1, db::shortest_decimal(program_version() - 0.1));
+    EXPECT_TRUE(start());
+    settings_store::system_set_save(4, 0, 1, program_version_text());
+    EXPECT_FALSE(start());
+    // A newer program ran here: its value stays and the agreement comes every time.
+    const QString newer = db::shortest_decimal(program_version() + 1);
+    registry::write_string(start_check::kRegistryVersionKey, newer);
+    EXPECT_TRUE(start());
+    EXPECT_TRUE(start());
+    EXPECT_EQ(registry_value(), newer);
+    // A settings grid that could not be read counts as different.
+    registry::write_string(start_check::kRegistryVersionKey, program_version_text());
+    EXPECT_TRUE(start_check::agreement_needed(db::RowSet::failure(QStringLiteral("x"))));
+}
+
+}  // namespace

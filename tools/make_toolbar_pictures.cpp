@@ -1,0 +1,200 @@
+// Paints the main window's toolbar pictures (101-110, 32 x 32) and the program
+// icon into PNG files. Run once; the pictures are kept in src/resources/.
+//
+//   make_toolbar_pictures <folder>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QColor kInk(40, 52, 70);
+const QColor kBlue(36, 110, 200);
+const QColor kGreen(40, 150, 70);
+const QColor kRed(200, 50, 40);
+const QColor kPaper(250, 250, 245);
+
+void arrow(QPainter& p, QPointF tip, bool up, const QColor& c)
+{
+    const double d = up ? 1 : -1;
+    QPainterPath path;
+    path.moveTo(tip);
+    path.lineTo(tip.x() - 8, tip.y() + 8 * d);
+    path.lineTo(tip.x() - 3.5, tip.y() + 8 * d);
+    path.lineTo(tip.x() - 3.5, tip.y() + 17 * d);
+    path.lineTo(tip.x() + 3.5, tip.y() + 17 * d);
+    path.lineTo(tip.x() + 3.5, tip.y() + 8 * d);
+    path.lineTo(tip.x() + 8, tip.y() + 8 * d);
+    path.closeSubpath();
+    p.setPen(QPen(c.darker(140), 1));
+    p.setBrush(c);
+    p.drawPath(path);
+}
+
+void rows(QPainter& p)
+{
+    p.setPen(QPen(kInk, 1.5));
+    for (int y : {6, 13, 20, 27}) p.drawLine(QPointF(18, y), QPointF(29, y));
+}
+
+void tray(QPainter& p)
+{
+    p.setPen(QPen(kInk, 2));
+    p.setBrush(Qt::NoBrush);
+    QPainterPath t;
+    t.moveTo(4, 20);
+    t.lineTo(4, 28);
+    t.lineTo(28, 28);
+    t.lineTo(28, 20);
+    p.drawPath(t);
+}
+
+void sheet(QPainter& p, QRectF r)
+{
+    p.setPen(QPen(kInk, 1.5));
+    p.setBrush(kPaper);
+    p.drawRect(r);
+    p.setPen(QPen(kInk.lighter(180), 1));
+    for (double y = r.top() + 5; y < r.bottom() - 2; y += 4)
+        p.drawLine(QPointF(r.left() + 3, y), QPointF(r.right() - 3, y));
+}
+
+const std::function<void(QPainter&)> pictures[10] = {
+    // 101 工作台: a desk with a screen
+    [](QPainter& p) {
+        p.setPen(QPen(kInk, 1.5));
+        p.setBrush(QColor(90, 150, 220));
+        p.drawRoundedRect(QRectF(4, 4, 24, 16), 2, 2);
+        p.setBrush(kInk);
+        p.drawRect(QRectF(14, 20, 4, 5));
+        p.drawRoundedRect(QRectF(8, 25, 16, 3), 1, 1);
+    },
+    // 102 上移一行
+    [](QPainter& p) {
+        rows(p);
+        arrow(p, QPointF(10, 5), true, kGreen);
+    },
+    // 103 下移一行
+    [](QPainter& p) {
+        rows(p);
+        arrow(p, QPointF(10, 27), false, kGreen);
+    },
+    // 104 审核: a stamp with a tick
+    [](QPainter& p) {
+        p.setPen(QPen(kRed, 2.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(4, 4, 24, 24));
+        p.setPen(QPen(kRed, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPainterPath tick;
+        tick.moveTo(10, 16);
+        tick.lineTo(14.5, 21);
+        tick.lineTo(23, 11);
+        p.drawPath(tick);
+    },
+    // 105 数据录入: a sheet and a pencil
+    [](QPainter& p) {
+        sheet(p, QRectF(4, 3, 18, 25));
+        p.save();
+        p.translate(24, 10);
+        p.rotate(45);
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(QColor(240, 180, 40));
+        p.drawRect(QRectF(-2.5, 0, 5, 16));
+        QPainterPath tip;
+        tip.moveTo(-2.5, 16);
+        tip.lineTo(2.5, 16);
+        tip.lineTo(0, 20);
+        tip.closeSubpath();
+        p.setBrush(kInk);
+        p.drawPath(tip);
+        p.restore();
+    },
+    // 106 数据导入: into the tray
+    [](QPainter& p) {
+        tray(p);
+        arrow(p, QPointF(16, 25), false, kBlue);
+    },
+    // 107 数据导出: out of the tray
+    [](QPainter& p) {
+        tray(p);
+        arrow(p, QPointF(16, 3), true, kBlue);
+    },
+    // 108: an empty button face
+    [](QPainter& p) {
+        p.setPen(QPen(QColor(180, 180, 180), 1));
+        p.setBrush(QColor(235, 235, 235));
+        p.drawRoundedRect(QRectF(6, 6, 20, 20), 3, 3);
+    },
+    // 109 帮助
+    [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(kBlue);
+        p.drawEllipse(QRectF(3, 3, 26, 26));
+        QFont f;
+        f.setPixelSize(20);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(3, 3, 26, 26), Qt::AlignCenter, QStringLiteral("?"));
+    },
+    // 110 退出: a door and an arrow out
+    [](QPainter& p) {
+        p.setPen(QPen(kInk, 1.5));
+        p.setBrush(QColor(170, 120, 70));
+        p.drawRect(QRectF(5, 3, 14, 26));
+        p.setBrush(kInk);
+        p.drawEllipse(QRectF(15, 15, 2.5, 2.5));
+        p.setPen(QPen(kRed, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawLine(QPointF(14, 16), QPointF(28, 16));
+        p.drawLine(QPointF(23, 11), QPointF(28, 16));
+        p.drawLine(QPointF(23, 21), QPointF(28, 16));
+    },
+};
+
+bool save(const QImage& image, const QString& path)
+{
+    if (image.save(path, "PNG")) return true;
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_toolbar_pictures <folder>\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    bool ok = true;
+    for (int i = 0; i < 10; ++i) {
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        pictures[i](p);
+        p.end();
+        ok = save(image, QStringLiteral("%1/%2.png").arg(folder).arg(101 + i)) && ok;
+    }
+    // The program icon: a gauge over a record sheet.
+    QImage icon(64, 64, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    QPainter p(&icon);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(2, 2);
+    sheet(p, QRectF(4, 3, 20, 26));
+    p.setPen(QPen(kBlue, 3, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(14, 14, 14, 14));
+    p.drawLine(QPointF(26, 26), QPointF(30, 30));
+    p.end();
+    ok = save(icon, folder + QStringLiteral("/quenvor.png")) && ok;
+    return ok ? 0 : 1;
+}
