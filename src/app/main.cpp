@@ -1,4 +1,5 @@
 // Main: the start of the program.
+#include "mainwindow/forms/main_wiring.h"
 #include "mainwindow/forms/mdimain.h"
 #include "platform/dialogs.h"
 #include "platform/forms/qt_dialogs.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
         dialogs::message(QStringLiteral("主窗口不能打开，程序将退出：\n") + failure, QString(), dialogs::Error);
         return 1;
     }
+    main_wiring::wire_main_window(*main_window);
     main_window->showMaximized();
     app.setQuitOnLastWindowClosed(true);
     return app.exec();

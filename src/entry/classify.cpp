@@ -32,33 +32,46 @@ int tolerance_class(double x, const ItemLimits& limits)
 int combine_class(int so_far, int part_class)
 {
     switch (part_class) {
-    case kBelowLower:
-    case kAboveUpper: return part_class;
-    case kBelowInnerLower:
-    case kAboveInnerUpper: return so_far == kInside ? part_class : so_far;
-    default: return so_far;
+        case kBelowLower:
+        case kAboveUpper:
+            return part_class;
+        case kBelowInnerLower:
+        case kAboveInnerUpper:
+            return so_far == kInside ? part_class : so_far;
+        default:
+            return so_far;
     }
 }
 
 QString tolerance_class_name(int cls)
 {
     switch (cls) {
-    case kAboveUpper: return QStringLiteral("超上偏差");
-    case kAboveInnerUpper: return QStringLiteral("超上内控");
-    case kBelowInnerLower: return QStringLiteral("超下内控");
-    case kBelowLower: return QStringLiteral("超下偏差");
-    default: return QString();
+        case kAboveUpper:
+            return QStringLiteral("超上偏差");
+        case kAboveInnerUpper:
+            return QStringLiteral("超上内控");
+        case kBelowInnerLower:
+            return QStringLiteral("超下内控");
+        case kBelowLower:
+            return QStringLiteral("超下偏差");
+        default:
+            return QString();
     }
 }
 
 int class_colour_field(int cls)
 {
     switch (cls) {
-    case kAboveUpper: return 1;
-    case kAboveInnerUpper: return 2;
-    case kBelowInnerLower: return 3;
-    case kBelowLower: return 4;
-    default: return 0;
+        case kAboveUpper:
+            return 1;
+        case kAboveInnerUpper:
+            return 2;
+        case kBelowInnerLower:
+            return 3;
+        case kBelowLower:
+            return 4;
+        default:
+            return 0;
     }
 }
 

@@ -16,17 +16,23 @@ namespace entry {
 
 // tolerance_class codes; −1 and 1 are never produced.
 enum ToleranceClass : int {
-    kAboveUpper = 3,        // 超上偏差
-    kAboveInnerUpper = 2,   // 超上内控
+    kAboveUpper = 3,       // 超上偏差
+    kAboveInnerUpper = 2,  // 超上内控
     kInside = 0,
     kBelowInnerLower = -2,  // 超下内控
     kBelowLower = -3,       // 超下偏差
 };
 
 // The placeholder of an item that is not inspected in a record.
-inline QString no_check_mark() { return QStringLiteral("/"); }
+inline QString no_check_mark()
+{
+    return QStringLiteral("/");
+}
 // The mark that begins the name of a text-type item.
-inline QString text_item_marker() { return QStringLiteral("▲"); }
+inline QString text_item_marker()
+{
+    return QStringLiteral("▲");
+}
 
 // Nominal value and signed deviations of one inspection item.
 struct ItemLimits {

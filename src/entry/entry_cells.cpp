@@ -23,8 +23,14 @@ RecordCell record_cell(const ShellState::ColumnCounts& counts, int index)
 
 namespace {
 
-bool is_digit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-bool is_sign(QChar c) { return c == QLatin1Char('+') || c == QLatin1Char('-'); }
+bool is_digit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+bool is_sign(QChar c)
+{
+    return c == QLatin1Char('+') || c == QLatin1Char('-');
+}
 
 // Splits a numeric text into sign and body; nullopt when it is no number.
 std::optional<std::pair<bool, QString>> parse_number(const QString& text)
@@ -53,7 +59,10 @@ std::optional<std::pair<bool, QString>> parse_number(const QString& text)
 
 }  // namespace
 
-bool is_numeric(const QString& text) { return parse_number(text).has_value(); }
+bool is_numeric(const QString& text)
+{
+    return parse_number(text).has_value();
+}
 
 std::optional<double> numeric_value(const QString& text)
 {

@@ -28,10 +28,13 @@ FocusOutcome got_focus(const ShellState& shell, int index, const QString& captio
 QStringList overlay_entries(OverlayKind kind)
 {
     switch (kind) {
-    case OverlayKind::Length:
-        return {QStringLiteral("短(50字符内)"), QStringLiteral("长(255字符内)"), QStringLiteral("很长(2000字符内)")};
-    case OverlayKind::Show: return {QStringLiteral("显示"), QStringLiteral("隐藏")};
-    case OverlayKind::None: break;
+        case OverlayKind::Length:
+            return {QStringLiteral("短(50字符内)"), QStringLiteral("长(255字符内)"),
+                    QStringLiteral("很长(2000字符内)")};
+        case OverlayKind::Show:
+            return {QStringLiteral("显示"), QStringLiteral("隐藏")};
+        case OverlayKind::None:
+            break;
     }
     return {};
 }

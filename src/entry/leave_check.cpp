@@ -33,17 +33,19 @@ void refuse_reserved(Panel& panel, int index)
     panel.take_focus(index);
 }
 
-void notice(const QString& text) { dialogs::notice(text, dialogs::None, 1200); }
+void notice(const QString& text)
+{
+    dialogs::notice(text, dialogs::None, 1200);
+}
 
 void system_base(Panel& panel, int index)
 {
     if (index != 2) return;
     const QString name = panel.text(2);
     const bool series_row = panel.text(1) == QStringLiteral("系列");
-    const bool reserved =
-        fun_ml::retain_data_exists(fun_ml::system_db_path(), QStringLiteral("基础资料"), QStringLiteral("新增序列"),
-                                   name.trimmed().toLower()) ||
-        (series_row && fun_ml::is_fixed_table_name(name));
+    const bool reserved = fun_ml::retain_data_exists(fun_ml::system_db_path(), QStringLiteral("基础资料"),
+                                                     QStringLiteral("新增序列"), name.trimmed().toLower()) ||
+                          (series_row && fun_ml::is_fixed_table_name(name));
     if (reserved) {
         refuse_reserved(panel, 2);
         return;

@@ -18,9 +18,15 @@ std::optional<int> record_field_length(const QString& field, const ShellState& s
 
 namespace {
 
-bool ends_with_any(const QString& text, const QString& chars) { return !text.isEmpty() && chars.contains(text.back()); }
+bool ends_with_any(const QString& text, const QString& chars)
+{
+    return !text.isEmpty() && chars.contains(text.back());
+}
 
-void notice(const QString& text, int timeout_ms) { dialogs::notice(text, dialogs::None, timeout_ms); }
+void notice(const QString& text, int timeout_ms)
+{
+    dialogs::notice(text, dialogs::None, timeout_ms);
+}
 
 // A text of at most two values joined by "-": the rules shared by measured
 // values (V1-V5) and the row and column cells of a template (R1-R4).
@@ -129,10 +135,12 @@ bool template_data_field_rules(Panel& panel, int index)
             shortened = true;
         }
         if (shortened)
-            dialogs::notice(QStringLiteral("【数据字段】设为单个单元格时，行号列号只能设为单个数值"), dialogs::None, 3000);
+            dialogs::notice(QStringLiteral("【数据字段】设为单个单元格时，行号列号只能设为单个数值"), dialogs::None,
+                            3000);
     } else if (char_count(text) > 1 && text != QStringLiteral("数据")) {
-        dialogs::notice(QStringLiteral("批量填充，填写标志【数据】\r\r逐项填充，填写【项目设置→检验项目】序号列对应数字"),
-                        dialogs::None, 3000);
+        dialogs::notice(
+            QStringLiteral("批量填充，填写标志【数据】\r\r逐项填充，填写【项目设置→检验项目】序号列对应数字"),
+            dialogs::None, 3000);
         set_text_and_refocus(panel, index, QStringLiteral("数据"));
     }
     return true;
@@ -170,17 +178,19 @@ void live_check(ShellState& shell, Panel& panel, int index)
     } else if (window == QStringLiteral("数据记录")) {
         if (shell.loading_cells) return;
         switch (record_cell(shell.column_counts, index)) {
-        case RecordCell::Header:
-        case RecordCell::Footer:
-            if (const auto length = record_field_length(field, shell)) limit = *length;
-            break;
-        case RecordCell::Item:
-            if (!field.startsWith(text_item_marker()))
-                two_value_rules(panel, index, panel.text(index),
-                                {caption, field, field + QStringLiteral("中只能录入数字!"), 1500, QStringLiteral("+-.")},
-                                true, caption);
-            break;
-        case RecordCell::Outside: break;
+            case RecordCell::Header:
+            case RecordCell::Footer:
+                if (const auto length = record_field_length(field, shell)) limit = *length;
+                break;
+            case RecordCell::Item:
+                if (!field.startsWith(text_item_marker()))
+                    two_value_rules(
+                        panel, index, panel.text(index),
+                        {caption, field, field + QStringLiteral("中只能录入数字!"), 1500, QStringLiteral("+-.")}, true,
+                        caption);
+                break;
+            case RecordCell::Outside:
+                break;
         }
     } else if (window == QStringLiteral("项目设置")) {
         if (shell.sub_page == QStringLiteral("档案目录")) {
@@ -205,9 +215,10 @@ void live_check(ShellState& shell, Panel& panel, int index)
     } else if (window == QStringLiteral("报告设置")) {
         if (shell.sub_page == QStringLiteral("模板设置")) {
             if (field == QStringLiteral("行号") || field == QStringLiteral("列号")) {
-                two_value_rules(panel, index, panel.text(index),
-                                {field, field, field + QStringLiteral("中只能录入数字或/"), 1500, QStringLiteral("+-./")},
-                                false, caption);
+                two_value_rules(
+                    panel, index, panel.text(index),
+                    {field, field, field + QStringLiteral("中只能录入数字或/"), 1500, QStringLiteral("+-./")}, false,
+                    caption);
             } else if (field == QStringLiteral("类型")) {
                 template_type_rules(panel, index);
             } else if (field == QStringLiteral("数据字段")) {

@@ -1,5 +1,5 @@
-#include "entry/check_input_value.h"
 #include "entry/classify.h"
+#include "entry/check_input_value.h"
 #include "fake_panel.h"
 #include "platform/dialogs.h"
 #include "startup/accessfield.h"
@@ -47,10 +47,22 @@ TEST_F(Classification, WorkedExamplesAndLimitsExactlyHit)
         const char* value;
         int cls, colour;
     } cases[] = {
-        {"10.02", 0, 0},        {"10.05", 0, 0},          {"10.06", 2, kLightRed}, {"10.10", 2, kLightRed},
-        {"10.11", 3, kRed},     {"9.95", 0, 0},           {"9.94", -2, kLightBlue}, {"9.90", -2, kLightBlue},
-        {"9.89", -3, kBlue},    {"10.06-9.94", 2, kLightRed}, {"9.94-10.06", -2, kLightBlue},
-        {"9.94-10.11", 3, kRed}, {"10.11-9.89", -3, kBlue}, {"+10.02", 0, 0}, {"10.", 0, 0}, {"10.2+", 3, kRed},
+        {"10.02", 0, 0},
+        {"10.05", 0, 0},
+        {"10.06", 2, kLightRed},
+        {"10.10", 2, kLightRed},
+        {"10.11", 3, kRed},
+        {"9.95", 0, 0},
+        {"9.94", -2, kLightBlue},
+        {"9.90", -2, kLightBlue},
+        {"9.89", -3, kBlue},
+        {"10.06-9.94", 2, kLightRed},
+        {"9.94-10.06", -2, kLightBlue},
+        {"9.94-10.11", 3, kRed},
+        {"10.11-9.89", -3, kBlue},
+        {"+10.02", 0, 0},
+        {"10.", 0, 0},
+        {"10.2+", 3, kRed},
     };
     for (const auto& c : cases) {
         const auto r = entry::classify_value(QString::fromUtf8(c.value), 4, colours, items, db::RowSet(), shell);
@@ -73,14 +85,14 @@ TEST_F(Classification, PlaceholderEmptyAndTextParts)
         {"/", 4, false, 0},
         {"/", 40, false, 0},  // "/" needs no item row
         {"", 4, false, 0},
-        {"5-", 4, false, kRed},          // a trailing connector leaves an empty text part
+        {"5-", 4, false, kRed},  // a trailing connector leaves an empty text part
         {"合格", 5, true, 0},
-        {"合格", 5, false, kRed},        // no value list given
+        {"合格", 5, false, kRed},  // no value list given
         {"划伤", 5, true, kRed},
-        {"合格-10.11", 4, true, kRed},   // the last part decides: numeric, class 3
-        {"10.02-合格", 4, true, 0},      // the last part is a listed text
+        {"合格-10.11", 4, true, kRed},  // the last part decides: numeric, class 3
+        {"10.02-合格", 4, true, 0},     // the last part is a listed text
         {"10.11-不良", 4, true, kRed},
-        {"5", 5, false, kRed},           // a number in a text-type item is classed by its zero limits
+        {"5", 5, false, kRed},  // a number in a text-type item is classed by its zero limits
         {"0", 5, false, 0},
     };
     for (const auto& c : cases) {
@@ -132,9 +144,10 @@ protected:
         Classification::SetUp();
         shell.window_name = QStringLiteral("数据记录");
     }
-    FakePanel panel{shell, {QStringLiteral("炉号"), QStringLiteral("班次"), QStringLiteral("外径10(+0.1,-0.1"),
-                            QStringLiteral("▲外观0(0,0"), QStringLiteral("长度10(0.1,-0.1"),
-                            QStringLiteral("孔距(0.1,-0.1"), QStringLiteral("检验员")}};
+    FakePanel panel{shell,
+                    {QStringLiteral("炉号"), QStringLiteral("班次"), QStringLiteral("外径10(+0.1,-0.1"),
+                     QStringLiteral("▲外观0(0,0"), QStringLiteral("长度10(0.1,-0.1"), QStringLiteral("孔距(0.1,-0.1"),
+                     QStringLiteral("检验员")}};
 
     void check(int cell, const QString& value, bool with_list = false, int before = entry::kWhite)
     {
@@ -154,14 +167,16 @@ TEST_F(MeasuredValue, OutOfToleranceNoticeListsEachReadingAndTheLimits)
     EXPECT_EQ(rec.calls[0].caption, QStringLiteral("超上偏差提示"));
     EXPECT_EQ(rec.calls[0].style, dialogs::Information);
     EXPECT_EQ(rec.calls[0].timeout_ms, 3500);
-    EXPECT_EQ(rec.calls[0].text, QStringLiteral("实际值：10.12超上偏差\r\r基准值10\r超上偏差：>10.1\r超上内控：10.05－10.1\r"
-                                                "超下内控：9.9－9.95\r超下偏差：<9.9"));
+    EXPECT_EQ(rec.calls[0].text,
+              QStringLiteral("实际值：10.12超上偏差\r\r基准值10\r超上偏差：>10.1\r超上内控：10.05－10.1\r"
+                             "超下内控：9.9－9.95\r超下偏差：<9.9"));
 
     check(4, QStringLiteral("10.06-9.94"));
     EXPECT_EQ(panel.colours[4], kLightRed);
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].caption, QStringLiteral("超上内控提示"));
-    EXPECT_TRUE(rec.calls[0].text.startsWith(QStringLiteral("实际值：10.06超上内控\r实际值：9.94超下内控\r\r基准值10\r")));
+    EXPECT_TRUE(
+        rec.calls[0].text.startsWith(QStringLiteral("实际值：10.06超上内控\r实际值：9.94超下内控\r\r基准值10\r")));
 
     check(2, QStringLiteral("9.89"));  // the nominal value is shown as stored
     EXPECT_EQ(panel.colours[2], kBlue);

@@ -12,7 +12,10 @@
 #include <vector>
 
 // Readable texts in test failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 struct FakePanel : entry::Panel {
     // One cell per field; captions "(n)" + field.

@@ -1,5 +1,5 @@
-#include "entry/focus_overlay.h"
 #include "entry/key_filter.h"
+#include "entry/focus_overlay.h"
 
 #include <gtest/gtest.h>
 
@@ -121,11 +121,14 @@ TEST(FocusRules, OverlayCellsOfTheTableStructure)
         std::optional<int> cell;
         K kind;
     } cases[] = {
-        {"档案表头", 3, "(4)数据长", 3, K::Length}, {"档案表头", 4, "(5)显示", 4, K::Show},
-        {"检验表头", 3, "(4)数据长", 3, K::Length}, {"检验表尾", 3, "(4)数据长", 3, K::Length},
+        {"档案表头", 3, "(4)数据长", 3, K::Length},
+        {"档案表头", 4, "(5)显示", 4, K::Show},
+        {"检验表头", 3, "(4)数据长", 3, K::Length},
+        {"检验表尾", 3, "(4)数据长", 3, K::Length},
         {"检验表头", 4, "(5)显示", std::nullopt, K::None},  // cell 4 never gets the overlay there
         {"档案表头", 3, "(4)长度", 3, K::None},             // another layout: overlay_cell still changes
-        {"档案表头", 2, "(3)名称", std::nullopt, K::None},  {"其它", 3, "(4)数据长", std::nullopt, K::None},
+        {"档案表头", 2, "(3)名称", std::nullopt, K::None},
+        {"其它", 3, "(4)数据长", std::nullopt, K::None},
     };
     ShellState shell;
     shell.window_name = QStringLiteral("表结构设置");
@@ -147,7 +150,8 @@ TEST(FocusRules, OverlayChoicesAndThePreselectedEntry)
     shell.sub_page = QStringLiteral("档案表头");
     using K = entry::OverlayKind;
     EXPECT_EQ(entry::overlay_entries(K::Length),
-              QStringList({QStringLiteral("短(50字符内)"), QStringLiteral("长(255字符内)"), QStringLiteral("很长(2000字符内)")}));
+              QStringList({QStringLiteral("短(50字符内)"), QStringLiteral("长(255字符内)"),
+                           QStringLiteral("很长(2000字符内)")}));
     EXPECT_EQ(entry::overlay_entries(K::Show), QStringList({QStringLiteral("显示"), QStringLiteral("隐藏")}));
     EXPECT_EQ(entry::overlay_choice(shell, QStringLiteral("很长(2000字符内)")), QStringLiteral("2000"));
     EXPECT_EQ(entry::overlay_choice(shell, QStringLiteral("隐藏")), QStringLiteral("隐藏"));

@@ -30,7 +30,8 @@ protected:
 TEST_F(LeaveCheck, SystemBaseDataRefusesReservedNamesAndSpecialCharactersOfSeries)
 {
     shell.window_name = QStringLiteral("系统基础数据");
-    FakePanel panel(shell, {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称"), QStringLiteral("备注")});
+    FakePanel panel(shell,
+                    {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称"), QStringLiteral("备注")});
     panel.texts[1] = QStringLiteral("新增序列");
     for (const char* reserved : {"新增序列", " 系列 ", "工作部门"}) {
         leave(panel, 2, QString::fromUtf8(reserved));
@@ -146,13 +147,16 @@ protected:
         hooks.value_list = [this](const QString& name) {
             asked.append(name);
             db::Connection c = fun_ml::connect(home.system_db());
-            return c.query(QStringLiteral("SELECT 序号, 名称, 备注 FROM 记录基础资料 WHERE 系列 = ? ORDER BY 序号"), {name});
+            return c.query(QStringLiteral("SELECT 序号, 名称, 备注 FROM 记录基础资料 WHERE 系列 = ? ORDER BY 序号"),
+                           {name});
         };
-        exec_sql(home.system_db(), QStringLiteral("INSERT INTO 记录基础资料 (序号, 系列, 名称, 备注) VALUES (1, '外观', '合格', '')"));
+        exec_sql(home.system_db(),
+                 QStringLiteral("INSERT INTO 记录基础资料 (序号, 系列, 名称, 备注) VALUES (1, '外观', '合格', '')"));
     }
     QStringList asked;
-    FakePanel panel{shell, {QStringLiteral("炉号"), QStringLiteral("外径10(0.1,-0.1"), QStringLiteral("▲外观0(0,0"),
-                            QStringLiteral("检验员")}};
+    FakePanel panel{shell,
+                    {QStringLiteral("炉号"), QStringLiteral("外径10(0.1,-0.1"), QStringLiteral("▲外观0(0,0"),
+                     QStringLiteral("检验员")}};
 };
 
 TEST_F(RecordLeave, OnlyItemCellsAreJudged)
@@ -225,8 +229,8 @@ TEST_F(LeaveCheck, ItemSettings)
     shell.window_name = QStringLiteral("项目设置");
     shell.sub_page = QStringLiteral("档案目录");
     shell.drawing_number_caption = QStringLiteral("零件号");
-    FakePanel archive(shell, {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称"),
-                              QStringLiteral("零件号")});
+    FakePanel archive(
+        shell, {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称"), QStringLiteral("零件号")});
     for (const char* reserved : {"mail_data", "MAIL_DATA", "sizebase_data", "sqlite_master"}) {
         leave(archive, 3, QString::fromUtf8(reserved));
         EXPECT_EQ(archive.texts[3], QString()) << reserved;
@@ -272,9 +276,9 @@ TEST_F(LeaveCheck, TableStructureCorrections)
         const char* text;
         const char* result;
     } cases[] = {
-        {"档案表头", 3, "255", "255"}, {"档案表头", 3, "2000", "2000"}, {"档案表头", 3, "50", "50"},
-        {"档案表头", 3, "100", "50"},  {"档案表头", 3, "", "50"},       {"档案表头", 3, "abc", "50"},
-        {"检验表头", 3, "100", "50"},  {"检验表尾", 3, "255", "255"},   {"其它", 3, "100", "100"},
+        {"档案表头", 3, "255", "255"},   {"档案表头", 3, "2000", "2000"}, {"档案表头", 3, "50", "50"},
+        {"档案表头", 3, "100", "50"},    {"档案表头", 3, "", "50"},       {"档案表头", 3, "abc", "50"},
+        {"检验表头", 3, "100", "50"},    {"检验表尾", 3, "255", "255"},   {"其它", 3, "100", "100"},
         {"档案表头", 4, "隐藏", "隐藏"}, {"档案表头", 4, "显示", "显示"}, {"档案表头", 4, "x", "显示"},
         {"检验表头", 4, "x", "x"},
     };
@@ -291,18 +295,24 @@ TEST_F(LeaveCheck, ReportTemplateCells)
     shell.window_name = QStringLiteral("报告设置");
     shell.sub_page = QStringLiteral("模板设置");
     shell.mode_code = QStringLiteral("1");
-    FakePanel panel(shell, {QStringLiteral("序号"), QStringLiteral("报告模板"), QStringLiteral("行号"),
-                            QStringLiteral("列号"), QStringLiteral("类型"), QStringLiteral("数据字段"),
-                            QStringLiteral("图片"), QStringLiteral("备注")});
+    FakePanel panel(
+        shell, {QStringLiteral("序号"), QStringLiteral("报告模板"), QStringLiteral("行号"), QStringLiteral("列号"),
+                QStringLiteral("类型"), QStringLiteral("数据字段"), QStringLiteral("图片"), QStringLiteral("备注")});
     struct Case {
         int index;
         const char* text;
         const char* result;
         const char* notice;
     } cases[] = {
-        {2, "8-3", "3-8", nullptr},  {2, "05-5", "5", nullptr},     {2, "03-8", "03-8", nullptr},
-        {2, "0-5", "", nullptr},     {3, "0", "", nullptr},         {2, "5-", "5", "序号(3)中只能录入数字!"},
-        {3, "2-", "2", "序号(4)中只能录入数字!"}, {2, "1-2-3", "1-2", "行号最多只能两个数据"}, {2, "", "", nullptr},
+        {2, "8-3", "3-8", nullptr},
+        {2, "05-5", "5", nullptr},
+        {2, "03-8", "03-8", nullptr},
+        {2, "0-5", "", nullptr},
+        {3, "0", "", nullptr},
+        {2, "5-", "5", "序号(3)中只能录入数字!"},
+        {3, "2-", "2", "序号(4)中只能录入数字!"},
+        {2, "1-2-3", "1-2", "行号最多只能两个数据"},
+        {2, "", "", nullptr},
         {2, "/", "/", nullptr},
     };
     for (const auto& c : cases) {

@@ -27,14 +27,18 @@ std::vector<Notice> notices(const dialogs::Recorder& rec)
 void expect_notices(const dialogs::Recorder& rec, const std::vector<Notice>& want, const QString& what)
 {
     const auto got = notices(rec);
-    ASSERT_EQ(got.size(), want.size()) << what.toStdString() << ": " << rec.texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(got.size(), want.size()) << what.toStdString() << ": "
+                                       << rec.texts().join(QLatin1Char('|')).toStdString();
     for (std::size_t i = 0; i < want.size(); ++i) {
         EXPECT_EQ(got[i].text, want[i].text) << what.toStdString();
         EXPECT_EQ(got[i].timeout_ms, want[i].timeout_ms) << what.toStdString();
     }
 }
 
-QString chars(int n, QChar c = QLatin1Char('x')) { return QString(n, c); }
+QString chars(int n, QChar c = QLatin1Char('x'))
+{
+    return QString(n, c);
+}
 
 // A change of one cell: what the cell holds afterwards and which notices showed.
 struct ChangeCase {
@@ -60,21 +64,34 @@ protected:
 
 TEST_F(LiveCheck, LengthLimitsOfTheListWindows)
 {
-    const QString at50 = QStringLiteral("此处最多只能录入50个字符"), at255 = QStringLiteral("此处最多只能录入255个字符");
+    const QString at50 = QStringLiteral("此处最多只能录入50个字符"),
+                  at255 = QStringLiteral("此处最多只能录入255个字符");
     struct Case {
         const char* window;
         const char* sub_page;
         const char* field;
         int limit;
     } cases[] = {
-        {"系统基础数据", "", "备注", 255}, {"系统基础数据", "", "要求", 255}, {"系统基础数据", "", "名称", 50},
-        {"顾客名称", "", "备注", 255},     {"顾客名称", "", "名称", 50},     {"产品要求", "", "文件夹路径", 255},
-        {"产品要求", "", "要求", 255},     {"产品要求", "", "图号", 50},     {"颜色设置", "", "备注", 50},
-        {"分发邮件", "人员管理", "备注", 2000}, {"分发邮件", "超差数据", "内容", 2000},
-        {"项目设置", "档案目录", "图片路径", 255}, {"项目设置", "档案目录", "名称", 50},
-        {"项目设置", "检验项目", "备注", 50}, {"表结构设置", "档案表头", "备注", 255},
-        {"表结构设置", "档案表头", "名称", 50}, {"报告设置", "模板清单", "备注", 255},
-        {"报告设置", "模板清单", "图号", 50}, {"记录基础数据", "", "要求", 255}, {"工作台", "", "备注", 50},
+        {"系统基础数据", "", "备注", 255},
+        {"系统基础数据", "", "要求", 255},
+        {"系统基础数据", "", "名称", 50},
+        {"顾客名称", "", "备注", 255},
+        {"顾客名称", "", "名称", 50},
+        {"产品要求", "", "文件夹路径", 255},
+        {"产品要求", "", "要求", 255},
+        {"产品要求", "", "图号", 50},
+        {"颜色设置", "", "备注", 50},
+        {"分发邮件", "人员管理", "备注", 2000},
+        {"分发邮件", "超差数据", "内容", 2000},
+        {"项目设置", "档案目录", "图片路径", 255},
+        {"项目设置", "档案目录", "名称", 50},
+        {"项目设置", "检验项目", "备注", 50},
+        {"表结构设置", "档案表头", "备注", 255},
+        {"表结构设置", "档案表头", "名称", 50},
+        {"报告设置", "模板清单", "备注", 255},
+        {"报告设置", "模板清单", "图号", 50},
+        {"记录基础数据", "", "要求", 255},
+        {"工作台", "", "备注", 50},
     };
     for (const auto& c : cases) {
         shell.window_name = QString::fromUtf8(c.window);
@@ -107,8 +124,10 @@ TEST_F(LiveCheck, APasteFarOverTheLimitIsCutInOneStepWithOneNotice)
 {
     shell.window_name = QStringLiteral("系统基础数据");
     FakePanel panel(shell, {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称")});
-    run(panel, 2, {{chars(40) + QStringLiteral("中") + chars(200), chars(40) + QStringLiteral("中") + chars(9),
-                    {{QStringLiteral("此处最多只能录入50个字符"), 1500}}}});
+    run(panel, 2,
+        {{chars(40) + QStringLiteral("中") + chars(200),
+          chars(40) + QStringLiteral("中") + chars(9),
+          {{QStringLiteral("此处最多只能录入50个字符"), 1500}}}});
     // Characters are counted, not UTF-16 units.
     const QString wide = QString::fromUcs4(U"𠀀").repeated(51);
     panel.change(2, wide);
@@ -138,8 +157,9 @@ protected:
         )"));
     }
     ProgramFolder home;
-    FakePanel panel{shell, {QStringLiteral("炉号"), QStringLiteral("班次"), QStringLiteral("外径10(+0.1,-0.1"),
-                            QStringLiteral("▲外观0(0,0"), QStringLiteral("检验员"), QStringLiteral("班次")}};
+    FakePanel panel{shell,
+                    {QStringLiteral("炉号"), QStringLiteral("班次"), QStringLiteral("外径10(+0.1,-0.1"),
+                     QStringLiteral("▲外观0(0,0"), QStringLiteral("检验员"), QStringLiteral("班次")}};
 };
 
 TEST_F(RecordLive, MeasuredValueRules)
@@ -149,11 +169,17 @@ TEST_F(RecordLive, MeasuredValueRules)
         {
             {QStringLiteral("-"), QString(), {{cap + QStringLiteral("中不能录入负数!"), 1200}}},
             {QStringLiteral("/"), QStringLiteral("/"), {}},
-            {QStringLiteral("/5"), QStringLiteral("/"), {{cap + QStringLiteral("已录入占位符/，不能再录入其它数据"), 1200}}},
+            {QStringLiteral("/5"),
+             QStringLiteral("/"),
+             {{cap + QStringLiteral("已录入占位符/，不能再录入其它数据"), 1200}}},
             {QStringLiteral("1.5-2-"), QStringLiteral("1.5-2"), {{field + QStringLiteral("最多只能两个数据"), 1200}}},
             {QStringLiteral("12.5."), QStringLiteral("12.5"), {{field + QStringLiteral("中只能录入数字!"), 1500}}},
-            {QStringLiteral("12.5-1.."), QStringLiteral("12.5-1."), {{field + QStringLiteral("中只能录入数字!"), 1500}}},
-            {QStringLiteral("12+"), QStringLiteral("12"), {{field + QStringLiteral("中只能录入数字和-作连接符"), 1200}}},
+            {QStringLiteral("12.5-1.."),
+             QStringLiteral("12.5-1."),
+             {{field + QStringLiteral("中只能录入数字!"), 1500}}},
+            {QStringLiteral("12+"),
+             QStringLiteral("12"),
+             {{field + QStringLiteral("中只能录入数字和-作连接符"), 1200}}},
             {QStringLiteral("+."), QStringLiteral("+"), {{field + QStringLiteral("中只能录入数字!"), 1500}}},
             {QStringLiteral("+"), QStringLiteral("+"), {}},
             {QStringLiteral("."), QStringLiteral("."), {}},
@@ -161,7 +187,9 @@ TEST_F(RecordLive, MeasuredValueRules)
             {QStringLiteral("12-"), QStringLiteral("12-"), {}},
             {QStringLiteral("-12"), QStringLiteral("-12"), {}},
             {QStringLiteral("12.05-12.10"), QStringLiteral("12.05-12.10"), {}},
-            {chars(51, QLatin1Char('1')), chars(50, QLatin1Char('1')), {{QStringLiteral("此处最多只能录入50个字符"), 1500}}},
+            {chars(51, QLatin1Char('1')),
+             chars(50, QLatin1Char('1')),
+             {{QStringLiteral("此处最多只能录入50个字符"), 1500}}},
         });
 }
 
@@ -171,7 +199,8 @@ TEST_F(RecordLive, TextItemsHeaderAndFooterLimits)
         {{QStringLiteral("-/a"), QStringLiteral("-/a"), {}},
          {chars(51), chars(50), {{QStringLiteral("此处最多只能录入50个字符"), 1500}}}});
     // The first cell is a header field like any other: 炉号 has the 数据长 30.
-    run(panel, 0, {{chars(30), chars(30), {}}, {chars(31), chars(30), {{QStringLiteral("此处最多只能录入30个字符"), 1500}}}});
+    run(panel, 0,
+        {{chars(30), chars(30), {}}, {chars(31), chars(30), {{QStringLiteral("此处最多只能录入30个字符"), 1500}}}});
     run(panel, 4, {{chars(21), chars(20), {{QStringLiteral("此处最多只能录入20个字符"), 1500}}}});
     // 班次 is both a header and a footer field of the series: the limit stays 50.
     run(panel, 5, {{chars(51), chars(50), {{QStringLiteral("此处最多只能录入50个字符"), 1500}}}});
@@ -193,8 +222,8 @@ TEST_F(LiveCheck, NominalValueAndDeviations)
     FakePanel panel(shell, {QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("前缀"),
                             QStringLiteral("基准值"), QStringLiteral("上偏差")});
     for (int index : {3, 4}) {
-        const QString refused = (index == 3 ? QStringLiteral("基准值") : QStringLiteral("上偏差")) +
-                                QStringLiteral("中只能录入数字!");
+        const QString refused =
+            (index == 3 ? QStringLiteral("基准值") : QStringLiteral("上偏差")) + QStringLiteral("中只能录入数字!");
         run(panel, index,
             {
                 {QStringLiteral("-"), QStringLiteral("-"), {}},
@@ -221,9 +250,10 @@ protected:
         shell.sub_page = QStringLiteral("模板设置");
         shell.mode_code = QStringLiteral("1");  // 查询: nothing is emptied
     }
-    FakePanel panel{shell, {QStringLiteral("序号"), QStringLiteral("报告模板"), QStringLiteral("行号"),
-                            QStringLiteral("列号"), QStringLiteral("类型"), QStringLiteral("数据字段"),
-                            QStringLiteral("图片"), QStringLiteral("备注"), QStringLiteral("自动编号")}};
+    FakePanel panel{shell,
+                    {QStringLiteral("序号"), QStringLiteral("报告模板"), QStringLiteral("行号"), QStringLiteral("列号"),
+                     QStringLiteral("类型"), QStringLiteral("数据字段"), QStringLiteral("图片"), QStringLiteral("备注"),
+                     QStringLiteral("自动编号")}};
 };
 
 TEST_F(ReportLive, RowAndColumnCells)
@@ -238,7 +268,9 @@ TEST_F(ReportLive, RowAndColumnCells)
                 {QStringLiteral("5/"), QStringLiteral("5"), {{field + QStringLiteral("中只能录入数字或/"), 1500}}},
                 {QStringLiteral("3-8"), QStringLiteral("3-8"), {}},
                 {QStringLiteral("3-8-"), QStringLiteral("3-8"), {{field + QStringLiteral("最多只能两个数据"), 1200}}},
-                {QStringLiteral("3+"), QStringLiteral("3"), {{field + QStringLiteral("中只能录入数字和-作连接符"), 1200}}},
+                {QStringLiteral("3+"),
+                 QStringLiteral("3"),
+                 {{field + QStringLiteral("中只能录入数字和-作连接符"), 1200}}},
             });
     }
 }
@@ -285,7 +317,8 @@ TEST_F(ReportLive, TypeCellFixesRowsAndColumnsAndUnlocksTheDataField)
 TEST_F(ReportLive, DataFieldCell)
 {
     const QString single = QStringLiteral("【数据字段】设为单个单元格时，行号列号只能设为单个数值");
-    const QString bulk = QStringLiteral("批量填充，填写标志【数据】\r\r逐项填充，填写【项目设置→检验项目】序号列对应数字");
+    const QString bulk =
+        QStringLiteral("批量填充，填写标志【数据】\r\r逐项填充，填写【项目设置→检验项目】序号列对应数字");
     panel.fill({"1", "r.docx", "3-8", "2-4", "检验数据"});
     run(panel, 5, {{QStringLiteral("5"), QStringLiteral("5"), {{single, 3000}}}});
     EXPECT_EQ(panel.texts[2], QStringLiteral("3"));

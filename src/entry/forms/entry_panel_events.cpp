@@ -16,9 +16,18 @@
 
 namespace {
 
-QColor colour_of(int number) { return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF); }
-int number_of(const QColor& c) { return c.red() + 256 * c.green() + 65536 * c.blue(); }
-int twips_to_px(int twips) { return qRound(twips / 15.0); }
+QColor colour_of(int number)
+{
+    return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
+}
+int number_of(const QColor& c)
+{
+    return c.red() + 256 * c.green() + 65536 * c.blue();
+}
+int twips_to_px(int twips)
+{
+    return qRound(twips / 15.0);
+}
 
 // Focus that moves because another window (a notice) comes up or goes, or a
 // menu pops up, is no entering or leaving of a cell.
@@ -89,7 +98,10 @@ EntryPanelEvents::EntryPanelEvents(ShellState& shell, QList<QLineEdit*> cells, Q
     attach(std::move(cells), std::move(captions));
 }
 
-EntryPanelEvents::~EntryPanelEvents() { detach(); }
+EntryPanelEvents::~EntryPanelEvents()
+{
+    detach();
+}
 
 void EntryPanelEvents::detach()
 {
@@ -115,11 +127,20 @@ void EntryPanelEvents::attach(QList<QLineEdit*> cells, QList<QLabel*> captions)
     for (QLabel* l : captions) captions_.append(l);
 }
 
-void EntryPanelEvents::set_save_button(QAbstractButton* button) { save_button_ = button; }
+void EntryPanelEvents::set_save_button(QAbstractButton* button)
+{
+    save_button_ = button;
+}
 
-void EntryPanelEvents::set_hooks(entry::LeaveHooks hooks) { hooks_ = std::move(hooks); }
+void EntryPanelEvents::set_hooks(entry::LeaveHooks hooks)
+{
+    hooks_ = std::move(hooks);
+}
 
-entry::Panel& EntryPanelEvents::panel() { return *panel_; }
+entry::Panel& EntryPanelEvents::panel()
+{
+    return *panel_;
+}
 
 QLineEdit* EntryPanelEvents::cell(int index) const
 {
@@ -180,9 +201,15 @@ void EntryPanelEvents::combo1_click()
     if (value) panel_->set_text(overlay_cell_, *value);
 }
 
-void EntryPanelEvents::text1_change(int index) { entry::live_check(shell_, *panel_, index); }
+void EntryPanelEvents::text1_change(int index)
+{
+    entry::live_check(shell_, *panel_, index);
+}
 
-void EntryPanelEvents::text1_lost_focus(int index) { entry::leave_check(shell_, *panel_, index, hooks_); }
+void EntryPanelEvents::text1_lost_focus(int index)
+{
+    entry::leave_check(shell_, *panel_, index, hooks_);
+}
 
 bool EntryPanelEvents::filter_text(int index, const QString& typed, QString& out)
 {
@@ -191,8 +218,7 @@ bool EntryPanelEvents::filter_text(int index, const QString& typed, QString& out
     bool changed = false;
     out.clear();
     for (QChar ch : typed) {
-        const entry::KeyOutcome k =
-            entry::key_press(shell_, index, panel_->caption(index), c->text() + out, ch);
+        const entry::KeyOutcome k = entry::key_press(shell_, index, panel_->caption(index), c->text() + out, ch);
         panel_->set_save_enabled(k.save_enabled);
         if (k.key != ch) changed = true;
         if (!k.key.isNull()) out.append(k.key);
@@ -252,27 +278,30 @@ bool EntryPanelEvents::eventFilter(QObject* watched, QEvent* event)
     if (index < 0) return QObject::eventFilter(watched, event);
     QLineEdit* c = cells_.at(index);
     switch (event->type()) {
-    case QEvent::KeyPress: return key_press(index, static_cast<QKeyEvent*>(event));
-    case QEvent::InputMethod: return input_method(index, static_cast<QInputMethodEvent*>(event));
-    case QEvent::FocusIn:
-        // Coming back from another window into the cell that was entered is no
-        // new entry; a cell that took the focus while another window was up
-        // (a notice) is entered now.
-        if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) return false;
-        if (window_focus_change(event) && entered_ == c) return false;
-        static_cast<QObject*>(c)->event(event);  // the cell takes the focus first
-        entered_ = c;
-        text1_got_focus(index);
-        return true;
-    case QEvent::FocusOut:
-        if (window_focus_change(event)) return false;
-        static_cast<QObject*>(c)->event(event);  // the cell lets go first
-        // A cell that the focus only passed through (a leave check took it
-        // back before the cell was entered) has nothing to check.
-        if (entered_ != c) return true;
-        entered_ = nullptr;
-        text1_lost_focus(index);
-        return true;
-    default: return false;
+        case QEvent::KeyPress:
+            return key_press(index, static_cast<QKeyEvent*>(event));
+        case QEvent::InputMethod:
+            return input_method(index, static_cast<QInputMethodEvent*>(event));
+        case QEvent::FocusIn:
+            // Coming back from another window into the cell that was entered is no
+            // new entry; a cell that took the focus while another window was up
+            // (a notice) is entered now.
+            if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) return false;
+            if (window_focus_change(event) && entered_ == c) return false;
+            static_cast<QObject*>(c)->event(event);  // the cell takes the focus first
+            entered_ = c;
+            text1_got_focus(index);
+            return true;
+        case QEvent::FocusOut:
+            if (window_focus_change(event)) return false;
+            static_cast<QObject*>(c)->event(event);  // the cell lets go first
+            // A cell that the focus only passed through (a leave check took it
+            // back before the cell was entered) has nothing to check.
+            if (entered_ != c) return true;
+            entered_ = nullptr;
+            text1_lost_focus(index);
+            return true;
+        default:
+            return false;
     }
 }

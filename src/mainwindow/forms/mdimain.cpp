@@ -727,6 +727,7 @@ void MDImain::apply_entry_panel(const mod_mdimain_set::EntryPanel& panel)
     cmd_input_->setText(QStringLiteral("保存"));
     picture1_->resize(picture1_->width(), to_pixels(panel.panel_height));
     vscroll1_->setMaximum(panel.scroll_max);
+    Q_EMIT entry_panel_rebuilt();
 }
 
 std::optional<mod_mdimain_set::GridLayout> MDImain::mdimain_grid_set(QWidget* list)

@@ -191,6 +191,10 @@ public:
     // Runs when the process number changes.
     void Label19_Change();
 
+Q_SIGNALS:
+    // The entry rows were rebuilt: their cells are new widgets.
+    void entry_panel_rebuilt();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

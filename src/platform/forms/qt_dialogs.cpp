@@ -22,11 +22,19 @@ QMessageBox::Icon icon_of(int style)
     }
 }
 
+// Texts break lines with "\r" or "\r\n"; a label breaks only on "\n".
+QString shown(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 }  // namespace
 
 void QtProvider::notice(const QString& text, int style, int timeout_ms, const QString& caption)
 {
-    QMessageBox box(icon_of(style), caption, text, QMessageBox::Ok);
+    QMessageBox box(icon_of(style), caption, shown(text), QMessageBox::Ok);
     box.setObjectName(QStringLiteral("notice"));
     if (timeout_ms > 0) QTimer::singleShot(timeout_ms, &box, &QMessageBox::accept);
     box.exec();
@@ -34,7 +42,7 @@ void QtProvider::notice(const QString& text, int style, int timeout_ms, const QS
 
 bool QtProvider::ask_yes_no(const QString& text, const QString& title, int style)
 {
-    QMessageBox box(icon_of(style), title, text, QMessageBox::Yes | QMessageBox::No);
+    QMessageBox box(icon_of(style), title, shown(text), QMessageBox::Yes | QMessageBox::No);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否"));
     return box.exec() == QMessageBox::Yes;
@@ -42,7 +50,7 @@ bool QtProvider::ask_yes_no(const QString& text, const QString& title, int style
 
 void QtProvider::message(const QString& text, const QString& caption, int style)
 {
-    QMessageBox box(icon_of(style), caption, text, QMessageBox::Ok);
+    QMessageBox box(icon_of(style), caption, shown(text), QMessageBox::Ok);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.exec();
 }

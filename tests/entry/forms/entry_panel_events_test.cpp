@@ -22,7 +22,10 @@
 
 #include <memory>
 
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -142,11 +145,11 @@ TEST_F(RecordPanel, TypedKeysAreFilteredByCellKind)
         const char* typed;
         const char* result;
     } cases[] = {
-        {2, "a1/.5 x", "1.5"},        // letters, blanks and a later "/" never reach the cell
-        {4, "/", "/"},                // the placeholder as first character
-        {5, "+1.5-", "+1.5-"},        // signs and points reach the cell; the live check judges them
-        {3, "a/-好", "a/-好"},        // a text item takes everything
-        {0, "A-01/甲", "A-01/甲"},    // header and footer cells too
+        {2, "a1/.5 x", "1.5"},      // letters, blanks and a later "/" never reach the cell
+        {4, "/", "/"},              // the placeholder as first character
+        {5, "+1.5-", "+1.5-"},      // signs and points reach the cell; the live check judges them
+        {3, "a/-好", "a/-好"},      // a text item takes everything
+        {0, "A-01/甲", "A-01/甲"},  // header and footer cells too
         {7, "张三/", "张三/"},
     };
     for (const auto& c : cases) {
@@ -251,9 +254,10 @@ TEST_F(RecordPanel, EnterMovesToTheNextVisibleCellOrTheSaveButton)
 
 TEST_F(RecordPanel, ScreenshotOfCellsColouredByClass)
 {
-    const db::RowSet items = accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("sizebase_data"),
-                                                      QStringLiteral("A1"));
-    const db::RowSet colours = accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("颜色设置"), QString());
+    const db::RowSet items =
+        accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("sizebase_data"), QStringLiteral("A1"));
+    const db::RowSet colours =
+        accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("颜色设置"), QString());
     const QStringList values = {"B-2024", "早班", "10.12", "划伤", "10.07", "9.93", "9.85", "张三"};
     for (int i = 0; i < values.size(); ++i) panel->cells[i]->setText(values[i]);
     for (int column = 4; column <= 8; ++column) panel->events->check_input_value(column, items, colours, db::RowSet());
@@ -322,7 +326,8 @@ TEST_F(RecordPanel, NoticeWindowsDoNotCountAsLeavingOrEnteringACell)
 TEST_F(EntryPanel, LeaveChecksPutTheFocusBackAndTheNextCellIsNotChecked)
 {
     shell.window_name = QStringLiteral("系统基础数据");
-    TestPanel panel(shell, {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称"), QStringLiteral("备注")});
+    TestPanel panel(shell,
+                    {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称"), QStringLiteral("备注")});
     panel.cells[1]->setText(QStringLiteral("系列"));
     panel.focus(2);
     panel.type(2, QStringLiteral("MAIL_DATA"));
@@ -338,7 +343,8 @@ TEST_F(EntryPanel, LeaveChecksPutTheFocusBackAndTheNextCellIsNotChecked)
 TEST_F(EntryPanel, APasteFarOverTheLimitIsCutOnce)
 {
     shell.window_name = QStringLiteral("系统基础数据");
-    TestPanel panel(shell, {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称"), QStringLiteral("备注")});
+    TestPanel panel(shell,
+                    {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称"), QStringLiteral("备注")});
     QGuiApplication::clipboard()->setText(QString(300, QLatin1Char('y')));
     panel.focus(2);
     QTest::keyClick(panel.cells[2], Qt::Key_V, Qt::ControlModifier);
@@ -355,7 +361,8 @@ TEST_F(EntryPanel, ItemSettingsSwapCharacters)
     shell.window_name = QStringLiteral("项目设置");
     shell.sub_page = QStringLiteral("档案目录");
     shell.drawing_number_caption = QStringLiteral("图号");
-    TestPanel archive(shell, {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称"), QStringLiteral("图号")});
+    TestPanel archive(shell,
+                      {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称"), QStringLiteral("图号")});
     archive.focus(3);
     archive.type(3, QStringLiteral("A-1.2"));
     EXPECT_EQ(archive.cells[3]->text(), QStringLiteral("A－1．2"));
@@ -364,7 +371,8 @@ TEST_F(EntryPanel, ItemSettingsSwapCharacters)
     EXPECT_EQ(archive.cells[2]->text(), QStringLiteral("A-1.2"));
 
     shell.sub_page = QStringLiteral("检验项目");
-    TestPanel items(shell, {QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("前缀"), QStringLiteral("基准值")});
+    TestPanel items(
+        shell, {QStringLiteral("序号"), QStringLiteral("项目名称"), QStringLiteral("前缀"), QStringLiteral("基准值")});
     items.focus(2);
     items.commit(2, QStringLiteral("（甲）"));
     EXPECT_EQ(items.cells[2]->text(), QStringLiteral("(甲)"));
