@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace main_wiring {
 
 namespace {
@@ -103,17 +105,20 @@ void cmd_input_click(MDImain& main, EntryPanelEvents& events)
     ShellState& shell = main.shell();
     entry::Panel& panel = events.panel();
     saving::EntryCells cells;
-    for (int i = 0; i < main.row_count(); ++i) {
+    const int count = std::min(shell.entry_cell_count, main.row_count());
+    for (int i = 0; i < count; ++i) {
         cells.texts << main.Text1(i)->text();
         cells.captions << main.Label1(i)->text();
         cells.colours.push_back(events.background(i));
-        cells.enabled.push_back(main.Text1(i)->isEnabled() && !main.Text1(i)->isReadOnly());
+        cells.enabled.push_back(main.Text1(i)->isEnabled());
     }
     Frm_size_input* records =
         shell.window_name == QStringLiteral("数据记录") ? main.window<Frm_size_input>() : nullptr;
     const saving::WindowView view = records ? records->record_view() : saving::WindowView{};
 
     QPushButton* button = main.Cmd_input();
+    // The button rests while the command runs; its focus must not wander into a child window.
+    button->clearFocus();
     button->setEnabled(false);
     const save_command::Result r = save_command::cmd_input_click(shell, cells, view);
 

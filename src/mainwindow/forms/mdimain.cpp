@@ -431,6 +431,8 @@ QWidget* MDImain::load_window(const QString& class_name)
     if (!w) return nullptr;
     QMdiSubWindow* sub = mdi_->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // As in every MDI frame whose children are maximized, a new child opens maximized too.
+    sub->setWindowState(Qt::WindowMaximized);
     sub->show();
     mdi_->setActiveSubWindow(sub);
     return w;

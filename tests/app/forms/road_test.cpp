@@ -1,0 +1,128 @@
+// The main road through the program as it is put together: the menu 记录管理 →
+// 数据记录 opens the picker, a double-click opens the drawing, typed values are
+// checked and coloured as their cells are left, the save button stores the
+// record, adds it to the record window's list and writes the usage-log row.
+#include "entry/forms/entry_panel_events.h"
+#include "mainwindow/forms/main_wiring.h"
+#include "mainwindow/forms/mdimain.h"
+#include "platform/dialogs.h"
+#include "records/drawing_fixture.h"
+#include "records/forms/frm_size_input.h"
+#include "archive/forms/frm_product_name.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void ensure_app()
+{
+    static int argc = 1;
+    static char* argv[] = {(char*)"app_forms_test", nullptr};
+    static QApplication* app = new QApplication(argc, argv);  // never destroyed, see the other window tests
+    (void)app;
+}
+
+int count_rows(const QString& path, const QString& sql)
+{
+    db::Connection c = fun_ml::connect(path);
+    return int(c.query(sql).at(0, 0).toInt());
+}
+
+TEST(RoadWiring, MenuPickerEntryCellsAndSaveButton)
+{
+    ensure_app();
+    ProgramFolder home;
+    fixture::build(home);
+    exec_sql(home.size_db(), QStringLiteral("UPDATE A1 SET 审核 = '';"));
+    dialogs::Recorder rec;
+    LoginResult login;
+    login.operator_id = 1;
+    login.department = QStringLiteral("质检");
+    login.user_name = QStringLiteral("张三");
+    login.role = QStringLiteral("系统管理员");
+    login.authority = QString(125, QLatin1Char('1'));
+    MDImain main(login);
+    main.set_agreement([] { return true; });
+    EntryPanelEvents* events = main_wiring::wire_main_window(main);
+    main.resize(1400, 900);
+    main.show();
+    QApplication::processEvents();
+
+    QAction* record_item = main.menuBar()->findChild<QAction*>(QStringLiteral("product_report_0"));
+    ASSERT_NE(record_item, nullptr);
+    bool picked = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* picker = qobject_cast<Frm_product_name*>(QApplication::activeModalWidget());
+        if (!picker) return;
+        poll.stop();
+        QTreeWidget* list = picker->ListView1();
+        for (int r = 0; r < list->topLevelItemCount(); ++r)
+            if (list->topLevelItem(r)->text(3) == QStringLiteral("A1")) list->setCurrentItem(list->topLevelItem(r));
+        picker->ListView1_DblClick();
+        picked = true;
+        picker->reject();
+    });
+    poll.start();
+    QTimer::singleShot(5000, &poll, &QTimer::stop);
+    ASSERT_TRUE(record_item->isEnabled());
+    record_item->trigger();
+    ASSERT_TRUE(picked) << rec.texts().join('|').toStdString() << " db=" << main.shell().database_version.toStdString()
+                        << " loaded=" << main.loaded() << " calls=" << rec.calls.size();
+    EXPECT_TRUE(main.shell().command_path.isEmpty());
+
+    Frm_size_input* records = main.window<Frm_size_input>();
+    ASSERT_NE(records, nullptr);
+    EXPECT_EQ(main.shell().window_name, QStringLiteral("数据记录"));
+    const int listed = records->ListView1()->topLevelItemCount();
+    const int logged = count_rows(home.system_db(), QStringLiteral("SELECT count(*) FROM 使用日志"));
+
+    // Numbers typed through the keyboard, texts put in as an input method would;
+    // leaving an item cell colours it.
+    const QStringList typed = {"王五", "中", "10.07", "20.00", "良"};
+    for (int i = 0; i < typed.size(); ++i) {
+        main.Text1(i)->setFocus();
+        if (typed[i].at(0).unicode() < 128)
+            QTest::keyClicks(main.Text1(i), typed[i]);
+        else
+            main.Text1(i)->setText(typed[i]);
+        events->text1_lost_focus(i);
+    }
+    EXPECT_EQ(main.Text1(2)->text(), QStringLiteral("10.07"));
+    EXPECT_EQ(events->background(2), fixture::kAboveInnerUpper);
+
+    rec.clear();
+    QTest::mouseClick(main.Cmd_input(), Qt::LeftButton);
+    ASSERT_EQ(records->ListView1()->topLevelItemCount(), listed + 1) << rec.texts().join('|').toStdString();
+    const int last = listed;
+    EXPECT_EQ(records->ListView1()->topLevelItem(last)->text(4), QStringLiteral("10.07"));
+    EXPECT_EQ(records->cell_colour(last, 4), fixture::kAboveInnerUpper);
+    EXPECT_EQ(count_rows(home.size_db(), QStringLiteral("SELECT count(*) FROM A1 WHERE tab1 = '10.07'")), 1);
+    EXPECT_EQ(count_rows(home.system_db(), QStringLiteral("SELECT count(*) FROM 使用日志")), logged + 1);
+    EXPECT_TRUE(main.Text1(2)->text().isEmpty()) << "the item cells are cleared after the save";
+
+    // A second click right away is held off while the button rests.
+    EXPECT_FALSE(main.Cmd_input()->isEnabled());
+    QTest::qWait(600);
+    EXPECT_TRUE(main.Cmd_input()->isEnabled());
+
+    auto* sub = qobject_cast<QMdiSubWindow*>(records->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_TRUE(sub->isMaximized()) << "the record window opens maximized " << int(sub->windowState()) << " " << sub->width() << "x" << sub->height() << " min " << sub->isMinimized();
+    main.grab().save(QStringLiteral("main_window_road.png"));
+    main.set_close_switch(false);
+}
+
+}  // namespace
