@@ -19,19 +19,6 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
-namespace {
-
-QFrame* outline(QWidget* parent, const char* name)
-{
-    auto* f = new QFrame(parent);
-    f->setObjectName(QLatin1String(name));
-    f->setFrameShape(QFrame::Box);
-    f->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return f;
-}
-
-}  // namespace
-
 Frm_product_name::Frm_product_name(MDImain& main, QWidget* parent) : QDialog(parent ? parent : &main), main_(main)
 {
     setObjectName(QStringLiteral("Frm_product_name"));
@@ -59,8 +46,8 @@ Frm_product_name::Frm_product_name(MDImain& main, QWidget* parent) : QDialog(par
     listview1_->header()->setSectionsClickable(false);
     listview1_->header()->setStretchLastSection(false);
     listview1_->header()->setMinimumSectionSize(0);
-    shape1_ = outline(this, "Shape1");
-    shape2_ = outline(this, "Shape2");
+    shape1_ = list_helpers::new_shape(this, "Shape1");
+    shape2_ = list_helpers::new_shape(this, "Shape2");
 
     connect(list1_, &QListWidget::currentRowChanged, this, [this] { List1_Click(); });
     connect(combo1_, &QComboBox::activated, this, [this] { Combo1_Click(); });

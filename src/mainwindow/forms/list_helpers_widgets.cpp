@@ -1,5 +1,6 @@
 #include "mainwindow/forms/list_helpers_widgets.h"
 
+#include <QFrame>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTableWidget>
@@ -7,6 +8,15 @@
 #include <QTreeWidget>
 
 namespace list_helpers {
+
+QFrame* new_shape(QWidget* parent, const char* object_name)
+{
+    auto* f = new QFrame(parent);
+    f->setObjectName(QLatin1String(object_name));
+    f->setFrameShape(QFrame::Box);
+    f->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return f;
+}
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QFrame;
 class QWidget;
 
 namespace list_helpers {
@@ -16,6 +17,9 @@ namespace list_helpers {
 void listview_header_flat(QWidget* list);
 // Whether the header of a list is flat now.
 bool listview_header_is_flat(const QWidget* list);
+
+// A frame (a box shape) that lets the mouse through to what lies under it.
+QFrame* new_shape(QWidget* parent, const char* object_name);
 
 // Places the frame around the control, one pixel (15 twips) on every side.
 void shape_around(QWidget* shape, const QWidget* control);

@@ -130,15 +130,6 @@ QPixmap grip_picture()
     return pm;
 }
 
-QFrame* outline(QWidget* parent, const char* name)
-{
-    auto* f = new QFrame(parent);
-    f->setObjectName(QLatin1String(name));
-    f->setFrameShape(QFrame::Box);
-    f->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return f;
-}
-
 }  // namespace
 
 Frm_size_input::Frm_size_input(MDImain& main, QWidget* parent) : QWidget(parent), main_(main)
@@ -189,8 +180,8 @@ Frm_size_input::Frm_size_input(MDImain& main, QWidget* parent) : QWidget(parent)
     place->setFixedSize(to_pixels(180) + frame_width + 4, std::max(frame2_->sizeHint().height(), 40));
     frame2_->move(to_pixels(180), (place->height() - frame2_->sizeHint().height()) / 2);
 
-    shape1_ = outline(this, "Shape1");
-    shape2_ = outline(this, "Shape2");
+    shape1_ = list_helpers::new_shape(this, "Shape1");
+    shape2_ = list_helpers::new_shape(this, "Shape2");
 
     list1_ = new QTreeWidget(this);
     list1_->setObjectName(QStringLiteral("ListView1"));

@@ -2,6 +2,7 @@
 // 数据记录 opens the picker, a double-click opens the drawing, typed values are
 // checked and coloured as their cells are left, the save button stores the
 // record, adds it to the record window's list and writes the usage-log row.
+#include "support/gui_app.h"
 #include "entry/forms/entry_panel_events.h"
 #include "mainwindow/forms/main_wiring.h"
 #include "mainwindow/forms/mdimain.h"
@@ -25,14 +26,6 @@
 
 namespace {
 
-void ensure_app()
-{
-    static int argc = 1;
-    static char* argv[] = {(char*)"app_forms_test", nullptr};
-    static QApplication* app = new QApplication(argc, argv);  // never destroyed, see the other window tests
-    (void)app;
-}
-
 int count_rows(const QString& path, const QString& sql)
 {
     db::Connection c = fun_ml::connect(path);
@@ -41,7 +34,7 @@ int count_rows(const QString& path, const QString& sql)
 
 TEST(RoadWiring, MenuPickerEntryCellsAndSaveButton)
 {
-    ensure_app();
+    ensure_gui_app();
     ProgramFolder home;
     fixture::build(home);
     exec_sql(home.size_db(), QStringLiteral("UPDATE A1 SET 审核 = '';"));

@@ -1,4 +1,5 @@
 // The drawing picker on real widgets, offscreen.
+#include "support/gui_app.h"
 #include "archive/forms/frm_product_name.h"
 #include "mainwindow/forms/mdimain.h"
 #include "platform/dialogs.h"
@@ -20,20 +21,11 @@
 
 namespace {
 
-void ensure_app()
-{
-    static int argc = 1;
-    static char* argv[] = {(char*)"archive_forms_test", nullptr};
-    // Never destroyed: a QApplication torn down among the exit handlers crashes.
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-}
-
 class PickerForm : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ensure_app();
+        ensure_gui_app();
         fixture::build(home);
         LoginResult login;
         login.authority = QString(125, QLatin1Char('1'));

@@ -1,3 +1,4 @@
+#include "support/gui_app.h"
 #include "entry/forms/entry_panel_events.h"
 #include "platform/dialogs.h"
 #include "startup/accessfield.h"
@@ -30,15 +31,6 @@ void PrintTo(const QString& s, std::ostream* os)
 namespace {
 
 constexpr int kRed = 255, kLightRed = 8421631, kLightBlue = 16744576, kBlue = 16711680;
-
-void ensure_app()
-{
-    static int argc = 1;
-    static char* argv[] = {const_cast<char*>("entry_forms_test"), nullptr};
-    // Never destroyed: a QApplication torn down among the exit handlers crashes.
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-}
 
 // A small entry panel like the main window's: captions Label1, cells Text1,
 // the overlay Combo1 and the save button Cmd_input.
@@ -105,7 +97,7 @@ struct TestPanel {
 
 class EntryPanel : public ::testing::Test {
 protected:
-    void SetUp() override { ensure_app(); }
+    void SetUp() override { ensure_gui_app(); }
     ShellState shell;
     dialogs::Recorder rec;
 };

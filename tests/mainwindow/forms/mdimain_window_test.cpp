@@ -1,3 +1,4 @@
+#include "support/gui_app.h"
 #include "mainwindow/forms/frm_guide.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/forms/mdimain.h"
@@ -34,13 +35,6 @@ int px(int twips)
     return list_helpers::to_pixels(twips);
 }
 
-void ensure_application()
-{
-    static int argc = 1;
-    static char* argv[] = {const_cast<char*>("mainwindow_forms_test"), nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
-
 // A list window with its own move routine, found through the registry.
 class FakeList : public QWidget {
     Q_OBJECT
@@ -55,7 +49,7 @@ class MainWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ensure_application();
+        ensure_gui_app();
         qputenv("QUENVOR_CONFIG_DIR", config.path().toLocal8Bit());
         wallclock::set_now(QDateTime(QDate(2026, 12, 15), QTime(9, 5)));
     }
@@ -439,7 +433,7 @@ TEST_F(MainWindow, WorkbenchShowsTheBackgroundPicture)
 
 TEST(ListHelperWidgets, FlatHeaderTogglesAndFramesSurroundTheControl)
 {
-    ensure_application();
+    ensure_gui_app();
     QTreeWidget tree;
     EXPECT_FALSE(list_helpers::listview_header_is_flat(&tree));
     list_helpers::listview_header_flat(&tree);

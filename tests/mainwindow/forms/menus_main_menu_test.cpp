@@ -1,4 +1,5 @@
 // The menu bar built from the menu tree, driven offscreen through its QActions.
+#include "support/gui_app.h"
 #include "mainwindow/forms/help_viewer.h"
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/menus_servers.h"
@@ -23,20 +24,13 @@
 
 namespace {
 
-void ensure_app()
-{
-    static int argc = 1;
-    static char* argv[] = {const_cast<char*>("menus"), nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
-}
-
 QString built_help_folder()
 {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/help"));
 }
 
 struct MenusMainMenu : ::testing::Test {
-    int app = (ensure_app(), 0);  // before the first widget
+    int app = (ensure_gui_app(), 0);  // before the first widget
     ProgramFolder home;
     dialogs::Recorder rec;
     ShellState shell;

@@ -2,6 +2,7 @@
 // the record window lists today's records coloured by class, all days when the
 // drawing keeps no dates, a record picked in 修改 fills the entry cells, 审核
 // needs the right, and a new record saved from the entry cells joins the list.
+#include "support/gui_app.h"
 #include "archive/forms/frm_product_name.h"
 #include "entry/forms/entry_panel_events.h"
 #include "entry/leave_check.h"
@@ -34,20 +35,11 @@
 
 namespace {
 
-void ensure_app()
-{
-    static int argc = 1;
-    static char* argv[] = {(char*)"records_forms_test", nullptr};
-    // Never destroyed: a QApplication torn down among the exit handlers crashes.
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-}
-
 class RecordRoad : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ensure_app();
+        ensure_gui_app();
         fixture::build(home);
         picture(QStringLiteral("a.png"), 60, 40, Qt::green);
         picture(QStringLiteral("b.png"), 30, 30, Qt::red);

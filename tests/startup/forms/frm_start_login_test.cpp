@@ -1,3 +1,4 @@
+#include "support/gui_app.h"
 #include "startup/forms/frm_start_login.h"
 #include "mail/smtp_server.h"
 #include "platform/dialogs.h"
@@ -16,21 +17,11 @@
 
 namespace {
 
-void ensure_app()
-{
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char* argv[] = {const_cast<char*>("startup_forms_test"), nullptr};
-    // Never destroyed: tearing the application down at exit, after the test
-    // devices of QTest, crashes in Qt's input-device clean-up.
-    new QApplication(argc, argv);
-}
-
 class LoginWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ensure_app();
+        ensure_gui_app();
         exec_sql(home.system_db(), QStringLiteral(R"(
             INSERT INTO 基础资料 (序号, 系列, 名称, 备注) VALUES (3, '工作部门', '质检', ''), (4, '工作部门', '装配', ''),
                                                           (5, '工作部门', '仓库', '');

@@ -1,3 +1,4 @@
+#include "support/gui_app.h"
 #include "startup/forms/frm_start.h"
 #include "platform/dialogs.h"
 #include "startup/forms/frm_start_login.h"
@@ -19,19 +20,9 @@
 
 namespace {
 
-void ensure_app()
-{
-    if (QApplication::instance()) return;
-    static int argc = 1;
-    static char* argv[] = {const_cast<char*>("startup_forms_test"), nullptr};
-    // Never destroyed: tearing the application down at exit, after the test
-    // devices of QTest, crashes in Qt's input-device clean-up.
-    new QApplication(argc, argv);
-}
-
 class Splash : public ::testing::Test {
 protected:
-    void SetUp() override { ensure_app(); }
+    void SetUp() override { ensure_gui_app(); }
     ProgramFolder home;
     dialogs::Recorder recorder;
 };
