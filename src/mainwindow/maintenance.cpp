@@ -186,7 +186,7 @@ QStringList chosen_paths(const QString& dialog_result)
 
 Result data_backup()
 {
-    return data_backup(fun_ml::file_dialog(false, QStringLiteral("选择备份文件"), QStringLiteral("文件(*.mdb)|*.mdb")));
+    return data_backup(fun_ml::file_dialog_multi(QStringLiteral("选择备份文件"), QStringLiteral("文件(*.mdb)|*.mdb")));
 }
 
 Result data_backup(const QString& dialog_result)

@@ -12,6 +12,7 @@ public:
     std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
     QString open_file(const QString&, const QString&, const QString&) override { return QString(); }
     QString save_file(const QString&, const QString&, const QString&) override { return QString(); }
+    QStringList open_files(const QString&, const QString&, const QString&) override { return {}; }
     QString choose_folder(const QString&, const QString&) override { return QString(); }
     std::optional<int> choose_colour(int) override { return std::nullopt; }
 };
@@ -97,6 +98,12 @@ QString Recorder::save_file(const QString& title, const QString&, const QString&
 {
     calls.push_back({QStringLiteral("save_file"), title, QString(), 0, 0});
     return next_file();
+}
+
+QStringList Recorder::open_files(const QString& title, const QString&, const QString&)
+{
+    calls.push_back({QStringLiteral("open_files"), title, QString(), 0, 0});
+    return next_file().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 QString Recorder::choose_folder(const QString& title, const QString&)

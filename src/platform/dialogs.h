@@ -32,6 +32,8 @@ public:
     // File and folder choosers; an empty text when cancelled.
     virtual QString open_file(const QString& title, const QString& folder, const QString& filter) = 0;
     virtual QString save_file(const QString& title, const QString& folder, const QString& filter) = 0;
+    // Several files of one folder; empty when cancelled.
+    virtual QStringList open_files(const QString& title, const QString& folder, const QString& filter) = 0;
     virtual QString choose_folder(const QString& title, const QString& folder) = 0;
     // A colour as red + 256 × green + 65536 × blue; nullopt when cancelled.
     virtual std::optional<int> choose_colour(int initial) = 0;
@@ -65,7 +67,7 @@ public:
     std::vector<Call> calls;
     std::deque<bool> yes_no;            // answers to questions; No when empty
     std::deque<std::optional<QString>> inputs;
-    std::deque<QString> files;          // answers to open/save/folder choosers
+    std::deque<QString> files;          // answers to open/save/folder choosers ("\n" between several files)
     std::deque<std::optional<int>> colours;
 
     // The texts of every call, in order.
@@ -79,6 +81,7 @@ public:
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& initial) override;
     QString open_file(const QString& title, const QString& folder, const QString& filter) override;
     QString save_file(const QString& title, const QString& folder, const QString& filter) override;
+    QStringList open_files(const QString& title, const QString& folder, const QString& filter) override;
     QString choose_folder(const QString& title, const QString& folder) override;
     std::optional<int> choose_colour(int initial) override;
 

@@ -103,4 +103,13 @@ QString file_dialog(bool save, const QString& title, const QString& filter, cons
     return chosen;
 }
 
+QString file_dialog_multi(const QString& title, const QString& filter)
+{
+    const QStringList chosen = dialogs::current().open_files(title, paths::program_folder(), qt_file_filter(filter));
+    if (chosen.size() <= 1) return chosen.value(0);
+    QStringList parts{QFileInfo(chosen.first()).path()};
+    for (const QString& f : chosen) parts << QFileInfo(f).fileName();
+    return parts.join(QChar(0));
+}
+
 }  // namespace fun_ml

@@ -146,6 +146,15 @@ TEST_F(MenusMaintenance, BothFilesOfOneChoiceAreCopiedWithOneNotice)
     EXPECT_EQ(rec.calls.size(), 1u);
 }
 
+TEST_F(MenusMaintenance, TwoFilesPickedInTheChooserAreBothCopied)
+{
+    rec.files = {home.system_db() + QLatin1Char('\n') + home.size_db()};
+    EXPECT_EQ(maintenance::data_backup(), Result::Done);
+    EXPECT_EQ(backup_files(),
+              (QStringList{QStringLiteral("sizedata2024-03-05.mdb"), QStringLiteral("systemdata2024-03-05.mdb")}));
+    EXPECT_EQ(rec.calls.front().kind, QStringLiteral("open_files"));
+}
+
 TEST_F(MenusMaintenance, BackupStopsAtAFileAnotherProgramHolds)
 {
     Holder holder(home.size_db());

@@ -73,6 +73,11 @@ QString QtProvider::save_file(const QString& title, const QString& folder, const
     return QFileDialog::getSaveFileName(nullptr, title, folder, filter);
 }
 
+QStringList QtProvider::open_files(const QString& title, const QString& folder, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(nullptr, title, folder, filter);
+}
+
 QString QtProvider::choose_folder(const QString& title, const QString& folder)
 {
     return QFileDialog::getExistingDirectory(nullptr, title, folder);

@@ -13,6 +13,7 @@ public:
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& initial) override;
     QString open_file(const QString& title, const QString& folder, const QString& filter) override;
     QString save_file(const QString& title, const QString& folder, const QString& filter) override;
+    QStringList open_files(const QString& title, const QString& folder, const QString& filter) override;
     QString choose_folder(const QString& title, const QString& folder) override;
     std::optional<int> choose_colour(int initial) override;
 };
