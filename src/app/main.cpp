@@ -14,6 +14,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    dialogs::load_qt_translations();
     dialogs::install_qt_provider();
 
     // One instance only; the lock lives as long as the program.

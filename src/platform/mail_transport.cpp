@@ -181,7 +181,8 @@ QString failure_text(Failure failure, CURLcode code, const char* errbuf, const S
         case Failure::Timeout:
             return QStringLiteral("连接邮件服务器 ") + where + QStringLiteral(" 超时");
         case Failure::TlsUnavailable:
-            return QStringLiteral("邮件服务器 ") + where + QStringLiteral(" 没有提供加密连接（STARTTLS），邮箱密码不能明文发送");
+            return QStringLiteral("邮件服务器 ") + where +
+                   QStringLiteral(" 没有提供加密连接（STARTTLS），邮箱密码不能明文发送");
         case Failure::Tls:
             return QStringLiteral("邮件服务器 ") + where + QStringLiteral(" 的加密连接无法验证（证书或握手失败）");
         case Failure::Login:

@@ -200,8 +200,9 @@ TEST_F(Login, AFailedResetShowsTheSendersAndTheResetMessagesOnly)
                                                   "超下内控 = '%1', 超下偏差 = 'pw' WHERE 序号 = 6")
                                        .arg(host));
         recorder.clear();
-        EXPECT_EQ(login::reset_by_mail(QStringLiteral("质检"), QStringLiteral("张三"), QStringLiteral("zs@example.com")),
-                  login::ResetOutcome::NotSent);
+        EXPECT_EQ(
+            login::reset_by_mail(QStringLiteral("质检"), QStringLiteral("张三"), QStringLiteral("zs@example.com")),
+            login::ResetOutcome::NotSent);
         return recorder.calls;
     };
     using Call = dialogs::Recorder::Call;
@@ -227,7 +228,7 @@ TEST_F(Login, AFailedResetShowsTheSendersAndTheResetMessagesOnly)
                  {{QStringLiteral("message"), QStringLiteral("网络未连接! "), caption, dialogs::None, 0},
                   {QStringLiteral("notice"), QStringLiteral("无法连接邮件服务器 ") + closed, QStringLiteral("提示"),
                    dialogs::None, 3000},
-                   not_sent});
+                  not_sent});
 
     // A server with a checked certificate that refuses the login.
     QTemporaryDir dir;
