@@ -14,6 +14,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    dialogs::load_qt_translations();
     dialogs::install_qt_provider();
 
     // One instance only; the lock lives as long as the program.
@@ -43,7 +44,7 @@ int main(int argc, char** argv)
         failure = QStringLiteral("未知错误");
     }
     if (!main_window) {
-        dialogs::message(QStringLiteral("主窗口不能打开，程序将退出：\n") + failure, QString(), dialogs::Error);
+        dialogs::message(QStringLiteral("主窗口不能打开，程序将退出：\r") + failure, QString(), dialogs::Error);
         return 1;
     }
     main_wiring::wire_main_window(*main_window);

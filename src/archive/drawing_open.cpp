@@ -112,7 +112,7 @@ Opening on_double_click(const PickerRow& row, const QString& series, ShellState&
     }
     if (n != set_count) {
         refuse(o.drawing + QStringLiteral("检验项目录入为：") + QString::number(n) + QStringLiteral("项") +
-               QStringLiteral("\n\n") + QStringLiteral("设定为：") + QString::number(set_count) +
+               QStringLiteral("\r\r") + QStringLiteral("设定为：") + QString::number(set_count) +
                QStringLiteral("项，录入与设定不符，请核对"));
         o.outcome = Outcome::Refused;
         return o;

@@ -42,6 +42,7 @@ mail_transport::Server server_of(const db::RowSet& settings)
     // A relay on this machine may take the mail without a login; no password is sent then.
     s.allow_plain_without_auth = mail_transport::is_loopback_host(s.host);
     s.connect_timeout_s = 60;
+    s.ca_file = QString::fromLocal8Bit(qgetenv("QUENVOR_MAIL_CA_FILE"));
     return s;
 }
 
@@ -90,7 +91,7 @@ void show_cdo_failure(const mail_transport::Result& r)
             return;
         case Failure::RecipientRejected:
         case Failure::Login:
-            dialogs::notice(QStringLiteral(" 收信邮件地址不存在\n\n发件人的用户名或密码错误或未开IMTP服务"),
+            dialogs::notice(QStringLiteral(" 收信邮件地址不存在\r\r发件人的用户名或密码错误或未开IMTP服务"),
                             dialogs::None, 3000, kCorrect);
             return;
         case Failure::Connect:
@@ -109,7 +110,7 @@ void show_cdo_failure(const mail_transport::Result& r)
 void show_jmail_failure(const mail_transport::Result& r)
 {
     if (r.smtp_code == 550) {
-        dialogs::notice(QStringLiteral("有收件邮件地址不存在\n或发件人的用户名或密码错误或未开IMTP服务"), dialogs::None,
+        dialogs::notice(QStringLiteral("有收件邮件地址不存在\r或发件人的用户名或密码错误或未开IMTP服务"), dialogs::None,
                         3000, kCorrect);
     } else if (r.smtp_code == 535 || r.smtp_code == 553) {
         dialogs::notice(QStringLiteral("发件人的用户名或密码错误或未开IMTP服务"), dialogs::None, 3000, kCorrect);

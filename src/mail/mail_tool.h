@@ -5,6 +5,9 @@
 // mail component setting chooses between: "CDO" (sender address only) and
 // the other one (sender display name and priority 3). Both try a failing send
 // three times, then show the message of the failure and answer false.
+// The server's certificate is checked against the system's trust anchors, or
+// against the PEM file that QUENVOR_MAIL_CA_FILE names (a mail server with a
+// certificate of the company's own authority).
 #pragma once
 
 #include "platform/db.h"

@@ -54,7 +54,7 @@ bool operator_version_check(const ShellState& shell)
     // non-numeric cell reads 0, which is no program version).
     if (same_version(start_check::numeric_value(settings_store::cell(7, 4)), program)) return true;
     dialogs::notice(
-        QStringLiteral("主程序已升级，需系统管理员：\n\n  2) 执行【系统设置→操作员管理→更新全部用户操作权限】\n"
+        QStringLiteral("主程序已升级，需系统管理员：\r\r  2) 执行【系统设置→操作员管理→更新全部用户操作权限】\r"
                        "     设置后即可正常使用"),
         dialogs::None, 8000, dialogs::program_caption());
     return false;

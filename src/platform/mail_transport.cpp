@@ -169,6 +169,29 @@ Failure failure_of(CURLcode code, const char* errbuf)
     return Failure::Other;
 }
 
+// What the user is told of a failure whose cause is known here; the
+// library's own words only where the cause is the server's or unknown.
+QString failure_text(Failure failure, CURLcode code, const char* errbuf, const Server& server)
+{
+    const QString where = server.host + QLatin1Char(':') + QString::number(server.port);
+    switch (failure) {
+        case Failure::Connect:
+            return code == CURLE_COULDNT_RESOLVE_HOST ? QStringLiteral("找不到邮件服务器 ") + server.host
+                                                      : QStringLiteral("无法连接邮件服务器 ") + where;
+        case Failure::Timeout:
+            return QStringLiteral("连接邮件服务器 ") + where + QStringLiteral(" 超时");
+        case Failure::TlsUnavailable:
+            return QStringLiteral("邮件服务器 ") + where +
+                   QStringLiteral(" 没有提供加密连接（STARTTLS），邮箱密码不能明文发送");
+        case Failure::Tls:
+            return QStringLiteral("邮件服务器 ") + where + QStringLiteral(" 的加密连接无法验证（证书或握手失败）");
+        case Failure::Login:
+            return QStringLiteral("邮件服务器拒绝了邮箱用户名或密码");
+        default:
+            return QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(code));
+    }
+}
+
 enum class Tls { Implicit, Required, Try, None };
 
 Result transfer(const Server& server, const Message& message, const QByteArray& data, Tls tls, bool login)
@@ -177,7 +200,7 @@ Result transfer(const Server& server, const Message& message, const QByteArray& 
     CURL* c = curl_ready() ? curl_easy_init() : nullptr;
     if (!c) {
         r.failure = Failure::Setup;
-        r.error = QStringLiteral("libcurl: no transfer handle");
+        r.error = QStringLiteral("邮件发送组件不能建立连接");
         return r;
     }
     char errbuf[CURL_ERROR_SIZE] = {};
@@ -237,7 +260,7 @@ Result transfer(const Server& server, const Message& message, const QByteArray& 
 
     r.failure = failure_of(code, errbuf);
     r.smtp_code = reply;
-    if (!r.ok()) r.error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(code));
+    if (!r.ok()) r.error = failure_text(r.failure, code, errbuf, server);
     return r;
 }
 
@@ -362,7 +385,7 @@ QByteArray compose(const Message& message, const QDateTime& date, QString* error
     for (const QString& path : message.attachments) {
         QFile f(path);
         if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
-            if (error) *error = QStringLiteral("cannot read attachment ") + path;
+            if (error) *error = QStringLiteral("附件无法读取：") + path;
             return QByteArray();
         }
         const QByteArray content = f.readAll();
@@ -385,13 +408,13 @@ Result send(const Server& server, const Message& message)
         r.error = why;
         return r;
     };
-    if (!valid_address(message.from_address)) return fail(Failure::BadAddress, QStringLiteral("bad sender address"));
-    if (message.to.isEmpty() && message.cc.isEmpty()) return fail(Failure::NoRecipient, QStringLiteral("no recipient"));
+    if (!valid_address(message.from_address)) return fail(Failure::BadAddress, QStringLiteral("发件人邮箱地址不正确"));
+    if (message.to.isEmpty() && message.cc.isEmpty()) return fail(Failure::NoRecipient, QStringLiteral("没有收件人"));
     for (const QString& a : message.to + message.cc)
         if (!valid_address(a))
-            return fail(Failure::BadAddress, QStringLiteral("bad recipient address: ") + header_text(a));
+            return fail(Failure::BadAddress, QStringLiteral("收件人邮箱地址不正确：") + header_text(a));
     if (!valid_host(server.host) || server.port < 1 || server.port > 65535)
-        return fail(Failure::BadHost, QStringLiteral("bad mail server: ") + header_text(server.host));
+        return fail(Failure::BadHost, QStringLiteral("邮件服务器地址不正确：") + header_text(server.host));
 
     QString why;
     const QByteArray data = compose(message, wallclock::now(), &why);

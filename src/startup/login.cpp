@@ -144,7 +144,7 @@ ResetOutcome reset_by_mail(const QString& department, const QString& user, const
         if (grid_cell(grid, 6, field).isEmpty()) {
             dialogs::notice(
                 QStringLiteral(
-                    "邮件服务器参数未设置不能重置密码\n\n如无法通过邮箱重置登录密码，可向管理员申请重置密码"),
+                    "邮件服务器参数未设置不能重置密码\r\r如无法通过邮箱重置登录密码，可向管理员申请重置密码"),
                 dialogs::None, 2000);
             return ResetOutcome::NoAccount;
         }
@@ -178,7 +178,7 @@ ResetOutcome reset_by_mail(const QString& department, const QString& user, const
     }
     if (!sent) {
         dialogs::message(QStringLiteral("【") + user +
-                             QStringLiteral("】没有设置收件人邮箱或输入的邮箱不正确或不能发送邮件\n\n如无法邮箱重置登录"
+                             QStringLiteral("】没有设置收件人邮箱或输入的邮箱不正确或不能发送邮件\r\r如无法邮箱重置登录"
                                             "密码，可向管理员申请重置密码"),
                          QString(), dialogs::None);
         return ResetOutcome::NotSent;

@@ -21,7 +21,7 @@ std::unique_ptr<QLockFile> single_instance()
     if (lock->error() == QLockFile::LockFailedError)
         dialogs::notice(QStringLiteral("程序已经运行！退出再次打开请稍等"), dialogs::None, 800);
     else
-        dialogs::message(QStringLiteral("程序文件夹中不能建立锁文件，程序不能启动：\n") + path, QString(),
+        dialogs::message(QStringLiteral("程序文件夹中不能建立锁文件，程序不能启动：\r") + path, QString(),
                          dialogs::Error);
     return nullptr;
 }
@@ -75,7 +75,7 @@ bool operators_probe()
                               ? c.query(QStringLiteral("SELECT DISTINCT \"Department\" FROM \"MSysCaoZuo\" LIMIT 1"))
                               : db::RowSet::failure(c.error());
     if (rs.failed()) {
-        dialogs::message(QStringLiteral("操作员表无法读取，程序不能启动：\n") + rs.error(), QString(), dialogs::Error);
+        dialogs::message(QStringLiteral("操作员表无法读取，程序不能启动：\r") + rs.error(), QString(), dialogs::Error);
         return false;
     }
     if (rs.isEmpty()) {

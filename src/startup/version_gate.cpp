@@ -62,8 +62,8 @@ bool version_check(const ShellState& shell)
     if (d > p) {
         dialogs::notice(QStringLiteral("程序已升级，请使用最新版本"), dialogs::None, 3000);
     } else {
-        dialogs::notice(QStringLiteral("主程序已升级，需系统管理员：\n"
-                                       "  2) 执行【系统设置→操作员管理→更新全部用户操作权限】\n"
+        dialogs::notice(QStringLiteral("主程序已升级，需系统管理员：\r"
+                                       "  2) 执行【系统设置→操作员管理→更新全部用户操作权限】\r"
                                        "     设置后即可正常使用"),
                         dialogs::None, 8000);
     }

@@ -141,7 +141,7 @@ TEST_F(OpenDrawing, EachRefusalShowsItsMessageAndLeavesWindowAndDrawingAlone)
          "C3", "C3需先在【记录管理→项目设置→检验项目】录入2项检验项目", "1"},
         // Five set items, three entered.
         {"UPDATE 检验数量 SET 检验数量 = 5 WHERE 图号 = 'A1';", "", "A1",
-         "A1检验项目录入为：3项\n\n设定为：5项，录入与设定不符，请核对", "0"},
+         "A1检验项目录入为：3项\r\r设定为：5项，录入与设定不符，请核对", "0"},
         // No column headed by the drawing-number caption: an empty drawing.
         {"", "", "", "需先在【记录管理→项目设置→检验项目】设置检验项目", ""},
     };

@@ -97,11 +97,11 @@ TEST_F(MailTool, FailuresShowTheMessageOfTheirProfile)
         {true, ";", "message", "错误! 收信人地址未填写", dialogs::program_caption()},
         {true, "王五 boss@example.com", "message", "其他错误!（超时、附件太大、邮箱已满） ",
          dialogs::program_caption()},
-        {true, "无名\\nobody@example.com", "notice", " 收信邮件地址不存在\n\n发件人的用户名或密码错误或未开IMTP服务",
+        {true, "无名\\nobody@example.com", "notice", " 收信邮件地址不存在\r\r发件人的用户名或密码错误或未开IMTP服务",
          "请改正再发"},
-        {false, "无名\\nobody@example.com", "notice", "有收件邮件地址不存在\n或发件人的用户名或密码错误或未开IMTP服务",
+        {false, "无名\\nobody@example.com", "notice", "有收件邮件地址不存在\r或发件人的用户名或密码错误或未开IMTP服务",
          "请改正再发"},
-        {false, ";", "notice", "no recipient", "提示"},
+        {false, ";", "notice", "没有收件人", "提示"},
     };
     for (const Case& c : cases) {
         recorder.clear();

@@ -4,8 +4,8 @@
 // Cli: `python3 -m aiosmtpd -n -l 127.0.0.1:PORT` with the Mailbox handler.
 // Scripted: an aiosmtpd server that also offers AUTH without TLS (so that a
 // client that would send a password in the clear can be caught: every AUTH is
-// logged), refuses recipients whose address starts with "nobody@", and with a
-// certificate offers STARTTLS.
+// logged), refuses recipients whose address starts with "nobody@", with a
+// certificate offers STARTTLS, and on request refuses every login (535).
 #pragma once
 
 #include <QByteArray>
@@ -27,11 +27,11 @@ import asyncio, os, ssl, sys, time
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
 
-port, box, authlog = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+port, box, authlog, refuse = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4] == '1'
 tls = None
-if len(sys.argv) > 5:
+if len(sys.argv) > 6:
     tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
-    tls.load_cert_chain(sys.argv[4], sys.argv[5])
+    tls.load_cert_chain(sys.argv[5], sys.argv[6])
 
 class Handler:
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
@@ -51,7 +51,8 @@ class Handler:
 def authenticator(server, session, envelope, mechanism, auth_data):
     with open(authlog, 'a') as f:
         f.write('%s tls=%s\n' % (mechanism, 'yes' if session.ssl else 'no'))
-    return AuthResult(success=True)
+    # handled=False: the server itself answers 535
+    return AuthResult(success=False, handled=False) if refuse else AuthResult(success=True)
 
 kw = dict(hostname='127.0.0.1', port=port, authenticator=authenticator, auth_require_tls=False, auth_required=False)
 if tls:
@@ -86,7 +87,8 @@ public:
     enum class Kind { Cli, Scripted };
 
     // cert and key (PEM files) make the scripted server offer STARTTLS.
-    explicit Server(Kind kind = Kind::Cli, const QString& cert = QString(), const QString& key = QString())
+    explicit Server(Kind kind = Kind::Cli, const QString& cert = QString(), const QString& key = QString(),
+                    bool refuse_login = false)
         : kind_(kind)
     {
         port_ = free_port();
@@ -97,7 +99,8 @@ public:
                  << QStringLiteral("127.0.0.1:%1").arg(port_) << QStringLiteral("-c")
                  << QStringLiteral("aiosmtpd.handlers.Mailbox") << box();
         } else {
-            args << QStringLiteral("-c") << QString::fromUtf8(kScript) << QString::number(port_) << box() << auth_log();
+            args << QStringLiteral("-c") << QString::fromUtf8(kScript) << QString::number(port_) << box() << auth_log()
+                 << QLatin1String(refuse_login ? "1" : "0");
             if (!cert.isEmpty()) args << cert << key;
         }
         // The expected failures of the tests make the server print tracebacks; they are not wanted here.

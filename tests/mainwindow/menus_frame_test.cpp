@@ -195,7 +195,8 @@ TEST_F(MenusFrame, OperatorManagementComparesTheVersions)
     EXPECT_FALSE(run());
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].timeout_ms, 8000);
-    EXPECT_TRUE(rec.calls[0].text.startsWith(QStringLiteral("主程序已升级，需系统管理员：")));
+    EXPECT_EQ(rec.calls[0].text, QStringLiteral("主程序已升级，需系统管理员：\r\r  2) 执行【系统设置→操作员管理→更新全部用户操作权限】\r"
+                                                "     设置后即可正常使用"));
     exec_sql(home.system_db(), QStringLiteral("UPDATE \"颜色设置\" SET \"超下偏差\" = 'x' WHERE \"序号\" = 7"));
     EXPECT_FALSE(run());
     exec_sql(home.system_db(), QStringLiteral("UPDATE \"颜色设置\" SET \"超下偏差\" = '%1' WHERE \"序号\" = 7")

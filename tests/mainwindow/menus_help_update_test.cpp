@@ -162,7 +162,7 @@ TEST_F(MenusUpdateCheck, NewerVersionIsOfferedAndOpensTheDownloadInTheBrowser)
     EXPECT_EQ(banner, (QStringList{QStringLiteral("升级程序运行中，请稍候......"), QString()}));
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].kind, QStringLiteral("question"));
-    EXPECT_TRUE(rec.calls[0].text.startsWith(QStringLiteral("有更新程序，需要升级吗?")));
+    EXPECT_EQ(rec.calls[0].text, QStringLiteral("有更新程序，需要升级吗?\r\r"));
 
     rec.clear();
     rec.yes_no = {false};

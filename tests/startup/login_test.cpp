@@ -1,8 +1,11 @@
 #include "startup/login.h"
+#include "mail/smtp_server.h"
 #include "platform/dialogs.h"
 #include "startup/fun_ml.h"
 #include "startup/password_hash.h"
 #include "support/program_folder.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +151,8 @@ TEST_F(Login, AResetStoresTheNewHashOnlyAfterTheMailWentOut)
     recorder.clear();
     EXPECT_EQ(login::reset_by_mail(dept, user, mail, cdo.sender(), jmail.sender()), login::ResetOutcome::NoAccount);
     ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].text,
+              QStringLiteral("邮件服务器参数未设置不能重置密码\r\r如无法通过邮箱重置登录密码，可向管理员申请重置密码"));
     EXPECT_EQ(recorder.calls[0].timeout_ms, 2000);
 
     exec_sql(home.system_db(), QStringLiteral(R"(
@@ -164,8 +169,8 @@ TEST_F(Login, AResetStoresTheNewHashOnlyAfterTheMailWentOut)
     EXPECT_EQ(cdo.bodies.size(), 1);
     EXPECT_EQ(jmail.bodies.size(), 1);
     EXPECT_EQ(stored_hash(home, user), before);
-    EXPECT_EQ(recorder.calls.back().text, QStringLiteral("【张三】没有设置收件人邮箱或输入的邮箱不正确或不能发送邮件\n"
-                                                         "\n如无法邮箱重置登录密码，可向管理员申请重置密码"));
+    EXPECT_EQ(recorder.calls.back().text, QStringLiteral("【张三】没有设置收件人邮箱或输入的邮箱不正确或不能发送邮件\r"
+                                                         "\r如无法邮箱重置登录密码，可向管理员申请重置密码"));
 
     // The first sender fails, the second one sends: the mailed password is the new one.
     jmail.answer = true;
@@ -180,6 +185,70 @@ TEST_F(Login, AResetStoresTheNewHashOnlyAfterTheMailWentOut)
     EXPECT_GE(new_password.size(), 8);
     EXPECT_TRUE(password::password_verify(new_password, stored_hash(home, user)));
     EXPECT_FALSE(password::password_verify(QStringLiteral("old-pw"), stored_hash(home, user)));
+}
+
+// A reset through the real senders that cannot send: the boxes of the two
+// senders, then the reset's own message, each in Chinese; nothing else.
+TEST_F(Login, AFailedResetShowsTheSendersAndTheResetMessagesOnly)
+{
+    add_operator(home, QStringLiteral("张三"), QStringLiteral("质检"), QStringLiteral("old-pw"));
+    const QString before = stored_hash(home, QStringLiteral("张三"));
+    exec_sql(home.system_db(),
+             QStringLiteral("INSERT INTO mail_man_set VALUES (1, '质检', '张三', 'zs@example.com', '', '');"));
+    auto reset_through = [&](const QString& host) {
+        exec_sql(home.system_db(), QStringLiteral("UPDATE 颜色设置 SET 超上偏差 = 'qc@example.com', 超上内控 = 'qc', "
+                                                  "超下内控 = '%1', 超下偏差 = 'pw' WHERE 序号 = 6")
+                                       .arg(host));
+        recorder.clear();
+        EXPECT_EQ(
+            login::reset_by_mail(QStringLiteral("质检"), QStringLiteral("张三"), QStringLiteral("zs@example.com")),
+            login::ResetOutcome::NotSent);
+        return recorder.calls;
+    };
+    using Call = dialogs::Recorder::Call;
+    const QString caption = dialogs::program_caption();
+    const Call not_sent{QStringLiteral("message"),
+                        QStringLiteral("【张三】没有设置收件人邮箱或输入的邮箱不正确或不能发送邮件\r\r"
+                                       "如无法邮箱重置登录密码，可向管理员申请重置密码"),
+                        caption, dialogs::None, 0};
+    auto expect_calls = [](const std::vector<Call>& got, const std::vector<Call>& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            EXPECT_EQ(got[i].kind, want[i].kind) << i;
+            EXPECT_EQ(got[i].text, want[i].text) << i;
+            EXPECT_EQ(got[i].caption, want[i].caption) << i;
+            EXPECT_EQ(got[i].style, want[i].style) << i;
+            EXPECT_EQ(got[i].timeout_ms, want[i].timeout_ms) << i;
+        }
+    };
+
+    // Nothing listens on the port.
+    const QString closed = QStringLiteral("127.0.0.1:%1").arg(loopback::free_port());
+    expect_calls(reset_through(closed),
+                 {{QStringLiteral("message"), QStringLiteral("网络未连接! "), caption, dialogs::None, 0},
+                  {QStringLiteral("notice"), QStringLiteral("无法连接邮件服务器 ") + closed, QStringLiteral("提示"),
+                   dialogs::None, 3000},
+                  not_sent});
+
+    // A server with a checked certificate that refuses the login.
+    QTemporaryDir dir;
+    ASSERT_TRUE(test_smtp::make_certificate(dir.path()));
+    test_smtp::Server smtp(test_smtp::Server::Kind::Scripted, dir.filePath(QStringLiteral("cert.pem")),
+                           dir.filePath(QStringLiteral("key.pem")), true);
+    ASSERT_TRUE(smtp.ready());
+    qputenv("QUENVOR_MAIL_CA_FILE", QFile::encodeName(dir.filePath(QStringLiteral("cert.pem"))));
+    const auto refused = reset_through(smtp.host_and_port());
+    qunsetenv("QUENVOR_MAIL_CA_FILE");
+    expect_calls(refused, {{QStringLiteral("notice"),
+                            QStringLiteral(" 收信邮件地址不存在\r\r发件人的用户名或密码错误或未开IMTP服务"),
+                            QStringLiteral("请改正再发"), dialogs::None, 3000},
+                           {QStringLiteral("notice"), QStringLiteral("发件人的用户名或密码错误或未开IMTP服务"),
+                            QStringLiteral("请改正再发"), dialogs::None, 3000},
+                           not_sent});
+    EXPECT_FALSE(smtp.auth_attempts().isEmpty());  // the login was tried, over TLS, and refused
+    for (const QString& attempt : smtp.auth_attempts()) EXPECT_TRUE(attempt.endsWith(QStringLiteral("tls=yes")));
+    EXPECT_TRUE(smtp.messages().isEmpty());
+    EXPECT_EQ(stored_hash(home, QStringLiteral("张三")), before);
 }
 
 TEST(LoginAddress, TheFormatNoticeOnLeavingTheAddressBox)

@@ -19,7 +19,7 @@ TEST(VersionCheck, OnlyTheProgramsOwnDatabaseVersionLetsACommandRun)
 {
     dialogs::Recorder recorder;
     const QString lines = QStringLiteral(
-        "主程序已升级，需系统管理员：\n  2) 执行【系统设置→操作员管理→更新全部用户操作权限】\n     设置后即可正常使用");
+        "主程序已升级，需系统管理员：\r  2) 执行【系统设置→操作员管理→更新全部用户操作权限】\r     设置后即可正常使用");
     struct Case {
         QString database;
         bool ok;

@@ -1,6 +1,8 @@
 // The application object of the window tests.
 #pragma once
 
+#include "platform/forms/qt_dialogs.h"
+
 #include <QApplication>
 
 // Made once and never destroyed: a QApplication torn down among the exit
@@ -12,4 +14,7 @@ inline void ensure_gui_app()
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     (void)app;
+    // Standard texts in Chinese, as the program shows them.
+    static const bool translated = dialogs::load_qt_translations();
+    (void)translated;
 }

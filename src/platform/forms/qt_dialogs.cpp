@@ -1,11 +1,14 @@
 #include "platform/forms/qt_dialogs.h"
 
 #include <QColorDialog>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 
 namespace dialogs {
 
@@ -14,11 +17,16 @@ namespace {
 QMessageBox::Icon icon_of(int style)
 {
     switch (style & 0x70) {
-    case Error: return QMessageBox::Critical;
-    case Question: return QMessageBox::Question;
-    case Exclamation: return QMessageBox::Warning;
-    case Information: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+        case Error:
+            return QMessageBox::Critical;
+        case Question:
+            return QMessageBox::Question;
+        case Exclamation:
+            return QMessageBox::Warning;
+        case Information:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
     }
 }
 
@@ -95,6 +103,22 @@ void install_qt_provider()
 {
     static QtProvider provider;
     install(&provider);
+}
+
+bool load_qt_translations()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return false;
+    // The translator belongs to the application; one is enough for its life.
+    if (app->findChild<QTranslator*>(QStringLiteral("qtbase_zh_CN"), Qt::FindDirectChildrenOnly)) return true;
+    auto* translator = new QTranslator(app);
+    translator->setObjectName(QStringLiteral("qtbase_zh_CN"));
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace dialogs

@@ -21,4 +21,9 @@ public:
 // Installs the Qt provider for the life of the program.
 void install_qt_provider();
 
+// Loads Qt's own Chinese texts (standard buttons, file choosers, input boxes)
+// into the running application, once. False when Qt's translation of zh_CN
+// is not installed; the standard texts then stay as Qt ships them.
+bool load_qt_translations();
+
 }  // namespace dialogs

@@ -83,7 +83,7 @@ void Frm_start::Timer1_Timer()
                 return;
             }
             if (run.kind == LoginRun::Kind::Failed)
-                dialogs::message(QStringLiteral("登录窗口不能打开，程序将退出：\n") + run.error, QString(),
+                dialogs::message(QStringLiteral("登录窗口不能打开，程序将退出：\r") + run.error, QString(),
                                  dialogs::Error);
             done(QDialog::Rejected);
             return;
