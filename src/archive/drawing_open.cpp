@@ -139,4 +139,22 @@ Opening on_double_click(const PickerRow& row, const QString& series, ShellState&
     return o;
 }
 
+bool close_drawing(ShellState& shell)
+{
+    if (shell.window_name != QStringLiteral("数据记录")) return false;
+    shell.window_name.clear();
+    shell.sub_page.clear();
+    shell.current_operation.clear();
+    shell.drawing_caption_shown.clear();
+    shell.drawing_number.clear();
+    shell.entry_cell_count = 0;
+    shell.column_counts = {};
+    shell.focused_cell = -1;
+    shell.mode_code = QStringLiteral("0");
+    shell.no_date_flag.clear();
+    shell.loading_cells = false;
+    shell.set_process_number(QStringLiteral("0"));
+    return true;
+}
+
 }  // namespace drawing_open

@@ -45,4 +45,11 @@ Opening on_double_click(const PickerRow& row, const QString& series, ShellState&
                         const mod_mdimain_set::PanelMetrics& metrics,
                         int current_cell_width = mod_mdimain_set::geometry::kCellWidth);
 
+// The record window has closed. While the shell still names it, the drawing it
+// showed and the record layout the opening described are forgotten: panels 2, 3,
+// 4 and 8 are emptied, the cell count and the column counts go back to zero, the
+// mode to 新增 ("0") and the process number to "0". False when another window has
+// taken over the shell since; then nothing changes.
+bool close_drawing(ShellState& shell);
+
 }  // namespace drawing_open

@@ -55,6 +55,8 @@ Frm_product_name::Frm_product_name(MDImain& main, QWidget* parent) : QDialog(par
         if (QListWidgetItem* s = list1_->currentItem()) product_input(s->text());
     });
     connect(listview1_, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1_DblClick(); });
+    // An empty list has no row to be double-clicked; its area still answers.
+    listview1_->viewport()->installEventFilter(this);
 
     Form_Load();
 }
@@ -77,7 +79,7 @@ void Frm_product_name::Form_Load()
                 if (found == 0 && series.text(0, r) == shell.current_series) found = r;
             }
         }
-        listview_gengxi(shell.current_series);
+        // Choosing the series builds its columns and lists its products.
         {
             const QSignalBlocker quiet(list1_);
             list1_->setCurrentRow(found);
@@ -121,6 +123,7 @@ void Frm_product_name::List1_Click()
 
 void Frm_product_name::listview_gengxi(const QString& series)
 {
+    ++column_builds_;
     listview1_->clear();
     listview1_->setColumnCount(0);
     combo1_->clear();
@@ -162,6 +165,11 @@ void Frm_product_name::product_input(const QString& series)
 
 bool Frm_product_name::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == listview1_->viewport() && event->type() == QEvent::MouseButtonDblClick &&
+        listview1_->topLevelItemCount() == 0) {
+        ListView1_DblClick();
+        return true;
+    }
     if (watched == search_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->text().size() == 1) {
@@ -203,10 +211,12 @@ void Frm_product_name::open_for_recording(const drawing_open::Opening& o)
     if (!records) return;
     records->set_record_columns(o.layout.columns);
 
+    // On the page 检验记录 the mode switch lists the records; on the others the
+    // list is filled here.
     records->select_mode(0);
     records->Option1(4)->setEnabled(false);
     if (o.audit_mode) records->Option1(4)->setEnabled(true);
-    records->inputdata();
+    if (!records->records_listed()) records->inputdata();
 
     shell.set_process_number(QStringLiteral("0"));
     main_.data_label_change(false);

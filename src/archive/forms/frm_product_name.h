@@ -26,6 +26,8 @@ public:
 
     // Rebuilds the columns and the search fields for a series.
     void listview_gengxi(const QString& series);
+    // How often the columns were built since the window opened.
+    int column_builds() const { return column_builds_; }
     // Reloads the products of the series table, with the current search.
     void product_input(const QString& series);
     // Loads the open drawing's pictures into the record window.
@@ -62,4 +64,5 @@ private:
     QFrame* shape1_ = nullptr;
     QFrame* shape2_ = nullptr;
     QStringList fields_;  // the fields of the listed series table
+    int column_builds_ = 0;
 };

@@ -688,7 +688,7 @@ mod_mdimain_set::PanelMetrics MDImain::panel_metrics() const
             [this](const QString& caption) { return caption_width_twips(caption); }};
 }
 
-void MDImain::apply_entry_panel(const mod_mdimain_set::EntryPanel& panel)
+void MDImain::reset_to_first_row()
 {
     // The rows of the previous layout go; row 0 stays and is reset.
     while (row_count() > 1) {
@@ -705,7 +705,11 @@ void MDImain::apply_entry_panel(const mod_mdimain_set::EntryPanel& panel)
     cells_[0]->show();
     labels_[0]->show();
     frames_[0]->show();
+}
 
+void MDImain::apply_entry_panel(const mod_mdimain_set::EntryPanel& panel)
+{
+    reset_to_first_row();
     for (std::size_t i = 0; i < panel.rows.size(); ++i) {
         if (i >= cells_.size()) add_row();
         const mod_mdimain_set::EntryRow& r = panel.rows[i];
@@ -729,6 +733,21 @@ void MDImain::apply_entry_panel(const mod_mdimain_set::EntryPanel& panel)
     cmd_input_->setText(QStringLiteral("保存"));
     picture1_->resize(picture1_->width(), to_pixels(panel.panel_height));
     vscroll1_->setMaximum(panel.scroll_max);
+    Q_EMIT entry_panel_rebuilt();
+}
+
+void MDImain::clear_entry_panel()
+{
+    reset_to_first_row();
+    labels_[0]->clear();
+    combo1_->hide();
+    label10_->hide();
+    cmd_input_->setEnabled(false);
+    picture1_->setVisible(false);
+    vscroll1_->setVisible(false);
+    line1_->setVisible(false);
+    picture2_->setVisible(false);
+    refresh_status_bar();
     Q_EMIT entry_panel_rebuilt();
 }
 

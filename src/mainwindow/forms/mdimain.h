@@ -164,6 +164,10 @@ public:
     // resets row 0, places captions, cells, frames and the save button and sets
     // the panel height and scroll range.
     void apply_entry_panel(const mod_mdimain_set::EntryPanel& panel);
+    // Takes back the layout of a window that has closed: the entry panel keeps
+    // only an empty row 0, the save button is disabled and the entry area is
+    // hidden until the next window lays it out again.
+    void clear_entry_panel();
     // The layout engine for the current window: the columns are added to list
     // (a QTreeWidget or QTableWidget, may be null) and the entry panel is
     // rebuilt. nullopt when nothing was laid out (the previous panel stays).
@@ -205,6 +209,7 @@ private:
     void build_toolbar();
     void build_entry_area();
     void add_row();
+    void reset_to_first_row();
     void forward_move(const char* method);
     void update_toolbar_offers();
     int screen_width_twips() const;

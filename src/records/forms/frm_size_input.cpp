@@ -2,6 +2,7 @@
 
 #include "records/forms/list_grid.h"
 
+#include "archive/drawing_open.h"
 #include "entry/entry_cells.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/forms/mdimain.h"
@@ -284,7 +285,10 @@ void Frm_size_input::fill(QTreeWidget* list, const std::vector<saving::ListRow>&
 
 void Frm_size_input::inputdata()
 {
+    if (list1_->columnCount() == 0) return;
     fill(list1_, size_input::inputdata(main_.shell(), entry_captions(), value_lists_));
+    ++record_fills_;
+    records_listed_ = true;
 }
 
 void Frm_size_input::coulour_change(const QString& value, int row, int column, const db::RowSet& item_rows,
@@ -311,6 +315,7 @@ void Frm_size_input::set_record_columns(const std::vector<mod_mdimain_set::ListC
     list1_->clear();
     list1_->setColumnCount(0);
     list_helpers::add_list_columns(list1_, columns);
+    records_listed_ = false;
 }
 
 void Frm_size_input::add_record_row(const saving::ListRow& row)
@@ -585,6 +590,15 @@ void Frm_size_input::showEvent(QShowEvent* event)
     if (maximized_once_) return;
     maximized_once_ = true;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->showMaximized();
+}
+
+void Frm_size_input::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (drawing_open::close_drawing(main_.shell()))
+        main_.clear_entry_panel();
+    else
+        main_.refresh_status_bar();
 }
 
 void Frm_size_input::Image1_MouseDown(int y)

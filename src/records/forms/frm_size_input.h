@@ -48,7 +48,12 @@ public:
 
     // ---- Lists -------------------------------------------------------------
     // Refills the record list from the record table and colours its item cells.
+    // Before a drawing has given the list its columns there is nothing to list.
     Q_INVOKABLE void inputdata();
+    // How often the records were read into the list since the window was loaded.
+    int record_fills() const { return record_fills_; }
+    // Whether the list holds the records read since its columns were laid out.
+    bool records_listed() const { return records_listed_; }
     // Sets the text colour of one cell of the record list: row from 1, list column from 0.
     void coulour_change(const QString& value, int row, int column, const db::RowSet& item_rows,
                         const db::RowSet& colour_rows, const db::RowSet& value_list);
@@ -117,6 +122,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Closing the window closes the drawing: what its opening put into the
+    // shell and the entry panel is taken back.
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -159,4 +167,6 @@ private:
     QSize picture_twips_;
     QPoint picture_pos_;
     bool maximized_once_ = false;
+    int record_fills_ = 0;
+    bool records_listed_ = false;
 };

@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -32,28 +34,23 @@ int count_rows(const QString& path, const QString& sql)
     return int(c.query(sql).at(0, 0).toInt());
 }
 
-TEST(RoadWiring, MenuPickerEntryCellsAndSaveButton)
+LoginResult administrator()
 {
-    ensure_gui_app();
-    ProgramFolder home;
-    fixture::build(home);
-    exec_sql(home.size_db(), QStringLiteral("UPDATE A1 SET 审核 = '';"));
-    dialogs::Recorder rec;
     LoginResult login;
     login.operator_id = 1;
     login.department = QStringLiteral("质检");
     login.user_name = QStringLiteral("张三");
     login.role = QStringLiteral("系统管理员");
     login.authority = QString(125, QLatin1Char('1'));
-    MDImain main(login);
-    main.set_agreement([] { return true; });
-    EntryPanelEvents* events = main_wiring::wire_main_window(main);
-    main.resize(1400, 900);
-    main.show();
-    QApplication::processEvents();
+    return login;
+}
 
+// 记录管理 → 数据记录, then a double-click on the drawing's row of the picker,
+// which is then closed. False when the picker never came up.
+bool open_drawing(MDImain& main, const QString& drawing)
+{
     QAction* record_item = main.menuBar()->findChild<QAction*>(QStringLiteral("product_report_0"));
-    ASSERT_NE(record_item, nullptr);
+    if (!record_item || !record_item->isEnabled()) return false;
     bool picked = false;
     QTimer poll;
     poll.setInterval(20);
@@ -63,17 +60,34 @@ TEST(RoadWiring, MenuPickerEntryCellsAndSaveButton)
         poll.stop();
         QTreeWidget* list = picker->ListView1();
         for (int r = 0; r < list->topLevelItemCount(); ++r)
-            if (list->topLevelItem(r)->text(3) == QStringLiteral("A1")) list->setCurrentItem(list->topLevelItem(r));
+            if (list->topLevelItem(r)->text(3) == drawing) list->setCurrentItem(list->topLevelItem(r));
         picker->ListView1_DblClick();
         picked = true;
         picker->reject();
     });
     poll.start();
     QTimer::singleShot(5000, &poll, &QTimer::stop);
-    ASSERT_TRUE(record_item->isEnabled());
     record_item->trigger();
-    ASSERT_TRUE(picked) << rec.texts().join('|').toStdString() << " db=" << main.shell().database_version.toStdString()
-                        << " loaded=" << main.loaded() << " calls=" << rec.calls.size();
+    return picked;
+}
+
+TEST(RoadWiring, MenuPickerEntryCellsAndSaveButton)
+{
+    ensure_gui_app();
+    ProgramFolder home;
+    fixture::build(home);
+    exec_sql(home.size_db(), QStringLiteral("UPDATE A1 SET 审核 = '';"));
+    dialogs::Recorder rec;
+    MDImain main(administrator());
+    main.set_agreement([] { return true; });
+    EntryPanelEvents* events = main_wiring::wire_main_window(main);
+    main.resize(1400, 900);
+    main.show();
+    QApplication::processEvents();
+
+    ASSERT_TRUE(open_drawing(main, QStringLiteral("A1")))
+        << rec.texts().join('|').toStdString() << " db=" << main.shell().database_version.toStdString()
+        << " loaded=" << main.loaded() << " calls=" << rec.calls.size();
     EXPECT_TRUE(main.shell().command_path.isEmpty());
 
     Frm_size_input* records = main.window<Frm_size_input>();
@@ -115,6 +129,68 @@ TEST(RoadWiring, MenuPickerEntryCellsAndSaveButton)
     ASSERT_NE(sub, nullptr);
     EXPECT_TRUE(sub->isMaximized()) << "the record window opens maximized " << int(sub->windowState()) << " " << sub->width() << "x" << sub->height() << " min " << sub->isMinimized();
     main.grab().save(QStringLiteral("main_window_road.png"));
+    main.set_close_switch(false);
+}
+
+TEST(RoadWiring, ClosingTheRecordWindowTakesBackItsEntryPanel)
+{
+    ensure_gui_app();
+    ProgramFolder home;
+    fixture::build(home);
+    dialogs::Recorder rec;
+    MDImain main(administrator());
+    main.set_agreement([] { return true; });
+    EntryPanelEvents* events = main_wiring::wire_main_window(main);
+    main.resize(1400, 900);
+    main.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(open_drawing(main, QStringLiteral("A1"))) << rec.texts().join('|').toStdString();
+    Frm_size_input* records = main.window<Frm_size_input>();
+    ASSERT_NE(records, nullptr);
+    ASSERT_EQ(main.row_count(), 7);
+    main.Text1(0)->setText(QStringLiteral("王五"));
+    main.Text1(2)->setText(QStringLiteral("10.01"));
+    const int saved_before = count_rows(home.size_db(), QStringLiteral("SELECT count(*) FROM A1"));
+
+    // The close box of the child window.
+    auto* sub = qobject_cast<QMdiSubWindow*>(records->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    ASSERT_TRUE(sub->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_EQ(main.window<Frm_size_input>(), nullptr);
+
+    const ShellState& shell = main.shell();
+    EXPECT_EQ(main.panel_text(2), QStringLiteral("窗口："));
+    EXPECT_TRUE(main.panel_text(3).isEmpty());
+    EXPECT_TRUE(main.panel_text(4).isEmpty()) << main.panel_text(4).toStdString();
+    EXPECT_TRUE(shell.current_operation.isEmpty());
+    EXPECT_EQ(shell.entry_cell_count, 0);
+    EXPECT_EQ(shell.column_counts.text(), QStringLiteral("0/0/0"));
+    EXPECT_EQ(shell.mode_code, QStringLiteral("0"));
+    EXPECT_EQ(shell.process_number(), QStringLiteral("0"));
+    EXPECT_EQ(main.row_count(), 1);
+    EXPECT_TRUE(main.Text1(0)->text().isEmpty());
+    EXPECT_TRUE(main.Picture2()->isHidden()) << "no entry area offers a save";
+    EXPECT_FALSE(main.Cmd_input()->isEnabled());
+    EXPECT_TRUE(main.Label10()->isHidden());
+    QDir().mkpath(QStringLiteral("/tmp/shots-d"));
+    main.grab().save(QStringLiteral("/tmp/shots-d/record_window_closed.png"));
+
+    // Reached anyway, the command behind the save button saves nothing.
+    rec.clear();
+    main_wiring::cmd_input_click(main, *events);
+    EXPECT_FALSE(rec.texts().contains(QStringLiteral("表头错误")));
+    EXPECT_EQ(count_rows(home.size_db(), QStringLiteral("SELECT count(*) FROM A1")), saved_before);
+
+    // Opening the drawing again lays the panel out afresh and saves.
+    ASSERT_TRUE(open_drawing(main, QStringLiteral("A1"))) << rec.texts().join('|').toStdString();
+    records = main.window<Frm_size_input>();
+    ASSERT_NE(records, nullptr);
+    EXPECT_EQ(main.panel_text(4), QStringLiteral("零件号：A1"));
+    EXPECT_EQ(main.row_count(), 7);
+    EXPECT_FALSE(main.Picture2()->isHidden());
+    EXPECT_TRUE(main.Cmd_input()->isEnabled());
     main.set_close_switch(false);
 }
 

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -147,6 +148,88 @@ TEST_F(PickerForm, WithoutSeriesThePickerIsEmptyAndItsSearchDisabled)
     p.show();
     p.close();  // the close box
     EXPECT_TRUE(main->shell().command_path.isEmpty());
+}
+
+// A double-click as the mouse gives it (the first click, then the second as a
+// double-click) on the row of the drawing or, with none, in the middle of the list.
+void double_click(Frm_product_name& p, const QString& drawing = QString())
+{
+    QTreeWidget* list = p.ListView1();
+    QPoint at = list->viewport()->rect().center();
+    for (int r = 0; r < list->topLevelItemCount(); ++r)
+        if (list->topLevelItem(r)->text(3) == drawing) at = list->visualItemRect(list->topLevelItem(r)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+TEST_F(PickerForm, ADoubleClickOnAnEmptyListGivesItsNotice)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Frm_product_name&)> empty;
+    };
+    const Case cases[] = {
+        {"search finds nothing", [](Frm_product_name& p) { p.Txt_search()->setText(QStringLiteral("没有这个")); }},
+        {"series without products", [](Frm_product_name& p) { p.List1()->setCurrentRow(1); }},
+    };
+    main->shell().current_series = QStringLiteral("S1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Frm_product_name p(*main);
+        p.set_reset_tablewidth([](const QString&) {});
+        p.show();
+        QApplication::processEvents();
+        c.empty(p);
+        ASSERT_EQ(p.ListView1()->topLevelItemCount(), 0);
+        dialogs.clear();
+        double_click(p);
+        ASSERT_EQ(dialogs.calls.size(), 1u);
+        EXPECT_EQ(dialogs.calls[0].kind, QStringLiteral("notice"));
+        EXPECT_EQ(dialogs.calls[0].text, QStringLiteral("没有录入记录"));
+        EXPECT_EQ(dialogs.calls[0].timeout_ms, 1500);
+        EXPECT_TRUE(p.isVisible()) << "the picker stays open";
+        EXPECT_EQ(main->window<Frm_size_input>(), nullptr);
+    }
+}
+
+TEST_F(PickerForm, OpeningBuildsTheColumnsOnceAndEachDrawingIsListedOnce)
+{
+    main->shell().current_series = QStringLiteral("S1");
+    main->shell().option_flags = QStringLiteral("00000000");
+    Frm_product_name p(*main);
+    EXPECT_EQ(p.column_builds(), 1);
+    p.show();
+    QApplication::processEvents();
+
+    double_click(p, QStringLiteral("A1"));
+    Frm_size_input* w = main->window<Frm_size_input>();
+    ASSERT_NE(w, nullptr) << dialogs.texts().join('|').toStdString();
+    EXPECT_TRUE(dialogs.calls.empty()) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(w->record_fills(), 1) << "first opening";
+    EXPECT_EQ(w->ListView1()->topLevelItemCount(), 3);
+    EXPECT_EQ(p.column_builds(), 1);
+
+    // Opening again from any page and mode lists the drawing once more, and
+    // only once; the list holds today's records of the drawing each time.
+    struct Again {
+        const char* name;
+        int mode;
+        int page_button;  // toolbar button of the page: 1 检验记录, 2 检验用图, 6 过程参数
+    };
+    const Again again[] = {
+        {"检验记录 in 新增", 0, 1}, {"检验记录 in 删除", 3, 1}, {"过程参数 in 新增", 0, 6}, {"检验用图 in 删除", 3, 2}};
+    for (const Again& a : again) {
+        SCOPED_TRACE(a.name);
+        w->Toolbar1_ButtonClick(a.page_button);
+        w->select_mode(a.mode);
+        const int before = w->record_fills();
+        w->ListView1()->clear();
+        double_click(p, QStringLiteral("A1"));
+        ASSERT_EQ(main->window<Frm_size_input>(), w) << "the open record window is refilled";
+        EXPECT_EQ(w->record_fills(), before + 1);
+        EXPECT_EQ(w->ListView1()->topLevelItemCount(), 3);
+        EXPECT_EQ(w->selected_mode(), 0);
+    }
 }
 
 }  // namespace
