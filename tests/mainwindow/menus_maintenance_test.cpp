@@ -14,6 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 using maintenance::Result;
@@ -57,6 +62,68 @@ qint64 count(const QString& db_path, const QString& table)
     if (!c.isOpen()) return -1;
     const db::RowSet r = c.query(QStringLiteral("SELECT count(*) FROM ") + db::quote_ident(table));
     return r.isEmpty() ? -1 : r.at(0, 0).toInt();
+}
+
+// Queues n out-of-tolerance mails in one committed transaction.
+void commit_mails(const QString& size_db, int n)
+{
+    exec_sql(size_db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                     "INSERT INTO \"mail_data\" (\"序号\", \"主题\", \"发送状态\", \"邮件类型\") "
+                                     "SELECT i, 'A-100超差数据(03-05)', 'False', '超差数据' FROM n")
+                          .arg(n));
+}
+
+// A save in another process is killed with SIGKILL inside its transaction,
+// after its changes have already reached the database file: the page cache
+// is kept tiny so that the pages spill before the commit. The file is left
+// torn, with the hot journal that undoes the changes beside it.
+void kill_save_inside_its_transaction(const QString& db_path)
+{
+    db::Connection::close_idle();  // no connection may cross the fork
+    const QByteArray committed = bytes(db_path);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        db::Connection c = fun_ml::connect(db_path);
+        const bool inside = c.exec(QStringLiteral("PRAGMA cache_size = 2")) && c.begin() &&
+                            c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                                  "WHERE i < 3000) INSERT INTO \"mail_data\" (\"序号\", \"内容\") "
+                                                  "SELECT 1000 + i, printf('%0400d', i) FROM n"));
+        const char answer = inside ? 'y' : 'n';
+        (void)!::write(ready[1], &answer, 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char answer = 0;
+    const bool told = ::read(ready[0], &answer, 1) == 1;
+    ::close(ready[0]);
+    const bool hot = QFileInfo::exists(db_path + QStringLiteral("-journal")) && bytes(db_path) != committed;
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(told && answer == 'y') << "the child's save did not get inside its transaction";
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_TRUE(hot) << "the killed save left no hot journal over a changed file";
+}
+
+// The file opens, passes the integrity check and holds that many mails, and
+// no journal lies beside it.
+void expect_sound_with_mails(const QString& db_path, qint64 mails)
+{
+    SCOPED_TRACE(db_path.toStdString());
+    EXPECT_FALSE(QFileInfo::exists(db_path + QStringLiteral("-journal")));
+    db::Connection::close_idle();
+    db::Connection c = fun_ml::connect(db_path);
+    ASSERT_TRUE(c.isOpen()) << c.error().toStdString();
+    const db::RowSet check = c.query(QStringLiteral("PRAGMA integrity_check"));
+    ASSERT_FALSE(check.failed()) << check.error().toStdString();
+    EXPECT_EQ(check.text(0, 0), QStringLiteral("ok"));
+    const db::RowSet n = c.query(QStringLiteral("SELECT count(*) FROM \"mail_data\""));
+    ASSERT_FALSE(n.failed()) << n.error().toStdString();
+    EXPECT_EQ(n.at(0, 0).toInt(), mails);
 }
 
 struct MenusMaintenance : ::testing::Test {
@@ -278,7 +345,7 @@ TEST_F(MenusMaintenance, CompactionShrinksBothFilesAndKeepsTheDaysSafetyCopies)
     EXPECT_EQ(count(home.size_db(), QStringLiteral("mail_data")), 0);
     EXPECT_EQ(backup_files(),
               (QStringList{QStringLiteral("sizedata2024-03-05.mdb"), QStringLiteral("systemdata2024-03-05.mdb")}));
-    EXPECT_GE(QFileInfo(backup(QStringLiteral("systemdata2024-03-05.mdb"))).size(), before);
+    EXPECT_TRUE(has_customer(backup(QStringLiteral("systemdata2024-03-05.mdb")), QStringLiteral("留下")));
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("systemdata2024-03-05.mdb"))));
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].text, QStringLiteral("工程数据库压缩成功！"));
@@ -319,6 +386,33 @@ TEST_F(MenusMaintenance, CompactionFailuresNeverLeaveADatabaseMissing)
     EXPECT_EQ(bytes(home.size_db()), size_before);
     EXPECT_EQ(rec.last()->text, QStringLiteral("压缩和修复数据库失败！"));
     EXPECT_EQ(rec.last()->caption, QStringLiteral("运行错误"));
+}
+
+TEST_F(MenusMaintenance, CompactionAfterACrashedSaveKeepsTheLastCommittedState)
+{
+    commit_mails(home.size_db(), 20);
+    kill_save_inside_its_transaction(home.size_db());
+
+    EXPECT_EQ(maintenance::data_compact(), Result::Done);
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("工程数据库压缩成功！")});
+    expect_sound_with_mails(home.size_db(), 20);
+    expect_sound_with_mails(backup(QStringLiteral("sizedata2024-03-05.mdb")), 20);
+}
+
+TEST_F(MenusMaintenance, RestoreOverACrashedSaveLeavesNoJournalOfTheOldFile)
+{
+    commit_mails(home.size_db(), 20);
+    ASSERT_EQ(maintenance::data_backup(home.size_db()), Result::Done);
+    exec_sql(home.size_db(), QStringLiteral("DELETE FROM \"mail_data\" WHERE \"序号\" > 5"));
+    kill_save_inside_its_transaction(home.size_db());
+
+    rec.clear();
+    rec.yes_no = {true};
+    EXPECT_EQ(maintenance::data_restore(backup(QStringLiteral("sizedata2024-03-05.mdb"))), Result::Done);
+    EXPECT_EQ(rec.last()->text, QStringLiteral("数据已经成功还原"));
+    expect_sound_with_mails(home.size_db(), 20);
+    // The copy kept of the replaced database holds its last committed state.
+    expect_sound_with_mails(maintenance::replaced_copy_path(QStringLiteral("sizedata"), wallclock::now()), 5);
 }
 
 struct MenusExit : MenusMaintenance {
