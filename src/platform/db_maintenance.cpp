@@ -155,8 +155,27 @@ bool is_scratch_of_kind(const QString& file_name, const QString& kind)
 
 }  // namespace
 
+namespace {
+
+constexpr int kNamedCodes[] = {SQLITE_FULL,   SQLITE_IOERR,  SQLITE_READONLY, SQLITE_CANTOPEN, SQLITE_PERM,
+                               SQLITE_AUTH,   SQLITE_NOTADB, SQLITE_CORRUPT,  SQLITE_BUSY,     SQLITE_LOCKED,
+                               SQLITE_NOMEM};
+
+// sqlcipher_export reports the failure of a statement it runs as a plain error
+// that carries only the text of the real result code: the code is found back
+// by SQLite's own text for it.
+int code_of_text(const QString& detail)
+{
+    for (int code : kNamedCodes)
+        if (detail.endsWith(QString::fromUtf8(sqlite3_errstr(code)))) return code;
+    return SQLITE_ERROR;
+}
+
+}  // namespace
+
 QString sqlite_cause(int code, const QString& detail)
 {
+    if ((code & 0xff) == SQLITE_ERROR || code == SQLITE_OK) code = code_of_text(detail);
     switch (code & 0xff) {
     case SQLITE_FULL: return QStringLiteral("磁盘空间已满");
     case SQLITE_IOERR: return QStringLiteral("磁盘读写出错");
