@@ -61,35 +61,43 @@ bool export_file(const QString& source, const QString& target, QString* error)
     return true;
 }
 
-// The bytes of a file under a scratch name, owner-only, then moved to target.
+bool failed_on(const QFile& file, QString* error)
+{
+    *error = QStringLiteral("%1：%2").arg(file.fileName(), file.errorString());
+    return false;
+}
+
+// The bytes of source written to the new file scratch, owner-only from the start.
+bool write_copy(const QString& source, const QString& scratch, QString* error)
+{
+    QFile in(source), out(scratch);
+    if (!in.open(QIODevice::ReadOnly)) return failed_on(in, error);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return failed_on(out, error);
+    for (QByteArray block; !(block = in.read(1 << 20)).isEmpty();)
+        if (out.write(block) != block.size()) return failed_on(out, error);
+    if (in.error() != QFileDevice::NoError) return failed_on(in, error);
+    if (!out.flush()) return failed_on(out, error);
+    if (::fsync(out.handle()) != 0) {
+        *error = QStringLiteral("%1：%2").arg(scratch, db_maintenance::system_cause(errno));
+        return false;
+    }
+    return true;
+}
+
+// A byte copy under a scratch name, then moved to target in one step; only
+// for a file that no connection can read.
 bool copy_bytes(const QString& source, const QString& target, QString* error)
 {
     const QFileInfo info(target);
     const QString scratch = db_maintenance::scratch_path(info.absolutePath(), info.fileName(), kScratchKind);
-    QFile in(source), out(scratch);
-    bool ok = in.open(QIODevice::ReadOnly);
-    if (!ok) *error = QStringLiteral("%1：%2").arg(source, in.errorString());
-    if (ok && !(ok = out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)))
-        *error = QStringLiteral("%1：%2").arg(scratch, out.errorString());
-    while (ok && !in.atEnd()) {
-        const QByteArray block = in.read(1 << 20);
-        if (block.isEmpty() && in.error() != QFileDevice::NoError) {
-            ok = false;
-            *error = QStringLiteral("%1：%2").arg(source, in.errorString());
-        } else if (out.write(block) != block.size()) {
-            ok = false;
-            *error = QStringLiteral("%1：%2").arg(scratch, out.errorString());
-        }
+    db_maintenance::Outcome moved;
+    if (write_copy(source, scratch, error)) {
+        moved = db_maintenance::replace_by_rename(scratch, target, QString());
+        if (!moved) *error = moved.error;
     }
-    if (ok && !(ok = out.flush() && ::fsync(out.handle()) == 0))
-        *error = QStringLiteral("%1：%2").arg(scratch, db_maintenance::system_cause(errno));
-    out.close();
-    if (ok) {
-        const db_maintenance::Outcome moved = db_maintenance::replace_by_rename(scratch, target, QString());
-        if (!(ok = moved.ok)) *error = moved.error;
-    }
-    if (!ok) QFile::remove(scratch);
-    return ok;
+    if (!moved) QFile::remove(scratch);
+    return moved.ok;
 }
 
 // In use by another holder: the file exists and cannot be had alone.
@@ -141,19 +149,16 @@ void remove_stale_scratch()
     db_maintenance::remove_stale_scratch(backup_folder(), kScratchKind);
 }
 
-// The copy a restore keeps of the database it replaces: a verified export;
-// a database that no connection can read any more is kept byte for byte,
-// with its journal, so that nothing of it is lost.
+// The copy a restore keeps of the database it replaces: a verified export.
+// A file that no connection can read as a database any more is kept byte for
+// byte, so that a damaged database can still be restored over and nothing of
+// it is lost.
 bool keep_replaced(const QString& target, const QString& base, const QString& kept, QString* error)
 {
     if (!QFileInfo::exists(target)) return true;
     if (export_file(target, kept, error)) return true;
     if (is_valid_database(target, base)) return false;
-    const QString journal = journal_of(target);
-    if (QFileInfo::exists(journal) && !copy_bytes(journal, journal_of(kept), error)) return false;
-    if (copy_bytes(target, kept, error)) return true;
-    QFile::remove(journal_of(kept));
-    return false;
+    return copy_bytes(target, kept, error);
 }
 
 // Waits the pause between two mails, letting the message loop run.
@@ -276,8 +281,8 @@ QString replaced_copy_path(const QString& base, const QDateTime& when)
 
 Result data_restore()
 {
-    return data_restore(fun_ml::file_dialog_multi(QStringLiteral("选择还原文件"), QStringLiteral("备份文件(*.mdb)|*.mdb"),
-                                                  QStringLiteral("backup")));
+    return data_restore(fun_ml::file_dialog_multi(QStringLiteral("选择还原文件"),
+                                                  QStringLiteral("备份文件(*.mdb)|*.mdb"), QStringLiteral("backup")));
 }
 
 Result data_restore(const QString& dialog_result)

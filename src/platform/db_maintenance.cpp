@@ -78,7 +78,8 @@ Outcome create_owner_only(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        return failed(QStringLiteral("不能在 %1 中写入文件：%2").arg(QFileInfo(path).absolutePath(), system_cause(errno)));
+        return failed(
+            QStringLiteral("不能在 %1 中写入文件：%2").arg(QFileInfo(path).absolutePath(), system_cause(errno)));
     ::close(fd);
     return kDone;
 }
@@ -157,9 +158,9 @@ bool is_scratch_of_kind(const QString& file_name, const QString& kind)
 
 namespace {
 
-constexpr int kNamedCodes[] = {SQLITE_FULL,   SQLITE_IOERR,  SQLITE_READONLY, SQLITE_CANTOPEN, SQLITE_PERM,
-                               SQLITE_AUTH,   SQLITE_NOTADB, SQLITE_CORRUPT,  SQLITE_BUSY,     SQLITE_LOCKED,
-                               SQLITE_NOMEM};
+constexpr int kNamedCodes[] = {SQLITE_FULL, SQLITE_IOERR,  SQLITE_READONLY, SQLITE_CANTOPEN,
+                               SQLITE_PERM, SQLITE_AUTH,   SQLITE_NOTADB,   SQLITE_CORRUPT,
+                               SQLITE_BUSY, SQLITE_LOCKED, SQLITE_NOMEM};
 
 // sqlcipher_export reports the failure of a statement it runs as a plain error
 // that carries only the text of the real result code: the code is found back
@@ -177,37 +178,58 @@ QString sqlite_cause(int code, const QString& detail)
 {
     if ((code & 0xff) == SQLITE_ERROR || code == SQLITE_OK) code = code_of_text(detail);
     switch (code & 0xff) {
-    case SQLITE_FULL: return QStringLiteral("磁盘空间已满");
-    case SQLITE_IOERR: return QStringLiteral("磁盘读写出错");
-    case SQLITE_READONLY: return QStringLiteral("文件或磁盘只读，不能写入");
-    case SQLITE_CANTOPEN: return QStringLiteral("文件不能打开");
-    case SQLITE_PERM:
-    case SQLITE_AUTH: return QStringLiteral("没有操作权限");
-    case SQLITE_NOTADB: return QStringLiteral("不是本系统的数据库文件，或密钥不符");
-    case SQLITE_CORRUPT: return QStringLiteral("数据库文件已损坏");
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return QStringLiteral("文件正被其他程序使用");
-    case SQLITE_NOMEM: return QStringLiteral("内存不足");
-    default: return QStringLiteral("数据库出错（%1）").arg(detail);
+        case SQLITE_FULL:
+            return QStringLiteral("磁盘空间已满");
+        case SQLITE_IOERR:
+            return QStringLiteral("磁盘读写出错");
+        case SQLITE_READONLY:
+            return QStringLiteral("文件或磁盘只读，不能写入");
+        case SQLITE_CANTOPEN:
+            return QStringLiteral("文件不能打开");
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return QStringLiteral("没有操作权限");
+        case SQLITE_NOTADB:
+            return QStringLiteral("不是本系统的数据库文件，或密钥不符");
+        case SQLITE_CORRUPT:
+            return QStringLiteral("数据库文件已损坏");
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return QStringLiteral("文件正被其他程序使用");
+        case SQLITE_NOMEM:
+            return QStringLiteral("内存不足");
+        default:
+            return QStringLiteral("数据库出错（%1）").arg(detail);
     }
 }
 
 QString system_cause(int error_number)
 {
     switch (error_number) {
-    case ENOSPC: return QStringLiteral("磁盘空间已满");
-    case EDQUOT: return QStringLiteral("磁盘配额已用完");
-    case EACCES:
-    case EPERM: return QStringLiteral("没有操作权限");
-    case EROFS: return QStringLiteral("文件或磁盘只读，不能写入");
-    case EIO: return QStringLiteral("磁盘读写出错");
-    case ENOENT: return QStringLiteral("文件或文件夹不存在");
-    case EEXIST: return QStringLiteral("文件已经存在");
-    case EXDEV: return QStringLiteral("两个文件不在同一个磁盘上");
-    case EFBIG: return QStringLiteral("文件超出允许的大小");
-    case EBUSY:
-    case ETXTBSY: return QStringLiteral("文件正被其他程序使用");
-    default: return QStringLiteral("系统错误（%1）").arg(QString::fromLocal8Bit(std::strerror(error_number)));
+        case ENOSPC:
+            return QStringLiteral("磁盘空间已满");
+        case EDQUOT:
+            return QStringLiteral("磁盘配额已用完");
+        case EACCES:
+        case EPERM:
+            return QStringLiteral("没有操作权限");
+        case EROFS:
+            return QStringLiteral("文件或磁盘只读，不能写入");
+        case EIO:
+            return QStringLiteral("磁盘读写出错");
+        case ENOENT:
+            return QStringLiteral("文件或文件夹不存在");
+        case EEXIST:
+            return QStringLiteral("文件已经存在");
+        case EXDEV:
+            return QStringLiteral("两个文件不在同一个磁盘上");
+        case EFBIG:
+            return QStringLiteral("文件超出允许的大小");
+        case EBUSY:
+        case ETXTBSY:
+            return QStringLiteral("文件正被其他程序使用");
+        default:
+            return QStringLiteral("系统错误（%1）").arg(QString::fromLocal8Bit(std::strerror(error_number)));
     }
 }
 

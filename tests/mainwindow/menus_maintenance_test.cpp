@@ -115,8 +115,9 @@ void kill_save_inside_its_transaction(const QString& db_path)
     ASSERT_TRUE(kill_child_when_ready([&](const std::function<void()>& ready) {
         db::Connection c = fun_ml::connect(db_path);
         if (c.exec(QStringLiteral("PRAGMA cache_size = 2")) && c.begin() &&
-            c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                                  "INSERT INTO \"mail_data\" (\"序号\", \"内容\") SELECT 1000 + i, printf('%0400d', i) FROM n")))
+            c.exec(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                "INSERT INTO \"mail_data\" (\"序号\", \"内容\") SELECT 1000 + i, printf('%0400d', i) FROM n")))
             ready();
     })) << "the child's save did not get inside its transaction";
     ASSERT_TRUE(QFileInfo::exists(db_path + QStringLiteral("-journal")) && bytes(db_path) != committed)
@@ -480,6 +481,22 @@ TEST_F(MenusMaintenance, RestoreOverACrashedSaveLeavesNoJournalOfTheOldFile)
     expect_sound_with_mails(maintenance::replaced_copy_path(QStringLiteral("sizedata"), wallclock::now()), 5);
 }
 
+TEST_F(MenusMaintenance, RestoreOverAFileThatIsNoLongerADatabaseKeepsItsBytes)
+{
+    ASSERT_EQ(maintenance::data_backup(home.size_db()), Result::Done);
+    const QByteArray junk(8192, 'x');
+    QFile damaged(home.size_db());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate) && damaged.write(junk) == junk.size());
+    damaged.close();
+    rec.yes_no = {true};
+    EXPECT_EQ(maintenance::data_restore(backup(QStringLiteral("sizedata2024-03-05.mdb"))), Result::Done);
+    expect_sound_with_mails(home.size_db(), 0);
+    const QString kept = maintenance::replaced_copy_path(QStringLiteral("sizedata"), wallclock::now());
+    EXPECT_EQ(bytes(kept), junk);
+    EXPECT_EQ(QFileInfo(kept).permissions(),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+}
+
 TEST_F(MenusMaintenance, RestoreChooserTakesSeveralFilesAndRefusesThem)
 {
     rec.files = {backup(QStringLiteral("sizedata2024-03-05.mdb")) + QLatin1Char('\n') +
@@ -521,7 +538,8 @@ void expect_failed_compaction_loses_nothing(MenusMaintenance& t, MakeWritesFail 
     EXPECT_EQ(bytes(t.home.size_db()), size_before);
     EXPECT_EQ(QDir(t.home.path()).entryList(QDir::Files | QDir::Hidden), folder_before);
     EXPECT_EQ(QDir(t.home.file(QStringLiteral("backup"))).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
-              QStringList()) << "no scratch file is left";
+              QStringList())
+        << "no scratch file is left";
     ASSERT_EQ(t.rec.calls.size(), 3u);
     for (int i = 0; i < 2; ++i) {
         const dialogs::Recorder::Call& call = t.rec.calls[i];
@@ -553,10 +571,10 @@ TEST_F(MenusMaintenance, CompactionWhoseWritesFailKeepsTheDaysBackupAndNamesTheC
 // of the same kind removes it.
 TEST_F(MenusMaintenance, ScratchFilesOfAKilledRunAreOwnerOnlyAndGoWithTheNextRun)
 {
-    ASSERT_TRUE(QFile::setPermissions(home.size_db(), QFileInfo(home.size_db()).permissions() |
-                                                          QFileDevice::ReadGroup | QFileDevice::ReadOther));
-    ASSERT_TRUE(QFile::setPermissions(home.system_db(), QFileInfo(home.system_db()).permissions() |
-                                                            QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        home.size_db(), QFileInfo(home.size_db()).permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        home.system_db(), QFileInfo(home.system_db()).permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     const struct {
         const char* what;
         std::function<void()> run;

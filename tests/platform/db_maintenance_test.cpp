@@ -37,8 +37,9 @@ protected:
         db::Connection::close_idle();
         db::Connection c = db::Connection::open(original, kKey);
         ASSERT_TRUE(c.exec(QStringLiteral("PRAGMA cache_size = 2")) && c.begin());
-        ASSERT_TRUE(c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-                                          "500) INSERT INTO 乙 (x) SELECT randomblob(300) FROM n")));
+        ASSERT_TRUE(
+            c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                                  "500) INSERT INTO 乙 (x) SELECT randomblob(300) FROM n")));
         ASSERT_TRUE(QFile::exists(original + QStringLiteral("-journal")));
         ASSERT_TRUE(QFile::copy(original + QStringLiteral("-journal"), crashed + QStringLiteral("-journal")));
         ASSERT_TRUE(QFile::copy(original, crashed));
@@ -128,8 +129,9 @@ TEST_F(Maintenance, ExportRefusesADamagedSourceWhoseCountsLookRight)
     // only the integrity check sees the damage.
     {
         db::Connection c = db::Connection::open(original, kKey);
-        ASSERT_TRUE(c.execScript(QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
-                                                "'CREATE INDEX 甲_名称 ON 甲 (序号)' WHERE name = '甲_名称';")));
+        ASSERT_TRUE(
+            c.execScript(QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                                        "'CREATE INDEX 甲_名称 ON 甲 (序号)' WHERE name = '甲_名称';")));
         c.close();
     }
     const QString copy = dir.filePath(QStringLiteral("b.mdb"));
@@ -173,8 +175,9 @@ TEST_F(Maintenance, NoJournalOfTheReplacedFileIsLeftToTheNewOne)
     const QString replacement = dir.filePath(QStringLiteral("new.mdb"));
     {
         db::Connection c = db::Connection::open(replacement, kKey, db::Connection::Mode::Create);
-        ASSERT_TRUE(c.execScript(QStringLiteral("CREATE TABLE 甲 (x INTEGER); CREATE TABLE 乙 (x INTEGER);"
-                                                "INSERT INTO 乙 VALUES (1), (2), (3);")));
+        ASSERT_TRUE(
+            c.execScript(QStringLiteral("CREATE TABLE 甲 (x INTEGER); CREATE TABLE 乙 (x INTEGER);"
+                                        "INSERT INTO 乙 VALUES (1), (2), (3);")));
         c.close();
     }
     const db_maintenance::Outcome done = db_maintenance::replace_by_rename(replacement, crashed, kKey);
@@ -207,7 +210,8 @@ TEST_F(Maintenance, ScratchFilesAreOwnerOnlyAndStaleOnesOfTheirKindGo)
         << "owner-only while it is written and checked";
     EXPECT_EQ(QFileInfo(scratch).permissions(), QFileInfo(original).permissions()) << "the source's once it passed";
 
-    const QStringList stale = {QFileInfo(scratch).fileName(), QFileInfo(scratch).fileName() + QStringLiteral("-journal"),
+    const QStringList stale = {QFileInfo(scratch).fileName(),
+                               QFileInfo(scratch).fileName() + QStringLiteral("-journal"),
                                QStringLiteral(".sizedata.mdb.0123456789abcdef.part-journal")};
     const QStringList kept = {QStringLiteral("a.mdb"), QStringLiteral(".sizedata.mdb.0123456789abcdef.compacting"),
                               QStringLiteral(".notes.part"), QStringLiteral("x.0123456789abcdef.part")};
