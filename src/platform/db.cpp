@@ -276,6 +276,7 @@ Connection Connection::open(const QString& path, const QString& hex_key, Mode mo
         }
     } else if (mode == Mode::Existing) {
         c.error_ = QStringLiteral("open: no such file");
+        c.error_code_ = SQLITE_CANTOPEN;
         return c;
     }
 

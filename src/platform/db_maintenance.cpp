@@ -119,7 +119,8 @@ QString census_differences(const Census& found, const Census& expected)
         if (it == found.tables.end())
             diffs << QStringLiteral("缺少表 %1").arg(want.name);
         else if (it->rows != want.rows)
-            diffs << QStringLiteral("表 %1 有 %2 行，应为 %3 行").arg(want.name).arg(it->rows).arg(want.rows);
+            diffs << QStringLiteral("表 %1 有 %2 行，应为 %3 行")
+                         .arg(want.name, QString::number(it->rows), QString::number(want.rows));
     }
     for (const TableCount& have : found.tables)
         if (std::none_of(expected.tables.begin(), expected.tables.end(),
@@ -153,10 +154,6 @@ bool is_scratch_of_kind(const QString& file_name, const QString& kind)
     static const QString pattern = QStringLiteral("^\\..+\\.[0-9a-f]{16}\\.%1(-journal)?$");
     return QRegularExpression(pattern.arg(QRegularExpression::escape(kind))).match(file_name).hasMatch();
 }
-
-}  // namespace
-
-namespace {
 
 constexpr int kNamedCodes[] = {SQLITE_FULL, SQLITE_IOERR,  SQLITE_READONLY, SQLITE_CANTOPEN,
                                SQLITE_PERM, SQLITE_AUTH,   SQLITE_NOTADB,   SQLITE_CORRUPT,
@@ -337,10 +334,10 @@ Outcome replace_by_rename(const QString& replacement, const QString& target, con
 QString scratch_path(const QString& folder, const QString& name, const QString& kind)
 {
     for (;;) {
-        const QString path = QStringLiteral("%1/.%2.%3.%4")
-                                 .arg(folder, name)
-                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'))
-                                 .arg(kind);
+        const QString path =
+            folder + QStringLiteral("/.") + name + QLatin1Char('.') +
+            QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')) +
+            QLatin1Char('.') + kind;
         if (!QFileInfo::exists(path)) return path;
     }
 }
