@@ -86,7 +86,7 @@ bool write_copy(const QString& source, const QString& scratch, QString* error)
 }
 
 // A byte copy under a scratch name, then moved to target in one step; only
-// for a file that no connection can read.
+// for a file that is no sound database.
 bool copy_bytes(const QString& source, const QString& target, QString* error)
 {
     const QFileInfo info(target);
@@ -150,9 +150,9 @@ void remove_stale_scratch()
 }
 
 // The copy a restore keeps of the database it replaces: a verified export.
-// A file that no connection can read as a database any more is kept byte for
-// byte, so that a damaged database can still be restored over and nothing of
-// it is lost.
+// A file that is no sound database of its kind any more (it does not open or
+// fails the integrity check) cannot be exported; it is kept byte for byte, so
+// that a damaged database can still be restored over and nothing of it is lost.
 bool keep_replaced(const QString& target, const QString& base, const QString& kept, QString* error)
 {
     if (!QFileInfo::exists(target)) return true;

@@ -66,9 +66,8 @@ QString replaced_copy_path(const QString& base, const QDateTime& when);
 
 // 数据还原: the dialog (opened in the backup folder, several files selectable),
 // the name rule, the file in use, the check of the chosen file, the question,
-// the dated copy of the current database (byte for byte only when no
-// connection can read it as a database any more), and the restored file moved
-// into place.
+// the dated copy of the current database (byte for byte only when it is no
+// sound database any more), and the restored file moved into place.
 Result data_restore();
 Result data_restore(const QString& dialog_result);
 
