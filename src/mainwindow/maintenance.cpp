@@ -19,8 +19,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QThread>
+
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace maintenance {
 
@@ -34,52 +37,67 @@ QString file_name_of(const QString& path)
     return path.mid(slash + 1);
 }
 
-// A name in the folder that no file has yet, for a file that is written first
-// and then moved to its real name.
-QString scratch_in(const QString& folder, const QString& name)
-{
-    for (;;) {
-        const QString path = QStringLiteral("%1/.%2.%3.part")
-                                 .arg(folder, name)
-                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-        if (!QFileInfo::exists(path)) return path;
-    }
-}
+const QString kScratchKind = QStringLiteral("part");
 
-// A byte copy under a scratch name, then moved to target in one step.
-bool copy_file(const QString& source, const QString& target, QString* error)
+QString journal_of(const QString& path)
 {
-    const QFileInfo info(target);
-    const QString scratch = scratch_in(info.absolutePath(), info.fileName());
-    QFile in(source);
-    if (!QFile::copy(source, scratch)) {
-        *error = QStringLiteral("%1 → %2: %3").arg(source, target, in.errorString());
-        QFile::remove(scratch);
-        return false;
-    }
-    const db_maintenance::Outcome moved = db_maintenance::replace_by_rename(scratch, target);
-    if (!moved) {
-        *error = moved.error;
-        QFile::remove(scratch);
-        return false;
-    }
-    return true;
+    return path + QStringLiteral("-journal");
 }
 
 // A verified export under a scratch name, then moved to target in one step.
 bool export_file(const QString& source, const QString& target, QString* error)
 {
     const QFileInfo info(target);
-    const QString scratch = scratch_in(info.absolutePath(), info.fileName());
-    db_maintenance::Outcome done = db_maintenance::export_verified(source, scratch, fun_ml::db_password());
-    if (done) done = db_maintenance::replace_by_rename(scratch, target);
+    const QString key = fun_ml::db_password();
+    const QString scratch = db_maintenance::scratch_path(info.absolutePath(), info.fileName(), kScratchKind);
+    db_maintenance::Outcome done = db_maintenance::export_verified(source, scratch, key);
+    if (done) done = db_maintenance::replace_by_rename(scratch, target, key);
     if (!done) {
         QFile::remove(scratch);
-        QFile::remove(scratch + QStringLiteral("-journal"));
+        QFile::remove(journal_of(scratch));
         *error = done.error;
         return false;
     }
     return true;
+}
+
+bool failed_on(const QFile& file, QString* error)
+{
+    *error = QStringLiteral("%1：%2").arg(file.fileName(), file.errorString());
+    return false;
+}
+
+// The bytes of source written to the new file scratch, owner-only from the start.
+bool write_copy(const QString& source, const QString& scratch, QString* error)
+{
+    QFile in(source), out(scratch);
+    if (!in.open(QIODevice::ReadOnly)) return failed_on(in, error);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return failed_on(out, error);
+    for (QByteArray block; !(block = in.read(1 << 20)).isEmpty();)
+        if (out.write(block) != block.size()) return failed_on(out, error);
+    if (in.error() != QFileDevice::NoError) return failed_on(in, error);
+    if (!out.flush()) return failed_on(out, error);
+    if (::fsync(out.handle()) != 0) {
+        *error = QStringLiteral("%1：%2").arg(scratch, db_maintenance::system_cause(errno));
+        return false;
+    }
+    return true;
+}
+
+// A byte copy under a scratch name, then moved to target in one step; only
+// for a file that is no sound database.
+bool copy_bytes(const QString& source, const QString& target, QString* error)
+{
+    const QFileInfo info(target);
+    const QString scratch = db_maintenance::scratch_path(info.absolutePath(), info.fileName(), kScratchKind);
+    db_maintenance::Outcome moved;
+    if (write_copy(source, scratch, error)) {
+        moved = db_maintenance::replace_by_rename(scratch, target, QString());
+        if (!moved) *error = moved.error;
+    }
+    if (!moved) QFile::remove(scratch);
+    return moved.ok;
 }
 
 // In use by another holder: the file exists and cannot be had alone.
@@ -101,25 +119,46 @@ QStringList expected_tables(const QString& base)
     return tables;
 }
 
-// One database of the compaction: safety copy, compacted output, moved over
-// the database. The database is left as it was unless the whole run succeeded.
+// One database of the compaction: the verified safety copy (which replaces
+// the day's backup only once it has passed), the compacted output made from
+// it, moved over the database. The database is left as it was unless the
+// whole run succeeded.
 bool compact_one(const QString& live, const QString& safety, const QString& output)
 {
     if (!QFileInfo(live).isFile()) return false;
     QString error;
-    QFile::remove(safety);
-    if (!copy_file(live, safety, &error)) {
+    if (!export_file(live, safety, &error)) {
         dialogs::message(error, QStringLiteral("运行错误"), dialogs::Error);
         return false;
     }
     if (!compaction::compact_database(safety, output, true, fun_ml::db_password())) return false;
-    const db_maintenance::Outcome moved = db_maintenance::replace_by_rename(output, live);
+    const db_maintenance::Outcome moved = db_maintenance::replace_by_rename(output, live, fun_ml::db_password());
     if (!moved) {
         // The compacted copy stays under its dated name beside the database.
         dialogs::message(moved.error, QStringLiteral("运行错误"), dialogs::Error);
         return false;
     }
     return true;
+}
+
+// What a killed backup, restore or compaction left half-written beside the
+// databases and in the backup folder.
+void remove_stale_scratch()
+{
+    db_maintenance::remove_stale_scratch(paths::program_folder(), kScratchKind);
+    db_maintenance::remove_stale_scratch(backup_folder(), kScratchKind);
+}
+
+// The copy a restore keeps of the database it replaces: a verified export.
+// A file that is no sound database of its kind any more (it does not open or
+// fails the integrity check) cannot be exported; it is kept byte for byte, so
+// that a damaged database can still be restored over and nothing of it is lost.
+bool keep_replaced(const QString& target, const QString& base, const QString& kept, QString* error)
+{
+    if (!QFileInfo::exists(target)) return true;
+    if (export_file(target, kept, error)) return true;
+    if (is_valid_database(target, base)) return false;
+    return copy_bytes(target, kept, error);
 }
 
 // Waits the pause between two mails, letting the message loop run.
@@ -203,6 +242,7 @@ Result data_backup(const QString& dialog_result)
     };
     if (!QDir().mkpath(folder)) return fail();
     db::Connection::close_idle();
+    remove_stale_scratch();
     for (const QString& file : files) {
         if (held_elsewhere(file)) {
             info(QStringLiteral("文件已打开不能操作"), 3000);
@@ -241,9 +281,8 @@ QString replaced_copy_path(const QString& base, const QDateTime& when)
 
 Result data_restore()
 {
-    return data_restore(fun_ml::file_dialog(false, QStringLiteral("选择还原文件"),
-                                            QStringLiteral("备份文件(*.mdb)|*.mdb"), QString(), QString(),
-                                            QStringLiteral("backup")));
+    return data_restore(fun_ml::file_dialog_multi(QStringLiteral("选择还原文件"),
+                                                  QStringLiteral("备份文件(*.mdb)|*.mdb"), QStringLiteral("backup")));
 }
 
 Result data_restore(const QString& dialog_result)
@@ -278,8 +317,9 @@ Result data_restore(const QString& dialog_result)
 
     QString error;
     bool ok = QDir().mkpath(backup_folder());
-    if (ok && QFileInfo::exists(target)) ok = copy_file(target, replaced_copy_path(base, wallclock::now()), &error);
     db::Connection::close_idle();
+    if (ok) remove_stale_scratch();
+    if (ok) ok = keep_replaced(target, base, replaced_copy_path(base, wallclock::now()), &error);
     if (ok) ok = export_file(dialog_result, target, &error);
     if (!ok) {
         dialogs::notice(QStringLiteral("不能完成数据还原，请进入系统后未做任何操作时进行！"), dialogs::Error, 2000,
@@ -296,6 +336,7 @@ Result data_compact(const std::function<void(bool busy)>& busy)
     const QString folder = backup_folder();
     QDir().mkpath(folder);
     db::Connection::close_idle();
+    remove_stale_scratch();
     bool last = false;
     for (const QString& d : {QStringLiteral("systemdata.mdb"), QStringLiteral("sizedata.mdb")}) {
         const QString n = backup_name(d, wallclock::today());

@@ -2,11 +2,18 @@
 // of the two database files, and the exit with the queued out-of-tolerance
 // mail.
 //
-// Backups are verified exports: a copy that does not open with the key, fails
-// the integrity check or differs from its source never takes a backup's name.
-// A restore takes only a backup of one of the two files, checks it before it
-// asks, keeps a dated copy of the database it replaces, and moves the restored
-// file into place in one step; the database is never missing meanwhile.
+// No database file is copied byte by byte: every copy (backup, the safety
+// copy of the compaction, the copy a restore keeps) is a verified export made
+// through a connection, which first rolls back what a crashed save left in
+// the file. A copy that does not open with the key, fails the integrity check
+// or differs from its source never takes a backup's name, and a file that is
+// there already is replaced only by a copy that has passed. A restore takes
+// only a backup of one of the two files, checks it before it asks, keeps a
+// dated copy of the database it replaces, and moves the restored file into
+// place in one step; the database is never missing meanwhile, and no journal
+// of the old file stays beside the new one. Copies are written under scratch
+// names, owner-only; each command first removes the scratch files a killed
+// run left behind.
 #pragma once
 
 #include "mainwindow/progress.h"
@@ -57,16 +64,17 @@ bool is_valid_database(const QString& path, const QString& base);
 // backup folder: base + yyyy-mm-dd + "-" + hhmmss + ".mdb".
 QString replaced_copy_path(const QString& base, const QDateTime& when);
 
-// 数据还原: the dialog (opened in the backup folder), the name rule, the file in
-// use, the check of the chosen file, the question, the dated copy of the
-// current database, and the restored file moved into place.
+// 数据还原: the dialog (opened in the backup folder, several files selectable),
+// the name rule, the file in use, the check of the chosen file, the question,
+// the dated copy of the current database (byte for byte only when it is no
+// sound database any more), and the restored file moved into place.
 Result data_restore();
 Result data_restore(const QString& dialog_result);
 
-// 数据压缩: systemdata.mdb, then sizedata.mdb, each copied to its safety copy in
-// the backup folder (that day's backup), compacted from there and the result
-// moved over the database. busy(true/false) shows and ends the hourglass. The
-// closing notice reflects the last database.
+// 数据压缩: systemdata.mdb, then sizedata.mdb, each exported to its safety copy
+// in the backup folder (that day's backup, replaced only by a verified copy),
+// compacted from there and the result moved over the database. busy(true/false)
+// shows and ends the hourglass. The closing notice reflects the last database.
 Result data_compact(const std::function<void(bool busy)>& busy = {});
 
 // The queued out-of-tolerance mail, sent at exit when option 8 is on; the

@@ -276,6 +276,7 @@ Connection Connection::open(const QString& path, const QString& hex_key, Mode mo
         }
     } else if (mode == Mode::Existing) {
         c.error_ = QStringLiteral("open: no such file");
+        c.error_code_ = SQLITE_CANTOPEN;
         return c;
     }
 
@@ -308,7 +309,8 @@ Connection Connection::open(const QString& path, const QString& hex_key, Mode mo
     return c;
 }
 
-Connection::Connection(Connection&& o) noexcept : h_(o.h_), db_(o.db_), error_(std::move(o.error_))
+Connection::Connection(Connection&& o) noexcept
+    : h_(o.h_), db_(o.db_), error_(std::move(o.error_)), error_code_(o.error_code_)
 {
     o.h_ = nullptr;
     o.db_ = nullptr;
@@ -321,6 +323,7 @@ Connection& Connection::operator=(Connection&& o) noexcept
         h_ = o.h_;
         db_ = o.db_;
         error_ = std::move(o.error_);
+        error_code_ = o.error_code_;
         o.h_ = nullptr;
         o.db_ = nullptr;
     }
@@ -359,6 +362,7 @@ void Connection::setError(const QString& context)
 {
     error_ = context + QStringLiteral(": ") +
              (db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("no connection"));
+    error_code_ = db_ ? sqlite3_extended_errcode(db_) : 0;
 }
 
 sqlite3_stmt* Connection::prepare(const QString& sql, const std::vector<Value>& params)
@@ -472,6 +476,7 @@ bool Connection::execScript(const QString& sql)
     char* msg = nullptr;
     if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
         error_ = QStringLiteral("exec: ") + QString::fromUtf8(msg ? msg : "failed");
+        error_code_ = sqlite3_extended_errcode(db_);
         sqlite3_free(msg);
         return false;
     }

@@ -123,6 +123,8 @@ public:
 
     bool isOpen() const { return db_ != nullptr; }
     const QString& error() const { return error_; }
+    // SQLite's extended result code of the failure that error() describes; 0 when none is known.
+    int errorCode() const { return error_code_; }
     sqlite3* handle() const { return db_; }
 
     // Reads every record at once. Values are bound, never spliced into the text.
@@ -154,6 +156,7 @@ private:
     Handle* h_ = nullptr;
     sqlite3* db_ = nullptr;
     QString error_;
+    int error_code_ = 0;
 };
 
 // A write transaction that rolls back unless committed.

@@ -5,23 +5,12 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 namespace compaction {
 
 namespace {
 
-// A name beside destination that no file has yet.
-QString scratch_name(const QString& destination)
-{
-    const QFileInfo info(destination);
-    for (;;) {
-        const QString name = QStringLiteral("%1/.%2.%3.compacting")
-                                 .arg(info.absolutePath(), info.fileName())
-                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-        if (!QFileInfo::exists(name)) return name;
-    }
-}
+const QString kScratchKind = QStringLiteral("compacting");
 
 }  // namespace
 
@@ -31,11 +20,13 @@ bool compact_database(const QString& source, const QString& destination, bool us
                                                                QStringLiteral("压缩工程数据文件"), dialogs::Question))
         return false;
 
-    const QString scratch = scratch_name(destination);
-    db_maintenance::Outcome done =
-        db_maintenance::export_verified(source, scratch, use_password ? password : QString());
+    const QFileInfo info(destination);
+    db_maintenance::remove_stale_scratch(info.absolutePath(), kScratchKind);
+    const QString key = use_password ? password : QString();
+    const QString scratch = db_maintenance::scratch_path(info.absolutePath(), info.fileName(), kScratchKind);
+    db_maintenance::Outcome done = db_maintenance::export_verified(source, scratch, key);
     if (done) {
-        done = db_maintenance::replace_by_rename(scratch, destination);
+        done = db_maintenance::replace_by_rename(scratch, destination, key);
         if (!done) QFile::remove(scratch);
     }
     if (!done) {

@@ -7,12 +7,13 @@ namespace compaction {
 
 // Compacts source into destination under the same key (password: 64 hex
 // digits; use_password false for a plain file). The compacted copy is written
-// to a new file beside destination, verified, and only then moved to the name
-// destination by rename, so a file already there is replaced only by a good
-// copy. When destination exists the user is asked first; any answer but Yes
-// returns false and touches nothing. A failure shows its description and
-// returns false; the source is only read. True when destination holds the
-// verified copy.
+// to a new, owner-only file beside destination, verified, and only then moved
+// to the name destination by rename, so a file already there is replaced only
+// by a good copy. When destination exists the user is asked first; any answer
+// but Yes returns false and touches nothing. Scratch files that a killed
+// compaction left beside destination are removed before the new one is made.
+// A failure shows its description and returns false; the source is only read.
+// True when destination holds the verified copy.
 bool compact_database(const QString& source, const QString& destination, bool use_password, const QString& password);
 
 }  // namespace compaction

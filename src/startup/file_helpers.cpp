@@ -20,6 +20,17 @@ qsizetype last_separator(const QString& path)
     return std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
 }
 
+// The folder a chooser opens in: the program folder, or the given one, a
+// relative one taken inside the program folder.
+QString start_folder(const QString& initial_folder)
+{
+    QString folder = initial_folder;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (folder.isEmpty()) return paths::program_folder();
+    if (QDir::isRelativePath(folder)) return QDir::cleanPath(paths::program_folder() + QLatin1Char('/') + folder);
+    return folder;
+}
+
 }  // namespace
 
 bool file_in_use(const QString& path)
@@ -82,12 +93,7 @@ QString file_dialog(bool save, const QString& title, const QString& filter, cons
                          dialogs::program_caption() + QStringLiteral(" - FileDialog Function"), dialogs::Exclamation);
         return QString();
     }
-    QString folder = initial_folder;
-    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (folder.isEmpty())
-        folder = paths::program_folder();
-    else if (QDir::isRelativePath(folder))
-        folder = QDir::cleanPath(paths::program_folder() + QLatin1Char('/') + folder);
+    const QString folder = start_folder(initial_folder);
     // A start path naming a file opens the chooser on that file.
     const QString start = initial_file.isEmpty() ? folder : folder + QLatin1Char('/') + initial_file;
 
@@ -103,9 +109,10 @@ QString file_dialog(bool save, const QString& title, const QString& filter, cons
     return chosen;
 }
 
-QString file_dialog_multi(const QString& title, const QString& filter)
+QString file_dialog_multi(const QString& title, const QString& filter, const QString& initial_folder)
 {
-    const QStringList chosen = dialogs::current().open_files(title, paths::program_folder(), qt_file_filter(filter));
+    const QStringList chosen =
+        dialogs::current().open_files(title, start_folder(initial_folder), qt_file_filter(filter));
     if (chosen.size() <= 1) return chosen.value(0);
     QStringList parts{QFileInfo(chosen.first()).path()};
     for (const QString& f : chosen) parts << QFileInfo(f).fileName();

@@ -39,10 +39,11 @@ bool wps_installed();
 QString file_dialog(bool save, const QString& title, const QString& filter, const QString& initial_file = QString(),
                     const QString& default_ext = QString(), const QString& initial_folder = QString());
 
-// The open chooser with several files allowed, started in the program folder.
-// One file gives its path; several (always of one folder) give the folder, then
-// each file name, separated by NUL characters; cancelling gives an empty text.
-QString file_dialog_multi(const QString& title, const QString& filter);
+// The open chooser with several files allowed, started in the initial folder
+// as file_dialog takes it (the program folder when empty, a relative one inside
+// it). One file gives its path; several (always of one folder) give the folder,
+// then each file name, separated by NUL characters; cancelling gives an empty text.
+QString file_dialog_multi(const QString& title, const QString& filter, const QString& initial_folder = QString());
 
 // The filter of file_dialog in the form of the Qt choosers: "description (pattern pattern);;...".
 QString qt_file_filter(const QString& filter);

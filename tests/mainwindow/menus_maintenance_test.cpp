@@ -3,6 +3,7 @@
 #include "mainwindow/menus_servers.h"
 #include "platform/clock.h"
 #include "platform/db.h"
+#include "platform/db_maintenance.h"
 #include "platform/dialogs.h"
 #include "startup/fun_ml.h"
 #include "support/program_folder.h"
@@ -13,6 +14,15 @@
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +68,129 @@ qint64 count(const QString& db_path, const QString& table)
     const db::RowSet r = c.query(QStringLiteral("SELECT count(*) FROM ") + db::quote_ident(table));
     return r.isEmpty() ? -1 : r.at(0, 0).toInt();
 }
+
+// Queues n out-of-tolerance mails in one committed transaction.
+void commit_mails(const QString& size_db, int n)
+{
+    exec_sql(size_db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                     "INSERT INTO \"mail_data\" (\"序号\", \"主题\", \"发送状态\", \"邮件类型\") "
+                                     "SELECT i, 'A-100超差数据(03-05)', 'False', '超差数据' FROM n")
+                          .arg(n));
+}
+
+// Runs work in a child process, which calls ready() at the moment it is to
+// be killed, and kills it there with SIGKILL. True when the child got there.
+bool kill_child_when_ready(const std::function<void(const std::function<void()>& ready)>& work)
+{
+    db::Connection::close_idle();  // no connection may cross the fork
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return false;
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        work([&] {
+            (void)!::write(pipe_fds[1], "y", 1);
+            for (;;) ::pause();
+        });
+        ::_exit(1);
+    }
+    ::close(pipe_fds[1]);
+    char answer = 0;
+    const bool ready = ::read(pipe_fds[0], &answer, 1) == 1 && answer == 'y';
+    ::close(pipe_fds[0]);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return ready && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// A save in another process is killed with SIGKILL inside its transaction,
+// after its changes have already reached the database file: the page cache
+// is kept tiny so that the pages spill before the commit. The file is left
+// torn, with the hot journal that undoes the changes beside it.
+void kill_save_inside_its_transaction(const QString& db_path)
+{
+    const QByteArray committed = bytes(db_path);
+    ASSERT_TRUE(kill_child_when_ready([&](const std::function<void()>& ready) {
+        db::Connection c = fun_ml::connect(db_path);
+        if (c.exec(QStringLiteral("PRAGMA cache_size = 2")) && c.begin() &&
+            c.exec(QStringLiteral(
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                "INSERT INTO \"mail_data\" (\"序号\", \"内容\") SELECT 1000 + i, printf('%0400d', i) FROM n")))
+            ready();
+    })) << "the child's save did not get inside its transaction";
+    ASSERT_TRUE(QFileInfo::exists(db_path + QStringLiteral("-journal")) && bytes(db_path) != committed)
+        << "the killed save left no hot journal over a changed file";
+}
+
+// The file opens, passes the integrity check and holds that many mails, and
+// no journal lies beside it.
+void expect_sound_with_mails(const QString& db_path, qint64 mails)
+{
+    SCOPED_TRACE(db_path.toStdString());
+    EXPECT_FALSE(QFileInfo::exists(db_path + QStringLiteral("-journal")));
+    db::Connection::close_idle();
+    db::Connection c = fun_ml::connect(db_path);
+    ASSERT_TRUE(c.isOpen()) << c.error().toStdString();
+    const db::RowSet check = c.query(QStringLiteral("PRAGMA integrity_check"));
+    ASSERT_FALSE(check.failed()) << check.error().toStdString();
+    EXPECT_EQ(check.text(0, 0), QStringLiteral("ok"));
+    const db::RowSet n = c.query(QStringLiteral("SELECT count(*) FROM \"mail_data\""));
+    ASSERT_FALSE(n.failed()) << n.error().toStdString();
+    EXPECT_EQ(n.at(0, 0).toInt(), mails);
+}
+
+// A small tmpfs mounted over a folder for as long as the object lives.
+class SmallDisk {
+public:
+    explicit SmallDisk(const QString& folder) : folder_(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=1m,mode=0700") == 0;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_) ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    // Takes the space that is left with one file.
+    void fill() const
+    {
+        QFile filler(QFile::decodeName(folder_) + QStringLiteral("/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+};
+
+// While the object lives no file of this process can grow beyond a few bytes:
+// every write of a file fails, as on a failing disk.
+class WritesFail {
+public:
+    WritesFail()
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = saved_;
+        tiny.rlim_cur = 512;
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+    }
+    ~WritesFail()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*old_handler_)(int) = nullptr;
+};
 
 struct MenusMaintenance : ::testing::Test {
     ProgramFolder home;
@@ -278,7 +411,7 @@ TEST_F(MenusMaintenance, CompactionShrinksBothFilesAndKeepsTheDaysSafetyCopies)
     EXPECT_EQ(count(home.size_db(), QStringLiteral("mail_data")), 0);
     EXPECT_EQ(backup_files(),
               (QStringList{QStringLiteral("sizedata2024-03-05.mdb"), QStringLiteral("systemdata2024-03-05.mdb")}));
-    EXPECT_GE(QFileInfo(backup(QStringLiteral("systemdata2024-03-05.mdb"))).size(), before);
+    EXPECT_TRUE(has_customer(backup(QStringLiteral("systemdata2024-03-05.mdb")), QStringLiteral("留下")));
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("systemdata2024-03-05.mdb"))));
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].text, QStringLiteral("工程数据库压缩成功！"));
@@ -319,6 +452,162 @@ TEST_F(MenusMaintenance, CompactionFailuresNeverLeaveADatabaseMissing)
     EXPECT_EQ(bytes(home.size_db()), size_before);
     EXPECT_EQ(rec.last()->text, QStringLiteral("压缩和修复数据库失败！"));
     EXPECT_EQ(rec.last()->caption, QStringLiteral("运行错误"));
+}
+
+TEST_F(MenusMaintenance, CompactionAfterACrashedSaveKeepsTheLastCommittedState)
+{
+    commit_mails(home.size_db(), 20);
+    kill_save_inside_its_transaction(home.size_db());
+
+    EXPECT_EQ(maintenance::data_compact(), Result::Done);
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("工程数据库压缩成功！")});
+    expect_sound_with_mails(home.size_db(), 20);
+    expect_sound_with_mails(backup(QStringLiteral("sizedata2024-03-05.mdb")), 20);
+}
+
+TEST_F(MenusMaintenance, RestoreOverACrashedSaveLeavesNoJournalOfTheOldFile)
+{
+    commit_mails(home.size_db(), 20);
+    ASSERT_EQ(maintenance::data_backup(home.size_db()), Result::Done);
+    exec_sql(home.size_db(), QStringLiteral("DELETE FROM \"mail_data\" WHERE \"序号\" > 5"));
+    kill_save_inside_its_transaction(home.size_db());
+
+    rec.clear();
+    rec.yes_no = {true};
+    EXPECT_EQ(maintenance::data_restore(backup(QStringLiteral("sizedata2024-03-05.mdb"))), Result::Done);
+    EXPECT_EQ(rec.last()->text, QStringLiteral("数据已经成功还原"));
+    expect_sound_with_mails(home.size_db(), 20);
+    // The copy kept of the replaced database holds its last committed state.
+    expect_sound_with_mails(maintenance::replaced_copy_path(QStringLiteral("sizedata"), wallclock::now()), 5);
+}
+
+TEST_F(MenusMaintenance, RestoreOverAFileThatIsNoLongerADatabaseKeepsItsBytes)
+{
+    ASSERT_EQ(maintenance::data_backup(home.size_db()), Result::Done);
+    const QByteArray junk(8192, 'x');
+    QFile damaged(home.size_db());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate) && damaged.write(junk) == junk.size());
+    damaged.close();
+    rec.yes_no = {true};
+    EXPECT_EQ(maintenance::data_restore(backup(QStringLiteral("sizedata2024-03-05.mdb"))), Result::Done);
+    expect_sound_with_mails(home.size_db(), 0);
+    const QString kept = maintenance::replaced_copy_path(QStringLiteral("sizedata"), wallclock::now());
+    EXPECT_EQ(bytes(kept), junk);
+    EXPECT_EQ(QFileInfo(kept).permissions(),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+}
+
+TEST_F(MenusMaintenance, RestoreChooserTakesSeveralFilesAndRefusesThem)
+{
+    rec.files = {backup(QStringLiteral("sizedata2024-03-05.mdb")) + QLatin1Char('\n') +
+                 backup(QStringLiteral("systemdata2024-03-05.mdb"))};
+    const QByteArray before = bytes(home.size_db());
+    EXPECT_EQ(maintenance::data_restore(), Result::Refused);
+    ASSERT_EQ(rec.calls.size(), 2u);
+    EXPECT_EQ(rec.calls[0].kind, QStringLiteral("open_files"));
+    EXPECT_EQ(rec.calls[0].text, QStringLiteral("选择还原文件"));
+    EXPECT_EQ(rec.calls[1].text, QStringLiteral("只能逐个选择文件进行还原"));
+    EXPECT_EQ(rec.calls[1].style, dialogs::Information);
+    EXPECT_EQ(rec.calls[1].timeout_ms, 3000);
+    EXPECT_EQ(bytes(home.size_db()), before);
+}
+
+// The day's backups are made; then a compaction meets writes that fail
+// (set up by fail_writes, which returns the object that keeps them failing).
+// Nothing may be lost: the day's backups, the databases and the folders stay
+// as they were, and the failure names the cause.
+template <typename MakeWritesFail>
+void expect_failed_compaction_loses_nothing(MenusMaintenance& t, MakeWritesFail fail_writes, const QString& cause)
+{
+    ASSERT_EQ(maintenance::data_compact(), Result::Done);
+    // The database grows well beyond its backup of the day.
+    exec_sql(t.home.system_db(),
+             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                            "INSERT INTO \"mail_man_set\" (\"收件人姓名\") SELECT printf('%0500d', i) FROM n"));
+    const QString day_backup = t.backup(QStringLiteral("systemdata2024-03-05.mdb"));
+    const QByteArray system_before = bytes(t.home.system_db()), size_before = bytes(t.home.size_db());
+    const QByteArray backup_before = bytes(day_backup);
+    const QStringList folder_before = QDir(t.home.path()).entryList(QDir::Files | QDir::Hidden);
+    t.rec.clear();
+    {
+        [[maybe_unused]] const auto failing = fail_writes();
+        EXPECT_EQ(maintenance::data_compact(), Result::Failed);
+    }
+    EXPECT_EQ(bytes(day_backup), backup_before) << "the day's backup is kept";
+    EXPECT_EQ(bytes(t.home.system_db()), system_before);
+    EXPECT_EQ(bytes(t.home.size_db()), size_before);
+    EXPECT_EQ(QDir(t.home.path()).entryList(QDir::Files | QDir::Hidden), folder_before);
+    EXPECT_EQ(QDir(t.home.file(QStringLiteral("backup"))).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+              QStringList())
+        << "no scratch file is left";
+    ASSERT_EQ(t.rec.calls.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+        const dialogs::Recorder::Call& call = t.rec.calls[i];
+        EXPECT_EQ(call.kind, QStringLiteral("message"));
+        EXPECT_EQ(call.caption, QStringLiteral("运行错误"));
+        EXPECT_TRUE(call.text.contains(cause)) << call.text.toStdString();
+        EXPECT_FALSE(call.text.contains(QStringLiteral("Unknown error")));
+        EXPECT_FALSE(call.text.contains(fun_ml::db_password()));
+    }
+    EXPECT_EQ(t.rec.calls[2].text, QStringLiteral("压缩和修复数据库失败！"));
+}
+
+TEST_F(MenusMaintenance, CompactionOnAFullDiskKeepsTheDaysBackupAndSaysTheDiskIsFull)
+{
+    SmallDisk disk(home.file(QStringLiteral("backup")));
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    expect_failed_compaction_loses_nothing(
+        *this, [&] { return (disk.fill(), 0); }, QStringLiteral("磁盘空间已满"));
+}
+
+TEST_F(MenusMaintenance, CompactionWhoseWritesFailKeepsTheDaysBackupAndNamesTheCause)
+{
+    expect_failed_compaction_loses_nothing(
+        *this, [] { return std::make_unique<WritesFail>(); }, QStringLiteral("磁盘读写出错"));
+}
+
+// Whatever a killed backup or compaction was writing stays behind; it was
+// owner-only from the start, even where the database is not, and the next run
+// of the same kind removes it.
+TEST_F(MenusMaintenance, ScratchFilesOfAKilledRunAreOwnerOnlyAndGoWithTheNextRun)
+{
+    ASSERT_TRUE(QFile::setPermissions(
+        home.size_db(), QFileInfo(home.size_db()).permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        home.system_db(), QFileInfo(home.system_db()).permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const struct {
+        const char* what;
+        std::function<void()> run;
+        QString folder;
+        const char* pattern;
+    } runs[] = {
+        {"backup", [&] { maintenance::data_backup(home.size_db()); }, home.file(QStringLiteral("backup")),
+         ".sizedata2024-03-05.mdb.*.part"},
+        {"compaction", [] { maintenance::data_compact(); }, home.path(), ".systemdata2024-03-05.mdb.*.compacting"},
+    };
+    const QFileDevice::Permissions owner_only =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.what);
+        const QString kind = QString::fromLatin1(r.pattern).section(QLatin1Char('.'), -1);
+        ASSERT_TRUE(kill_child_when_ready([&](const std::function<void()>& ready) {
+            db_maintenance::set_before_verify_hook([&](const QString& path) {
+                if (path.endsWith(QLatin1Char('.') + kind)) ready();
+            });
+            r.run();
+        }));
+        const QStringList left = QDir(r.folder).entryList({QString::fromLatin1(r.pattern)}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(left.size(), 1);
+        EXPECT_EQ(QFileInfo(r.folder + QLatin1Char('/') + left[0]).permissions(), owner_only);
+        QFile journal(r.folder + QLatin1Char('/') + left[0] + QStringLiteral("-journal"));
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));  // as if it was killed in the middle of the export
+        journal.close();
+
+        rec.clear();
+        r.run();
+        EXPECT_EQ(rec.last()->style, dialogs::Information) << rec.last()->text.toStdString();
+        EXPECT_EQ(QDir(r.folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 struct MenusExit : MenusMaintenance {
