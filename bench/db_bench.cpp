@@ -2,7 +2,7 @@
 // of the drawing picker, each beside the same work done on one already-open
 // connection with a bare prepared statement.
 //
-//   db_bench [runs]
+//   db_bench [runs] [group]   groups: reads, saves, list, picker, insert
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
@@ -15,6 +15,7 @@
 #include "shipgen.h"
 #include "startup/accessfield.h"
 #include "startup/fun_ml.h"
+#include "startup/record_table.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -162,7 +163,10 @@ void make_record_table(db::Connection& size, const QString& drawing, int rows, i
                                        {QStringLiteral("录入"), db::JetType::Text, 50}};
     for (int i = 1; i <= kItems; ++i) cols.push_back({QStringLiteral("tab%1").arg(i), db::JetType::Text, 50});
     cols.push_back({QStringLiteral("审核"), db::JetType::Text, 50});
-    exec_or_die(size, db::create_table_sql(drawing, cols));
+    if (!record_table::create(size, drawing, cols)) {
+        std::fprintf(stderr, "record table %s: %s\n", qPrintable(drawing), qPrintable(size.error()));
+        std::exit(1);
+    }
     QStringList marks;
     for (int i = 0; i < kRecordColumns; ++i) marks << QStringLiteral("?");
     const QString ins = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(db::quote_ident(drawing), marks.join(','));
@@ -412,11 +416,13 @@ int main(int argc, char** argv)
         make_picker_series(s);
     }
 
-    keyed_read_cases(runs, sys, size);
-    save_cases(runs, sys, size);
-    list_fill_cases(runs, size);
-    picker_cases(runs, sys);
-    {
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    auto wanted = [&](const char* group) { return only.isEmpty() || only == QLatin1String(group); };
+    if (wanted("reads")) keyed_read_cases(runs, sys, size);
+    if (wanted("saves")) save_cases(runs, sys, size);
+    if (wanted("list")) list_fill_cases(runs, size);
+    if (wanted("picker")) picker_cases(runs, sys);
+    if (wanted("insert")) {
         db::Connection open_size = fun_ml::connect(size);
         QStringList marks;
         for (int i = 0; i < kRecordColumns; ++i) marks << QStringLiteral("?");
