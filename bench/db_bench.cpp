@@ -45,6 +45,25 @@ double median_us(int runs, const std::function<void()>& work, const std::functio
     return t[t.size() / 2];
 }
 
+struct Pair {
+    double ours = 0, bare = 0;
+};
+
+// The medians of our work and of its bare work, run by turns so that both meet
+// the same state of the machine; prepare runs untimed before each of them.
+Pair paired_medians(int runs, const std::function<void()>& ours, const std::function<void()>& bare,
+                    const std::function<void()>& prepare = {})
+{
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(median_us(1, ours, prepare));
+        b.push_back(median_us(1, bare, prepare));
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
+}
+
 // Reads every row of a prepared statement into values, as the row set does.
 std::vector<db::Value> bare_values(sqlite3_stmt* st)
 {
@@ -246,15 +265,11 @@ void save_cases(int runs, const QString& sys, const QString& size)
         const ShellState shell = record_shell(drawing, QStringLiteral("0"));
         const qint64 top = open_size.query(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM ") +
                                            db::quote_ident(drawing)).at(0, 0).toInt();
-        // Each save is the next piece of a day that holds 50 records, and the day's first out-of-tolerance one.
+        // Each save is the next piece of its day (a day holds 50 records) and the first out-of-tolerance one of the day.
         auto reset = [&] {
             open_size.exec(QStringLiteral("DELETE FROM %1 WHERE rowid > ?").arg(db::quote_ident(drawing)), {top});
             open_size.exec(QStringLiteral("UPDATE mail_data SET 发送状态 = 'True'"));
         };
-        const double ours = median_us(runs, [&] {
-            saving::save_size_data(shell, record, fields, recipients, outbox->names, settings, saving::kModeInput);
-        }, reset);
-
         QStringList marks;
         for (int i = 0; i < kRecordColumns; ++i) marks << QStringLiteral("?");
         QStringList texts = record.values;
@@ -263,19 +278,26 @@ void save_cases(int runs, const QString& sys, const QString& size)
                                                    .arg(db::quote_ident(drawing), marks.join(',')));
         sqlite3_stmt* begin = prepare(open_size, QStringLiteral("BEGIN IMMEDIATE"));
         sqlite3_stmt* commit = prepare(open_size, QStringLiteral("COMMIT"));
-        const double bare = median_us(runs, [&] {
-            sqlite3_step(begin);
-            sqlite3_reset(begin);
-            bind_texts(ins, texts);
-            sqlite3_step(ins);
-            sqlite3_reset(ins);
-            sqlite3_step(commit);
-            sqlite3_reset(commit);
-        }, reset);
+        const Pair t = paired_medians(
+            runs,
+            [&] {
+                saving::save_size_data(shell, record, fields, recipients, outbox->names, settings,
+                                       saving::kModeInput);
+            },
+            [&] {
+                sqlite3_step(begin);
+                sqlite3_reset(begin);
+                bind_texts(ins, texts);
+                sqlite3_step(ins);
+                sqlite3_reset(ins);
+                sqlite3_step(commit);
+                sqlite3_reset(commit);
+            },
+            reset);
         for (sqlite3_stmt* st : {ins, begin, commit}) sqlite3_finalize(st);
         reset();
         const QByteArray what = QStringLiteral("save_size_data + outbox row, %1 records").arg(rows).toUtf8();
-        report(what.constData(), ours, bare, 2.0);
+        report(what.constData(), t.ours, t.bare, 2.0);
     }
 }
 
@@ -289,21 +311,25 @@ void list_fill_cases(int runs, const QString& size)
         return c.query(QStringLiteral("SELECT 1 AS 序号, '合格' AS 名称, '' AS 备注"));
     };
     db::Connection open_size = fun_ml::connect(size);
-    std::vector<double> fills;
+    std::vector<Pair> growth;
     for (int rows : {10000, 50000}) {
         const QString drawing = QStringLiteral("F%1").arg(rows);
         const ShellState shell = record_shell(drawing, QStringLiteral("1"));
         const int n = std::max(5, runs / (rows / 1000));
-        const double ours = median_us(n, [&] { size_input::inputdata(shell, captions, lists); });
         sqlite3_stmt* st =
             prepare(open_size, QStringLiteral("SELECT * FROM %1 ORDER BY \"序号\"").arg(db::quote_ident(drawing)));
-        const double bare = median_us(n, [&] { bare_read(st); });
+        const Pair t = paired_medians(
+            n, [&] { size_input::inputdata(shell, captions, lists); }, [&] { bare_read(st); });
         sqlite3_finalize(st);
         const QByteArray what = QStringLiteral("record list fill, %1 coloured records").arg(rows).toUtf8();
-        report(what.constData(), ours, bare, 2.0);
-        fills.push_back(ours);
+        report(what.constData(), t.ours, t.bare, 2.0);
+        growth.push_back(t);
     }
-    std::printf("%-52s %10.2f x for 5 x the records\n", "record list fill, growth 10,000 -> 50,000", fills[1] / fills[0]);
+    // Linear: five times the records cost the fill no more than five times, or than they cost the read.
+    const double fill = growth[1].ours / growth[0].ours, read = growth[1].bare / growth[0].bare;
+    std::printf("%-52s fill x %5.2f   read x %5.2f   target fill <= max(5, read) x 1.1  %s\n",
+                "record list fill, growth 10,000 -> 50,000", fill, read,
+                fill <= std::max(5.0, read) * 1.1 ? "ok" : "MISSED");
 }
 
 void add_items(QTreeWidget& list, const std::vector<QStringList>& rows)
@@ -355,15 +381,17 @@ void picker_cases(int runs, const QString& sys)
          select + QStringLiteral(" AND \"图号\" LIKE ? ESCAPE '\\' ORDER BY \"序号\""), {"P1", "%7%"}},
     };
     for (const Case& k : cases) {
-        const double ours = median_us(n, [&] {
-            add_items(list, product_name::product_rows(product_name::product_input(
-                                QStringLiteral("P1"), QStringLiteral("P1"), QStringLiteral("图号"), k.search, shell)));
-        });
         sqlite3_stmt* st = prepare(open_sys, k.sql);
         bind_texts(st, QStringList(k.params.begin(), k.params.end()));
-        const double bare = median_us(n, [&] { add_items(list, bare_rows(st)); });
+        const Pair t = paired_medians(
+            n,
+            [&] {
+                add_items(list, product_name::product_rows(product_name::product_input(
+                                    QStringLiteral("P1"), QStringLiteral("P1"), QStringLiteral("图号"), k.search, shell)));
+            },
+            [&] { add_items(list, bare_rows(st)); });
         sqlite3_finalize(st);
-        report(k.what, ours, bare, 2.0);
+        report(k.what, t.ours, t.bare, 2.0);
     }
 }
 
