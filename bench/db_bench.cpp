@@ -72,12 +72,18 @@ std::vector<db::Value> bare_values(sqlite3_stmt* st)
     while (sqlite3_step(st) == SQLITE_ROW)
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER: values.emplace_back(qint64(sqlite3_column_int64(st, i))); break;
-            case SQLITE_FLOAT: values.emplace_back(sqlite3_column_double(st, i)); break;
-            case SQLITE_NULL: values.emplace_back(); break;
-            default:
-                values.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                                      sqlite3_column_bytes(st, i)));
+                case SQLITE_INTEGER:
+                    values.emplace_back(qint64(sqlite3_column_int64(st, i)));
+                    break;
+                case SQLITE_FLOAT:
+                    values.emplace_back(sqlite3_column_double(st, i));
+                    break;
+                case SQLITE_NULL:
+                    values.emplace_back();
+                    break;
+                default:
+                    values.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                                          sqlite3_column_bytes(st, i)));
             }
         }
     sqlite3_reset(st);
@@ -109,8 +115,7 @@ void bind_texts(sqlite3_stmt* st, const QStringList& texts)
 void report(const char* what, double ours, double bare, double target)
 {
     std::printf("%-52s %10.1f us   bare %10.1f us   ratio %5.2f", what, ours, bare, ours / bare);
-    if (target > 0)
-        std::printf("   target <= %.1f  %s", target, ours / bare <= target ? "ok" : "MISSED");
+    if (target > 0) std::printf("   target <= %.1f  %s", target, ours / bare <= target ? "ok" : "MISSED");
     std::printf("\n");
 }
 
@@ -168,8 +173,8 @@ void make_drawing_rows(db::Connection& sys, const QString& drawing)
                     QStringLiteral("INSERT INTO sizebase_data (序号, 项目名称, 前缀, 基准值, 上偏差, 上内控, 下内控, "
                                    "下偏差, 图号, 系列) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'S1')"),
                     {k, text ? QStringLiteral("外观") : QStringLiteral("直径%1").arg(k),
-                     text ? QStringLiteral("▲") : QString(), text ? "0" : "10", text ? "0" : "0.1",
-                     text ? "0" : "0.05", text ? "0" : "-0.05", text ? "0" : "-0.1", drawing});
+                     text ? QStringLiteral("▲") : QString(), text ? "0" : "10", text ? "0" : "0.1", text ? "0" : "0.05",
+                     text ? "0" : "-0.05", text ? "0" : "-0.1", drawing});
     }
 }
 
@@ -263,9 +268,12 @@ void save_cases(int runs, const QString& sys, const QString& size)
     for (int rows : {0, 10000, 50000}) {
         const QString drawing = QStringLiteral("S%1").arg(rows);
         const ShellState shell = record_shell(drawing, QStringLiteral("0"));
-        const qint64 top = open_size.query(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM ") +
-                                           db::quote_ident(drawing)).at(0, 0).toInt();
-        // Each save is the next piece of its day (a day holds 50 records) and the first out-of-tolerance one of the day.
+        const qint64 top =
+            open_size.query(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM ") + db::quote_ident(drawing))
+                .at(0, 0)
+                .toInt();
+        // Each save is the next piece of its day (a day holds 50 records) and the first out-of-tolerance one of the
+        // day.
         auto reset = [&] {
             open_size.exec(QStringLiteral("DELETE FROM %1 WHERE rowid > ?").arg(db::quote_ident(drawing)), {top});
             open_size.exec(QStringLiteral("UPDATE mail_data SET 发送状态 = 'True'"));
@@ -274,15 +282,14 @@ void save_cases(int runs, const QString& sys, const QString& size)
         for (int i = 0; i < kRecordColumns; ++i) marks << QStringLiteral("?");
         QStringList texts = record.values;
         texts[0] = QStringLiteral("51");
-        sqlite3_stmt* ins = prepare(open_size, QStringLiteral("INSERT INTO %1 VALUES (%2)")
-                                                   .arg(db::quote_ident(drawing), marks.join(',')));
+        sqlite3_stmt* ins = prepare(
+            open_size, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(db::quote_ident(drawing), marks.join(',')));
         sqlite3_stmt* begin = prepare(open_size, QStringLiteral("BEGIN IMMEDIATE"));
         sqlite3_stmt* commit = prepare(open_size, QStringLiteral("COMMIT"));
         const Pair t = paired_medians(
             runs,
             [&] {
-                saving::save_size_data(shell, record, fields, recipients, outbox->names, settings,
-                                       saving::kModeInput);
+                saving::save_size_data(shell, record, fields, recipients, outbox->names, settings, saving::kModeInput);
             },
             [&] {
                 sqlite3_step(begin);
@@ -377,8 +384,10 @@ void picker_cases(int runs, const QString& sys)
     const QString select = QStringLiteral("SELECT * FROM \"P1\" WHERE \"系列\" = ?");
     const Case cases[] = {
         {"picker, opening over 5,000 drawings", QString(), select + QStringLiteral(" ORDER BY \"序号\""), {"P1"}},
-        {"picker, one keystroke over 5,000 drawings", QStringLiteral("7"),
-         select + QStringLiteral(" AND \"图号\" LIKE ? ESCAPE '\\' ORDER BY \"序号\""), {"P1", "%7%"}},
+        {"picker, one keystroke over 5,000 drawings",
+         QStringLiteral("7"),
+         select + QStringLiteral(" AND \"图号\" LIKE ? ESCAPE '\\' ORDER BY \"序号\""),
+         {"P1", "%7%"}},
     };
     for (const Case& k : cases) {
         sqlite3_stmt* st = prepare(open_sys, k.sql);
@@ -386,8 +395,9 @@ void picker_cases(int runs, const QString& sys)
         const Pair t = paired_medians(
             n,
             [&] {
-                add_items(list, product_name::product_rows(product_name::product_input(
-                                    QStringLiteral("P1"), QStringLiteral("P1"), QStringLiteral("图号"), k.search, shell)));
+                add_items(list,
+                          product_name::product_rows(product_name::product_input(
+                              QStringLiteral("P1"), QStringLiteral("P1"), QStringLiteral("图号"), k.search, shell)));
             },
             [&] { add_items(list, bare_rows(st)); });
         sqlite3_finalize(st);
@@ -399,12 +409,12 @@ void make_picker_series(db::Connection& sys)
 {
     exec_or_die(sys, QStringLiteral("INSERT INTO 基础资料 VALUES (2, '系列', 'P1', '')"));
     exec_or_die(sys, db::create_table_sql(QStringLiteral("P1"), {{QStringLiteral("序号"), db::JetType::Integer},
-                                                                  {QStringLiteral("系列"), db::JetType::Text, 50},
-                                                                  {QStringLiteral("名称"), db::JetType::Text, 50},
-                                                                  {QStringLiteral("图号"), db::JetType::Text, 50},
-                                                                  {QStringLiteral("图片"), db::JetType::Text, 255},
-                                                                  {QStringLiteral("图片路径"), db::JetType::Text, 255},
-                                                                  {QStringLiteral("备注"), db::JetType::Text, 255}}));
+                                                                 {QStringLiteral("系列"), db::JetType::Text, 50},
+                                                                 {QStringLiteral("名称"), db::JetType::Text, 50},
+                                                                 {QStringLiteral("图号"), db::JetType::Text, 50},
+                                                                 {QStringLiteral("图片"), db::JetType::Text, 255},
+                                                                 {QStringLiteral("图片路径"), db::JetType::Text, 255},
+                                                                 {QStringLiteral("备注"), db::JetType::Text, 255}}));
     db::Transaction tx(sys);
     for (int r = 1; r <= 5000; ++r)
         exec_or_die(sys, QStringLiteral("INSERT INTO \"P1\" VALUES (?, 'P1', '轴', ?, '', '', '')"),
@@ -432,7 +442,8 @@ int main(int argc, char** argv)
         db::Connection s = fun_ml::connect(sys);
         db::Connection z = fun_ml::connect(size);
         exec_or_die(s, QStringLiteral("INSERT INTO 基础资料 VALUES (1, '系列', 'S1', '')"));
-        exec_or_die(s, QStringLiteral("INSERT INTO mail_man_set VALUES (1, '质检', '李四', 'li@example.com', 'S1', '')"));
+        exec_or_die(s,
+                    QStringLiteral("INSERT INTO mail_man_set VALUES (1, '质检', '李四', 'li@example.com', 'S1', '')"));
         for (int rows : {0, 10000, 50000}) {
             make_drawing_rows(s, QStringLiteral("S%1").arg(rows));
             make_record_table(z, QStringLiteral("S%1").arg(rows), rows, 50, kSaveDay);

@@ -91,8 +91,8 @@ bool value_list_contains(const db::RowSet& value_list, const QString& text)
     return false;
 }
 
-ItemRule item_rule(int column, const db::RowSet& colour_rows, const db::RowSet& item_rows,
-                   const db::RowSet& value_list, const ShellState& shell)
+ItemRule item_rule(int column, const db::RowSet& colour_rows, const db::RowSet& item_rows, const db::RowSet& value_list,
+                   const ShellState& shell)
 {
     ItemRule rule;
     rule.limits = item_limits(item_rows, column - shell.column_counts.header - 2);

@@ -73,7 +73,7 @@ struct Classified {
 // What classifying the values of one record column needs, read from the rows
 // once: a list colours thousands of cells of each column with the same rule.
 struct ItemRule {
-    std::optional<ItemLimits> limits;          // none: the item row or a limit is missing
+    std::optional<ItemLimits> limits;           // none: the item row or a limit is missing
     std::array<std::optional<int>, 5> colours;  // fields 1-4 of the colour row (0 unused)
     bool has_value_list = false;
     QSet<QString> listed;  // the 名称 values of the value list
@@ -81,8 +81,8 @@ struct ItemRule {
 
 // The rule of the record column `column` (序号 0, 日期 1, then the record's
 // cells). An empty value_list means the item has no list.
-ItemRule item_rule(int column, const db::RowSet& colour_rows, const db::RowSet& item_rows,
-                   const db::RowSet& value_list, const ShellState& shell);
+ItemRule item_rule(int column, const db::RowSet& colour_rows, const db::RowSet& item_rows, const db::RowSet& value_list,
+                   const ShellState& shell);
 
 // Classifies one value by its column's rule. Three "-"-separated parts show
 // "<value>最多只能两个数据" and give no result; a missing item row, limit or

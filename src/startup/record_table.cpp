@@ -83,9 +83,8 @@ bool add_day_index(db::Connection& c, const QString& table)
 bool create(db::Connection& c, const QString& drawing, const std::vector<db::ColumnDef>& columns)
 {
     if (drawing.trimmed().isEmpty() || fun_ml::is_fixed_table_name(drawing)) return false;
-    return in_savepoint(c, "record_table", [&] {
-        return c.exec(db::create_table_sql(drawing, columns)) && add_day_index(c, drawing);
-    });
+    return in_savepoint(c, "record_table",
+                        [&] { return c.exec(db::create_table_sql(drawing, columns)) && add_day_index(c, drawing); });
 }
 
 std::optional<int> add_missing_day_indexes(const QString& size_db_path)

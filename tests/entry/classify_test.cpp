@@ -141,15 +141,16 @@ TEST_F(Classification, ClassNamesAndColourFields)
 // every kind of column and whatever came before in the column.
 TEST_F(Classification, OneRuleForAColumnAnswersEveryValueAsTheSingleValuePath)
 {
-    const char* values[] = {"10.02", "10.11", "9.89", "10.06-9.94", "9.94-10.11", "/", "", "5-", "合格", "划伤",
-                            "合格-10.11", "10.02-合格", "0", "5", "1-2-3", "abc", "10.11"};
+    const char* values[] = {"10.02", "10.11", "9.89",  "10.06-9.94", "9.94-10.11", "/",
+                            "",      "5-",    "合格",  "划伤",       "合格-10.11", "10.02-合格",
+                            "0",     "5",     "1-2-3", "abc",        "10.11"};
     struct Column {
         int column;
         bool with_list, with_colours;
     } columns[] = {
-        {4, false, true}, {5, true, true}, {5, false, true}, {6, true, true},
-        {7, false, true},  // no 基准值: nothing but "/" has a result
-        {8, false, true},  // no item row
+        {4, false, true},  {5, true, true},  {5, false, true},
+        {6, true, true},   {7, false, true},  // no 基准值: nothing but "/" has a result
+        {8, false, true},                     // no item row
         {4, false, false}, {5, true, false},  // no colour row: only class 0 and listed texts have one
     };
     for (const Column& col : columns) {
@@ -187,11 +188,11 @@ TEST(Numbers, FormsAndExactValues)
         bool number;
         double value;
     } cases[] = {
-        {"5.", true, 5},      {".5", true, 0.5},  {"+5", true, 5},   {"5+", true, 5},         {"5-", true, -5},
-        {" -0.05 ", true, -0.05}, {"10.005", true, 10.005}, {"0009.90", true, 9.9},
-        {"", false, 0},       {"+", false, 0},    {".", false, 0},   {"+.", false, 0},        {"5.5.", false, 0},
-        {"1,000", false, 0},  {"1e3", false, 0},  {"5/", false, 0},  {"+5-", false, 0},       {"１２", false, 0},
-        {"1 2", false, 0},
+        {"5.", true, 5},    {".5", true, 0.5},        {"+5", true, 5},          {"5+", true, 5},
+        {"5-", true, -5},   {" -0.05 ", true, -0.05}, {"10.005", true, 10.005}, {"0009.90", true, 9.9},
+        {"", false, 0},     {"+", false, 0},          {".", false, 0},          {"+.", false, 0},
+        {"5.5.", false, 0}, {"1,000", false, 0},      {"1e3", false, 0},        {"5/", false, 0},
+        {"+5-", false, 0},  {"１２", false, 0},       {"1 2", false, 0},
     };
     for (const Case& c : cases) {
         const auto v = entry::numeric_value(QString::fromUtf8(c.text));

@@ -12,9 +12,9 @@ using db::JetType;
 
 std::vector<ColumnDef> record_columns()
 {
-    return {{QStringLiteral("序号"), JetType::Integer}, {QStringLiteral("日期"), JetType::DateTime},
-            {QStringLiteral("炉号"), JetType::Text, 50},  {QStringLiteral("tab1"), JetType::Text, 50},
-            {QStringLiteral("tab2"), JetType::Text, 50},  {QStringLiteral("审核"), JetType::Text, 50}};
+    return {{QStringLiteral("序号"), JetType::Integer},  {QStringLiteral("日期"), JetType::DateTime},
+            {QStringLiteral("炉号"), JetType::Text, 50}, {QStringLiteral("tab1"), JetType::Text, 50},
+            {QStringLiteral("tab2"), JetType::Text, 50}, {QStringLiteral("审核"), JetType::Text, 50}};
 }
 
 // The plan SQLite chooses for a statement, its detail lines joined.
