@@ -1,17 +1,25 @@
-// Costs of the table-keyed reads and of single-row saves, each beside the same
-// work done on one already-open connection with a bare prepared statement.
+// Costs of the table-keyed reads, of single-row saves, of the record list and
+// of the drawing picker, each beside the same work done on one already-open
+// connection with a bare prepared statement.
 //
-//   db_bench [runs]
+//   db_bench [runs] [group]   groups: reads, saves, list, picker, insert
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
+#include "archive/product_name.h"
+#include "platform/clock.h"
 #include "platform/db.h"
+#include "records/size_input.h"
+#include "saving/save_context.h"
+#include "saving/save_size_data.h"
 #include "shipgen.h"
 #include "startup/accessfield.h"
 #include "startup/fun_ml.h"
+#include "startup/record_table.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -21,11 +29,13 @@
 
 namespace {
 
-double median_us(int runs, const std::function<void()>& work)
+// The median of `runs` timings of work; prepare runs untimed before each one.
+double median_us(int runs, const std::function<void()>& work, const std::function<void()>& prepare = {})
 {
     std::vector<double> t;
     t.reserve(runs);
     for (int i = 0; i < runs; ++i) {
+        if (prepare) prepare();
         auto a = std::chrono::steady_clock::now();
         work();
         auto b = std::chrono::steady_clock::now();
@@ -35,24 +45,54 @@ double median_us(int runs, const std::function<void()>& work)
     return t[t.size() / 2];
 }
 
+struct Pair {
+    double ours = 0, bare = 0;
+};
+
+// The medians of our work and of its bare work, run by turns so that both meet
+// the same state of the machine; prepare runs untimed before each of them.
+Pair paired_medians(int runs, const std::function<void()>& ours, const std::function<void()>& bare,
+                    const std::function<void()>& prepare = {})
+{
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(median_us(1, ours, prepare));
+        b.push_back(median_us(1, bare, prepare));
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
+}
+
 // Reads every row of a prepared statement into values, as the row set does.
-std::size_t bare_read(sqlite3_stmt* st)
+std::vector<db::Value> bare_values(sqlite3_stmt* st)
 {
     std::vector<db::Value> values;
     const int n = sqlite3_column_count(st);
     while (sqlite3_step(st) == SQLITE_ROW)
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER: values.emplace_back(qint64(sqlite3_column_int64(st, i))); break;
-            case SQLITE_FLOAT: values.emplace_back(sqlite3_column_double(st, i)); break;
-            case SQLITE_NULL: values.emplace_back(); break;
-            default:
-                values.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                                      sqlite3_column_bytes(st, i)));
+                case SQLITE_INTEGER:
+                    values.emplace_back(qint64(sqlite3_column_int64(st, i)));
+                    break;
+                case SQLITE_FLOAT:
+                    values.emplace_back(sqlite3_column_double(st, i));
+                    break;
+                case SQLITE_NULL:
+                    values.emplace_back();
+                    break;
+                default:
+                    values.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                                          sqlite3_column_bytes(st, i)));
             }
         }
     sqlite3_reset(st);
-    return values.size();
+    return values;
+}
+
+std::size_t bare_read(sqlite3_stmt* st)
+{
+    return bare_values(st).size();
 }
 
 sqlite3_stmt* prepare(db::Connection& c, const QString& sql)
@@ -63,17 +103,331 @@ sqlite3_stmt* prepare(db::Connection& c, const QString& sql)
     return st;
 }
 
+void bind_texts(sqlite3_stmt* st, const QStringList& texts)
+{
+    for (int i = 0; i < texts.size(); ++i) {
+        QByteArray u = texts[i].toUtf8();
+        sqlite3_bind_text(st, i + 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+    }
+}
+
+// A case without a target prints no verdict.
 void report(const char* what, double ours, double bare, double target)
 {
-    std::printf("%-44s %10.1f us   bare %10.1f us   ratio %5.2f   target <= %.1f  %s\n", what, ours, bare, ours / bare,
-                target, target <= 0 || ours / bare <= target ? "ok" : "MISSED");
+    std::printf("%-52s %10.1f us   bare %10.1f us   ratio %5.2f", what, ours, bare, ours / bare);
+    if (target > 0) std::printf("   target <= %.1f  %s", target, ours / bare <= target ? "ok" : "MISSED");
+    std::printf("\n");
+}
+
+void exec_or_die(db::Connection& c, const QString& sql, const std::vector<db::Value>& params = {})
+{
+    if (!c.exec(sql, params)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(c.error()));
+        std::exit(1);
+    }
+}
+
+// ---- the drawing every record case uses ---------------------------------
+//
+// Series S1 with two header fields (炉号, 录入), 30 items (29 numeric ones,
+// 10 ± 0.1, and the text item ▲外观 with a value list) and the footer 审核.
+
+constexpr int kHeader = 2, kItems = 30, kFooter = 1;
+constexpr int kRecordColumns = 2 + kHeader + kItems + kFooter;
+const QDate kSaveDay(2026, 12, 15);
+
+QStringList record_fields()
+{
+    QStringList f = {QStringLiteral("序号"), QStringLiteral("日期"), QStringLiteral("炉号"), QStringLiteral("录入")};
+    for (int i = 1; i <= kItems; ++i) f << QStringLiteral("tab%1").arg(i);
+    f << QStringLiteral("审核");
+    return f;
+}
+
+QStringList entry_captions()
+{
+    QStringList c = {QStringLiteral("(1)炉号"), QStringLiteral("(2)录入")};
+    for (int i = 1; i < kItems; ++i) c << QStringLiteral("(%1)直径%2").arg(i + 2).arg(i);
+    c << QStringLiteral("(%1)▲外观").arg(kItems + 2) << QStringLiteral("(%1)审核").arg(kItems + 3);
+    return c;
+}
+
+// The value of item k (1…) in record r: about one in eight out of tolerance.
+QString item_value(int r, int k)
+{
+    if (k == kItems) return r % 9 == 0 ? QStringLiteral("划伤") : QStringLiteral("合格");
+    const int step = (r * 31 + k * 17) % 48;  // 9.88 … 10.12 in 0.005 steps
+    return QString::number(9.88 + step * 0.005, 'f', 3);
+}
+
+void make_drawing_rows(db::Connection& sys, const QString& drawing)
+{
+    exec_or_die(sys, QStringLiteral("INSERT INTO 档案目录 (系列, 名称, 图号) VALUES ('S1', '轴', ?)"), {drawing});
+    exec_or_die(sys,
+                QStringLiteral("INSERT INTO 检验数量 (系列, 图号, 检验数量, 不显示日期, 合并显示, 顾客名称, 备用) "
+                               "VALUES ('S1', ?, ?, 0, 0, 0, 0)"),
+                {drawing, kItems});
+    for (int k = 1; k <= kItems; ++k) {
+        const bool text = k == kItems;
+        exec_or_die(sys,
+                    QStringLiteral("INSERT INTO sizebase_data (序号, 项目名称, 前缀, 基准值, 上偏差, 上内控, 下内控, "
+                                   "下偏差, 图号, 系列) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'S1')"),
+                    {k, text ? QStringLiteral("外观") : QStringLiteral("直径%1").arg(k),
+                     text ? QStringLiteral("▲") : QString(), text ? "0" : "10", text ? "0" : "0.1", text ? "0" : "0.05",
+                     text ? "0" : "-0.05", text ? "0" : "-0.1", drawing});
+    }
+}
+
+// A record table of `rows` records, `per_day` to a day, the last day being day_of_last.
+void make_record_table(db::Connection& size, const QString& drawing, int rows, int per_day, const QDate& last_day)
+{
+    std::vector<db::ColumnDef> cols = {{QStringLiteral("序号"), db::JetType::Integer},
+                                       {QStringLiteral("日期"), db::JetType::DateTime},
+                                       {QStringLiteral("炉号"), db::JetType::Text, 50},
+                                       {QStringLiteral("录入"), db::JetType::Text, 50}};
+    for (int i = 1; i <= kItems; ++i) cols.push_back({QStringLiteral("tab%1").arg(i), db::JetType::Text, 50});
+    cols.push_back({QStringLiteral("审核"), db::JetType::Text, 50});
+    if (!record_table::create(size, drawing, cols)) {
+        std::fprintf(stderr, "record table %s: %s\n", qPrintable(drawing), qPrintable(size.error()));
+        std::exit(1);
+    }
+    QStringList marks;
+    for (int i = 0; i < kRecordColumns; ++i) marks << QStringLiteral("?");
+    const QString ins = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(db::quote_ident(drawing), marks.join(','));
+    const int days = (rows + per_day - 1) / per_day;
+    db::Transaction tx(size);
+    for (int r = 0; r < rows; ++r) {
+        std::vector<db::Value> v = {r % per_day + 1, last_day.addDays(r / per_day - days + 1).toString(Qt::ISODate),
+                                    QStringLiteral("L%1").arg(r % 7), QStringLiteral("Admin")};
+        for (int k = 1; k <= kItems; ++k) v.emplace_back(item_value(r, k));
+        v.emplace_back(QString());
+        exec_or_die(size, ins, v);
+    }
+    tx.commit();
+}
+
+ShellState record_shell(const QString& drawing, const QString& no_date_flag)
+{
+    ShellState s;
+    s.window_name = QStringLiteral("数据记录");
+    s.sub_page = QStringLiteral("检验记录");
+    s.drawing_caption_shown = QStringLiteral("图号");
+    s.drawing_number = drawing;
+    s.drawing_number_caption = QStringLiteral("图号");
+    s.current_series = QStringLiteral("S1");
+    s.entry_cell_count = kHeader + kItems + kFooter;
+    s.column_counts = {kHeader, kItems, kFooter};
+    s.no_date_flag = no_date_flag;
+    s.option_flags = QStringLiteral("00000000");
+    return s;
+}
+
+// ---- cases --------------------------------------------------------------
+
+void keyed_read_cases(int runs, const QString& sys, const QString& size)
+{
+    db::Connection open_sys = fun_ml::connect(sys);
+    db::Connection open_size = fun_ml::connect(size);
+    {
+        sqlite3_stmt* st = prepare(open_sys, QStringLiteral("SELECT * FROM \"颜色设置\" ORDER BY \"序号\""));
+        double bare = median_us(runs * 10, [&] { bare_read(st); });
+        double ours =
+            median_us(runs * 10, [&] { accessfield::select_rows(sys, QStringLiteral("颜色设置"), QString()); });
+        sqlite3_finalize(st);
+        report("select_rows, settings grid (9 x 5)", ours, bare, 3.0);
+    }
+    {
+        sqlite3_stmt* st = prepare(open_size, QStringLiteral("SELECT * FROM \"F10000\" ORDER BY \"序号\""));
+        const int n = std::max(5, runs / 10);
+        double bare = median_us(n, [&] { bare_read(st); });
+        double ours = median_us(n, [&] { accessfield::select_rows(size, QStringLiteral("F10000"), QString()); });
+        sqlite3_finalize(st);
+        report("select_rows, record table (10,000 x 35)", ours, bare, 1.5);
+    }
+}
+
+// One record saved through the record saver, an out-of-tolerance one, so that
+// the day's outbox row is written with it; beside one bare committed insert.
+void save_cases(int runs, const QString& sys, const QString& size)
+{
+    const db::RowSet settings = accessfield::select_rows(sys, QStringLiteral("颜色设置"), QString());
+    const db::RowSet recipients = accessfield::select_rows(sys, QStringLiteral("mail_man_set"), QStringLiteral("S1"));
+    const auto outbox = accessfield::table_field_list(size, QStringLiteral("mail_data"));
+    const QStringList fields = record_fields();
+    const int red = int(settings.at(1, 0).toInt());
+
+    saving::RecordInput record;
+    record.values = {QString(), kSaveDay.toString(Qt::ISODate), QStringLiteral("L1"), QStringLiteral("Admin")};
+    record.colours.assign(std::size_t(kRecordColumns), saving::kWhite);
+    for (int k = 1; k <= kItems; ++k) record.values << (k == 1 ? QStringLiteral("10.12") : item_value(1, k));
+    record.values << QString();
+    record.colours[std::size_t(kHeader + 2)] = red;
+    record.captions = entry_captions();
+
+    db::Connection open_size = fun_ml::connect(size);
+    for (int rows : {0, 10000, 50000}) {
+        const QString drawing = QStringLiteral("S%1").arg(rows);
+        const ShellState shell = record_shell(drawing, QStringLiteral("0"));
+        const qint64 top =
+            open_size.query(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM ") + db::quote_ident(drawing))
+                .at(0, 0)
+                .toInt();
+        // Each save is the next piece of its day (a day holds 50 records) and the first out-of-tolerance one of the
+        // day.
+        auto reset = [&] {
+            open_size.exec(QStringLiteral("DELETE FROM %1 WHERE rowid > ?").arg(db::quote_ident(drawing)), {top});
+            open_size.exec(QStringLiteral("UPDATE mail_data SET 发送状态 = 'True'"));
+        };
+        QStringList marks;
+        for (int i = 0; i < kRecordColumns; ++i) marks << QStringLiteral("?");
+        QStringList texts = record.values;
+        texts[0] = QStringLiteral("51");
+        sqlite3_stmt* ins = prepare(
+            open_size, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(db::quote_ident(drawing), marks.join(',')));
+        sqlite3_stmt* begin = prepare(open_size, QStringLiteral("BEGIN IMMEDIATE"));
+        sqlite3_stmt* commit = prepare(open_size, QStringLiteral("COMMIT"));
+        const Pair t = paired_medians(
+            runs,
+            [&] {
+                saving::save_size_data(shell, record, fields, recipients, outbox->names, settings, saving::kModeInput);
+            },
+            [&] {
+                sqlite3_step(begin);
+                sqlite3_reset(begin);
+                bind_texts(ins, texts);
+                sqlite3_step(ins);
+                sqlite3_reset(ins);
+                sqlite3_step(commit);
+                sqlite3_reset(commit);
+            },
+            reset);
+        for (sqlite3_stmt* st : {ins, begin, commit}) sqlite3_finalize(st);
+        reset();
+        const QByteArray what = QStringLiteral("save_size_data + outbox row, %1 records").arg(rows).toUtf8();
+        report(what.constData(), t.ours, t.bare, 2.0);
+    }
+}
+
+// The record window's list of a drawing without dates (all its records), every
+// item cell coloured, beside reading the same rows.
+void list_fill_cases(int runs, const QString& size)
+{
+    const QStringList captions = entry_captions();
+    const size_input::ValueListReader lists = [](const QString&) {
+        db::Connection c = fun_ml::connect(fun_ml::system_db_path());
+        return c.query(QStringLiteral("SELECT 1 AS 序号, '合格' AS 名称, '' AS 备注"));
+    };
+    db::Connection open_size = fun_ml::connect(size);
+    std::vector<Pair> growth;
+    for (int rows : {10000, 50000}) {
+        const QString drawing = QStringLiteral("F%1").arg(rows);
+        const ShellState shell = record_shell(drawing, QStringLiteral("1"));
+        const int n = std::max(5, runs / (rows / 1000));
+        sqlite3_stmt* st =
+            prepare(open_size, QStringLiteral("SELECT * FROM %1 ORDER BY \"序号\"").arg(db::quote_ident(drawing)));
+        const Pair t = paired_medians(
+            n, [&] { size_input::inputdata(shell, captions, lists); }, [&] { bare_read(st); });
+        sqlite3_finalize(st);
+        const QByteArray what = QStringLiteral("record list fill, %1 coloured records").arg(rows).toUtf8();
+        report(what.constData(), t.ours, t.bare, 2.0);
+        growth.push_back(t);
+    }
+    // Linear: five times the records cost the fill no more than five times, or than they cost the read.
+    const double fill = growth[1].ours / growth[0].ours, read = growth[1].bare / growth[0].bare;
+    std::printf("%-52s fill x %5.2f   read x %5.2f   target fill <= max(5, read) x 1.1  %s\n",
+                "record list fill, growth 10,000 -> 50,000", fill, read,
+                fill <= std::max(5.0, read) * 1.1 ? "ok" : "MISSED");
+}
+
+void add_items(QTreeWidget& list, const std::vector<QStringList>& rows)
+{
+    list.clear();
+    const int columns = list.columnCount();
+    QList<QTreeWidgetItem*> items;
+    for (const QStringList& texts : rows) {
+        auto* item = new QTreeWidgetItem(texts.mid(0, columns));
+        for (int c = 1; c < columns; ++c) item->setTextAlignment(c, Qt::AlignCenter);
+        items << item;
+    }
+    list.addTopLevelItems(items);
+}
+
+std::vector<QStringList> bare_rows(sqlite3_stmt* st)
+{
+    const int n = sqlite3_column_count(st);
+    const std::vector<db::Value> v = bare_values(st);
+    std::vector<QStringList> out;
+    for (std::size_t r = 0; n > 0 && r < v.size() / std::size_t(n); ++r) {
+        QStringList texts;
+        for (int f = 0; f < n; ++f) texts << v[r * std::size_t(n) + std::size_t(f)].toString().trimmed();
+        out.push_back(texts);
+    }
+    return out;
+}
+
+// The drawing picker over the 5,000 drawings of a series: opening the list and
+// one keystroke in the search box, each read and shown.
+void picker_cases(int runs, const QString& sys)
+{
+    ShellState shell;
+    shell.drawing_number_caption = QStringLiteral("图号");
+    QTreeWidget list;
+    list.setColumnCount(7);
+    db::Connection open_sys = fun_ml::connect(sys);
+    const int n = std::max(5, runs / 10);
+    struct Case {
+        const char* what;
+        QString search;
+        QString sql;
+        std::vector<QString> params;
+    };
+    const QString select = QStringLiteral("SELECT * FROM \"P1\" WHERE \"系列\" = ?");
+    const Case cases[] = {
+        {"picker, opening over 5,000 drawings", QString(), select + QStringLiteral(" ORDER BY \"序号\""), {"P1"}},
+        {"picker, one keystroke over 5,000 drawings",
+         QStringLiteral("7"),
+         select + QStringLiteral(" AND \"图号\" LIKE ? ESCAPE '\\' ORDER BY \"序号\""),
+         {"P1", "%7%"}},
+    };
+    for (const Case& k : cases) {
+        sqlite3_stmt* st = prepare(open_sys, k.sql);
+        bind_texts(st, QStringList(k.params.begin(), k.params.end()));
+        const Pair t = paired_medians(
+            n,
+            [&] {
+                add_items(list,
+                          product_name::product_rows(product_name::product_input(
+                              QStringLiteral("P1"), QStringLiteral("P1"), QStringLiteral("图号"), k.search, shell)));
+            },
+            [&] { add_items(list, bare_rows(st)); });
+        sqlite3_finalize(st);
+        report(k.what, t.ours, t.bare, 2.0);
+    }
+}
+
+void make_picker_series(db::Connection& sys)
+{
+    exec_or_die(sys, QStringLiteral("INSERT INTO 基础资料 VALUES (2, '系列', 'P1', '')"));
+    exec_or_die(sys, db::create_table_sql(QStringLiteral("P1"), {{QStringLiteral("序号"), db::JetType::Integer},
+                                                                 {QStringLiteral("系列"), db::JetType::Text, 50},
+                                                                 {QStringLiteral("名称"), db::JetType::Text, 50},
+                                                                 {QStringLiteral("图号"), db::JetType::Text, 50},
+                                                                 {QStringLiteral("图片"), db::JetType::Text, 255},
+                                                                 {QStringLiteral("图片路径"), db::JetType::Text, 255},
+                                                                 {QStringLiteral("备注"), db::JetType::Text, 255}}));
+    db::Transaction tx(sys);
+    for (int r = 1; r <= 5000; ++r)
+        exec_or_die(sys, QStringLiteral("INSERT INTO \"P1\" VALUES (?, 'P1', '轴', ?, '', '', '')"),
+                    {r, QStringLiteral("P%1").arg(r, 5, 10, QLatin1Char('0'))});
+    tx.commit();
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 200;
     QTemporaryDir dir;
     shipgen::Result made = shipgen::create_databases(dir.path());
@@ -82,52 +436,38 @@ int main(int argc, char** argv)
         return 1;
     }
     qputenv("QUENVOR_HOME", dir.path().toLocal8Bit());
+    wallclock::set_now(QDateTime(kSaveDay, QTime(9, 30)));
     const QString sys = fun_ml::system_db_path(), size = fun_ml::size_db_path();
-
-    // A record table of 10,000 rows and 40 columns.
-    const int kColumns = 40, kRows = 10000;
     {
-        std::vector<db::ColumnDef> cols = {{QStringLiteral("序号"), db::JetType::Integer},
-                                           {QStringLiteral("日期"), db::JetType::DateTime}};
-        for (int i = 1; i <= kColumns - 2; ++i) cols.push_back({QStringLiteral("tab%1").arg(i), db::JetType::Text, 50});
-        db::Connection c = fun_ml::connect(size);
-        c.exec(db::create_table_sql(QStringLiteral("A-100"), cols));
-        QStringList marks;
-        for (int i = 0; i < kColumns; ++i) marks << QStringLiteral("?");
-        db::Transaction tx(c);
-        const QString ins = QStringLiteral("INSERT INTO \"A-100\" VALUES (%1)").arg(marks.join(QLatin1Char(',')));
-        for (int r = 0; r < kRows; ++r) {
-            std::vector<db::Value> v = {r % 50 + 1, QStringLiteral("2026-12-%1").arg(r % 28 + 1, 2, 10, QLatin1Char('0'))};
-            for (int i = 2; i < kColumns; ++i) v.emplace_back(QString::number(10.0 + (r * i % 97) / 1000.0, 'f', 3));
-            c.exec(ins, v);
+        db::Connection s = fun_ml::connect(sys);
+        db::Connection z = fun_ml::connect(size);
+        exec_or_die(s, QStringLiteral("INSERT INTO 基础资料 VALUES (1, '系列', 'S1', '')"));
+        exec_or_die(s,
+                    QStringLiteral("INSERT INTO mail_man_set VALUES (1, '质检', '李四', 'li@example.com', 'S1', '')"));
+        for (int rows : {0, 10000, 50000}) {
+            make_drawing_rows(s, QStringLiteral("S%1").arg(rows));
+            make_record_table(z, QStringLiteral("S%1").arg(rows), rows, 50, kSaveDay);
         }
-        tx.commit();
+        for (int rows : {10000, 50000}) {
+            make_drawing_rows(s, QStringLiteral("F%1").arg(rows));
+            make_record_table(z, QStringLiteral("F%1").arg(rows), rows, rows, QDate(1900, 1, 1));
+        }
+        make_picker_series(s);
     }
 
-    db::Connection open_sys = fun_ml::connect(sys);
-    db::Connection open_size = fun_ml::connect(size);
-
-    {
-        sqlite3_stmt* st = prepare(open_sys, QStringLiteral("SELECT * FROM \"颜色设置\" ORDER BY \"序号\""));
-        double bare = median_us(runs * 10, [&] { bare_read(st); });
-        double ours = median_us(runs * 10, [&] { accessfield::select_rows(sys, QStringLiteral("颜色设置"), QString()); });
-        sqlite3_finalize(st);
-        report("select_rows, settings grid (9 x 5)", ours, bare, 3.0);
-    }
-    {
-        sqlite3_stmt* st = prepare(open_size, QStringLiteral("SELECT * FROM \"A-100\" ORDER BY \"序号\""));
-        const int n = std::max(5, runs / 10);
-        double bare = median_us(n, [&] { bare_read(st); });
-        double ours = median_us(n, [&] { accessfield::select_rows(size, QStringLiteral("A-100"), QString()); });
-        sqlite3_finalize(st);
-        report("select_rows, record table (10,000 x 40)", ours, bare, 1.5);
-    }
-    {
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    auto wanted = [&](const char* group) { return only.isEmpty() || only == QLatin1String(group); };
+    if (wanted("reads")) keyed_read_cases(runs, sys, size);
+    if (wanted("saves")) save_cases(runs, sys, size);
+    if (wanted("list")) list_fill_cases(runs, size);
+    if (wanted("picker")) picker_cases(runs, sys);
+    if (wanted("insert")) {
+        db::Connection open_size = fun_ml::connect(size);
         QStringList marks;
-        for (int i = 0; i < kColumns; ++i) marks << QStringLiteral("?");
-        const QString ins = QStringLiteral("INSERT INTO \"A-100\" VALUES (%1)").arg(marks.join(QLatin1Char(',')));
-        std::vector<db::Value> v = {1, QStringLiteral("2026-12-15")};
-        for (int i = 2; i < kColumns; ++i) v.emplace_back(QStringLiteral("10.001"));
+        for (int i = 0; i < kRecordColumns; ++i) marks << QStringLiteral("?");
+        const QString ins = QStringLiteral("INSERT INTO \"S0\" VALUES (%1)").arg(marks.join(QLatin1Char(',')));
+        std::vector<db::Value> v = {1, QStringLiteral("2026-12-16")};
+        for (int i = 2; i < kRecordColumns; ++i) v.emplace_back(QStringLiteral("10.001"));
         const int n = 1000;
         double ours = median_us(n, [&] {
             db::Connection c = fun_ml::connect(size);
@@ -137,8 +477,8 @@ int main(int argc, char** argv)
         });
         sqlite3_stmt* st = prepare(open_size, ins);
         double bare = median_us(n, [&] {
-            for (int i = 0; i < kColumns; ++i) {
-                QByteArray u = v[i].toString().toUtf8();
+            for (int i = 0; i < kRecordColumns; ++i) {
+                QByteArray u = v[std::size_t(i)].toString().toUtf8();
                 sqlite3_bind_text(st, i + 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
             }
             sqlite3_step(st);

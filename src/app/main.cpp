@@ -4,6 +4,8 @@
 #include "platform/dialogs.h"
 #include "platform/forms/qt_dialogs.h"
 #include "startup/forms/frm_start.h"
+#include "startup/fun_ml.h"
+#include "startup/record_table.h"
 #include "startup/start_check.h"
 
 #include <QApplication>
@@ -23,6 +25,8 @@ int main(int argc, char** argv)
     start_check::create_working_folders();
     if (!start_check::startup_check()) return 1;
     if (!start_check::operators_probe()) return 1;
+    // Record tables made before they carried their day index get it now; without it they only read slower.
+    record_table::add_missing_day_indexes(fun_ml::size_db_path());
 
     // The splash and the login run before any main window exists; the closing
     // of these windows must not end the program.

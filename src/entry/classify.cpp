@@ -91,50 +91,76 @@ bool value_list_contains(const db::RowSet& value_list, const QString& text)
     return false;
 }
 
+ItemRule item_rule(int column, const db::RowSet& colour_rows, const db::RowSet& item_rows, const db::RowSet& value_list,
+                   const ShellState& shell)
+{
+    ItemRule rule;
+    rule.limits = item_limits(item_rows, column - shell.column_counts.header - 2);
+    for (int field = 1; field <= 4; ++field) rule.colours[std::size_t(field)] = colour_of_field(colour_rows, field);
+    rule.has_value_list = !value_list.isEmpty();
+    if (value_list.fieldCount() >= 2)
+        for (int r = 0; r < value_list.recordCount(); ++r) rule.listed.insert(value_list.text(1, r));
+    return rule;
+}
+
+namespace {
+
+// The colour of a numeric last part: none inside, else the class's field.
+std::optional<int> class_colour(int cls, const ItemRule& rule)
+{
+    if (cls == kInside) return 0;
+    return rule.colours[std::size_t(class_colour_field(cls))];
+}
+
+// The colour of a text part: none when its value list holds it, else field 1.
+std::optional<int> text_colour(const QString& part, const ItemRule& rule)
+{
+    if (rule.has_value_list && rule.listed.contains(part)) return 0;
+    return rule.colours[1];
+}
+
+}  // namespace
+
+std::optional<Classified> classify_value(const QString& value, const ItemRule& rule)
+{
+    Classified result{value, 0, kInside};
+    if (value == no_check_mark()) return result;
+    if (!rule.limits) return std::nullopt;
+    if (value.isEmpty()) return result;
+
+    const QChar dash = QLatin1Char('-');
+    const qsizetype first = value.indexOf(dash);
+    if (first >= 0 && value.indexOf(dash, first + 1) >= 0) {
+        dialogs::notice(value + QStringLiteral("最多只能两个数据"), dialogs::None, 1200);
+        return std::nullopt;
+    }
+    // One part, or two around the one "-".
+    const QString parts[2] = {first < 0 ? value : value.left(first), first < 0 ? QString() : value.mid(first + 1)};
+    const int count = first < 0 ? 1 : 2;
+
+    int cls = kInside;
+    for (int i = 0; i < count; ++i) {
+        const QString& part = parts[i];
+        std::optional<int> colour;
+        if (const auto x = numeric_value(part)) {
+            cls = combine_class(cls, tolerance_class(*x, *rule.limits));
+            if (i < count - 1) continue;  // only the last numeric part sets the colour
+            colour = class_colour(cls, rule);
+        } else {
+            colour = text_colour(part, rule);
+        }
+        if (!colour) return std::nullopt;
+        result.colour = *colour;
+    }
+    result.tolerance_class = cls;
+    return result;
+}
+
 std::optional<Classified> classify_value(const QString& value, int column, const db::RowSet& colour_rows,
                                          const db::RowSet& item_rows, const db::RowSet& value_list,
                                          const ShellState& shell)
 {
-    Classified result{value, 0, kInside};
-    if (value == no_check_mark()) return result;
-
-    const auto limits = item_limits(item_rows, column - shell.column_counts.header - 2);
-    if (!limits) return std::nullopt;
-
-    if (value.isEmpty()) return result;
-    const QStringList parts = value.split(QLatin1Char('-'));
-    if (parts.size() >= 3) {
-        dialogs::notice(value + QStringLiteral("最多只能两个数据"), dialogs::None, 1200);
-        return std::nullopt;
-    }
-
-    int cls = kInside;
-    for (int i = 0; i < parts.size(); ++i) {
-        const QString& part = parts.at(i);
-        if (const auto x = numeric_value(part)) {
-            cls = combine_class(cls, tolerance_class(*x, *limits));
-            if (i == parts.size() - 1) {
-                if (cls == kInside) {
-                    result.colour = 0;
-                } else {
-                    const auto colour = colour_of_field(colour_rows, class_colour_field(cls));
-                    if (!colour) return std::nullopt;
-                    result.colour = *colour;
-                }
-            }
-        } else {
-            const bool listed = !value_list.isEmpty() && value_list_contains(value_list, part);
-            if (listed) {
-                result.colour = 0;
-            } else {
-                const auto colour = colour_of_field(colour_rows, 1);
-                if (!colour) return std::nullopt;
-                result.colour = *colour;
-            }
-        }
-    }
-    result.tolerance_class = cls;
-    return result;
+    return classify_value(value, item_rule(column, colour_rows, item_rows, value_list, shell));
 }
 
 }  // namespace entry

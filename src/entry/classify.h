@@ -8,8 +8,10 @@
 #include "mainwindow/shell_state.h"
 #include "platform/db.h"
 
+#include <QSet>
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace entry {
@@ -68,10 +70,26 @@ struct Classified {
     int tolerance_class = 0;  // over the numeric parts
 };
 
-// Classifies one record value of the record column `column` (序号 0, 日期 1,
-// then the record's cells). An empty value_list means the item has no list.
-// Three "-"-separated parts show "<value>最多只能两个数据" and give no result;
-// a missing item row, limit or colour row gives no result silently.
+// What classifying the values of one record column needs, read from the rows
+// once: a list colours thousands of cells of each column with the same rule.
+struct ItemRule {
+    std::optional<ItemLimits> limits;           // none: the item row or a limit is missing
+    std::array<std::optional<int>, 5> colours;  // fields 1-4 of the colour row (0 unused)
+    bool has_value_list = false;
+    QSet<QString> listed;  // the 名称 values of the value list
+};
+
+// The rule of the record column `column` (序号 0, 日期 1, then the record's
+// cells). An empty value_list means the item has no list.
+ItemRule item_rule(int column, const db::RowSet& colour_rows, const db::RowSet& item_rows, const db::RowSet& value_list,
+                   const ShellState& shell);
+
+// Classifies one value by its column's rule. Three "-"-separated parts show
+// "<value>最多只能两个数据" and give no result; a missing item row, limit or
+// colour row gives no result silently.
+std::optional<Classified> classify_value(const QString& value, const ItemRule& rule);
+
+// The same for a single value, reading its column's rule from the rows.
 std::optional<Classified> classify_value(const QString& value, int column, const db::RowSet& colour_rows,
                                          const db::RowSet& item_rows, const db::RowSet& value_list,
                                          const ShellState& shell);

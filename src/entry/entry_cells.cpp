@@ -1,5 +1,8 @@
 #include "entry/entry_cells.h"
 
+#include <charconv>
+#include <system_error>
+
 namespace entry {
 
 QString field_of_caption(const QString& caption)
@@ -33,13 +36,13 @@ bool is_sign(QChar c)
 }
 
 // Splits a numeric text into sign and body; nullopt when it is no number.
-std::optional<std::pair<bool, QString>> parse_number(const QString& text)
+std::optional<std::pair<bool, QStringView>> parse_number(const QString& text)
 {
-    QString t = text.trimmed();
+    QStringView t = QStringView(text).trimmed();
     bool negative = false;
     if (!t.isEmpty() && is_sign(t.front())) {
         negative = t.front() == QLatin1Char('-');
-        t.remove(0, 1);
+        t = t.mid(1);
     } else if (!t.isEmpty() && is_sign(t.back())) {
         negative = t.back() == QLatin1Char('-');
         t.chop(1);
@@ -57,6 +60,31 @@ std::optional<std::pair<bool, QString>> parse_number(const QString& text)
     return std::make_pair(negative, t);
 }
 
+// The value of a body of digits with at most one point, correctly rounded.
+std::optional<double> body_value(QStringView body)
+{
+    // Record lists read hundreds of thousands of values: the usual short body
+    // is read from a buffer on the stack.
+    char buffer[64];
+    if (body.size() + 1 < qsizetype(sizeof buffer)) {
+        qsizetype n = 0;
+        if (body.front() == QLatin1Char('.')) buffer[n++] = '0';
+        for (QChar c : body) buffer[n++] = char(c.unicode());
+        if (buffer[n - 1] == '.') --n;
+        double v = 0;
+        const auto [end, error] = std::from_chars(buffer, buffer + n, v);
+        if (error != std::errc() || end != buffer + n) return std::nullopt;
+        return v;
+    }
+    QString text = body.toString();
+    if (text.startsWith(QLatin1Char('.'))) text.prepend(QLatin1Char('0'));
+    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
 }  // namespace
 
 bool is_numeric(const QString& text)
@@ -66,15 +94,11 @@ bool is_numeric(const QString& text)
 
 std::optional<double> numeric_value(const QString& text)
 {
-    auto parsed = parse_number(text);
+    const auto parsed = parse_number(text);
     if (!parsed) return std::nullopt;
-    QString body = parsed->second;
-    if (body.startsWith(QLatin1Char('.'))) body.prepend(QLatin1Char('0'));
-    if (body.endsWith(QLatin1Char('.'))) body.chop(1);
-    bool ok = false;
-    const double v = body.toDouble(&ok);
-    if (!ok) return std::nullopt;
-    return parsed->first ? -v : v;
+    const std::optional<double> v = body_value(parsed->second);
+    if (!v) return std::nullopt;
+    return parsed->first ? -*v : *v;
 }
 
 double leading_number(const QString& text)

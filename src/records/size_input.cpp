@@ -142,8 +142,10 @@ std::vector<saving::ListRow> inputdata(const ShellState& shell, const QStringLis
                     records = c.query(select + order);
             }
         }
+        out.reserve(std::size_t(records.recordCount()));
         for (int r = 0; r < records.recordCount(); ++r) {
             saving::ListRow line;
+            line.texts.reserve(records.fieldCount());
             for (int f = 0; f < records.fieldCount(); ++f)
                 line.texts << (f == 1 ? date_text(records.at(f, r)) : records.text(f, r));
             line.colours.assign(std::size_t(line.texts.size()), saving::kBlack);
@@ -152,18 +154,20 @@ std::vector<saving::ListRow> inputdata(const ShellState& shell, const QStringLis
     }
 
     // The item and colour rows are read once for the whole list, each value
-    // list once per column; the colouring goes column by column.
+    // list and each item's rule once per column; the colouring goes column by column.
     const db::RowSet items = item_rows(shell);
     const db::RowSet colours = colour_rows();
     const int a = shell.column_counts.header, b = shell.column_counts.items;
     for (int col = a + 2; col <= a + b + 1; ++col) {
         const int cell = col - 2;
         if (cell >= captions.size()) break;
-        const db::RowSet list = value_list_for(captions[cell], value_lists);
+        const entry::ItemRule rule =
+            entry::item_rule(col, colours, items, value_list_for(captions[cell], value_lists), shell);
         for (int r = int(out.size()) - 1; r >= 0; --r) {
             saving::ListRow& line = out[std::size_t(r)];
             if (col >= line.texts.size()) continue;
-            line.colours[std::size_t(col)] = coulour_change(line.texts[col], col, items, colours, list, shell);
+            const std::optional<entry::Classified> c = entry::classify_value(line.texts[col], rule);
+            line.colours[std::size_t(col)] = c ? c->colour : saving::kBlack;
         }
     }
     return out;

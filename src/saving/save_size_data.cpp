@@ -70,6 +70,13 @@ QString tolerance_class_name(const RowSet& settings, int colour)
     return QString();
 }
 
+QString outbox_recipient(const QString& name, const QString& address)
+{
+    QString clean = name;
+    clean.replace(QLatin1Char('\\'), QLatin1Char('_')).replace(QLatin1Char(';'), QLatin1Char('_'));
+    return clean + QLatin1Char('\\') + address;
+}
+
 QString record_mail_text(const RecordInput& record, int header, int items, const RowSet& settings, const QString& mode)
 {
     const int none = no_class_colour(mode);
@@ -145,7 +152,7 @@ SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, c
         if (name >= 0 && address >= 0 && series >= 0)
             for (int r = 0; r < recipients.recordCount(); ++r)
                 if (accessfield::series_list_contains(recipients.text(series, r), shell.current_series))
-                    pairs << recipients.text(name, r) + QLatin1Char('\\') + recipients.text(address, r);
+                    pairs << outbox_recipient(recipients.text(name, r), recipients.text(address, r));
     }
 
     Stored stored;

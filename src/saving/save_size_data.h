@@ -48,6 +48,11 @@ std::optional<int> count_date_rows(const QString& path, const QString& table, co
 // equals field 1, 2, 3 or 4 of the colour row (record 0 of the settings), else empty.
 QString tolerance_class_name(const db::RowSet& settings, int colour);
 
+// One recipient of an outbox row: name + "\\" + address. The senders take the
+// address after the "\\" of each ";"-separated entry, so the name keeps
+// neither separator: each becomes "_".
+QString outbox_recipient(const QString& name, const QString& address);
+
 // The mail text of one record: one part per out-of-tolerance item column, joined by "；".
 // header and items are the header-field and item counts of the drawing.
 QString record_mail_text(const RecordInput& record, int header, int items, const db::RowSet& settings,

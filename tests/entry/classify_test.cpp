@@ -1,5 +1,6 @@
 #include "entry/classify.h"
 #include "entry/check_input_value.h"
+#include "entry/entry_cells.h"
 #include "fake_panel.h"
 #include "platform/dialogs.h"
 #include "startup/accessfield.h"
@@ -133,6 +134,82 @@ TEST_F(Classification, ClassNamesAndColourFields)
     EXPECT_EQ(entry::combine_class(-2, 3), 3);
     EXPECT_EQ(entry::combine_class(3, -3), -3);
     EXPECT_EQ(entry::combine_class(-3, 2), -3);
+}
+
+// A list reads each column's rule once and classifies every cell of the column
+// with it: the answers are those of classifying each value on its own, for
+// every kind of column and whatever came before in the column.
+TEST_F(Classification, OneRuleForAColumnAnswersEveryValueAsTheSingleValuePath)
+{
+    const char* values[] = {"10.02", "10.11", "9.89",  "10.06-9.94", "9.94-10.11", "/",
+                            "",      "5-",    "合格",  "划伤",       "合格-10.11", "10.02-合格",
+                            "0",     "5",     "1-2-3", "abc",        "10.11"};
+    struct Column {
+        int column;
+        bool with_list, with_colours;
+    } columns[] = {
+        {4, false, true},  {5, true, true},  {5, false, true},
+        {6, true, true},   {7, false, true},  // no 基准值: nothing but "/" has a result
+        {8, false, true},                     // no item row
+        {4, false, false}, {5, true, false},  // no colour row: only class 0 and listed texts have one
+    };
+    for (const Column& col : columns) {
+        const db::RowSet values_list = col.with_list ? list : db::RowSet();
+        const db::RowSet colour_rows = col.with_colours ? colours : db::RowSet();
+        const entry::ItemRule rule = entry::item_rule(col.column, colour_rows, items, values_list, shell);
+        for (const char* v : values) {
+            const QString value = QString::fromUtf8(v);
+            rec.clear();
+            const auto alone = entry::classify_value(value, col.column, colour_rows, items, values_list, shell);
+            const auto notices_alone = rec.calls.size();
+            rec.clear();
+            const auto by_rule = entry::classify_value(value, rule);
+            EXPECT_EQ(rec.calls.size(), notices_alone) << v << " column " << col.column;
+            ASSERT_EQ(bool(by_rule), bool(alone)) << v << " column " << col.column;
+            if (!alone) continue;
+            EXPECT_EQ(by_rule->value, alone->value);
+            EXPECT_EQ(by_rule->colour, alone->colour) << v << " column " << col.column;
+            EXPECT_EQ(by_rule->tolerance_class, alone->tolerance_class) << v << " column " << col.column;
+        }
+    }
+    // Spot checks that the rule is the column's and not the first one built.
+    const entry::ItemRule text_item = entry::item_rule(5, colours, items, list, shell);
+    EXPECT_EQ(entry::classify_value(QStringLiteral("划伤"), text_item)->colour, kRed);
+    EXPECT_EQ(entry::classify_value(QStringLiteral("轻微划伤"), text_item)->colour, 0);
+    EXPECT_FALSE(entry::classify_value(QStringLiteral("10"), entry::item_rule(7, colours, items, list, shell)));
+}
+
+// The one number parser: the forms it takes, and values read exactly as the
+// decimal text says (as QString's own reading gives them).
+TEST(Numbers, FormsAndExactValues)
+{
+    struct Case {
+        const char* text;
+        bool number;
+        double value;
+    } cases[] = {
+        {"5.", true, 5},    {".5", true, 0.5},        {"+5", true, 5},          {"5+", true, 5},
+        {"5-", true, -5},   {" -0.05 ", true, -0.05}, {"10.005", true, 10.005}, {"0009.90", true, 9.9},
+        {"", false, 0},     {"+", false, 0},          {".", false, 0},          {"+.", false, 0},
+        {"5.5.", false, 0}, {"1,000", false, 0},      {"1e3", false, 0},        {"5/", false, 0},
+        {"+5-", false, 0},  {"１２", false, 0},       {"1 2", false, 0},
+    };
+    for (const Case& c : cases) {
+        const auto v = entry::numeric_value(QString::fromUtf8(c.text));
+        EXPECT_EQ(entry::is_numeric(QString::fromUtf8(c.text)), c.number) << c.text;
+        ASSERT_EQ(v.has_value(), c.number) << c.text;
+        if (v) {
+            EXPECT_EQ(*v, c.value) << c.text;
+        }
+    }
+    // Long bodies, short ones and every step of a list's readings agree with QString's reading.
+    QStringList texts = {QString(70, QLatin1Char('9')) + QStringLiteral(".5"), QStringLiteral("0.") + QString(80, '3')};
+    for (int i = 0; i < 2000; ++i) texts << QString::number(9.88 + i * 0.00013, 'f', 5);
+    for (const QString& t : texts) {
+        const auto v = entry::numeric_value(t);
+        ASSERT_TRUE(v) << qPrintable(t);
+        EXPECT_EQ(*v, t.toDouble()) << qPrintable(t);
+    }
 }
 
 // The measured-value check on cells of a record layout: 2 header fields, the

@@ -1,5 +1,6 @@
 #include "road_fixture.h"
 
+#include "mail/mail_tool.h"
 #include "saving/data_input.h"
 #include "saving/save_size_data.h"
 
@@ -112,6 +113,21 @@ TEST_F(RecordSaver, OutOfToleranceRecordsOfADayGrowOneOutboxRow)
     EXPECT_EQ(mail.text(4, 1), QStringLiteral("要求值：(3)直径，实际值：10.2，超上偏差"));
     EXPECT_EQ(mail.text(0, 1), QStringLiteral("1"));
     EXPECT_TRUE(dialogs_seen.calls.empty()) << dialogs_seen.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// Names holding the list's separators would cut the next recipient's address off.
+TEST_F(RecordSaver, RecipientNamesCannotBreakTheOutboxList)
+{
+    exec_sql(home.system_db(), QStringLiteral(R"(
+        UPDATE mail_man_set SET 收件人姓名 = '李;四' WHERE 序号 = 1;
+        UPDATE mail_man_set SET 收件人姓名 = '王\五', 接收数据 = 'S1' WHERE 序号 = 2;
+        INSERT INTO mail_man_set VALUES (3, '质检', '赵\;六', 'zhao@example.com', 'S1', '');
+    )"));
+    ASSERT_TRUE(press(piece(QStringLiteral("10.12"))).saved);
+    const QString to = outbox().text(1, 0);
+    EXPECT_EQ(to, QStringLiteral("李_四\\li@example.com;王_五\\wang@example.com;赵__六\\zhao@example.com"));
+    EXPECT_EQ(mail_tool::recipient_addresses(to),
+              (QStringList{"li@example.com", "wang@example.com", "zhao@example.com"}));
 }
 
 TEST_F(RecordSaver, RecordWithoutRecipientsIsStoredAndTellsOnlyWhenTheOptionAsks)

@@ -1,0 +1,39 @@
+// The record tables of sizedata.mdb, one per drawing and named as its drawing
+// number: their creation with the index their reads use, and the adding of
+// that index to record tables made before it existed.
+//
+// Every read of a record table that the saves and the record window run picks
+// rows by 日期, or by 日期 and 序号 (a day's records, one record of a day); the
+// index on (日期, 序号) keeps those reads from growing with the table.
+#pragma once
+
+#include "platform/db.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace record_table {
+
+// Whether the columns are those of a record table: 序号 first, 日期 second.
+bool has_record_columns(const std::vector<db::ColumnInfo>& columns);
+
+// Whether the table has an index whose leading columns are 日期 and 序号;
+// nullopt when the table's indexes cannot be read.
+std::optional<bool> has_day_index(db::Connection& c, const QString& table);
+
+// Adds the (日期, 序号) index to the table unless it has one. The index takes
+// the collation of each column, so that the table's own comparisons use it.
+bool add_day_index(db::Connection& c, const QString& table);
+
+// Creates the record table of a drawing with its columns and its index, both
+// or neither. A fixed table name or a "sqlite_" name is refused.
+bool create(db::Connection& c, const QString& drawing, const std::vector<db::ColumnDef>& columns);
+
+// Gives every record table of the file that lacks it the (日期, 序号) index,
+// in one transaction; the columns and rows stay as they are. The number of
+// tables that got it, or nullopt when the file could not be read or changed.
+std::optional<int> add_missing_day_indexes(const QString& size_db_path);
+
+}  // namespace record_table
