@@ -11,6 +11,7 @@
 #include "startup/compaction.h"
 #include "startup/file_helpers.h"
 #include "startup/fun_ml.h"
+#include "startup/record_table.h"
 #include "startup/lookups.h"
 #include "startup/settings_store.h"
 #include "startup/use_log.h"
@@ -326,6 +327,8 @@ Result data_restore(const QString& dialog_result)
                         QStringLiteral("运行错误"));
         return Result::Failed;
     }
+    // A restored record file may come from before its tables carried their day index.
+    if (base == QLatin1String("sizedata")) record_table::add_missing_day_indexes(target);
     info(QStringLiteral("数据已经成功还原"), 2000);
     return Result::Done;
 }

@@ -8,7 +8,11 @@
 // certificate offers STARTTLS, and on request refuses every login (535).
 #pragma once
 
+#include <algorithm>
+#include <tuple>
+
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -129,8 +133,20 @@ public:
     QStringList messages() const
     {
         const QDir dir(kind_ == Kind::Cli ? box() + QStringLiteral("/new") : box());
+        QStringList names = dir.entryList(QDir::Files, QDir::Name);
+        // Maildir names ("<seconds>.M<microseconds>P<pid>Q<n>.<host>") do not
+        // pad their microseconds, so their letter order is not arrival order.
+        const auto arrival = [](const QString& name) {
+            static const QRegularExpression maildir(QStringLiteral("^(\\d+)\\.M(\\d+)P\\d+Q(\\d+)"));
+            const QRegularExpressionMatch m = maildir.match(name);
+            if (!m.hasMatch()) return std::tuple<qint64, qint64, qint64>(name.section(QLatin1Char('.'), 0, 0).toLongLong(), 0, 0);
+            return std::tuple<qint64, qint64, qint64>(m.captured(1).toLongLong(), m.captured(2).toLongLong(),
+                                                      m.captured(3).toLongLong());
+        };
+        std::stable_sort(names.begin(), names.end(),
+                         [&](const QString& a, const QString& b) { return arrival(a) < arrival(b); });
         QStringList out;
-        for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) {
+        for (const QString& name : names) {
             if (name.endsWith(QLatin1String(".part"))) continue;
             QFile f(dir.filePath(name));
             if (f.open(QIODevice::ReadOnly)) out << QString::fromUtf8(f.readAll());
