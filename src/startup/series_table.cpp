@@ -39,9 +39,8 @@ void refusal_notice(const QString& text)
     dialogs::notice(text, dialogs::Exclamation, 2000);
 }
 
-// Takes one column out of a table by rebuilding it; rows, their order and the
-// autonumber stay.
-bool drop_column(db::Connection& c, const QString& table, const QString& column)
+// The rebuild without one column, inside the caller's savepoint.
+bool rebuild_without(db::Connection& c, const QString& table, const QString& column)
 {
     const auto cols = db::table_columns(c, table);
     if (!cols) return false;
@@ -56,20 +55,15 @@ bool drop_column(db::Connection& c, const QString& table, const QString& column)
         keep.push_back({ci.name, ci.type, ci.length});
         names << quote_ident(ci.name);
     }
-    if (!found || keep.empty()) return false;
-    const QString tmp = table + QStringLiteral("__rebuild");
+    return found && !keep.empty() && db::rebuild_table(c, table, keep, names);
+}
+
+// Takes one column out of a table by rebuilding it; rows, their order and the
+// autonumber stay. Runs inside a transaction of the caller's or its own.
+bool drop_column(db::Connection& c, const QString& table, const QString& column)
+{
     if (!c.exec(QStringLiteral("SAVEPOINT drop_column"))) return false;
-    const db::RowSet seq = c.query(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {table});
-    const QString list = names.join(QLatin1Char(','));
-    bool ok = c.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_ident(tmp))) &&
-              c.exec(db::create_table_sql(tmp, keep)) &&
-              c.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
-                         .arg(quote_ident(tmp), list, quote_ident(table))) &&
-              c.exec(QStringLiteral("DROP TABLE %1").arg(quote_ident(table))) &&
-              c.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quote_ident(tmp), quote_ident(table)));
-    if (ok && !seq.failed() && !seq.isEmpty())
-        ok = c.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"),
-                    {seq.at(0, 0), table});
+    const bool ok = rebuild_without(c, table, column);
     if (!ok) c.exec(QStringLiteral("ROLLBACK TO drop_column"));
     c.exec(QStringLiteral("RELEASE drop_column"));
     return ok;
