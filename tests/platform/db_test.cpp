@@ -164,6 +164,22 @@ TEST(Connection, RenameColumnLeavesTablesNamedLikeItsScratchCopyAndTheStoredName
     EXPECT_EQ(first("SELECT count(*) FROM sqlite_master"), QStringLiteral("4"));
 }
 
+TEST(Connection, ColumnsOfATableAnotherConnectionMadeAreSeen)
+{
+    Scratch s;
+    auto maker = s.open(db::Connection::Mode::Create);
+    ASSERT_TRUE(maker.exec(QStringLiteral("CREATE TABLE first (a TEXT)")));
+    auto reader = s.open();
+    ASSERT_TRUE(maker.exec(QStringLiteral("CREATE TABLE t (a TEXT)")));
+    const auto cols = db::table_columns(reader, QStringLiteral("t"));
+    ASSERT_TRUE(cols);
+    EXPECT_EQ(cols->size(), 1u);
+    // Likewise inside a transaction, as a rebuild reads them.
+    ASSERT_TRUE(maker.exec(QStringLiteral("CREATE TABLE u (a TEXT, b TEXT)")));
+    ASSERT_TRUE(db::rename_column(reader, QStringLiteral("u"), QStringLiteral("b"), QStringLiteral("c")));
+    EXPECT_EQ(reader.query(QStringLiteral("SELECT * FROM u")).fieldNames(), (QStringList{"a", "c"}));
+}
+
 TEST(Connection, TransactionRollsBackUnlessCommitted)
 {
     Scratch s;
