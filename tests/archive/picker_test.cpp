@@ -2,6 +2,8 @@
 #include "platform/dialogs.h"
 #include "records/drawing_fixture.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,6 +109,43 @@ TEST_F(Picker, ChoosingASeriesWritesItsLabelsAndLaysOutASeriesWithoutColumns)
     EXPECT_EQ(shell.drawing_number_caption, QStringLiteral("图号"));
     EXPECT_EQ(shell.record_layout, QStringLiteral("0/0/0/0"));
     EXPECT_TRUE(product_name::listview_gengxi(QStringLiteral("S2"), shell).columns.empty());
+}
+
+TEST_F(Picker, AFailedReadIsToldAndNeverResetsTheLayout)
+{
+    QStringList reset;
+    const auto choose = [&](const char* series) {
+        return product_name::choose_series(QString::fromUtf8(series), shell, [&](const QString& s) { reset << s; });
+    };
+    const auto expect_refusal = [&](const char* cause) {
+        ASSERT_EQ(dialogs.calls.size(), 1u);
+        EXPECT_TRUE(dialogs.calls[0].text.contains(QString::fromUtf8(cause))) << dialogs.calls[0].text.toStdString();
+        EXPECT_FALSE(dialogs.calls[0].text.contains(fun_ml::db_password(), Qt::CaseInsensitive));
+        EXPECT_EQ(dialogs.calls[0].style, dialogs::Exclamation);
+        dialogs.clear();
+    };
+
+    // The archive columns cannot be read (their table is gone): neither S1 with
+    // its table nor S2 without one is laid out anew.
+    exec_sql(home.system_db(), QStringLiteral("ALTER TABLE Tablewidth RENAME TO Tablewidth_away"));
+    for (const char* series : {"S1", "S2"}) {
+        SCOPED_TRACE(series);
+        EXPECT_FALSE(choose(series));
+        expect_refusal("档案表头");
+        EXPECT_EQ(shell.current_series, QString::fromUtf8(series)) << "the series is still the chosen one";
+    }
+    EXPECT_TRUE(reset.isEmpty());
+
+    // The file cannot be read at all: the series table's fields are the first read to fail.
+    exec_sql(home.system_db(), QStringLiteral("ALTER TABLE Tablewidth_away RENAME TO Tablewidth"));
+    db::Connection::close_idle();
+    QFile file(home.system_db());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(8192, 'x'));
+    file.close();
+    EXPECT_FALSE(choose("S1"));
+    expect_refusal("档案目录字段");
+    EXPECT_TRUE(reset.isEmpty());
 }
 
 TEST_F(Picker, ProductsOfTheSeriesInOrderTrimmedAndFilteredOnTheChosenColumn)
