@@ -52,18 +52,6 @@ LayoutRead read_layout(const QString& series)
     return out;
 }
 
-// A LIKE pattern that finds the text anywhere; its own "%", "_" and the escape
-// character match themselves.
-QString contains_pattern(const QString& text)
-{
-    QString escaped;
-    for (const QChar ch : text) {
-        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_')) escaped += QLatin1Char('\\');
-        escaped += ch;
-    }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
 }  // namespace
 
 bool choose_series(const QString& series, ShellState& shell, const ResetTablewidth& reset_tablewidth)
@@ -160,9 +148,12 @@ db::RowSet product_input(const QString& table, const QString& series, const QStr
     for (const auto& col : *cols) names << col.name;
     const QString column = search_column(search_field, names, shell);
     if (column.isEmpty()) return db::RowSet();
-    return c.query(
-        select + QStringLiteral(" AND ") + db::quote_ident(column) + QStringLiteral(" LIKE ? ESCAPE '\\'") + order,
-        {series, contains_pattern(search_text)});
+    // The text anywhere in the value, ASCII letters in either case, as LIKE
+    // '%text%' would find it; unlike a LIKE pattern, the text is compared
+    // whole, a NUL in it included, and "%" and "_" stand for themselves.
+    return c.query(select + QStringLiteral(" AND instr(lower(") + db::quote_ident(column) +
+                       QStringLiteral("), lower(?)) > 0") + order,
+                   {series, search_text});
 }
 
 std::vector<QStringList> product_rows(const db::RowSet& rows)

@@ -186,6 +186,27 @@ TEST_F(Picker, TheSearchTextIsAValueNotStatementText)
     EXPECT_EQ(drawings(product_name::product_input(s1, s1, QStringLiteral("名称"), QString(), shell)).size(), 3);
 }
 
+TEST_F(Picker, ASearchTextWithANulMatchesOnlyWhatWasTyped)
+{
+    const QString s1 = QStringLiteral("S1");
+    db::Connection c = fun_ml::connect(home.system_db());
+    ASSERT_TRUE(c.exec(QStringLiteral("UPDATE S1 SET 备注 = ? WHERE 图号 = 'C3'"), {QStringLiteral("甲") + QChar(0) +
+                                                                                      QStringLiteral("乙")}));
+    const QChar nul(0);
+    struct {
+        QString field, text;
+        QStringList expected;
+    } cases[] = {
+        {"名称", QString(nul), {}},                   // not every row
+        {"名称", QStringLiteral("轴") + nul + "x", {}},  // not the rows holding the text before the NUL
+        {"备注", QStringLiteral("甲") + nul + "乙", {"C3"}},
+        {"备注", QStringLiteral("甲") + nul + "丙", {}},
+    };
+    for (const auto& cs : cases)
+        EXPECT_EQ(drawings(product_name::product_input(s1, s1, cs.field, cs.text, shell)), cs.expected)
+            << cs.field.toStdString() << " " << cs.text.toStdString();
+}
+
 TEST_F(Picker, DashAndPointBecomeFullWidthOnlyInTheDrawingNumberField)
 {
     const QString drawing = QStringLiteral("零件号"), name = QStringLiteral("名称");
