@@ -1,6 +1,7 @@
 #include "archive/product_name.h"
 
 #include "mainwindow/mod_mdimain_set.h"
+#include "platform/dialogs.h"
 #include "startup/accessfield.h"
 #include "startup/fun_ml.h"
 #include "startup/lookups.h"
@@ -22,28 +23,48 @@ db::RowSet tablewidth_rows(const QString& series)
     return accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("Tablewidth"), series);
 }
 
-// A LIKE pattern that finds the text anywhere; its own "%", "_" and the escape
-// character match themselves.
-QString contains_pattern(const QString& text)
+struct LayoutRead {
+    bool missing = false;  // no Tablewidth rows, or no series table
+    QString failure;       // the read that failed, for the notice; empty when both read
+};
+
+// The series' archive layout as far as the series choice needs it: whether it
+// lacks one, told apart from a read that failed.
+LayoutRead read_layout(const QString& series)
 {
-    QString escaped;
-    for (const QChar ch : text) {
-        if (ch == QLatin1Char('\\') || ch == QLatin1Char('%') || ch == QLatin1Char('_')) escaped += QLatin1Char('\\');
-        escaped += ch;
+    LayoutRead out;
+    const std::optional<accessfield::FieldList> fields = series_fields(series);
+    if (!fields || fields->count() == 0) {
+        const std::optional<bool> exists =
+            series.isEmpty() ? std::optional<bool>(false) : accessfield::table_exists(fun_ml::system_db_path(), series);
+        if (!exists || *exists) {
+            out.failure = QStringLiteral("读取系列【%1】的档案目录字段失败").arg(series);
+            return out;
+        }
+        out.missing = true;
     }
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
+    const db::RowSet rows = tablewidth_rows(series);
+    if (rows.failed()) {
+        out.failure = QStringLiteral("读取系列【%1】的档案表头设置失败").arg(series);
+        return out;
+    }
+    out.missing = out.missing || rows.isEmpty();
+    return out;
 }
 
 }  // namespace
 
-void choose_series(const QString& series, ShellState& shell, const ResetTablewidth& reset_tablewidth)
+bool choose_series(const QString& series, ShellState& shell, const ResetTablewidth& reset_tablewidth)
 {
-    const std::optional<accessfield::FieldList> fields = series_fields(series);
-    const db::RowSet rows = tablewidth_rows(series);
-    if ((!fields || fields->count() == 0 || rows.isEmpty()) && reset_tablewidth) reset_tablewidth(series);
+    const LayoutRead layout = read_layout(series);
+    if (!layout.failure.isEmpty())
+        dialogs::notice(layout.failure + QStringLiteral("，未重置档案表头"), dialogs::Exclamation, 3000);
+    else if (layout.missing && reset_tablewidth)
+        reset_tablewidth(series);
     shell.current_series = series;
     shell.drawing_number_caption = fun_ml::drawing_number_caption(shell);
     shell.record_layout = fun_ml::inspection_series_lookup(series);
+    return layout.failure.isEmpty();
 }
 
 db::RowSet stored_widths(const QString& series, const ShellState& shell)
@@ -127,9 +148,12 @@ db::RowSet product_input(const QString& table, const QString& series, const QStr
     for (const auto& col : *cols) names << col.name;
     const QString column = search_column(search_field, names, shell);
     if (column.isEmpty()) return db::RowSet();
-    return c.query(
-        select + QStringLiteral(" AND ") + db::quote_ident(column) + QStringLiteral(" LIKE ? ESCAPE '\\'") + order,
-        {series, contains_pattern(search_text)});
+    // The text anywhere in the value, ASCII letters in either case, as LIKE
+    // '%text%' would find it; unlike a LIKE pattern, the text is compared
+    // whole, a NUL in it included, and "%" and "_" stand for themselves.
+    return c.query(select + QStringLiteral(" AND instr(lower(") + db::quote_ident(column) +
+                       QStringLiteral("), lower(?)) > 0") + order,
+                   {series, search_text});
 }
 
 std::vector<QStringList> product_rows(const db::RowSet& rows)

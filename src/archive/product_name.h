@@ -29,10 +29,12 @@ struct Columns {
 // Writes the default archive columns of a series and rebuilds its table.
 using ResetTablewidth = std::function<void(const QString& series)>;
 
-// The series choice: a series without archive columns, or whose table cannot be
-// read, first gets the default columns; then the current series, its
-// drawing-number caption and its record layout are written into the shell.
-void choose_series(const QString& series, ShellState& shell, const ResetTablewidth& reset_tablewidth);
+// The series choice: a series without archive columns, or without a table,
+// first gets the default columns; then the current series, its drawing-number
+// caption and its record layout are written into the shell. A read that
+// failed is not taken for a missing layout: its notice names the read, no
+// reset runs, and the result is false.
+bool choose_series(const QString& series, ShellState& shell, const ResetTablewidth& reset_tablewidth);
 
 // The stored widths of the picker's columns for the purpose in the shell
 // (数据记录: those of 项目设置; 检验项目: those of the window in panel 2).

@@ -39,27 +39,29 @@ void call(const std::function<void(const QString&)>& f, const QString& arg)
 
 }  // namespace
 
+namespace {
+
+bool write_default_columns(db::Connection& c, const QString& series)
+{
+    if (!c.exec(QStringLiteral("DELETE FROM \"Tablewidth\" WHERE \"系列\" = ?"), {series})) return false;
+    int number = 1;
+    for (const DefaultColumn& col : kDefaultColumns) {
+        if (!c.exec(QStringLiteral("INSERT INTO \"Tablewidth\" (\"序号\", \"系列\", \"名称\", \"数据长\", \"显示\", \"备注\") "
+                                   "VALUES (?, ?, ?, ?, ?, ?)"),
+                    {number++, series, QString::fromUtf8(col.name), col.length, QString::fromUtf8(col.shown),
+                     QString()}))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool reset_tablewidth(const QString& series)
 {
     if (series.trimmed().isEmpty() || fun_ml::is_fixed_table_name(series)) return false;
-    {
-        db::Connection c = fun_ml::connect(fun_ml::system_db_path());
-        if (!c.isOpen()) return false;
-        db::Transaction t(c);
-        if (!t.active()) return false;
-        if (!c.exec(QStringLiteral("DELETE FROM \"Tablewidth\" WHERE \"系列\" = ?"), {series})) return false;
-        int number = 1;
-        for (const DefaultColumn& col : kDefaultColumns) {
-            if (!c.exec(QStringLiteral(
-                            "INSERT INTO \"Tablewidth\" (\"序号\", \"系列\", \"名称\", \"数据长\", \"显示\", \"备注\") "
-                            "VALUES (?, ?, ?, ?, ?, ?)"),
-                        {number++, series, QString::fromUtf8(col.name), col.length, QString::fromUtf8(col.shown),
-                         QString()}))
-                return false;
-        }
-        if (!t.commit()) return false;
-    }
-    return mod_MDImain_set::create_series_table(series) == mod_MDImain_set::SeriesTable::Rebuilt;
+    const auto write = [&series](db::Connection& c) { return write_default_columns(c, series); };
+    return mod_MDImain_set::replace_series_layout(series, write) == mod_MDImain_set::SeriesTable::Rebuilt;
 }
 
 bool archive_columns_match(const db::RowSet& tablewidth_rows, const QStringList& table_columns)

@@ -15,8 +15,9 @@
 namespace record_menu {
 
 // Replaces the archive columns of a series with the seven default columns
-// (序号, 系列, 名称, 图号, 图片, 图片路径, 备注) and rebuilds its archive table.
-// False when the rows could not be written or the table not rebuilt.
+// (序号, 系列, 名称, 图号, 图片, 图片路径, 备注) and rebuilds its archive table,
+// both in one transaction. False, with a notice, and nothing changed when the
+// table may not be rebuilt (it holds rows, a read failed) or a write failed.
 bool reset_tablewidth(const QString& series);
 
 // Whether the archive columns (Tablewidth rows in 序号 order, field 名称) match

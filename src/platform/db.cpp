@@ -526,6 +526,10 @@ ColumnInfo parse_column(const QString& name, QString decl, bool pk)
 
 std::optional<std::vector<ColumnInfo>> table_columns(Connection& c, const QString& table)
 {
+    // PRAGMA table_info answers from the schema this connection read last; a
+    // kept connection may not know a table another connection has made since.
+    // Reading sqlite_master brings the schema up to date first.
+    if (c.query(QStringLiteral("SELECT count(*) FROM sqlite_master")).failed()) return std::nullopt;
     RowSet rs = c.query(QStringLiteral("PRAGMA table_info(%1)").arg(quote_ident(table)));
     if (rs.failed() || rs.isEmpty()) return std::nullopt;
     std::vector<ColumnInfo> cols;
@@ -553,39 +557,83 @@ std::optional<bool> table_exists(Connection& c, const QString& table)
     return false;
 }
 
+namespace {
+
+// The name a table of the file is stored under, found whatever the letter case
+// the caller gave (SQLite itself compares names that way); empty when the file
+// has no such table.
+std::optional<QString> stored_table_name(Connection& c, const QString& table)
+{
+    const RowSet rs =
+        c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"), {table});
+    if (rs.failed()) return std::nullopt;
+    return rs.isEmpty() ? QString() : rs.text(0, 0);
+}
+
+// A name for the rebuilt copy of a table that nothing in the file carries yet,
+// neither a table nor an index, view or trigger.
+std::optional<QString> free_scratch_name(Connection& c, const QString& table)
+{
+    constexpr int kTries = 1000;
+    for (int n = 0; n < kTries; ++n) {
+        const QString candidate = table + QStringLiteral("__rebuild") + (n > 0 ? QString::number(n) : QString());
+        const RowSet rs =
+            c.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE lower(name) = lower(?) LIMIT 1"), {candidate});
+        if (rs.failed()) return std::nullopt;
+        if (rs.isEmpty()) return candidate;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool rebuild_table(Connection& c, const QString& table, const std::vector<ColumnDef>& columns,
+                   const QStringList& sources)
+{
+    if (columns.empty() || columns.size() != std::size_t(sources.size())) return false;
+    const std::optional<QString> stored = stored_table_name(c, table);
+    if (!stored || stored->isEmpty()) return false;
+    const std::optional<QString> scratch = free_scratch_name(c, *stored);
+    if (!scratch) return false;
+
+    QStringList targets;
+    for (const auto& col : columns) targets << quote_ident(col.name);
+    const RowSet seq = c.query(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {*stored});
+    // The scratch name was free, so the table made here is the only one the
+    // steps below can drop or rename; a failure leaves it to the caller's rollback.
+    bool ok = c.exec(create_table_sql(*scratch, columns)) &&
+              c.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 ORDER BY rowid")
+                         .arg(quote_ident(*scratch), targets.join(QLatin1Char(',')), sources.join(QLatin1Char(',')),
+                              quote_ident(*stored))) &&
+              c.exec(QStringLiteral("DROP TABLE %1").arg(quote_ident(*stored))) &&
+              c.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quote_ident(*scratch), quote_ident(*stored)));
+    if (ok && !seq.failed() && !seq.isEmpty())
+        ok = c.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"),
+                    {seq.at(0, 0), *stored});
+    return ok;
+}
+
 bool rename_column(Connection& c, const QString& table, const QString& old_name, const QString& new_name)
 {
-    auto cols = table_columns(c, table);
+    Transaction tx(c);
+    if (!tx.active()) return false;
+    const auto cols = table_columns(c, table);
     if (!cols) return false;
     std::vector<ColumnDef> defs;
-    QStringList old_list, new_list;
+    QStringList sources;
     bool found = false;
     for (const auto& ci : *cols) {
         ColumnDef d{ci.name, ci.type, ci.length};
-        old_list << quote_ident(ci.name);
+        sources << quote_ident(ci.name);
         if (!found && jet_compare(ci.name, old_name) == 0) {
             d.name = new_name;
             found = true;
         }
-        new_list << quote_ident(d.name);
         defs.push_back(d);
     }
     if (!found) return false;
-    // Any clash with another column fails in CREATE TABLE below.
-    const QString tmp = table + QStringLiteral("__rebuild");
-    Transaction tx(c);
-    if (!tx.active()) return false;
-    RowSet seq = c.query(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {table});
-    bool ok = c.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_ident(tmp))) &&
-              c.exec(create_table_sql(tmp, defs)) &&
-              c.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 ORDER BY rowid")
-                         .arg(quote_ident(tmp), new_list.join(QLatin1Char(',')), old_list.join(QLatin1Char(',')),
-                              quote_ident(table))) &&
-              c.exec(QStringLiteral("DROP TABLE %1").arg(quote_ident(table))) &&
-              c.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quote_ident(tmp), quote_ident(table)));
-    if (ok && !seq.failed() && !seq.isEmpty())
-        ok = c.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"), {seq.at(0, 0), table});
-    return ok && tx.commit();
+    // Any clash with another column fails in CREATE TABLE.
+    return rebuild_table(c, table, defs, sources) && tx.commit();
 }
 
 }  // namespace db

@@ -192,8 +192,15 @@ std::optional<std::vector<ColumnInfo>> table_columns(Connection& c, const QStrin
 std::optional<bool> table_exists(Connection& c, const QString& table);
 // Names of all tables (not SQLite's own).
 std::optional<QStringList> table_names(Connection& c);
+// Rebuilds a table inside the caller's transaction: a copy with the given
+// columns, filled from the source expressions (in the same order) of the old
+// rows in rowid order, takes the old table's place under its stored name; the
+// autonumber stays. The copy is made under a name nothing in the file carries,
+// and nothing but the old table and that copy is dropped or renamed.
+bool rebuild_table(Connection& c, const QString& table, const std::vector<ColumnDef>& columns,
+                   const QStringList& sources);
 // Renames a column by rebuilding the table in one transaction; the rows,
-// their order and the autonumber stay.
+// their order, the autonumber and the table's stored name stay.
 bool rename_column(Connection& c, const QString& table, const QString& old_name, const QString& new_name);
 
 // Compares two texts the JET way: letter case and trailing blanks do not count.

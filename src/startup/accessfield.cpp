@@ -1,7 +1,9 @@
 #include "startup/accessfield.h"
 
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "startup/fun_ml.h"
+#include "startup/lookups.h"
 
 #include <QRegularExpression>
 
@@ -72,6 +74,12 @@ std::optional<FieldList> table_field_list(const QString& path, const QString& ta
 
 bool rename_column(db::Connection& c, const QString& table, const QString& old_name, const QString& new_name)
 {
+    // Only tables named after data change this way; a fixed table keeps its
+    // columns and the letter case of its name.
+    if (fun_ml::is_fixed_table_name(table)) {
+        dialogs::notice(QStringLiteral("系统保留名称，不能设置"), dialogs::Question, 2000);
+        return false;
+    }
     return db::rename_column(c, table, old_name, new_name);
 }
 

@@ -27,7 +27,9 @@ struct FieldList {
 // A table's fields in table order, or nullopt.
 std::optional<FieldList> table_field_list(const QString& path, const QString& table);
 
-// Renames a column on the caller's connection (the table is rebuilt).
+// Renames a column on the caller's connection (the table is rebuilt, its
+// stored name kept). A fixed table of either file, in any letter case, or a
+// "sqlite_" name is refused with the reserved-name notice and left as it is.
 bool rename_column(db::Connection& c, const QString& table, const QString& old_name, const QString& new_name);
 
 // Whether the file has a table of that name, whatever its letter case; nullopt

@@ -1,7 +1,6 @@
 #include "startup/series_table.h"
 
 #include "platform/dialogs.h"
-#include "startup/accessfield.h"
 #include "startup/fun_ml.h"
 #include "startup/lookups.h"
 
@@ -39,9 +38,8 @@ void refusal_notice(const QString& text)
     dialogs::notice(text, dialogs::Exclamation, 2000);
 }
 
-// Takes one column out of a table by rebuilding it; rows, their order and the
-// autonumber stay.
-bool drop_column(db::Connection& c, const QString& table, const QString& column)
+// The rebuild without one column, inside the caller's savepoint.
+bool rebuild_without(db::Connection& c, const QString& table, const QString& column)
 {
     const auto cols = db::table_columns(c, table);
     if (!cols) return false;
@@ -56,20 +54,15 @@ bool drop_column(db::Connection& c, const QString& table, const QString& column)
         keep.push_back({ci.name, ci.type, ci.length});
         names << quote_ident(ci.name);
     }
-    if (!found || keep.empty()) return false;
-    const QString tmp = table + QStringLiteral("__rebuild");
+    return found && !keep.empty() && db::rebuild_table(c, table, keep, names);
+}
+
+// Takes one column out of a table by rebuilding it; rows, their order and the
+// autonumber stay. Runs inside a transaction of the caller's or its own.
+bool drop_column(db::Connection& c, const QString& table, const QString& column)
+{
     if (!c.exec(QStringLiteral("SAVEPOINT drop_column"))) return false;
-    const db::RowSet seq = c.query(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {table});
-    const QString list = names.join(QLatin1Char(','));
-    bool ok = c.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(quote_ident(tmp))) &&
-              c.exec(db::create_table_sql(tmp, keep)) &&
-              c.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
-                         .arg(quote_ident(tmp), list, quote_ident(table))) &&
-              c.exec(QStringLiteral("DROP TABLE %1").arg(quote_ident(table))) &&
-              c.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quote_ident(tmp), quote_ident(table)));
-    if (ok && !seq.failed() && !seq.isEmpty())
-        ok = c.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"),
-                    {seq.at(0, 0), table});
+    const bool ok = rebuild_without(c, table, column);
     if (!ok) c.exec(QStringLiteral("ROLLBACK TO drop_column"));
     c.exec(QStringLiteral("RELEASE drop_column"));
     return ok;
@@ -144,68 +137,113 @@ bool table_ddl(db::Connection& c, const QString& operation, const QString& table
     return true;  // an operation without a statement
 }
 
-SeriesTable create_series_table(const QString& series)
+namespace {
+
+// What a rebuild came to; the rows the old table held when it refused for them.
+struct Rebuild {
+    SeriesTable result = SeriesTable::Rebuilt;
+    qint64 held = 0;
+};
+
+// Whether the series' table may be rebuilt: a series of the list whose table,
+// if it has one, holds no row.
+Rebuild check_rebuild(db::Connection& c, const QString& name, bool* exists)
 {
-    const QString name = series.trimmed();
-    const db::RowSet rows = accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("Tablewidth"), series);
-    const QString read_failed = QStringLiteral("读取系列【%1】的档案表头失败，档案目录未重建").arg(name);
-    if (rows.failed()) {
-        refusal_notice(read_failed);
-        return SeriesTable::ReadFailed;
-    }
-    if (name.isEmpty() || fun_ml::is_fixed_table_name(name)) {
-        refusal_notice(QStringLiteral("【%1】不是系列清单中的系列，不能建立档案目录").arg(name));
-        return SeriesTable::NotASeries;
-    }
+    const std::optional<bool> listed = is_listed_series(c, name);
+    const std::optional<bool> found = db::table_exists(c, name);
+    if (!listed || !found) return {SeriesTable::ReadFailed};
+    if (!*listed) return {SeriesTable::NotASeries};
+    *exists = *found;
+    if (!*found) return {};
+    const std::optional<qint64> held = row_count(c, name);
+    if (!held) return {SeriesTable::ReadFailed};
+    if (*held > 0) return {SeriesTable::HoldsRows, *held};
+    return {};
+}
 
-    db::Connection c = fun_ml::connect(fun_ml::system_db_path());
-    {
-        // The checks and the rebuild form one step: no row can arrive in between.
-        db::Transaction tx(c);
-        if (!c.isOpen() || !tx.active()) {
-            refusal_notice(read_failed);
-            return SeriesTable::ReadFailed;
-        }
-        const std::optional<bool> listed = is_listed_series(c, name);
-        const std::optional<bool> exists = db::table_exists(c, name);
-        if (!listed || !exists) {
-            refusal_notice(read_failed);
-            return SeriesTable::ReadFailed;
-        }
-        if (!*listed) {
-            refusal_notice(QStringLiteral("【%1】不是系列清单中的系列，不能建立档案目录").arg(name));
-            return SeriesTable::NotASeries;
-        }
-        if (*exists) {
-            const std::optional<qint64> held = row_count(c, name);
-            if (!held) {
-                refusal_notice(read_failed);
-                return SeriesTable::ReadFailed;
-            }
-            if (*held > 0) {
-                refusal_notice(QStringLiteral("系列【%1】的档案目录已有%2条记录，不能重建").arg(name).arg(*held));
-                return SeriesTable::HoldsRows;
-            }
-            table_ddl(c, QStringLiteral("删除表"), name, QString(), QString(), QString());
-        }
-        build_series_table(c, rows, name);
-        if (!tx.commit()) {
-            refusal_notice(read_failed);
-            return SeriesTable::ReadFailed;
-        }
-    }
+// The series' Tablewidth rows on the caller's connection, as select_rows reads them.
+db::RowSet tablewidth_rows(db::Connection& c, const QString& series)
+{
+    return c.query(QStringLiteral("SELECT * FROM \"Tablewidth\" WHERE \"系列\" = ? ORDER BY \"序号\""), {series});
+}
+
+// Drops the old table and builds the new one from the rows.
+SeriesTable rebuild(db::Connection& c, const QString& name, bool exists, const db::RowSet& rows)
+{
+    if (exists && !table_ddl(c, QStringLiteral("删除表"), name, QString(), QString(), QString()))
+        return SeriesTable::WriteFailed;
+    build_series_table(c, rows, name);
     if (rows.isEmpty()) return SeriesTable::NoColumns;
-
     // Every row must have become the column at its place.
     const auto cols = db::table_columns(c, name);
-    for (int r = 0; r < rows.recordCount(); ++r) {
-        if (!cols || r >= int(cols->size()) || (*cols)[r].name != rows.text(2, r)) {
-            dialogs::notice(QStringLiteral("建立档案目录出错，请注意系列名称不能包含空格或特殊字符"), dialogs::None,
-                            2000);
-            return SeriesTable::Mismatch;
-        }
-    }
+    for (int r = 0; r < rows.recordCount(); ++r)
+        if (!cols || r >= int(cols->size()) || (*cols)[r].name != rows.text(2, r)) return SeriesTable::Mismatch;
     return SeriesTable::Rebuilt;
+}
+
+// The checks, the new rows and the rebuild, inside the caller's transaction.
+Rebuild rebuild_in(db::Connection& c, const QString& series, const QString& name, const WriteRows& write_rows)
+{
+    bool exists = false;
+    const Rebuild checked = check_rebuild(c, name, &exists);
+    if (checked.result != SeriesTable::Rebuilt) return checked;
+    if (write_rows && !write_rows(c)) return {SeriesTable::WriteFailed};
+    const db::RowSet rows = tablewidth_rows(c, series);
+    if (rows.failed()) return {SeriesTable::ReadFailed};
+    return {rebuild(c, name, exists, rows)};
+}
+
+void tell(const Rebuild& outcome, const QString& name)
+{
+    switch (outcome.result) {
+    case SeriesTable::Rebuilt:
+    case SeriesTable::NoColumns: return;
+    case SeriesTable::Mismatch:
+        dialogs::notice(QStringLiteral("建立档案目录出错，请注意系列名称不能包含空格或特殊字符"), dialogs::None, 2000);
+        return;
+    case SeriesTable::NotASeries:
+        refusal_notice(QStringLiteral("【%1】不是系列清单中的系列，不能建立档案目录").arg(name));
+        return;
+    case SeriesTable::HoldsRows:
+        refusal_notice(QStringLiteral("系列【%1】的档案目录已有%2条记录，不能重建").arg(name).arg(outcome.held));
+        return;
+    case SeriesTable::ReadFailed:
+        refusal_notice(QStringLiteral("读取系列【%1】的档案表头失败，档案目录未重建").arg(name));
+        return;
+    case SeriesTable::WriteFailed:
+        refusal_notice(QStringLiteral("系列【%1】的档案目录重建失败，未作任何更改").arg(name));
+        return;
+    }
+}
+
+// One transaction on systemdata.mdb; kept when it ends in one of the results
+// the caller accepts, rolled back otherwise. The notice comes after it.
+SeriesTable change_series_table(const QString& series, const WriteRows& write_rows, bool keep_mismatch)
+{
+    const QString name = series.trimmed();
+    Rebuild outcome{SeriesTable::NotASeries};
+    if (!name.isEmpty() && !fun_ml::is_fixed_table_name(name)) {
+        db::Connection c = fun_ml::connect(fun_ml::system_db_path());
+        db::Transaction tx(c);
+        outcome = c.isOpen() && tx.active() ? rebuild_in(c, series, name, write_rows) : Rebuild{SeriesTable::ReadFailed};
+        const bool keep = outcome.result == SeriesTable::Rebuilt || outcome.result == SeriesTable::NoColumns ||
+                          (keep_mismatch && outcome.result == SeriesTable::Mismatch);
+        if (keep && !tx.commit()) outcome = {SeriesTable::WriteFailed};
+    }
+    tell(outcome, name);
+    return outcome.result;
+}
+
+}  // namespace
+
+SeriesTable create_series_table(const QString& series)
+{
+    return change_series_table(series, nullptr, true);
+}
+
+SeriesTable replace_series_layout(const QString& series, const WriteRows& write_rows)
+{
+    return change_series_table(series, write_rows, false);
 }
 
 Drop drop_table_if_exists(const QString& path, const QString& table)

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace mod_MDImain_set {
@@ -27,12 +28,23 @@ enum class SeriesTable {
     NotASeries,  // not a series of the list 系列, or a reserved name: nothing touched
     HoldsRows,   // the existing table holds rows: nothing touched
     ReadFailed,  // a read failed: nothing touched
+    WriteFailed, // a write failed: nothing changed
 };
 
 // Drops and rebuilds the series' table from its current Tablewidth rows and
 // checks that its columns carry the rows' names in order; a difference shows
 // "建立档案目录出错，请注意系列名称不能包含空格或特殊字符". Refusals show their notice.
 SeriesTable create_series_table(const QString& series);
+
+// Writes the series' Tablewidth rows on the connection it is given; false when
+// a write failed.
+using WriteRows = std::function<bool(db::Connection&)>;
+
+// New archive columns and the table rebuilt from them, in one transaction:
+// the checks of create_series_table come first, then write_rows, then the
+// rebuild. Anything but Rebuilt leaves the rows and the table as they were,
+// and refusals and failures show their notice once the transaction has ended.
+SeriesTable replace_series_layout(const QString& series, const WriteRows& write_rows);
 
 // Creates the series' table from Tablewidth rows as select_rows reads them
 // (field 2 名称, field 3 数据长) on the caller's connection: columns that cannot

@@ -2,6 +2,8 @@
 #include "platform/dialogs.h"
 #include "records/drawing_fixture.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -109,6 +111,43 @@ TEST_F(Picker, ChoosingASeriesWritesItsLabelsAndLaysOutASeriesWithoutColumns)
     EXPECT_TRUE(product_name::listview_gengxi(QStringLiteral("S2"), shell).columns.empty());
 }
 
+TEST_F(Picker, AFailedReadIsToldAndNeverResetsTheLayout)
+{
+    QStringList reset;
+    const auto choose = [&](const char* series) {
+        return product_name::choose_series(QString::fromUtf8(series), shell, [&](const QString& s) { reset << s; });
+    };
+    const auto expect_refusal = [&](const char* cause) {
+        ASSERT_EQ(dialogs.calls.size(), 1u);
+        EXPECT_TRUE(dialogs.calls[0].text.contains(QString::fromUtf8(cause))) << dialogs.calls[0].text.toStdString();
+        EXPECT_FALSE(dialogs.calls[0].text.contains(fun_ml::db_password(), Qt::CaseInsensitive));
+        EXPECT_EQ(dialogs.calls[0].style, dialogs::Exclamation);
+        dialogs.clear();
+    };
+
+    // The archive columns cannot be read (their table is gone): neither S1 with
+    // its table nor S2 without one is laid out anew.
+    exec_sql(home.system_db(), QStringLiteral("ALTER TABLE Tablewidth RENAME TO Tablewidth_away"));
+    for (const char* series : {"S1", "S2"}) {
+        SCOPED_TRACE(series);
+        EXPECT_FALSE(choose(series));
+        expect_refusal("档案表头");
+        EXPECT_EQ(shell.current_series, QString::fromUtf8(series)) << "the series is still the chosen one";
+    }
+    EXPECT_TRUE(reset.isEmpty());
+
+    // The file cannot be read at all: the series table's fields are the first read to fail.
+    exec_sql(home.system_db(), QStringLiteral("ALTER TABLE Tablewidth_away RENAME TO Tablewidth"));
+    db::Connection::close_idle();
+    QFile file(home.system_db());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray(8192, 'x'));
+    file.close();
+    EXPECT_FALSE(choose("S1"));
+    expect_refusal("档案目录字段");
+    EXPECT_TRUE(reset.isEmpty());
+}
+
 TEST_F(Picker, ProductsOfTheSeriesInOrderTrimmedAndFilteredOnTheChosenColumn)
 {
     const QString s1 = QStringLiteral("S1");
@@ -145,6 +184,27 @@ TEST_F(Picker, TheSearchTextIsAValueNotStatementText)
     const QString hostile = QStringLiteral("' OR '1'='1");
     EXPECT_TRUE(product_name::product_input(s1, s1, QStringLiteral("名称"), hostile, shell).isEmpty());
     EXPECT_EQ(drawings(product_name::product_input(s1, s1, QStringLiteral("名称"), QString(), shell)).size(), 3);
+}
+
+TEST_F(Picker, ASearchTextWithANulMatchesOnlyWhatWasTyped)
+{
+    const QString s1 = QStringLiteral("S1");
+    db::Connection c = fun_ml::connect(home.system_db());
+    ASSERT_TRUE(c.exec(QStringLiteral("UPDATE S1 SET 备注 = ? WHERE 图号 = 'C3'"), {QStringLiteral("甲") + QChar(0) +
+                                                                                      QStringLiteral("乙")}));
+    const QChar nul(0);
+    struct {
+        QString field, text;
+        QStringList expected;
+    } cases[] = {
+        {"名称", QString(nul), {}},                   // not every row
+        {"名称", QStringLiteral("轴") + nul + "x", {}},  // not the rows holding the text before the NUL
+        {"备注", QStringLiteral("甲") + nul + "乙", {"C3"}},
+        {"备注", QStringLiteral("甲") + nul + "丙", {}},
+    };
+    for (const auto& cs : cases)
+        EXPECT_EQ(drawings(product_name::product_input(s1, s1, cs.field, cs.text, shell)), cs.expected)
+            << cs.field.toStdString() << " " << cs.text.toStdString();
 }
 
 TEST_F(Picker, DashAndPointBecomeFullWidthOnlyInTheDrawingNumberField)

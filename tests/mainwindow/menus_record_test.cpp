@@ -75,6 +75,45 @@ TEST_F(MenusRecord, ResetTablewidthWritesTheSevenDefaultsAndTheirTable)
     EXPECT_FALSE(record_menu::reset_tablewidth(QStringLiteral("mail_data")));
 }
 
+TEST_F(MenusRecord, ResetTablewidthChangesNothingWhenTheTableCannotBeRebuilt)
+{
+    // S1 has its own archive column 材质 and a table built from its rows.
+    add_series(QStringLiteral("S1"), 1);
+    exec_sql(home.system_db(), QStringLiteral("INSERT INTO \"Tablewidth\" VALUES (1, 'S1', '序号', 50, '隐藏', ''),"
+                                              "(2, 'S1', '图号', 50, '显示', ''), (3, 'S1', '材质', 50, '显示', '')"));
+    const auto tablewidth_names = [this] {
+        const db::RowSet rows =
+            accessfield::select_rows(home.system_db(), QStringLiteral("Tablewidth"), QStringLiteral("S1"));
+        QStringList out;
+        for (int r = 0; r < rows.recordCount(); ++r) out << rows.text(2, r);
+        return out;
+    };
+    const QStringList own = {QStringLiteral("序号"), QStringLiteral("图号"), QStringLiteral("材质")};
+
+    struct {
+        const char* fault;
+        const char* setup;
+        const char* notice;
+        QStringList table_after;
+    } cases[] = {
+        {"the table holds a product",
+         "CREATE TABLE S1 (序号 INTEGER, 图号 TEXT(50), 材质 TEXT(50)); INSERT INTO S1 VALUES (1, 'A1', '钢')",
+         "系列【S1】的档案目录已有1条记录，不能重建", own},
+        {"the new table cannot be made", "CREATE TABLE other (x TEXT); CREATE INDEX S1 ON other (x)",
+         "建立档案目录出错，请注意系列名称不能包含空格或特殊字符", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        exec_sql(home.system_db(), QString::fromUtf8(c.setup));
+        rec.clear();
+        EXPECT_FALSE(record_menu::reset_tablewidth(QStringLiteral("S1")));
+        EXPECT_EQ(tablewidth_names(), own) << "the archive columns stay";
+        EXPECT_EQ(columns(QStringLiteral("S1")), c.table_after);
+        EXPECT_EQ(rec.texts(), QStringList{QString::fromUtf8(c.notice)});
+        exec_sql(home.system_db(), QStringLiteral("DROP TABLE IF EXISTS S1; DROP TABLE IF EXISTS other"));
+    }
+}
+
 TEST_F(MenusRecord, ArchiveColumnsAgainstTheTable)
 {
     db::Connection c = fun_ml::connect(home.system_db());

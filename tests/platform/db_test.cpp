@@ -134,6 +134,52 @@ TEST(Connection, RenameColumnKeepsRowsOrderAndAutonumber)
     EXPECT_EQ(c.query(QStringLiteral("SELECT count(*) FROM t")).text(0, 0), QStringLiteral("3"));
 }
 
+TEST(Connection, RenameColumnLeavesTablesNamedLikeItsScratchCopyAndTheStoredName)
+{
+    Scratch s;
+    auto c = s.open(db::Connection::Mode::Create);
+    // Legal names of other data that a rebuild of S1 might pick for its copy.
+    ASSERT_TRUE(c.execScript(QStringLiteral(
+        "CREATE TABLE S1 (a TEXT, b TEXT); INSERT INTO S1 VALUES ('1', '2');"
+        "CREATE TABLE S1__rebuild (x TEXT); INSERT INTO S1__rebuild VALUES ('kept');"
+        "CREATE TABLE s1__REBUILD1 (x TEXT); INSERT INTO s1__REBUILD1 VALUES ('kept too');"
+        "CREATE INDEX S1__rebuild2 ON S1__rebuild (x)")));
+
+    const auto first = [&](const char* sql) {
+        const db::RowSet rs = c.query(QString::fromUtf8(sql));
+        return rs.isEmpty() ? QStringLiteral("<none>") : rs.text(0, 0);
+    };
+    ASSERT_TRUE(db::rename_column(c, QStringLiteral("s1"), QStringLiteral("a"), QStringLiteral("甲")));
+    EXPECT_EQ(first("SELECT 甲 FROM S1"), QStringLiteral("1"));
+    EXPECT_EQ(first("SELECT x FROM S1__rebuild"), QStringLiteral("kept"));
+    EXPECT_EQ(first("SELECT x FROM s1__REBUILD1"), QStringLiteral("kept too"));
+    const db::RowSet names = c.query(QStringLiteral("SELECT name FROM sqlite_master ORDER BY name"));
+    QStringList all;
+    for (int r = 0; r < names.recordCount(); ++r) all << names.text(0, r);
+    EXPECT_EQ(all, (QStringList{"S1", "S1__rebuild", "S1__rebuild2", "s1__REBUILD1"}))
+        << "the table keeps its stored name, nothing else appears or goes";
+
+    // A failed rebuild (a clash of column names) leaves no copy behind either.
+    EXPECT_FALSE(db::rename_column(c, QStringLiteral("S1"), QStringLiteral("甲"), QStringLiteral("b")));
+    EXPECT_EQ(first("SELECT count(*) FROM sqlite_master"), QStringLiteral("4"));
+}
+
+TEST(Connection, ColumnsOfATableAnotherConnectionMadeAreSeen)
+{
+    Scratch s;
+    auto maker = s.open(db::Connection::Mode::Create);
+    ASSERT_TRUE(maker.exec(QStringLiteral("CREATE TABLE first (a TEXT)")));
+    auto reader = s.open();
+    ASSERT_TRUE(maker.exec(QStringLiteral("CREATE TABLE t (a TEXT)")));
+    const auto cols = db::table_columns(reader, QStringLiteral("t"));
+    ASSERT_TRUE(cols);
+    EXPECT_EQ(cols->size(), 1u);
+    // Likewise inside a transaction, as a rebuild reads them.
+    ASSERT_TRUE(maker.exec(QStringLiteral("CREATE TABLE u (a TEXT, b TEXT)")));
+    ASSERT_TRUE(db::rename_column(reader, QStringLiteral("u"), QStringLiteral("b"), QStringLiteral("c")));
+    EXPECT_EQ(reader.query(QStringLiteral("SELECT * FROM u")).fieldNames(), (QStringList{"a", "c"}));
+}
+
 TEST(Connection, TransactionRollsBackUnlessCommitted)
 {
     Scratch s;

@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "startup/accessfield.h"
 #include "startup/fun_ml.h"
 #include "startup/password_hash.h"
@@ -130,6 +131,53 @@ TEST_F(AccessField, FieldListsCarryAdoTypeNames)
                  {138, "adPropVariant"}, {139, "adVarNumeric"}, {205, "adLongVarBinary"}, {1, "Error"},
                  {15, "Error"},        {137, "Error"},          {206, "Error"},        {-1, "Error"}};
     for (const auto& c : codes) EXPECT_EQ(accessfield::ado_type_name(c.code), QString::fromLatin1(c.name)) << c.code;
+}
+
+TEST_F(AccessField, ColumnRenameRefusesFixedTablesAndKeepsTheStoredName)
+{
+    dialogs::Recorder rec;
+    const auto table_names = [](db::Connection& c) {
+        const db::RowSet rs = c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+        QStringList out;
+        for (int r = 0; r < rs.recordCount(); ++r) out << rs.text(0, r);
+        return out;
+    };
+    struct {
+        QString path;
+        const char* table;
+        const char* column;
+    } fixed[] = {
+        {home.system_db(), "MSysCaoZuo", "Passwod"}, {home.system_db(), "msyscaozuo", "Passwod"},
+        {home.system_db(), "TABLEWIDTH", "名称"},    {home.size_db(), "Mail_Data", "主题"},
+        {home.system_db(), "sqlite_sequence", "seq"},
+    };
+    for (const auto& f : fixed) {
+        db::Connection c = fun_ml::connect(f.path);
+        const QStringList before = table_names(c);
+        const auto columns = accessfield::table_field_list(f.path, QString::fromUtf8(f.table));
+        rec.clear();
+        EXPECT_FALSE(accessfield::rename_column(c, QString::fromUtf8(f.table), QString::fromUtf8(f.column),
+                                                QStringLiteral("改名")))
+            << f.table;
+        EXPECT_EQ(table_names(c), before) << f.table << ": no table renamed, not even its letter case";
+        const auto after = accessfield::table_field_list(f.path, QString::fromUtf8(f.table));
+        EXPECT_EQ(after ? after->names : QStringList(), columns ? columns->names : QStringList()) << f.table;
+        ASSERT_EQ(rec.calls.size(), 1u) << f.table;
+        EXPECT_EQ(rec.calls[0].text, QStringLiteral("系统保留名称，不能设置"));
+        EXPECT_EQ(rec.calls[0].style, dialogs::Question);
+        EXPECT_EQ(rec.calls[0].timeout_ms, 2000);
+    }
+
+    // A series table changes, under the name it is stored with.
+    exec_sql(home.system_db(), QStringLiteral("CREATE TABLE S1 (序号 INTEGER, 名称 TEXT)"));
+    rec.clear();
+    db::Connection c = fun_ml::connect(home.system_db());
+    EXPECT_TRUE(accessfield::rename_column(c, QStringLiteral("s1"), QStringLiteral("名称"), QStringLiteral("品名")))
+        << c.error().toStdString();
+    EXPECT_TRUE(table_names(c).contains(QStringLiteral("S1")));
+    EXPECT_EQ(accessfield::table_field_list(home.system_db(), QStringLiteral("S1"))->names,
+              (QStringList{"序号", "品名"}));
+    EXPECT_TRUE(rec.calls.empty());
 }
 
 TEST_F(AccessField, ProbesNarrowReadsAndTableExistence)

@@ -183,6 +183,21 @@ TEST_F(SeriesTables, DefinitionStatementsByOperationName)
     EXPECT_TRUE(columns(QStringLiteral("MSysCaoZuo")).contains(QStringLiteral("Passwod")));
 }
 
+TEST_F(SeriesTables, DroppingAColumnLeavesASeriesNamedLikeTheScratchCopy)
+{
+    ASSERT_EQ(mod_MDImain_set::create_series_table(QStringLiteral("S1")), SeriesTable::Rebuilt);
+    exec_sql(home.system_db(), QStringLiteral("INSERT INTO 基础资料 VALUES (3, '系列', 'S1__rebuild', '');"
+                                              "CREATE TABLE S1__rebuild (序号 INTEGER, 名称 TEXT);"
+                                              "INSERT INTO S1__rebuild VALUES (1, '另一系列的产品');"));
+    db::Connection c = fun_ml::connect(home.system_db());
+    ASSERT_TRUE(mod_MDImain_set::table_ddl(c, QStringLiteral("删除字段"), QStringLiteral("S1"), QString(),
+                                           QStringLiteral("备注"), QString()));
+    EXPECT_FALSE(columns(QStringLiteral("S1")).contains(QStringLiteral("备注")));
+    const db::RowSet other = c.query(QStringLiteral("SELECT 名称 FROM S1__rebuild"));
+    ASSERT_EQ(other.recordCount(), 1) << "the other series' table survives";
+    EXPECT_EQ(other.text(0, 0), QStringLiteral("另一系列的产品"));
+}
+
 TEST(SeriesColumn, LengthRules)
 {
     struct Case {
