@@ -102,10 +102,10 @@ SeriesCheck series_check(ShellState& shell, int item, const std::function<bool(c
 
     const QString text = item == 0
                              ? QStringLiteral(
-                                   "【项目设置→档案目录】表头和【表结构设置→档案表头】设置不一致\n\n"
+                                   "【项目设置→档案目录】表头和【表结构设置→档案表头】设置不一致\r\r"
                                    "   需重新设置【表结构设置→档案表头】")
                              : first + QStringLiteral(
-                                           "系列在【项目设置→档案目录】表头和【表结构设置→档案表头】设置不一致\n\n"
+                                           "系列在【项目设置→档案目录】表头和【表结构设置→档案表头】设置不一致\r\r"
                                            "   需重新在【表结构设置→档案表头】进行设置");
     dialogs::message(text, QString(), dialogs::None);
     return SeriesCheck::Differs;

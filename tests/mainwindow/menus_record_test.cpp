@@ -152,10 +152,10 @@ TEST_F(MenusRecord, SeriesCheckOfTheFirstSeries)
     ASSERT_EQ(rec.calls.size(), 2u);
     EXPECT_EQ(rec.calls[0].kind, QStringLiteral("message"));
     EXPECT_EQ(rec.calls[0].style, dialogs::None);
-    EXPECT_EQ(rec.calls[0].text, QStringLiteral("【项目设置→档案目录】表头和【表结构设置→档案表头】设置不一致\n\n"
+    EXPECT_EQ(rec.calls[0].text, QStringLiteral("【项目设置→档案目录】表头和【表结构设置→档案表头】设置不一致\r\r"
                                                 "   需重新设置【表结构设置→档案表头】"));
     EXPECT_EQ(rec.calls[1].text,
-              QStringLiteral("S1系列在【项目设置→档案目录】表头和【表结构设置→档案表头】设置不一致\n\n"
+              QStringLiteral("S1系列在【项目设置→档案目录】表头和【表结构设置→档案表头】设置不一致\r\r"
                              "   需重新在【表结构设置→档案表头】进行设置"));
 }
 
