@@ -274,9 +274,12 @@ void save_cases(int runs, const QString& sys, const QString& size)
                 .toInt();
         // Each save is the next piece of its day (a day holds 50 records) and the first out-of-tolerance one of the
         // day.
+        const qint64 outbox_top =
+            open_size.query(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM mail_data")).at(0, 0).toInt();
+        // Both the record and the outbox row of a save go again, so that every case meets the outbox as it was.
         auto reset = [&] {
             open_size.exec(QStringLiteral("DELETE FROM %1 WHERE rowid > ?").arg(db::quote_ident(drawing)), {top});
-            open_size.exec(QStringLiteral("UPDATE mail_data SET 发送状态 = 'True'"));
+            open_size.exec(QStringLiteral("DELETE FROM mail_data WHERE rowid > ?"), {outbox_top});
         };
         QStringList marks;
         for (int i = 0; i < kRecordColumns; ++i) marks << QStringLiteral("?");
