@@ -6,16 +6,16 @@
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
-#include "archive/product_name.h"
+#include "archive/drawing_picker.h"
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
+#include "data/record_tables.h"
 #include "platform/clock.h"
 #include "platform/db.h"
 #include "records/size_input.h"
+#include "saving/record_saver.h"
 #include "saving/save_context.h"
-#include "saving/save_size_data.h"
 #include "shipgen.h"
-#include "startup/accessfield.h"
-#include "startup/fun_ml.h"
-#include "startup/record_table.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "shipgen.h"
 
+#include "data/password_hash.h"
 #include "platform/db.h"
 #include "schema_catalogue.h"
-#include "startup/password_hash.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,13 +16,20 @@ namespace {
 db::JetType jet_type(schema::Type t)
 {
     switch (t) {
-    case schema::Type::Integer: return db::JetType::Integer;
-    case schema::Type::Counter: return db::JetType::Counter;
-    case schema::Type::Text: return db::JetType::Text;
-    case schema::Type::Memo: return db::JetType::Memo;
-    case schema::Type::DateTime: return db::JetType::DateTime;
-    case schema::Type::Bit: return db::JetType::Bit;
-    case schema::Type::Double: return db::JetType::Double;
+        case schema::Type::Integer:
+            return db::JetType::Integer;
+        case schema::Type::Counter:
+            return db::JetType::Counter;
+        case schema::Type::Text:
+            return db::JetType::Text;
+        case schema::Type::Memo:
+            return db::JetType::Memo;
+        case schema::Type::DateTime:
+            return db::JetType::DateTime;
+        case schema::Type::Bit:
+            return db::JetType::Bit;
+        case schema::Type::Double:
+            return db::JetType::Double;
     }
     return db::JetType::Text;
 }
@@ -32,11 +39,14 @@ db::Value cell(const char* text, schema::Type t)
     if (!text) return db::Value();
     const QString s = QString::fromUtf8(text);
     switch (t) {
-    case schema::Type::Integer:
-    case schema::Type::Counter:
-    case schema::Type::Bit: return db::Value(s.toLongLong());
-    case schema::Type::Double: return db::Value(s.toDouble());
-    default: return db::Value(s);
+        case schema::Type::Integer:
+        case schema::Type::Counter:
+        case schema::Type::Bit:
+            return db::Value(s.toLongLong());
+        case schema::Type::Double:
+            return db::Value(s.toDouble());
+        default:
+            return db::Value(s);
     }
 }
 
@@ -97,8 +107,9 @@ bool make_file(const QString& path, const char* file_name, const QString& key, Q
                     marks << QStringLiteral("?");
                 }
                 if (!c.exec(db::create_table_sql(table, defs))) return fail(table);
-                const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                           .arg(db::quote_ident(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+                const QString insert =
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(db::quote_ident(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
                 for (const schema::Row& row : t.rows) {
                     std::vector<db::Value> values;
                     for (std::size_t i = 0; i < t.columns.size(); ++i)
@@ -115,7 +126,8 @@ bool make_file(const QString& path, const char* file_name, const QString& key, Q
                 *admin_password = password::random_password(12);
                 const QString hash = password::password_hash(*admin_password);
                 if (hash.isEmpty() ||
-                    !c.exec(QStringLiteral("UPDATE \"MSysCaoZuo\" SET \"Passwod\" = ? WHERE \"UserName\" = 'Admin'"), {hash}))
+                    !c.exec(QStringLiteral("UPDATE \"MSysCaoZuo\" SET \"Passwod\" = ? WHERE \"UserName\" = 'Admin'"),
+                            {hash}))
                     return fail(QStringLiteral("administrator"));
             }
             if (!tx.commit()) return fail(QStringLiteral("commit"));

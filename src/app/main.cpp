@@ -1,11 +1,11 @@
 // Main: the start of the program.
-#include "mainwindow/forms/main_wiring.h"
+#include "app/main_wiring.h"
+#include "data/db_files.h"
+#include "data/record_tables.h"
 #include "mainwindow/forms/mdimain.h"
 #include "platform/dialogs.h"
 #include "platform/forms/qt_dialogs.h"
 #include "startup/forms/frm_start.h"
-#include "startup/fun_ml.h"
-#include "startup/record_table.h"
 #include "startup/start_check.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #include "archive/drawing_open.h"
 
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
+#include "data/lookups.h"
 #include "platform/dialogs.h"
-#include "startup/accessfield.h"
-#include "startup/fun_ml.h"
-#include "startup/lookups.h"
 
 namespace drawing_open {
 

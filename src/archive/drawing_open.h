@@ -4,8 +4,8 @@
 #pragma once
 
 #include "archive/record_grid.h"
-#include "mainwindow/mod_mdimain_set.h"
-#include "mainwindow/shell_state.h"
+#include "mainwindow/layout_engine.h"
+#include "shell/shell_state.h"
 
 #include <QString>
 #include <QStringList>

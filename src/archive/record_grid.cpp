@@ -1,8 +1,8 @@
 #include "archive/record_grid.h"
 
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
 #include "mainwindow/list_helpers.h"
-#include "startup/accessfield.h"
-#include "startup/fun_ml.h"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 // the description and the record window its list columns.
 #pragma once
 
-#include "mainwindow/mod_mdimain_set.h"
-#include "mainwindow/shell_state.h"
+#include "mainwindow/layout_engine.h"
 #include "platform/db.h"
+#include "shell/shell_state.h"
 
 #include <QString>
 #include <QStringList>

@@ -3,10 +3,10 @@
 // reading left which limit.
 #pragma once
 
-#include "entry/classify.h"
 #include "entry/entry_cells.h"
-#include "mainwindow/shell_state.h"
+#include "inspection/classify.h"
 #include "platform/db.h"
+#include "shell/shell_state.h"
 
 namespace entry {
 

@@ -6,7 +6,7 @@
 // returns, exactly as a typed change does, so rules that write cells nest.
 #pragma once
 
-#include "mainwindow/shell_state.h"
+#include "shell/shell_state.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // clipboard clearing of the measured-value cells.
 #pragma once
 
-#include "mainwindow/shell_state.h"
+#include "shell/shell_state.h"
 
 #include <QString>
 

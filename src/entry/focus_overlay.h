@@ -2,7 +2,7 @@
 // the choice overlay over the length and show/hide cells of the table structure.
 #pragma once
 
-#include "mainwindow/shell_state.h"
+#include "shell/shell_state.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "entry/key_filter.h"
 
-#include "entry/classify.h"
 #include "entry/entry_cells.h"
+#include "inspection/classify.h"
 
 namespace entry {
 

@@ -2,7 +2,7 @@
 // sub-page and field, and where Enter moves the focus.
 #pragma once
 
-#include "mainwindow/shell_state.h"
+#include "shell/shell_state.h"
 
 #include <QChar>
 #include <QString>

@@ -1,12 +1,12 @@
 #include "entry/leave_check.h"
 
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
+#include "data/lookups.h"
+#include "data/mail_senders.h"
 #include "entry/check_input_value.h"
-#include "entry/classify.h"
-#include "mail/mail_tool.h"
+#include "inspection/classify.h"
 #include "platform/dialogs.h"
-#include "startup/accessfield.h"
-#include "startup/fun_ml.h"
-#include "startup/lookups.h"
 
 namespace entry {
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "entry/entry_cells.h"
-#include "mainwindow/shell_state.h"
 #include "platform/db.h"
+#include "shell/shell_state.h"
 
 #include <QStringList>
 

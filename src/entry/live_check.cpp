@@ -1,8 +1,8 @@
 #include "entry/live_check.h"
 
-#include "entry/classify.h"
+#include "data/keyed_reads.h"
+#include "inspection/classify.h"
 #include "platform/dialogs.h"
-#include "startup/accessfield.h"
 
 namespace entry {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "entry/entry_cells.h"
-#include "mainwindow/shell_state.h"
+#include "shell/shell_state.h"
 
 #include <optional>
 

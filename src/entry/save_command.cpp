@@ -1,15 +1,15 @@
 #include "entry/save_command.h"
 
+#include "data/lookups.h"
+#include "data/use_log.h"
 #include "entry/entry_gate.h"
+#include "mainwindow/layout_engine.h"
 #include "mainwindow/mod_mdimain_input.h"
-#include "mainwindow/mod_mdimain_set.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "saving/data_input.h"
 #include "saving/day_text.h"
-#include "startup/lookups.h"
 #include "startup/rights.h"
-#include "startup/use_log.h"
 
 namespace save_command {
 

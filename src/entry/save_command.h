@@ -8,9 +8,9 @@
 // save leaves the typed values as they are.
 #pragma once
 
-#include "mainwindow/shell_state.h"
 #include "saving/data_input.h"
 #include "saving/save_context.h"
+#include "shell/shell_state.h"
 
 #include <QStringList>
 

@@ -1,9 +1,9 @@
 #include "mainwindow/command_frame.h"
 
+#include "data/lookups.h"
+#include "data/settings_store.h"
 #include "platform/dialogs.h"
-#include "startup/lookups.h"
 #include "startup/rights.h"
-#include "startup/settings_store.h"
 #include "startup/version_gate.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "mainwindow/menu_tree.h"
-#include "mainwindow/shell_state.h"
+#include "shell/shell_state.h"
 
 #include <functional>
 

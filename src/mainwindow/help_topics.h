@@ -2,7 +2,7 @@
 // that belong to each window.
 #pragma once
 
-#include "mainwindow/shell_state.h"
+#include "shell/shell_state.h"
 
 #include <QString>
 #include <QUrl>

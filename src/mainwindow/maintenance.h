@@ -17,7 +17,7 @@
 #pragma once
 
 #include "mainwindow/progress.h"
-#include "mainwindow/shell_state.h"
+#include "shell/shell_state.h"
 
 #include <QDate>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "mainwindow/mod_mdimain_input.h"
 
-#include "mainwindow/mod_mdimain_set.h"
-#include "startup/fun_ml.h"
+#include "data/db_files.h"
+#include "mainwindow/layout_engine.h"
 
 namespace mod_mdimain_input {
 

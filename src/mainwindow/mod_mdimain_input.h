@@ -3,7 +3,7 @@
 // window are prepared for a process step.
 #pragma once
 
-#include "mainwindow/shell_state.h"
+#include "shell/shell_state.h"
 
 #include <QString>
 

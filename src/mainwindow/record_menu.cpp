@@ -1,10 +1,10 @@
 #include "mainwindow/record_menu.h"
 
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
+#include "data/lookups.h"
+#include "data/series_tables.h"
 #include "platform/dialogs.h"
-#include "startup/accessfield.h"
-#include "startup/fun_ml.h"
-#include "startup/lookups.h"
-#include "startup/series_table.h"
 
 namespace record_menu {
 
@@ -46,10 +46,11 @@ bool write_default_columns(db::Connection& c, const QString& series)
     if (!c.exec(QStringLiteral("DELETE FROM \"Tablewidth\" WHERE \"系列\" = ?"), {series})) return false;
     int number = 1;
     for (const DefaultColumn& col : kDefaultColumns) {
-        if (!c.exec(QStringLiteral("INSERT INTO \"Tablewidth\" (\"序号\", \"系列\", \"名称\", \"数据长\", \"显示\", \"备注\") "
-                                   "VALUES (?, ?, ?, ?, ?, ?)"),
-                    {number++, series, QString::fromUtf8(col.name), col.length, QString::fromUtf8(col.shown),
-                     QString()}))
+        if (!c.exec(
+                QStringLiteral(
+                    "INSERT INTO \"Tablewidth\" (\"序号\", \"系列\", \"名称\", \"数据长\", \"显示\", \"备注\") "
+                    "VALUES (?, ?, ?, ?, ?, ?)"),
+                {number++, series, QString::fromUtf8(col.name), col.length, QString::fromUtf8(col.shown), QString()}))
             return false;
     }
     return true;

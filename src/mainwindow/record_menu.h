@@ -4,8 +4,8 @@
 // checks.
 #pragma once
 
-#include "mainwindow/shell_state.h"
 #include "platform/db.h"
+#include "shell/shell_state.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "mainwindow/update_check.h"
 
+#include "data/file_helpers.h"
+#include "data/settings_store.h"
 #include "platform/dialogs.h"
-#include "startup/file_helpers.h"
-#include "startup/settings_store.h"
 
 #include <QDir>
 #include <QFileInfo>

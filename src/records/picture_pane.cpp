@@ -1,8 +1,8 @@
 #include "records/picture_pane.h"
 
+#include "data/db_files.h"
+#include "data/lookups.h"
 #include "platform/paths.h"
-#include "startup/fun_ml.h"
-#include "startup/lookups.h"
 
 #include <QFileInfo>
 

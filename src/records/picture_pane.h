@@ -3,7 +3,7 @@
 // program folder), the stepping from one name to the next, and the zoom steps.
 #pragma once
 
-#include "mainwindow/shell_state.h"
+#include "shell/shell_state.h"
 
 #include <QSize>
 #include <QString>

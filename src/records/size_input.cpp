@@ -1,13 +1,13 @@
 #include "records/size_input.h"
 
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
+#include "data/lookups.h"
 #include "entry/check_input_value.h"
-#include "entry/classify.h"
+#include "inspection/classify.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
-#include "startup/accessfield.h"
-#include "startup/fun_ml.h"
-#include "startup/lookups.h"
 #include "startup/rights.h"
 
 #include <QDate>

@@ -6,11 +6,11 @@
 #pragma once
 
 #include "entry/entry_cells.h"
+#include "mainwindow/layout_engine.h"
 #include "mainwindow/list_helpers.h"
-#include "mainwindow/mod_mdimain_set.h"
-#include "mainwindow/shell_state.h"
 #include "platform/db.h"
 #include "saving/save_context.h"
+#include "shell/shell_state.h"
 
 #include <QString>
 #include <QStringList>

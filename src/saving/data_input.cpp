@@ -1,13 +1,13 @@
 #include "saving/data_input.h"
 
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
+#include "data/lookups.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "saving/day_text.h"
 #include "saving/save_failure.h"
 #include "saving/sizechange.h"
-#include "startup/accessfield.h"
-#include "startup/fun_ml.h"
-#include "startup/lookups.h"
 
 namespace saving {
 

@@ -8,8 +8,8 @@
 // which the save command calls in the modes 修改 and 审核.
 #pragma once
 
+#include "saving/record_saver.h"
 #include "saving/save_context.h"
-#include "saving/save_size_data.h"
 
 #include <QString>
 #include <QStringList>

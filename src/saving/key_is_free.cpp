@@ -1,8 +1,8 @@
 #include "saving/key_is_free.h"
 
-#include "mainwindow/mod_mdimain_set.h"
+#include "data/db_files.h"
+#include "mainwindow/layout_engine.h"
 #include "saving/day_text.h"
-#include "startup/fun_ml.h"
 
 #include <QStringList>
 

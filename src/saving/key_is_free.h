@@ -6,7 +6,7 @@
 // Shows nothing and writes nothing.
 #pragma once
 
-#include "mainwindow/shell_state.h"
+#include "shell/shell_state.h"
 
 #include <QString>
 

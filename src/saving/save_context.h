@@ -6,8 +6,8 @@
 // save has committed.
 #pragma once
 
-#include "mainwindow/shell_state.h"
 #include "saving/save_result.h"
+#include "shell/shell_state.h"
 
 #include <QString>
 #include <QStringList>

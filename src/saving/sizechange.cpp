@@ -1,12 +1,12 @@
 #include "saving/sizechange.h"
 
-#include "mainwindow/mod_mdimain_set.h"
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
+#include "data/lookups.h"
+#include "mainwindow/layout_engine.h"
 #include "platform/dialogs.h"
 #include "saving/day_text.h"
 #include "saving/save_failure.h"
-#include "startup/accessfield.h"
-#include "startup/fun_ml.h"
-#include "startup/lookups.h"
 #include "startup/rights.h"
 
 #include <optional>

@@ -1,11 +1,11 @@
 #include "startup/login.h"
 
-#include "mail/mail_tool.h"
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
+#include "data/mail_senders.h"
+#include "data/password_hash.h"
+#include "data/settings_store.h"
 #include "platform/dialogs.h"
-#include "startup/accessfield.h"
-#include "startup/fun_ml.h"
-#include "startup/password_hash.h"
-#include "startup/settings_store.h"
 
 namespace login {
 

@@ -1,7 +1,7 @@
 #include "startup/rights.h"
 
+#include "data/db_files.h"
 #include "platform/dialogs.h"
-#include "startup/fun_ml.h"
 
 namespace fun_ml {
 

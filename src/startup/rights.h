@@ -4,7 +4,7 @@
 // false when the caller must stop.
 #pragma once
 
-#include "mainwindow/shell_state.h"
+#include "shell/shell_state.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "startup/start_check.h"
 
+#include "data/db_files.h"
+#include "data/settings_store.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
-#include "startup/fun_ml.h"
-#include "startup/settings_store.h"
 #include "startup/version_gate.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // database and in the registry, and the acceptance of the agreement.
 #pragma once
 
-#include "mainwindow/shell_state.h"
 #include "platform/db.h"
+#include "shell/shell_state.h"
 
 #include <QString>
 

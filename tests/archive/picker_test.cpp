@@ -1,4 +1,4 @@
-#include "archive/product_name.h"
+#include "archive/drawing_picker.h"
 #include "platform/dialogs.h"
 #include "records/drawing_fixture.h"
 
@@ -161,10 +161,13 @@ TEST_F(Picker, ProductsOfTheSeriesInOrderTrimmedAndFilteredOnTheChosenColumn)
         QString field, text;
         QStringList expected;
     } cases[] = {
-        {"名称", "轴", {"A1", "C3"}}, {"零件号", "b-", {"B-2"}},  // the drawing-number caption stands for 图号; letter
-                                                                  // case ignored
-        {"零件号", "%", {}},  // "%" and "_" are matched as themselves
-        {"零件号", "_", {}},          {"名称", "轴%", {}},       {"审核", "王", {"A1", "C3"}},
+        {"名称", "轴", {"A1", "C3"}},
+        {"零件号", "b-", {"B-2"}},  // the drawing-number caption stands for 图号; letter
+                                    // case ignored
+        {"零件号", "%", {}},        // "%" and "_" are matched as themselves
+        {"零件号", "_", {}},
+        {"名称", "轴%", {}},
+        {"审核", "王", {"A1", "C3"}},
         {"备注", "备", {"B-2"}},  // a hidden column still filters when asked for
         {"没有的列", "A", {}},    // no such column: nothing
     };
@@ -190,14 +193,14 @@ TEST_F(Picker, ASearchTextWithANulMatchesOnlyWhatWasTyped)
 {
     const QString s1 = QStringLiteral("S1");
     db::Connection c = fun_ml::connect(home.system_db());
-    ASSERT_TRUE(c.exec(QStringLiteral("UPDATE S1 SET 备注 = ? WHERE 图号 = 'C3'"), {QStringLiteral("甲") + QChar(0) +
-                                                                                      QStringLiteral("乙")}));
+    ASSERT_TRUE(c.exec(QStringLiteral("UPDATE S1 SET 备注 = ? WHERE 图号 = 'C3'"),
+                       {QStringLiteral("甲") + QChar(0) + QStringLiteral("乙")}));
     const QChar nul(0);
     struct {
         QString field, text;
         QStringList expected;
     } cases[] = {
-        {"名称", QString(nul), {}},                   // not every row
+        {"名称", QString(nul), {}},                      // not every row
         {"名称", QStringLiteral("轴") + nul + "x", {}},  // not the rows holding the text before the NUL
         {"备注", QStringLiteral("甲") + nul + "乙", {"C3"}},
         {"备注", QStringLiteral("甲") + nul + "丙", {}},

@@ -1,10 +1,10 @@
-#include "entry/classify.h"
+#include "inspection/classify.h"
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
 #include "entry/check_input_value.h"
 #include "entry/entry_cells.h"
 #include "fake_panel.h"
 #include "platform/dialogs.h"
-#include "startup/accessfield.h"
-#include "startup/fun_ml.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>

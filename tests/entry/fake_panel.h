@@ -4,7 +4,7 @@
 
 #include "entry/entry_cells.h"
 #include "entry/live_check.h"
-#include "mainwindow/shell_state.h"
+#include "shell/shell_state.h"
 
 #include <QStringList>
 

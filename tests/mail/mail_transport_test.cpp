@@ -1,5 +1,5 @@
 #include "platform/mail_transport.h"
-#include "mail/smtp_server.h"
+#include "support/smtp_server.h"
 
 #include <QTemporaryDir>
 

@@ -1,5 +1,5 @@
+#include "mainwindow/layout_engine.h"
 #include "mainwindow/list_helpers.h"
-#include "mainwindow/mod_mdimain_set.h"
 #include "platform/dialogs.h"
 #include "support/program_folder.h"
 

@@ -1,11 +1,11 @@
 // Backup, restore, compaction and exit on temporary copies of the shipped databases.
+#include "data/db_files.h"
 #include "mainwindow/maintenance.h"
 #include "mainwindow/menus_servers.h"
 #include "platform/clock.h"
 #include "platform/db.h"
 #include "platform/db_maintenance.h"
 #include "platform/dialogs.h"
-#include "startup/fun_ml.h"
 #include "support/program_folder.h"
 
 #include <QDir>

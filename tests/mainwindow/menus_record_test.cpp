@@ -1,8 +1,8 @@
 // The menu 记录管理: archive-column check, the picker hand-over and the label restore.
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
 #include "mainwindow/record_menu.h"
 #include "platform/dialogs.h"
-#include "startup/accessfield.h"
-#include "startup/fun_ml.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>
@@ -99,8 +99,10 @@ TEST_F(MenusRecord, ResetTablewidthChangesNothingWhenTheTableCannotBeRebuilt)
         {"the table holds a product",
          "CREATE TABLE S1 (序号 INTEGER, 图号 TEXT(50), 材质 TEXT(50)); INSERT INTO S1 VALUES (1, 'A1', '钢')",
          "系列【S1】的档案目录已有1条记录，不能重建", own},
-        {"the new table cannot be made", "CREATE TABLE other (x TEXT); CREATE INDEX S1 ON other (x)",
-         "建立档案目录出错，请注意系列名称不能包含空格或特殊字符", {}},
+        {"the new table cannot be made",
+         "CREATE TABLE other (x TEXT); CREATE INDEX S1 ON other (x)",
+         "建立档案目录出错，请注意系列名称不能包含空格或特殊字符",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);

@@ -4,7 +4,7 @@
 // stopped when the object goes.
 #pragma once
 
-#include "startup/file_helpers.h"
+#include "data/file_helpers.h"
 
 #include <QDir>
 #include <QElapsedTimer>

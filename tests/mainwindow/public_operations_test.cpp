@@ -1,8 +1,8 @@
+#include "data/settings_store.h"
 #include "mainwindow/mdimain_start.h"
 #include "mainwindow/mod_mdimain_input.h"
 #include "mainwindow/workbench.h"
 #include "platform/paths.h"
-#include "startup/settings_store.h"
 #include "support/program_folder.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "mainwindow/shell_state.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
+#include "shell/shell_state.h"
 
 #include <QDir>
 #include <QFile>

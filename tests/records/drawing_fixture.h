@@ -6,9 +6,9 @@
 // yesterday.
 #pragma once
 
+#include "data/db_files.h"
 #include "platform/clock.h"
 #include "platform/db.h"
-#include "startup/fun_ml.h"
 #include "support/program_folder.h"
 
 #include <QDate>

@@ -1,8 +1,8 @@
 #include "records/size_input.h"
+#include "data/keyed_reads.h"
 #include "platform/dialogs.h"
 #include "records/drawing_fixture.h"
 #include "records/picture_pane.h"
-#include "startup/accessfield.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "road_fixture.h"
 
-#include "mail/mail_tool.h"
+#include "data/mail_senders.h"
 #include "saving/data_input.h"
-#include "saving/save_size_data.h"
+#include "saving/record_saver.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 // recipients of S1 and S10; the shipped colour row.
 #pragma once
 
-#include "entry/classify.h"
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
 #include "entry/save_command.h"
+#include "inspection/classify.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "saving/save_context.h"
-#include "startup/accessfield.h"
-#include "startup/fun_ml.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>

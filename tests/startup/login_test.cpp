@@ -1,9 +1,9 @@
 #include "startup/login.h"
-#include "mail/smtp_server.h"
+#include "data/db_files.h"
+#include "data/password_hash.h"
 #include "platform/dialogs.h"
-#include "startup/fun_ml.h"
-#include "startup/password_hash.h"
 #include "support/program_folder.h"
+#include "support/smtp_server.h"
 
 #include <QTemporaryDir>
 

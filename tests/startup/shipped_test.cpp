@@ -1,8 +1,8 @@
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
+#include "data/password_hash.h"
 #include "schema_catalogue.h"
 #include "shipgen.h"
-#include "startup/accessfield.h"
-#include "startup/fun_ml.h"
-#include "startup/password_hash.h"
 #include "support/program_folder.h"
 
 #include <QCryptographicHash>
@@ -17,13 +17,19 @@ namespace {
 QString ado_name(schema::Type t)
 {
     switch (t) {
-    case schema::Type::Integer:
-    case schema::Type::Counter: return QStringLiteral("adInteger");
-    case schema::Type::Text: return QStringLiteral("adVarWChar");
-    case schema::Type::Memo: return QStringLiteral("adLongVarWChar");
-    case schema::Type::DateTime: return QStringLiteral("adDate");
-    case schema::Type::Bit: return QStringLiteral("adBoolean");
-    case schema::Type::Double: return QStringLiteral("adDouble");
+        case schema::Type::Integer:
+        case schema::Type::Counter:
+            return QStringLiteral("adInteger");
+        case schema::Type::Text:
+            return QStringLiteral("adVarWChar");
+        case schema::Type::Memo:
+            return QStringLiteral("adLongVarWChar");
+        case schema::Type::DateTime:
+            return QStringLiteral("adDate");
+        case schema::Type::Bit:
+            return QStringLiteral("adBoolean");
+        case schema::Type::Double:
+            return QStringLiteral("adDouble");
     }
     return QString();
 }
@@ -40,7 +46,8 @@ TEST(Shipped, EveryFixedTableHasItsColumnsInOrderAndNothingElse)
         for (const auto& c : t.columns) names << QString::fromUtf8(c.name), types << ado_name(c.type);
         EXPECT_EQ(fl->names, names) << t.name;
         EXPECT_EQ(fl->types, types) << t.name;
-        EXPECT_EQ(accessfield::select_rows(file, QString::fromUtf8(t.name), QString()).recordCount(), int(t.rows.size()))
+        EXPECT_EQ(accessfield::select_rows(file, QString::fromUtf8(t.name), QString()).recordCount(),
+                  int(t.rows.size()))
             << t.name;
         tables_in_file[QString::fromUtf8(t.file)] << QString::fromUtf8(t.name);
     }
@@ -131,7 +138,8 @@ TEST(Shipped, SettingsGridAndAdministrator)
     EXPECT_EQ(grid.text(4, 4), QStringLiteral("00000000"));
 
     db::Connection c = fun_ml::connect(home.system_db());
-    db::RowSet admin = c.query(QStringLiteral("SELECT UserName, Department, Passwod, PartName, IsUser, Authority FROM MSysCaoZuo"));
+    db::RowSet admin =
+        c.query(QStringLiteral("SELECT UserName, Department, Passwod, PartName, IsUser, Authority FROM MSysCaoZuo"));
     ASSERT_EQ(admin.recordCount(), 1);
     EXPECT_EQ(admin.text(0, 0), QStringLiteral("Admin"));
     EXPECT_EQ(admin.text(1, 0), QStringLiteral("系统管理"));
@@ -147,7 +155,9 @@ TEST(Shipped, SettingsGridAndAdministrator)
     EXPECT_NE(admin.text(2, 0), first);
 
     for (const char* name : {"dbkey", "initial-password", "systemdata.mdb", "sizedata.mdb"})
-        EXPECT_EQ(QFile::permissions(home.file(QString::fromLatin1(name))) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0)
+        EXPECT_EQ(QFile::permissions(home.file(QString::fromLatin1(name))) &
+                      (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                  0)
             << name;
     QFile raw(home.system_db());
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));

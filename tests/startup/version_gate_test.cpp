@@ -1,9 +1,9 @@
 #include "startup/version_gate.h"
+#include "data/settings_store.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
-#include "startup/settings_store.h"
 #include "support/program_folder.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "support/program_folder.h"
 
+#include "data/db_files.h"
 #include "shipgen.h"
-#include "startup/fun_ml.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,14 +32,19 @@ Template& shipped()
 ProgramFolder::ProgramFolder()
 {
     const QDir from(shipped().dir.path());
-    for (const QString& name : from.entryList(QDir::Files))
-        QFile::copy(from.filePath(name), dir_.filePath(name));
+    for (const QString& name : from.entryList(QDir::Files)) QFile::copy(from.filePath(name), dir_.filePath(name));
     qputenv("QUENVOR_HOME", dir_.path().toLocal8Bit());
 }
 
-ProgramFolder::~ProgramFolder() { qunsetenv("QUENVOR_HOME"); }
+ProgramFolder::~ProgramFolder()
+{
+    qunsetenv("QUENVOR_HOME");
+}
 
-QString ProgramFolder::admin_password() { return shipped().password; }
+QString ProgramFolder::admin_password()
+{
+    return shipped().password;
+}
 
 void exec_sql(const QString& db_path, const QString& script)
 {

@@ -1,12 +1,12 @@
 #include "archive/forms/frm_product_name.h"
 
+#include "data/lookups.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/forms/mdimain.h"
 #include "mainwindow/list_helpers.h"
 #include "records/forms/frm_size_input.h"
 #include "records/forms/list_grid.h"
 #include "records/picture_pane.h"
-#include "startup/lookups.h"
 
 #include <QComboBox>
 #include <QFrame>

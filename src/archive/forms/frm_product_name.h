@@ -4,7 +4,7 @@
 #pragma once
 
 #include "archive/drawing_open.h"
-#include "archive/product_name.h"
+#include "archive/drawing_picker.h"
 
 #include <QDialog>
 

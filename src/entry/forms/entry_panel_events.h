@@ -7,8 +7,8 @@
 #include "entry/entry_cells.h"
 #include "entry/focus_overlay.h"
 #include "entry/leave_check.h"
-#include "mainwindow/shell_state.h"
 #include "platform/db.h"
+#include "shell/shell_state.h"
 
 #include <QList>
 #include <QMetaObject>

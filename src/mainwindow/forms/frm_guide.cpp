@@ -1,9 +1,9 @@
 #include "mainwindow/forms/frm_guide.h"
 
+#include "data/settings_store.h"
 #include "mainwindow/forms/mdimain.h"
 #include "mainwindow/list_helpers.h"
 #include "mainwindow/workbench.h"
-#include "startup/settings_store.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>

@@ -2,7 +2,7 @@
 // around a control and the list columns of a layout.
 #pragma once
 
-#include "mainwindow/mod_mdimain_set.h"
+#include "mainwindow/layout_engine.h"
 
 #include <vector>
 

@@ -6,7 +6,7 @@
 #include "mainwindow/command_frame.h"
 #include "mainwindow/menu_tree.h"
 #include "mainwindow/progress.h"
-#include "mainwindow/shell_state.h"
+#include "shell/shell_state.h"
 
 #include <QObject>
 #include <QPointer>

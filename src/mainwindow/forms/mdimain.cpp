@@ -1,5 +1,8 @@
 #include "mainwindow/forms/mdimain.h"
 
+#include "data/desktop_shortcut.h"
+#include "data/settings_store.h"
+#include "data/use_log.h"
 #include "mainwindow/forms/frm_guide.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/list_helpers.h"
@@ -9,9 +12,6 @@
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "startup/forms/frm_start_permit.h"
-#include "startup/settings_store.h"
-#include "startup/shortcut.h"
-#include "startup/use_log.h"
 #include "startup/version_gate.h"
 
 #include <QAction>

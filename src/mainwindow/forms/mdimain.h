@@ -4,8 +4,8 @@
 // each window by its class.
 #pragma once
 
-#include "mainwindow/mod_mdimain_set.h"
-#include "mainwindow/shell_state.h"
+#include "mainwindow/layout_engine.h"
+#include "shell/shell_state.h"
 #include "startup/login_result.h"
 
 #include <QMainWindow>

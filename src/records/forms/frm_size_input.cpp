@@ -3,12 +3,12 @@
 #include "records/forms/list_grid.h"
 
 #include "archive/drawing_open.h"
+#include "data/lookups.h"
 #include "entry/entry_cells.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/forms/mdimain.h"
 #include "mainwindow/list_helpers.h"
 #include "platform/dialogs.h"
-#include "startup/lookups.h"
 #include "startup/rights.h"
 
 #include <QAction>

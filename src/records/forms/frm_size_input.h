@@ -4,7 +4,7 @@
 // types new records into the main window's entry panel.
 #pragma once
 
-#include "mainwindow/mod_mdimain_set.h"
+#include "mainwindow/layout_engine.h"
 #include "records/picture_pane.h"
 #include "records/size_input.h"
 #include "saving/save_context.h"

@@ -2,14 +2,14 @@
 // 数据记录 opens the picker, a double-click opens the drawing, typed values are
 // checked and coloured as their cells are left, the save button stores the
 // record, adds it to the record window's list and writes the usage-log row.
-#include "support/gui_app.h"
+#include "app/main_wiring.h"
+#include "archive/forms/frm_product_name.h"
 #include "entry/forms/entry_panel_events.h"
-#include "mainwindow/forms/main_wiring.h"
 #include "mainwindow/forms/mdimain.h"
 #include "platform/dialogs.h"
 #include "records/drawing_fixture.h"
 #include "records/forms/frm_size_input.h"
-#include "archive/forms/frm_product_name.h"
+#include "support/gui_app.h"
 
 #include <QAction>
 #include <QApplication>
@@ -127,7 +127,8 @@ TEST(RoadWiring, MenuPickerEntryCellsAndSaveButton)
 
     auto* sub = qobject_cast<QMdiSubWindow*>(records->parentWidget());
     ASSERT_NE(sub, nullptr);
-    EXPECT_TRUE(sub->isMaximized()) << "the record window opens maximized " << int(sub->windowState()) << " " << sub->width() << "x" << sub->height() << " min " << sub->isMinimized();
+    EXPECT_TRUE(sub->isMaximized()) << "the record window opens maximized " << int(sub->windowState()) << " "
+                                    << sub->width() << "x" << sub->height() << " min " << sub->isMinimized();
     main.grab().save(QStringLiteral("main_window_road.png"));
     main.set_close_switch(false);
 }

@@ -1,8 +1,8 @@
-#include "support/gui_app.h"
 #include "entry/forms/entry_panel_events.h"
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
 #include "platform/dialogs.h"
-#include "startup/accessfield.h"
-#include "startup/fun_ml.h"
+#include "support/gui_app.h"
 #include "support/program_folder.h"
 
 #include <QApplication>

@@ -1,4 +1,5 @@
-#include "support/gui_app.h"
+#include "data/db_files.h"
+#include "data/settings_store.h"
 #include "mainwindow/forms/frm_guide.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/forms/mdimain.h"
@@ -6,9 +7,8 @@
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
-#include "startup/fun_ml.h"
-#include "startup/settings_store.h"
 #include "startup/version_gate.h"
+#include "support/gui_app.h"
 #include "support/program_folder.h"
 
 #include <QAction>

@@ -1,11 +1,11 @@
 // The menu bar built from the menu tree, driven offscreen through its QActions.
-#include "support/gui_app.h"
+#include "data/db_files.h"
 #include "mainwindow/forms/help_viewer.h"
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/menus_servers.h"
 #include "platform/dialogs.h"
-#include "startup/fun_ml.h"
 #include "startup/version_gate.h"
+#include "support/gui_app.h"
 #include "support/program_folder.h"
 
 #include <QAction>

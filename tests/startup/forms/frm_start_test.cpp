@@ -1,10 +1,10 @@
-#include "support/gui_app.h"
 #include "startup/forms/frm_start.h"
+#include "data/settings_store.h"
 #include "platform/dialogs.h"
 #include "startup/forms/frm_start_login.h"
 #include "startup/forms/frm_start_permit.h"
-#include "startup/settings_store.h"
 #include "startup/start_check.h"
+#include "support/gui_app.h"
 #include "support/program_folder.h"
 
 #include <QApplication>

@@ -1,0 +1,146 @@
+#include "app/main_wiring.h"
+
+#include "archive/forms/frm_product_name.h"
+#include "entry/forms/entry_panel_events.h"
+#include "entry/save_command.h"
+#include "mainwindow/forms/main_menu.h"
+#include "mainwindow/forms/mdimain.h"
+#include "mainwindow/record_menu.h"
+#include "records/forms/frm_size_input.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace main_wiring {
+
+namespace {
+
+QList<QLineEdit*> cells_of(MDImain& main)
+{
+    QList<QLineEdit*> cells;
+    for (int i = 0; i < main.row_count(); ++i) cells << main.Text1(i);
+    return cells;
+}
+
+QList<QLabel*> captions_of(MDImain& main)
+{
+    QList<QLabel*> captions;
+    for (int i = 0; i < main.row_count(); ++i) captions << main.Label1(i);
+    return captions;
+}
+
+void build_menus(MDImain& main)
+{
+    MenuCallbacks cb;
+    cb.has_window = [&main](const QString& c) { return main.is_registered(c); };
+    cb.show_window = [&main](const QString& c, bool modal) {
+        if (!modal) {
+            main.load_window(c);
+            return;
+        }
+        if (auto* d = qobject_cast<QDialog*>(main.create_window(c))) {
+            d->exec();
+            delete d;
+        }
+    };
+    cb.window = [&main](const QString& c) { return main.window(c); };
+    cb.unload = [&main](const QString& c) { main.unload_window(c); };
+    cb.actions[QStringLiteral("Cmd_up_Click")] = [&main] { main.Cmd_up_Click(); };
+    cb.actions[QStringLiteral("Cmd_down_Click")] = [&main] { main.Cmd_down_Click(); };
+    cb.clear_first_cell = [&main] {
+        if (main.row_count() > 0) {
+            main.Text1(0)->clear();
+            main.set_cell_background(0, Qt::white);
+        }
+    };
+    cb.hide_overlay = [&main] { main.Combo1()->hide(); };
+    cb.picturevisual = [&main] { main.picturevisual(); };
+    cb.banner = [&main] { return main.banner_text(); };
+    cb.set_banner = [&main](const QString& t) { main.set_banner(t); };
+    cb.clock = [&main](bool running) { main.set_clock_running(running); };
+    cb.end_program = [&main] { main.end_program(); };
+    auto* menus = new MainMenu(&main, main.shell(), std::move(cb));
+    using Menu = MDImain::Menu;
+    main.set_menu_handler(Menu::system_set, [menus](int i) { menus->system_set_Click(i); });
+    main.set_menu_handler(Menu::system_safe_set, [menus](int i) { menus->system_safe_set_Click(i); });
+    main.set_menu_handler(Menu::system_data_input, [menus](int i) { menus->system_data_input_Click(i); });
+    main.set_menu_handler(Menu::caozhuo, [menus](int i) { menus->caozhuo_Click(i); });
+    main.set_menu_handler(Menu::use_tool, [menus](int i) { menus->use_tool_Click(i); });
+    main.set_menu_handler(Menu::product_report, [menus](int i) { menus->product_report_Click(i); });
+    main.set_menu_handler(Menu::help_other, [menus](int i) { menus->help_other_Click(i); });
+}
+
+}  // namespace
+
+EntryPanelEvents* wire_main_window(MDImain& main)
+{
+    auto* events = new EntryPanelEvents(main.shell(), cells_of(main), captions_of(main), main.Combo1(), &main);
+    events->set_save_button(main.Cmd_input());
+    QObject::connect(&main, &MDImain::entry_panel_rebuilt, events,
+                     [&main, events] { events->attach(cells_of(main), captions_of(main)); });
+    QObject::connect(main.Cmd_input(), &QPushButton::clicked, events,
+                     [&main, events] { cmd_input_click(main, *events); });
+
+    main.register_window(QStringLiteral("Frm_product_name"), [](MDImain& m) -> QWidget* {
+        auto* picker = new Frm_product_name(m);
+        picker->set_reset_tablewidth(record_menu::reset_tablewidth);
+        return picker;
+    });
+    main.register_window(QStringLiteral("Frm_size_input"), [events](MDImain& m) -> QWidget* {
+        auto* records = new Frm_size_input(m);
+        records->set_entry_panel(&events->panel());
+        return records;
+    });
+    build_menus(main);
+    return events;
+}
+
+void cmd_input_click(MDImain& main, EntryPanelEvents& events)
+{
+    ShellState& shell = main.shell();
+    entry::Panel& panel = events.panel();
+    saving::EntryCells cells;
+    const int count = std::min(shell.entry_cell_count, main.row_count());
+    for (int i = 0; i < count; ++i) {
+        cells.texts << main.Text1(i)->text();
+        cells.captions << main.Label1(i)->text();
+        cells.colours.push_back(events.background(i));
+        cells.enabled.push_back(main.Text1(i)->isEnabled());
+    }
+    Frm_size_input* records = shell.window_name == QStringLiteral("数据记录") ? main.window<Frm_size_input>() : nullptr;
+    const saving::WindowView view = records ? records->record_view() : saving::WindowView{};
+
+    QPushButton* button = main.Cmd_input();
+    // The button rests while the command runs; its focus must not wander into a child window.
+    button->clearFocus();
+    button->setEnabled(false);
+    const save_command::Result r = save_command::cmd_input_click(shell, cells, view);
+
+    // The cells as the command left them; code writes them, so the live check stays quiet.
+    const bool was_loading = shell.loading_cells;
+    shell.loading_cells = true;
+    for (int i = 0; i < r.texts.size() && i < panel.count(); ++i)
+        if (panel.text(i) != r.texts.at(i)) panel.set_text(i, r.texts.at(i));
+    for (int i = 0; i < int(r.colours.size()) && i < panel.count(); ++i)
+        panel.set_background(i, r.colours[std::size_t(i)]);
+    shell.loading_cells = was_loading;
+
+    if (r.saved && records) {
+        if (r.outcome.list_change == saving::ListChange::Append) records->add_record_row(r.outcome.row);
+        if (r.outcome.list_change == saving::ListChange::ReplaceSelected) records->replace_selected_row(r.outcome.row);
+    }
+    if (r.focus_cell >= 0 && r.focus_cell < panel.count()) panel.take_focus(r.focus_cell);
+    main.refresh_status_bar();
+    if (r.hold_button_ms > 0)
+        QTimer::singleShot(r.hold_button_ms, button, [button] { button->setEnabled(true); });
+    else
+        button->setEnabled(true);
+}
+
+}  // namespace main_wiring

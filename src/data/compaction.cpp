@@ -1,0 +1,39 @@
+#include "data/compaction.h"
+
+#include "platform/db_maintenance.h"
+#include "platform/dialogs.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace compaction {
+
+namespace {
+
+const QString kScratchKind = QStringLiteral("compacting");
+
+}  // namespace
+
+bool compact_database(const QString& source, const QString& destination, bool use_password, const QString& password)
+{
+    if (QFileInfo::exists(destination) && !dialogs::ask_yes_no(QStringLiteral("此压缩文件已存在是否将其覆盖？"),
+                                                               QStringLiteral("压缩工程数据文件"), dialogs::Question))
+        return false;
+
+    const QFileInfo info(destination);
+    db_maintenance::remove_stale_scratch(info.absolutePath(), kScratchKind);
+    const QString key = use_password ? password : QString();
+    const QString scratch = db_maintenance::scratch_path(info.absolutePath(), info.fileName(), kScratchKind);
+    db_maintenance::Outcome done = db_maintenance::export_verified(source, scratch, key);
+    if (done) {
+        done = db_maintenance::replace_by_rename(scratch, destination, key);
+        if (!done) QFile::remove(scratch);
+    }
+    if (!done) {
+        dialogs::message(done.error, QString(), dialogs::None);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace compaction

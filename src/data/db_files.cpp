@@ -1,0 +1,47 @@
+#include "data/db_files.h"
+
+#include "platform/paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace fun_ml {
+
+QString db_password()
+{
+    const QByteArray env = qgetenv("QUENVOR_DB_KEY");
+    if (!env.isEmpty()) return QString::fromLatin1(env.trimmed());
+
+    // The key file is read once per place and change, not on every operation.
+    static QString cached_path, cached_key;
+    static QDateTime cached_time;
+    const QString path = paths::in_program_folder(QStringLiteral("dbkey"));
+    const QFileInfo info(path);
+    if (!info.exists()) return QString();
+    if (path == cached_path && info.lastModified() == cached_time) return cached_key;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QString();
+    QString key = QString::fromLatin1(f.read(256).trimmed());
+    for (QChar ch : key)
+        if (!ch.isDigit() && !(ch.toLower() >= QLatin1Char('a') && ch.toLower() <= QLatin1Char('f'))) return QString();
+    cached_path = path;
+    cached_time = info.lastModified();
+    cached_key = key;
+    return key;
+}
+
+QString system_db_path()
+{
+    return paths::in_program_folder(QStringLiteral("systemdata.mdb"));
+}
+QString size_db_path()
+{
+    return paths::in_program_folder(QStringLiteral("sizedata.mdb"));
+}
+
+db::Connection connect(const QString& path)
+{
+    return db::Connection::open(path, db_password());
+}
+
+}  // namespace fun_ml

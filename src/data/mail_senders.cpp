@@ -1,0 +1,224 @@
+#include "data/mail_senders.h"
+
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
+#include "platform/dialogs.h"
+#include "platform/mail_transport.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+
+namespace mail_tool {
+
+namespace {
+
+enum class Profile { Cdo, Jmail };
+
+const QString kAgain = QStringLiteral("请再次发送");
+const QString kCorrect = QStringLiteral("请改正再发");
+const QString kRepairFailed = QStringLiteral("无控件修复失败，将再次修复系统");
+// A server that offers no checked encryption never gets the account password.
+const QString kNoTls = QStringLiteral("邮件服务器没有提供可验证的加密连接（STARTTLS/SSL），为保护邮箱密码，邮件未发送");
+
+QString cell(const db::RowSet& g, int row, int field)
+{
+    if (row < 1 || row > g.recordCount() || field < 0 || field >= g.fieldCount()) return QString();
+    return g.text(field, row - 1);
+}
+
+void pump()
+{
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+mail_transport::Server server_of(const db::RowSet& settings)
+{
+    mail_transport::Server s;
+    const QString host_text = cell(settings, 6, 3);
+    if (!mail_transport::parse_host(host_text, 25, &s.host, &s.port)) s.host = host_text;  // refused by the send
+    s.user = cell(settings, 6, 2);
+    s.password = cell(settings, 6, 4);
+    // A relay on this machine may take the mail without a login; no password is sent then.
+    s.allow_plain_without_auth = mail_transport::is_loopback_host(s.host);
+    s.connect_timeout_s = 60;
+    s.ca_file = QString::fromLocal8Bit(qgetenv("QUENVOR_MAIL_CA_FILE"));
+    return s;
+}
+
+mail_transport::Message message_of(Profile profile, const db::RowSet& settings, const QString& recipients,
+                                   const QString& copies, const QString& subject, const QString& body,
+                                   const QString& attachments)
+{
+    mail_transport::Message m;
+    m.from_address = cell(settings, 6, 1).trimmed();
+    if (profile == Profile::Jmail) {
+        m.from_name = cell(settings, 7, 1);
+        m.priority = 3;
+    }
+    if (recipients.size() > 1) m.to = recipient_addresses(recipients);
+    if (copies.size() > 1) m.cc = recipient_addresses(copies);
+    if (attachments.size() >= 2) m.attachments = attachment_files(attachments);
+    m.subject = subject;
+    m.body = body;
+    return m;
+}
+
+// The failing send is tried again while fewer than three attempts failed.
+mail_transport::Result send_three_times(const mail_transport::Server& server, const mail_transport::Message& m)
+{
+    mail_transport::Result r;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        pump();
+        r = mail_transport::send(server, m);
+        pump();
+        if (r.ok()) break;
+    }
+    return r;
+}
+
+bool tls_failure(const mail_transport::Result& r)
+{
+    return r.failure == mail_transport::Failure::TlsUnavailable || r.failure == mail_transport::Failure::Tls;
+}
+
+void show_cdo_failure(const mail_transport::Result& r)
+{
+    using mail_transport::Failure;
+    switch (r.failure) {
+        case Failure::NoRecipient:
+            dialogs::message(QStringLiteral("错误! 收信人地址未填写"), QString(), dialogs::None);
+            return;
+        case Failure::RecipientRejected:
+        case Failure::Login:
+            dialogs::notice(QStringLiteral(" 收信邮件地址不存在\r\r发件人的用户名或密码错误或未开IMTP服务"),
+                            dialogs::None, 3000, kCorrect);
+            return;
+        case Failure::Connect:
+            dialogs::message(QStringLiteral("网络未连接! "), QString(), dialogs::None);
+            return;
+        case Failure::TlsUnavailable:
+        case Failure::Tls:
+            dialogs::message(kNoTls, QString(), dialogs::None);
+            return;
+        default:
+            dialogs::message(QStringLiteral("其他错误!（超时、附件太大、邮箱已满） "), QString(), dialogs::None);
+            return;
+    }
+}
+
+void show_jmail_failure(const mail_transport::Result& r)
+{
+    if (r.smtp_code == 550) {
+        dialogs::notice(QStringLiteral("有收件邮件地址不存在\r或发件人的用户名或密码错误或未开IMTP服务"), dialogs::None,
+                        3000, kCorrect);
+    } else if (r.smtp_code == 535 || r.smtp_code == 553) {
+        dialogs::notice(QStringLiteral("发件人的用户名或密码错误或未开IMTP服务"), dialogs::None, 3000, kCorrect);
+    } else {
+        dialogs::notice(tls_failure(r) ? kNoTls : r.error, dialogs::None, 3000, QStringLiteral("提示"));
+    }
+}
+
+}  // namespace
+
+QStringList recipient_addresses(const QString& recipient_list)
+{
+    QStringList out;
+    for (const QString& entry : recipient_list.split(QLatin1Char(';'))) {
+        if (entry.trimmed().isEmpty()) continue;
+        const int slash = int(entry.indexOf(QLatin1Char('\\')));
+        out << (slash < 0 ? QString() : entry.mid(slash + 1).section(QLatin1Char('\\'), 0, 0).trimmed());
+    }
+    return out;
+}
+
+QStringList attachment_files(const QString& attachment_list)
+{
+    QStringList out;
+    for (const QString& entry : attachment_list.split(QLatin1Char(';'))) {
+        QString path = entry.trimmed();
+        if (path.isEmpty()) continue;
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (QFileInfo(path).isFile()) out << path;
+    }
+    return out;
+}
+
+bool cdo_send_mail(const db::RowSet& settings, const QString& recipients, const QString& copies, const QString& subject,
+                   const QString& body, const QString& attachments)
+{
+    if (!mail_transport::available()) {
+        dialogs::notice(QStringLiteral(" 发送失败，控件未注册，将自动修复程序"), dialogs::None, 3000, kAgain);
+        if (!repair_mail_component(QString())) dialogs::notice(kRepairFailed, dialogs::None, 3000, kAgain);
+        return false;
+    }
+    const auto r = send_three_times(server_of(settings),
+                                    message_of(Profile::Cdo, settings, recipients, copies, subject, body, attachments));
+    if (!r.ok()) show_cdo_failure(r);
+    return r.ok();
+}
+
+bool jmail_send_mail(const db::RowSet& settings, const QString& recipients, const QString& copies,
+                     const QString& subject, const QString& body, const QString& attachments)
+{
+    if (!mail_transport::available()) {
+        dialogs::notice(QStringLiteral("控件未注册将自动修复，请允许，修复后继续分发邮件"), dialogs::None, 3000,
+                        QStringLiteral("注册控件提示"));
+        if (!repair_mail_component(QString())) {
+            dialogs::notice(kRepairFailed, dialogs::None, 3000, kAgain);
+            return false;
+        }
+        QThread::msleep(100);
+        pump();
+        if (!mail_transport::available()) {
+            dialogs::notice(QStringLiteral(" 发送失败，将自动修复系统"), dialogs::None, 3000, kAgain);
+            if (!repair_mail_component(QStringLiteral("CDO")))
+                dialogs::notice(kRepairFailed, dialogs::None, 3000, kAgain);
+            return false;
+        }
+    }
+    const auto r = send_three_times(
+        server_of(settings), message_of(Profile::Jmail, settings, recipients, copies, subject, body, attachments));
+    if (!r.ok()) show_jmail_failure(r);
+    return r.ok();
+}
+
+bool repair_mail_component(const QString& component)
+{
+    const auto fields = accessfield::table_field_list(fun_ml::system_db_path(), QStringLiteral("颜色设置"));
+    if (!fields || fields->count() < 4) {
+        dialogs::message(QStringLiteral("请不要更改数据库"), QString(), dialogs::None);
+        return false;
+    }
+    db::Connection c = fun_ml::connect(fun_ml::system_db_path());
+    if (!c.isOpen()) return false;
+    if (!c.exec(QStringLiteral("UPDATE \"颜色设置\" SET %1 = ? WHERE %2 = ?")
+                    .arg(db::quote_ident(fields->names[3]), db::quote_ident(fields->names[0])),
+                {component, 7}))
+        return false;
+    return c.changes() == 1;
+}
+
+bool is_mail_address(const QString& text)
+{
+    if (text.isEmpty() || text.endsWith(QLatin1Char('.'))) return false;
+    return text.indexOf(QLatin1Char('@')) >= 1 && text.indexOf(QLatin1Char('.'), 2) >= 0;
+}
+
+bool set_mail_sent(const QString& mail_type, qint32 autonumber)
+{
+    const auto fields = accessfield::table_field_list(fun_ml::size_db_path(), QStringLiteral("mail_data"));
+    if (!fields || fields->count() < 7) {
+        dialogs::message(QStringLiteral("请不要更改数据库"), QString(), dialogs::None);
+        return false;
+    }
+    db::Connection c = fun_ml::connect(fun_ml::size_db_path());
+    if (!c.isOpen()) return false;
+    if (!c.exec(QStringLiteral("UPDATE \"mail_data\" SET %1 = ? WHERE \"自动编号\" = ? AND \"邮件类型\" = ?")
+                    .arg(db::quote_ident(fields->names[6])),
+                {QStringLiteral("True"), autonumber, mail_type}))
+        return false;
+    return c.changes() > 0;
+}
+
+}  // namespace mail_tool

@@ -1,0 +1,40 @@
+#include "data/settings_store.h"
+
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
+#include "platform/dialogs.h"
+
+namespace settings_store {
+
+db::RowSet grid()
+{
+    return accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("颜色设置"), QString());
+}
+
+QString cell(int row, int field)
+{
+    db::RowSet g = grid();
+    if (row < 1 || row > g.recordCount() || field < 0 || field >= g.fieldCount()) return QString();
+    return g.text(field, row - 1);
+}
+
+bool system_set_save(int row, int list_row, int field, const QString& value)
+{
+    (void)list_row;
+    auto fields = accessfield::table_field_list(fun_ml::system_db_path(), QStringLiteral("颜色设置"));
+    if (!fields) {
+        dialogs::message(QStringLiteral("请不用自行修改程序"), QString(), dialogs::None);
+        return false;
+    }
+    if (field < 1 || field >= fields->count()) return false;
+    db::Connection c = fun_ml::connect(fun_ml::system_db_path());
+    if (!c.isOpen()) return false;
+    const QString column = fields->names[0];
+    if (!c.exec(QStringLiteral("UPDATE \"颜色设置\" SET %1 = ? WHERE %2 = ?")
+                    .arg(db::quote_ident(fields->names[field]), db::quote_ident(column)),
+                {value, row}))
+        return false;
+    return c.changes() == 1;
+}
+
+}  // namespace settings_store

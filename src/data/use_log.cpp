@@ -1,0 +1,32 @@
+#include "data/use_log.h"
+
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
+#include "data/lookups.h"
+#include "platform/clock.h"
+
+namespace use_log {
+
+bool write_use_log(const ShellState& shell)
+{
+    // The panel text "当前用户：" + department + "/" + name, split as it is shown.
+    const QString panel = shell.user_panel();
+    const QString department = panel.section(QLatin1Char('/'), 0, 0).mid(5);
+    const QString name = panel.section(QLatin1Char('/'), -1);
+
+    auto fields = accessfield::table_field_list(fun_ml::system_db_path(), QStringLiteral("使用日志"));
+    if (!fields || fields->count() < 9) return false;
+    const QDateTime now = wallclock::now();
+    QStringList cols;
+    QStringList marks;
+    for (int i = 1; i <= 8; ++i) cols << db::quote_ident(fields->names[i]), marks << QStringLiteral("?");
+    db::Connection c = fun_ml::connect(fun_ml::system_db_path());
+    if (!c.isOpen()) return false;
+    return c.exec(QStringLiteral("INSERT INTO \"使用日志\" (%1) VALUES (%2)")
+                      .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                  {department, name, now.date().toString(QStringLiteral("yyyy-MM-dd")),
+                   now.time().toString(QStringLiteral("HH:mm:ss")), shell.window_name, shell.sub_page,
+                   fun_ml::status_panel_value(shell), shell.current_operation});
+}
+
+}  // namespace use_log

@@ -1,0 +1,173 @@
+#include "mainwindow/layout_engine.h"
+
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
+#include "platform/dialogs.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace mod_mdimain_set {
+
+using list_helpers::Rect;
+
+double leading_number(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?)"));
+    const QRegularExpressionMatch m = number.match(text);
+    if (!m.hasMatch()) return 0;
+    bool ok = false;
+    const double v = m.captured(1).toDouble(&ok);
+    return ok ? v : 0;
+}
+
+std::optional<LayoutSource> layout_source(const QString& window, const QString& sub_page, const QString& series)
+{
+    auto plain = [&](const QString& table, bool caption = false, int narrow = 0, int save = 800) {
+        return LayoutSource{table, false, window, caption, narrow, save};
+    };
+    if (window == QStringLiteral("系统基础数据")) return plain(QStringLiteral("基础资料"));
+    if (window == QStringLiteral("顾客名称")) return plain(QStringLiteral("顾客名称"));
+    if (window == QStringLiteral("产品要求")) return plain(QStringLiteral("产品要求"), true, 1, 400);
+    if (window == QStringLiteral("颜色设置")) return plain(QStringLiteral("颜色设置"));
+    if (window == QStringLiteral("使用日志")) return plain(QStringLiteral("使用日志"));
+    if (window == QStringLiteral("记录基础数据")) return plain(QStringLiteral("记录基础资料"));
+
+    auto paged = [&](const QString& table, bool caption, int narrow, int save, const QString& key = QString()) {
+        return LayoutSource{table, false, key.isNull() ? sub_page : key, caption, narrow, save};
+    };
+    if (window == QStringLiteral("分发邮件")) {
+        if (sub_page == QStringLiteral("超差数据") || sub_page == QStringLiteral("群发数据")) {
+            LayoutSource s = paged(QStringLiteral("mail_data"), false, 2, 0);
+            s.size_database = true;
+            return s;
+        }
+        if (sub_page == QStringLiteral("人员管理")) return paged(QStringLiteral("mail_man_set"), false, 0, 800);
+        return std::nullopt;
+    }
+    if (window == QStringLiteral("项目设置")) {
+        if (sub_page == QStringLiteral("档案目录")) return paged(series, true, 0, 800, series);
+        if (sub_page == QStringLiteral("检验项目")) return paged(QStringLiteral("sizebase_data"), true, 4, -800);
+        return std::nullopt;
+    }
+    if (window == QStringLiteral("表结构设置")) {
+        if (sub_page == QStringLiteral("档案表头")) return paged(QStringLiteral("Tablewidth"), false, 0, 800);
+        if (sub_page == QStringLiteral("检验表头") || sub_page == QStringLiteral("检验表尾"))
+            return paged(sub_page, false, 0, 800);
+        return std::nullopt;
+    }
+    if (window == QStringLiteral("报告设置")) {
+        if (sub_page == QStringLiteral("模板清单")) return paged(QStringLiteral("wordreport"), true, 1, 400);
+        if (sub_page == QStringLiteral("模板设置")) return paged(QStringLiteral("reportlist"), false, 1, 400);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+bool is_hidden_field(const QString& f)
+{
+    return f == QStringLiteral("邮件类型") || f == QStringLiteral("自动编号");
+}
+
+bool is_locked_field(const QString& f)
+{
+    return f == QStringLiteral("序号") || f == QStringLiteral("录入") || f == QStringLiteral("审核") ||
+           f == QStringLiteral("日期") || f == QStringLiteral("时间");
+}
+
+}  // namespace
+
+EntryPanel entry_panel(const QStringList& fields, const PanelMetrics& metrics, int save_offset,
+                       const QString& current_operation)
+{
+    using namespace geometry;
+    EntryPanel p;
+    int widest = 0;
+    QStringList captions;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        EntryRow r;
+        r.field = fields[i];
+        r.caption = QStringLiteral("(%1)").arg(i + 1) + r.field;
+        r.hidden = is_hidden_field(r.field);
+        r.locked = is_locked_field(r.field);
+        // Every row lies one step below the previous one, caption and cell alike.
+        r.caption_top = kCaptionTop + int(i) * kRowStep;
+        r.cell.top = kCellTop + int(i) * kRowStep;
+        r.cell.height = kCellHeight;
+        if (metrics.caption_width) widest = std::max(widest, metrics.caption_width(r.caption));
+        captions << r.caption;
+        p.rows.push_back(r);
+    }
+    p.cell_left = widest + kCaptionLeft + 300;
+    const int room = metrics.panel_width - p.cell_left - 200;
+    const std::vector<bool> enabled = list_helpers::grid_audit_lock(captions, current_operation);
+    for (std::size_t i = 0; i < p.rows.size(); ++i) {
+        EntryRow& r = p.rows[i];
+        r.cell.left = p.cell_left;
+        r.cell.width = room > 0 ? room : 200;
+        r.frame = list_helpers::shape_around(r.cell);
+        r.enabled = enabled[i];
+    }
+    // The last cell counts even when its row is hidden.
+    const int last_top = p.rows.empty() ? kCellTop : p.rows.back().cell.top;
+    p.save_top = last_top + save_offset;
+    // The panel is the window's height and 18000 twips more, and always deep
+    // enough to hold the save button, so that no row of a long table is cut off.
+    p.panel_height = std::max(metrics.main_height + 18000, p.save_top + kSaveHeight + kRowStep);
+    const int t = p.save_top - 6000;
+    p.scroll_max = t > 0 ? t / kRowStep * kRowStep : 0;
+    return p;
+}
+
+std::vector<ListColumn> list_columns(const QStringList& fields, const db::RowSet& stored_widths, int narrow)
+{
+    const int n = int(fields.size());
+    const bool use_stored =
+        !stored_widths.isEmpty() && stored_widths.recordCount() == n && stored_widths.fieldCount() > 0;
+    std::vector<ListColumn> cols;
+    cols.reserve(std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        double w = geometry::kDefaultColumnWidth;
+        if (use_stored) w = leading_number(stored_widths.text(stored_widths.fieldCount() - 1, i));
+        if (w < geometry::kMinColumnWidth) w = geometry::kMinColumnWidth;
+        if (i >= n - narrow) w = 1;
+        cols.push_back({fields[i], w});
+    }
+    return cols;
+}
+
+std::optional<GridLayout> mdimain_grid_set(ShellState& shell, const QString& series, const PanelMetrics& metrics)
+{
+    const std::optional<LayoutSource> source = layout_source(shell.window_name, shell.sub_page, series);
+    if (!source) return std::nullopt;
+
+    const QString path = source->size_database ? fun_ml::size_db_path() : fun_ml::system_db_path();
+    const std::optional<accessfield::FieldList> fields =
+        source->table.isEmpty() ? std::nullopt : accessfield::table_field_list(path, source->table);
+    if (!fields || fields->count() == 0) {
+        dialogs::message(QStringLiteral("请不要更改数据库"), dialogs::program_caption(), dialogs::None);
+        return std::nullopt;
+    }
+
+    GridLayout g;
+    g.source = *source;
+    g.fields = fields->names;
+    if (source->drawing_caption) {
+        const qsizetype at = g.fields.indexOf(QStringLiteral("图号"));
+        if (at >= 0) g.fields[at] = shell.drawing_number_caption;
+    }
+    const db::RowSet widths =
+        accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("字段宽度"), source->list_key, shell);
+    g.columns = list_columns(g.fields, widths, source->narrow);
+    g.panel = entry_panel(g.fields, metrics, source->save_offset, shell.current_operation);
+
+    shell.entry_cell_count = int(g.fields.size());
+    shell.column_counts = {};
+    shell.mode_code = QStringLiteral("0");
+    return g;
+}
+
+}  // namespace mod_mdimain_set

@@ -1,0 +1,61 @@
+// The inspection record saver and the out-of-tolerance mail queue.
+//
+// One record of the open drawing is numbered within its day, refused when the
+// day is audited, written to the drawing's record table, and its
+// out-of-tolerance items are queued as one unsent 超差数据 outbox row per
+// drawing and day, all in one transaction on sizedata.mdb. The record window
+// adds the returned line to its list after the save has committed.
+#pragma once
+
+#include "platform/db.h"
+#include "saving/save_context.h"
+#include "shell/shell_state.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace saving {
+
+// One record as the add dispatch or the import packs it.
+struct RecordInput {
+    QStringList values;        // record columns: 序号 (replaced), 日期, then one per entry cell
+    std::vector<int> colours;  // one per record column: the cell's class colour or the mode's no-class colour
+    QStringList captions;      // one per entry cell ("(n)" + field name)
+};
+
+// Modes: "input" from the entry panel (white means no class), "Insert" from the import (0 means no class).
+inline const QString kModeInput = QStringLiteral("input");
+inline const QString kModeInsert = QStringLiteral("Insert");
+
+// Stores the record. record_fields are the names of the drawing's record table
+// in table order, recipients the mail_man_set rows of the current series,
+// outbox_fields the names of mail_data, settings the settings grid. On Saved
+// the outcome's row is the list line (texts and fore colours) to append.
+SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, const QStringList& record_fields,
+                           const db::RowSet& recipients, const QStringList& outbox_fields, const db::RowSet& settings,
+                           const QString& mode);
+
+// Rows of a table whose 日期 is the day; nullopt when the count fails. A file
+// that cannot be opened is told by nothing; a count that fails on an open
+// file by the box "打开数据库错误".
+std::optional<int> count_date_rows(const QString& path, const QString& table, const QDate& day);
+
+// The class name of a colour: "超上偏差", "超上内控", "超下内控" or "超下偏差" when it
+// equals field 1, 2, 3 or 4 of the colour row (record 0 of the settings), else empty.
+QString tolerance_class_name(const db::RowSet& settings, int colour);
+
+// One recipient of an outbox row: name + "\\" + address. The senders take the
+// address after the "\\" of each ";"-separated entry, so the name keeps
+// neither separator: each becomes "_".
+QString outbox_recipient(const QString& name, const QString& address);
+
+// The mail text of one record: one part per out-of-tolerance item column, joined by "；".
+// header and items are the header-field and item counts of the drawing.
+QString record_mail_text(const RecordInput& record, int header, int items, const db::RowSet& settings,
+                         const QString& mode);
+
+}  // namespace saving

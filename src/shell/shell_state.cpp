@@ -1,0 +1,29 @@
+#include "shell/shell_state.h"
+
+QString ShellState::ColumnCounts::text() const
+{
+    return QStringLiteral("%1/%2/%3").arg(header).arg(items).arg(footer);
+}
+
+void ShellState::set_process_number(const QString& value)
+{
+    process_number_ = value;
+    if (on_process_number_changed) on_process_number_changed();
+}
+
+QString ShellState::drawing_panel() const
+{
+    if (drawing_caption_shown.isEmpty() && drawing_number.isEmpty()) return QString();
+    return drawing_caption_shown + QStringLiteral("：") + drawing_number;
+}
+
+QString ShellState::user_panel() const
+{
+    return QStringLiteral("当前用户：") + operator_department + QLatin1Char('/') + operator_name;
+}
+
+bool ShellState::option(int position) const
+{
+    if (position < 1 || position > option_flags.size()) return false;
+    return option_flags.at(position - 1) == QLatin1Char('1');
+}

@@ -1,0 +1,63 @@
+// The shared state of the main window: what its status panels show and what
+// travels between windows. One instance, owned by MDImain.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+struct ShellState {
+    // Status panels.
+    QString window_name;            // panel 2, shown as "窗口：" + name
+    QString sub_page;               // panel 3
+    QString drawing_caption_shown;  // panel 4: caption + "：" + number
+    QString drawing_number;
+    QString operator_department;  // panel 5: "当前用户：" + department + "/" + name
+    QString operator_name;
+    QString current_operation;  // panel 8
+    QString command_path;       // panel 9, empty while no command runs
+
+    // The session, set at login; every access decision reads these.
+    int operator_id = 0;
+    QString authority;  // one "0"/"1" per right
+    QString role;       // 系统管理员, 部门管理员 or 普通用户
+
+    // Values carried between windows.
+    int entry_cell_count = 0;
+    struct ColumnCounts {
+        int header = 0, items = 0, footer = 0;
+        QString text() const;  // "header/items/footer"
+    } column_counts;
+    int focused_cell = -1;
+    QString mode_code;  // 0 新增, 1 查询, 2 修改, 3 删除, 4 审核
+    QString picked_key;
+    QString offer_customers;
+    bool loading_cells = false;  // entry cells are being filled by code
+    QString import_file;
+    QString spreadsheet_version;
+    QString option_flags;
+    QString database_version;
+    QString picked_structure_row;
+    QString picker_purpose;
+    QString no_date_flag;
+    QString current_series;
+    QString drawing_number_caption;
+    QString record_layout;
+    QString layout_dialog_result;
+
+    // The process number; setting it runs the handler (the item marks of the panel).
+    const QString& process_number() const { return process_number_; }
+    void set_process_number(const QString& value);
+    std::function<void()> on_process_number_changed;
+
+    // Panel texts.
+    QString window_panel() const { return QStringLiteral("窗口：") + window_name; }
+    QString drawing_panel() const;
+    QString user_panel() const;
+
+    // Option flag at position 1…n; the text is read padded with "0".
+    bool option(int position) const;
+
+private:
+    QString process_number_;
+};

@@ -1,0 +1,209 @@
+// A real SMTP server on a free loopback port for one test, started with
+// python3-aiosmtpd and stopped when the object goes.
+//
+// Cli: `python3 -m aiosmtpd -n -l 127.0.0.1:PORT` with the Mailbox handler.
+// Scripted: an aiosmtpd server that also offers AUTH without TLS (so that a
+// client that would send a password in the clear can be caught: every AUTH is
+// logged), refuses recipients whose address starts with "nobody@", with a
+// certificate offers STARTTLS, and on request refuses every login (535).
+#pragma once
+
+#include <algorithm>
+#include <tuple>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "support/loopback.h"
+
+namespace test_smtp {
+
+inline const char* kScript = R"PY(
+import asyncio, os, ssl, sys, time
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult
+
+port, box, authlog, refuse = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4] == '1'
+tls = None
+if len(sys.argv) > 6:
+    tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+    tls.load_cert_chain(sys.argv[5], sys.argv[6])
+
+class Handler:
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.startswith('nobody@'):
+            return '550 5.1.1 no such user'
+        envelope.rcpt_tos.append(address)
+        return '250 OK'
+    async def handle_DATA(self, server, session, envelope):
+        name = os.path.join(box, '%d.eml' % time.time_ns())
+        with open(name + '.part', 'wb') as f:
+            f.write(('X-RcptTo: %s\r\n' % ','.join(envelope.rcpt_tos)).encode())
+            f.write(('X-TLS: %s\r\n' % ('yes' if session.ssl else 'no')).encode())
+            f.write(envelope.original_content)
+        os.rename(name + '.part', name)
+        return '250 OK'
+
+def authenticator(server, session, envelope, mechanism, auth_data):
+    with open(authlog, 'a') as f:
+        f.write('%s tls=%s\n' % (mechanism, 'yes' if session.ssl else 'no'))
+    # handled=False: the server itself answers 535
+    return AuthResult(success=False, handled=False) if refuse else AuthResult(success=True)
+
+kw = dict(hostname='127.0.0.1', port=port, authenticator=authenticator, auth_require_tls=False, auth_required=False)
+if tls:
+    kw['tls_context'] = tls
+c = Controller(Handler(), **kw)
+c.start()
+print('ready', flush=True)
+while True:
+    time.sleep(3600)
+)PY";
+
+// The interpreter that has aiosmtpd: Debian's own first.
+inline QString python()
+{
+    static const QString found = [] {
+        for (const QString& candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+            QProcess p;
+            p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
+            if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+                return candidate;
+        }
+        return QString();
+    }();
+    return found;
+}
+
+using loopback::accepts;
+using loopback::free_port;
+
+class Server {
+public:
+    enum class Kind { Cli, Scripted };
+
+    // cert and key (PEM files) make the scripted server offer STARTTLS.
+    explicit Server(Kind kind = Kind::Cli, const QString& cert = QString(), const QString& key = QString(),
+                    bool refuse_login = false)
+        : kind_(kind)
+    {
+        port_ = free_port();
+        if (kind == Kind::Scripted) QDir().mkpath(box());  // the Mailbox handler makes its own maildir
+        QStringList args;
+        if (kind == Kind::Cli) {
+            args << QStringLiteral("-m") << QStringLiteral("aiosmtpd") << QStringLiteral("-n") << QStringLiteral("-l")
+                 << QStringLiteral("127.0.0.1:%1").arg(port_) << QStringLiteral("-c")
+                 << QStringLiteral("aiosmtpd.handlers.Mailbox") << box();
+        } else {
+            args << QStringLiteral("-c") << QString::fromUtf8(kScript) << QString::number(port_) << box() << auth_log()
+                 << QLatin1String(refuse_login ? "1" : "0");
+            if (!cert.isEmpty()) args << cert << key;
+        }
+        // The expected failures of the tests make the server print tracebacks; they are not wanted here.
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        process_.start(python(), args);
+        for (int i = 0; i < 200 && process_.state() != QProcess::NotRunning; ++i) {
+            if (accepts(port_)) {
+                ready_ = true;
+                break;
+            }
+            QThread::msleep(50);
+        }
+    }
+    ~Server()
+    {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+    bool ready() const { return ready_; }
+    int port() const { return port_; }
+    QString host_and_port() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+
+    // Every message received so far, raw, in arrival order.
+    QStringList messages() const
+    {
+        const QDir dir(kind_ == Kind::Cli ? box() + QStringLiteral("/new") : box());
+        QStringList names = dir.entryList(QDir::Files, QDir::Name);
+        // Maildir names ("<seconds>.M<microseconds>P<pid>Q<n>.<host>") do not
+        // pad their microseconds, so their letter order is not arrival order.
+        const auto arrival = [](const QString& name) {
+            static const QRegularExpression maildir(QStringLiteral("^(\\d+)\\.M(\\d+)P\\d+Q(\\d+)"));
+            const QRegularExpressionMatch m = maildir.match(name);
+            if (!m.hasMatch())
+                return std::tuple<qint64, qint64, qint64>(name.section(QLatin1Char('.'), 0, 0).toLongLong(), 0, 0);
+            return std::tuple<qint64, qint64, qint64>(m.captured(1).toLongLong(), m.captured(2).toLongLong(),
+                                                      m.captured(3).toLongLong());
+        };
+        std::stable_sort(names.begin(), names.end(),
+                         [&](const QString& a, const QString& b) { return arrival(a) < arrival(b); });
+        QStringList out;
+        for (const QString& name : names) {
+            if (name.endsWith(QLatin1String(".part"))) continue;
+            QFile f(dir.filePath(name));
+            if (f.open(QIODevice::ReadOnly)) out << QString::fromUtf8(f.readAll());
+        }
+        return out;
+    }
+    // The AUTH attempts the scripted server saw, one line each.
+    QStringList auth_attempts() const
+    {
+        QFile f(auth_log());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QString box() const { return dir_.path() + QStringLiteral("/box"); }
+    QString auth_log() const { return dir_.path() + QStringLiteral("/auth.log"); }
+
+    Kind kind_;
+    QTemporaryDir dir_;
+    QProcess process_;
+    int port_ = 0;
+    bool ready_ = false;
+};
+
+// The value of a header of a raw message (the first one), unfolded.
+inline QString header(const QString& raw, const QString& name)
+{
+    QString head = raw.section(QRegularExpression(QStringLiteral("\\r?\\n\\r?\\n")), 0, 0);
+    head.replace(QRegularExpression(QStringLiteral("\\r?\\n[ \\t]+")), QStringLiteral(" "));
+    for (const QString& line : head.split(QRegularExpression(QStringLiteral("\\r?\\n"))))
+        if (line.startsWith(name + QLatin1Char(':'), Qt::CaseInsensitive)) return line.mid(name.size() + 1).trimmed();
+    return QString();
+}
+
+// The text of a single-part message, decoded from base64 when it is so encoded.
+inline QString body_text(const QString& raw)
+{
+    const QString body = raw.section(QRegularExpression(QStringLiteral("\\r?\\n\\r?\\n")), 1);
+    if (header(raw, QStringLiteral("Content-Transfer-Encoding"))
+            .compare(QLatin1String("base64"), Qt::CaseInsensitive) == 0)
+        return QString::fromUtf8(QByteArray::fromBase64(body.toLatin1()));
+    return body;
+}
+
+// A self-signed certificate for 127.0.0.1 in dir: cert.pem and key.pem; false without openssl.
+inline bool make_certificate(const QString& dir)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("openssl"),
+            {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+             QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+             QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+             QStringLiteral("-keyout"), dir + QStringLiteral("/key.pem"), QStringLiteral("-out"),
+             dir + QStringLiteral("/cert.pem")});
+    return p.waitForFinished(60000) && p.exitCode() == 0;
+}
+
+}  // namespace test_smtp
