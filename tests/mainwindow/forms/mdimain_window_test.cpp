@@ -39,7 +39,7 @@ int px(int twips)
 class FakeList : public QWidget {
     Q_OBJECT
 public:
-    explicit FakeList(MDImain&) {}
+    explicit FakeList(ShellApi&) {}
     Q_INVOKABLE void Cmd_up_Click() { ++ups; }
     Q_INVOKABLE void Cmd_down_Click() { ++downs; }
     int ups = 0, downs = 0;
@@ -197,8 +197,10 @@ TEST_F(MainWindow, ClosingAsksTheExitQuestionAndOnlyYesEndsWithTheExitRow)
     EXPECT_EQ(dialogs.calls[0].kind, QStringLiteral("question"));
     EXPECT_EQ(dialogs.calls[0].text, QStringLiteral("确认要退出系统吗?"));
     EXPECT_EQ(dialogs.calls[0].caption, QStringLiteral("提示"));
+    EXPECT_EQ(dialogs.calls[0].style, int(dialogs::Information));
     EXPECT_EQ(usage_log().size(), 1);
     EXPECT_EQ(w->shell().current_operation, QStringLiteral("登录"));
+    EXPECT_TRUE(w->panel_text(9).isEmpty());
 
     // The toolbar's 退出 is the same command.
     dialogs.yes_no = {false};
@@ -245,7 +247,7 @@ TEST_F(MainWindow, ToolbarButtonsClearTheCommandAndTheWorkbenchButtonHidesTheEnt
 TEST_F(MainWindow, MoveCommandsReachTheListWindowsOwnRoutine)
 {
     auto w = start();
-    w->register_window(QStringLiteral("Frm_size_base_set"), [](MDImain& m) -> QWidget* { return new FakeList(m); });
+    w->register_window(QStringLiteral("Frm_size_base_set"), [](ShellApi& m) -> QWidget* { return new FakeList(m); });
     auto* list = qobject_cast<FakeList*>(w->load_window(QStringLiteral("Frm_size_base_set")));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(w->window(QStringLiteral("Frm_size_base_set")), list);
