@@ -87,12 +87,12 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     QObject::connect(main.Cmd_input(), &QPushButton::clicked, events,
                      [&main, events] { cmd_input_click(main, *events); });
 
-    main.register_window(QStringLiteral("Frm_product_name"), [](MDImain& m) -> QWidget* {
+    main.register_window(QStringLiteral("Frm_product_name"), [](ShellApi& m) -> QWidget* {
         auto* picker = new Frm_product_name(m);
         picker->set_reset_tablewidth(record_menu::reset_tablewidth);
         return picker;
     });
-    main.register_window(QStringLiteral("Frm_size_input"), [events](MDImain& m) -> QWidget* {
+    main.register_window(QStringLiteral("Frm_size_input"), [events](ShellApi& m) -> QWidget* {
         auto* records = new Frm_size_input(m);
         records->set_entry_panel(&events->panel());
         return records;

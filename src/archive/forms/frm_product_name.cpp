@@ -2,7 +2,7 @@
 
 #include "data/lookups.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
-#include "mainwindow/forms/mdimain.h"
+#include "shell/shell_api.h"
 #include "mainwindow/list_helpers.h"
 #include "records/forms/frm_size_input.h"
 #include "records/forms/list_grid.h"
@@ -19,7 +19,8 @@
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
-Frm_product_name::Frm_product_name(MDImain& main, QWidget* parent) : QDialog(parent ? parent : &main), main_(main)
+Frm_product_name::Frm_product_name(ShellApi& main, QWidget* parent)
+    : QDialog(parent ? parent : main.shell_widget()), main_(main)
 {
     setObjectName(QStringLiteral("Frm_product_name"));
     setWindowTitle(QStringLiteral("档案目录"));
@@ -214,8 +215,7 @@ void Frm_product_name::open_for_recording(const drawing_open::Opening& o)
     // On the page 检验记录 the mode switch lists the records; on the others the
     // list is filled here.
     records->select_mode(0);
-    records->Option1(4)->setEnabled(false);
-    if (o.audit_mode) records->Option1(4)->setEnabled(true);
+    records->offer_audit(o.audit_mode);
     if (!records->records_listed()) records->inputdata();
 
     shell.set_process_number(QStringLiteral("0"));
@@ -223,17 +223,9 @@ void Frm_product_name::open_for_recording(const drawing_open::Opening& o)
     add_ppt_picture();
     main_.picturevisual();
 
-    if (QLabel* warning = main_.Label10()) {
-        if (o.missing_items < 1) {
-            warning->hide();
-        } else {
-            warning->setText(QStringLiteral("(还需录入%1项)").arg(o.missing_items));
-            warning->show();
-        }
-    }
+    main_.set_missing_items(o.missing_items);
     // The process list's drawing column shows the series' caption.
-    if (records->ListView2()->columnCount() > 2)
-        records->ListView2()->headerItem()->setText(2, shell.drawing_number_caption);
+    records->set_process_drawing_caption(shell.drawing_number_caption);
     records->xuncheck_records();
     main_.refresh_status_bar();
 }

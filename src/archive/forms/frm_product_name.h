@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-class MDImain;
+class ShellApi;
 class QComboBox;
 class QFrame;
 class QLineEdit;
@@ -18,7 +18,7 @@ class QTreeWidget;
 class Frm_product_name : public QDialog {
     Q_OBJECT
 public:
-    explicit Frm_product_name(MDImain& main, QWidget* parent = nullptr);
+    explicit Frm_product_name(ShellApi& main, QWidget* parent = nullptr);
     ~Frm_product_name() override;
 
     // Writes the default archive columns of a series that has none.
@@ -55,7 +55,7 @@ private:
     void open_for_recording(const drawing_open::Opening& opening);
     void place();
 
-    MDImain& main_;
+    ShellApi& main_;
     product_name::ResetTablewidth reset_tablewidth_;
     QListWidget* list1_ = nullptr;
     QTreeWidget* listview1_ = nullptr;

@@ -1,7 +1,7 @@
 #include "mainwindow/forms/frm_guide.h"
 
 #include "data/settings_store.h"
-#include "mainwindow/forms/mdimain.h"
+#include "shell/shell_api.h"
 #include "mainwindow/list_helpers.h"
 #include "mainwindow/workbench.h"
 
@@ -31,7 +31,7 @@ private:
 
 }  // namespace
 
-Frm_Guide::Frm_Guide(MDImain& main, QWidget* parent) : QWidget(parent), main_(main)
+Frm_Guide::Frm_Guide(ShellApi& main, QWidget* parent) : QWidget(parent), main_(main)
 {
     setObjectName(QStringLiteral("Frm_Guide"));
     setWindowTitle(QStringLiteral("工作台"));
@@ -54,7 +54,7 @@ void Frm_Guide::Form_Load()
     loaded_ = true;
     if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) sub->showMaximized();
     main_.shell().window_name = windowTitle();
-    main_.Label10()->hide();
+    main_.set_missing_items(0);
     main_.refresh_status_bar();
     const QString file = workbench::background_file(settings_store::grid());
     if (!file.isEmpty()) picture_.load(file);  // a file that is no picture leaves it empty

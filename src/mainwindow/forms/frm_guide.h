@@ -5,13 +5,13 @@
 #include <QPixmap>
 #include <QWidget>
 
-class MDImain;
+class ShellApi;
 class QLabel;
 
 class Frm_Guide : public QWidget {
     Q_OBJECT
 public:
-    explicit Frm_Guide(MDImain& main, QWidget* parent = nullptr);
+    explicit Frm_Guide(ShellApi& main, QWidget* parent = nullptr);
 
     // The picture box and its picture (null when none was loaded).
     QWidget* Picture1() const { return picture1_; }
@@ -25,7 +25,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    MDImain& main_;
+    ShellApi& main_;
     QWidget* picture1_ = nullptr;
     QLabel* label1_ = nullptr;
     QPixmap picture_;

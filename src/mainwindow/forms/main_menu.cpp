@@ -6,11 +6,11 @@
 #include "mainwindow/record_menu.h"
 #include "mainwindow/update_check.h"
 #include "platform/dialogs.h"
+#include "shell/shell_api.h"
 #include "startup/version_gate.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QDesktopServices>
 #include <QMainWindow>
 #include <QMenu>
@@ -204,8 +204,7 @@ QString MainMenu::series_combo_text(const QString& window_name) const
     if (callbacks_.series_combo_text) return callbacks_.series_combo_text(window_name);
     const QString cls = record_menu::series_window_class(window_name);
     QWidget* w = cls.isEmpty() || !callbacks_.window ? nullptr : callbacks_.window(cls);
-    const QComboBox* combo = w ? w->findChild<QComboBox*>(QStringLiteral("Combo1")) : nullptr;
-    return combo ? combo->currentText() : QString();
+    return operation_text(w, window_ops::kCurrentSeries);
 }
 
 bool MainMenu::act(const menu_tree::Item& item)

@@ -37,7 +37,7 @@ struct MenuCallbacks {
     // item whose target is neither here nor registered stays disabled.
     std::map<QString, std::function<void()>> actions;
     // The series shown by a window's series selector, by window name; by
-    // default the text of Combo1 of that window's loaded instance.
+    // default what the loaded instance's current_series operation returns.
     std::function<QString(const QString& window_name)> series_combo_text;
     // The first entry cell Text1(0) emptied and given a white background.
     std::function<void()> clear_first_cell;

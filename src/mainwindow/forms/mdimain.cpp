@@ -6,6 +6,8 @@
 #include "mainwindow/forms/frm_guide.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/list_helpers.h"
+#include "mainwindow/maintenance.h"
+#include "mainwindow/update_check.h"
 #include "mainwindow/mdimain_start.h"
 #include "mainwindow/mod_mdimain_input.h"
 #include "platform/clock.h"
@@ -16,7 +18,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -26,68 +27,19 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMouseEvent>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QScreen>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
-#include <cmath>
 
 using list_helpers::to_pixels;
 using list_helpers::to_twips;
-namespace geo = mod_mdimain_set::geometry;
 
 namespace {
 
-// Design geometry of the entry area, in twips.
-constexpr int kEntryAreaWidth = 6000;
-constexpr int kScrollBarWidth = 255;
-constexpr int kGripWidth = 100;
-constexpr int kSaveTop = 1700;
-constexpr int kLineTop = 780;
-
 // Status panels 1…9, widths in twips; 8 and 9 are hidden.
 constexpr int kPanelWidths[9] = {4280, 2200, 1400, 3000, 2501, 800, 3001, 800, 2500};
-
-// The splitter grip at the right edge of the entry area.
-class Grip : public QWidget {
-public:
-    using Handler = std::function<void(int button, double x)>;
-    Grip(QWidget* parent, Handler down, Handler move) : QWidget(parent), down_(std::move(down)), move_(std::move(move))
-    {
-        setCursor(Qt::SplitHCursor);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override { down_(buttons(e), to_twips(int(e->position().x()))); }
-    void mouseMoveEvent(QMouseEvent* e) override { move_(buttons(e), to_twips(int(e->position().x()))); }
-
-private:
-    static int buttons(const QMouseEvent* e)
-    {
-        const Qt::MouseButtons b = e->type() == QEvent::MouseButtonPress ? e->button() : e->buttons();
-        return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
-    }
-    Handler down_, move_;
-};
-
-QFont caption_font()
-{
-    QFont f;
-    f.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"), QStringLiteral("NSimSun"),
-                   QStringLiteral("WenQuanYi Micro Hei")});
-    f.setPointSizeF(10.5);
-    return f;
-}
-
-QRect px_rect(const list_helpers::Rect& r)
-{
-    return QRect(to_pixels(r.left), to_pixels(r.top), to_pixels(r.width), to_pixels(r.height));
-}
 
 }  // namespace
 
@@ -126,8 +78,10 @@ MDImain::MDImain(const LoginResult& login, QWidget* parent) : QMainWindow(parent
     auto* layout = new QHBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    build_entry_area();
-    layout->addWidget(picture2_);
+    entry_ = new EntryArea(central);
+    entry_->set_cell_count([this] { return shell_.entry_cell_count; });
+    connect(entry_, &EntryArea::rebuilt, this, &MDImain::entry_panel_rebuilt);
+    layout->addWidget(entry_);
     mdi_ = new QMdiArea(central);
     mdi_->setObjectName(QStringLiteral("MDIClient"));
     layout->addWidget(mdi_, 1);
@@ -158,114 +112,6 @@ MDImain::~MDImain()
 }
 
 // ---- Building ---------------------------------------------------------------
-
-void MDImain::build_entry_area()
-{
-    picture2_ = new QWidget(this);
-    picture2_->setObjectName(QStringLiteral("Picture2"));
-    picture2_->setFixedWidth(to_pixels(kEntryAreaWidth));
-    picture2_->installEventFilter(this);
-
-    const int scroll_left = kEntryAreaWidth - kScrollBarWidth - 80;
-    picture1_ = new QWidget(picture2_);
-    picture1_->setObjectName(QStringLiteral("Picture1"));
-    picture1_->setGeometry(0, 0, to_pixels(scroll_left), to_pixels(18000));
-
-    vscroll1_ = new QScrollBar(Qt::Vertical, picture2_);
-    vscroll1_->setObjectName(QStringLiteral("VScroll1"));
-    vscroll1_->setGeometry(to_pixels(scroll_left), 0, to_pixels(kScrollBarWidth), to_pixels(9000));
-    vscroll1_->setRange(0, kSaveTop + 300);
-    vscroll1_->setSingleStep(400);
-    vscroll1_->setPageStep(2000);
-    connect(vscroll1_, &QScrollBar::valueChanged, this, [this] { VScroll1_Change(); });
-
-    image1_ = new Grip(
-        picture2_, [this](int b, double x) { Image1_MouseDown(b, x); },
-        [this](int b, double x) { Image1_MouseMove(b, x); });
-    image1_->setObjectName(QStringLiteral("Image1"));
-    image1_->setGeometry(to_pixels(scroll_left + kScrollBarWidth), 0, to_pixels(kGripWidth), to_pixels(9000));
-
-    const int p1w = to_twips(picture1_->width());
-    shape1_ = new QFrame(picture1_);
-    shape1_->setObjectName(QStringLiteral("Shape1"));
-    shape1_->setFrameShape(QFrame::Box);
-    shape1_->setGeometry(to_pixels(60), to_pixels(120), to_pixels(p1w - 120), to_pixels(540));
-
-    label2_ = new QLabel(QStringLiteral("数据录入区"), picture1_);
-    label2_->setObjectName(QStringLiteral("Label2"));
-    QFont heading = caption_font();
-    heading.setBold(true);
-    label2_->setFont(heading);
-    label2_->move(to_pixels(240), to_pixels(270));
-    label2_->adjustSize();
-
-    label10_ = new QLabel(QStringLiteral("(检验项目条数)"), picture1_);
-    label10_->setObjectName(QStringLiteral("Label10"));
-    label10_->setFont(caption_font());
-    label10_->setStyleSheet(QStringLiteral("color: red;"));
-    label10_->move(to_pixels(1800), to_pixels(270));
-    label10_->adjustSize();
-    label10_->hide();
-
-    line1_ = new QFrame(picture1_);
-    line1_->setObjectName(QStringLiteral("Line1"));
-    line1_->setFrameShape(QFrame::HLine);
-    line1_->setFrameShadow(QFrame::Sunken);
-    line1_->setGeometry(0, to_pixels(kLineTop), to_pixels(p1w + 2000), 2);
-
-    add_row();
-    labels_[0]->move(to_pixels(geo::kCaptionLeft), to_pixels(geo::kCaptionTop));
-    cells_[0]->setGeometry(to_pixels(geo::kCellLeft), to_pixels(geo::kCellTop), to_pixels(geo::kCellWidth),
-                           to_pixels(geo::kCellHeight));
-    frames_[0]->setGeometry(to_pixels(1260), to_pixels(880), to_pixels(2020), to_pixels(330));
-
-    cmd_input_ = new QPushButton(QStringLiteral("保存"), picture1_);
-    cmd_input_->setObjectName(QStringLiteral("Cmd_input"));
-    cmd_input_->setFont(caption_font());
-    cmd_input_->setGeometry(to_pixels(p1w - 200 - geo::kSaveWidth), to_pixels(kSaveTop), to_pixels(geo::kSaveWidth),
-                            to_pixels(geo::kSaveHeight));
-
-    combo1_ = new QComboBox(picture1_);
-    combo1_->setObjectName(QStringLiteral("Combo1"));
-    combo1_->setFont(caption_font());
-    combo1_->hide();
-
-    picture2_->hide();
-}
-
-void MDImain::add_row()
-{
-    const int i = int(cells_.size());
-    auto* label = new QLabel(picture1_);
-    label->setObjectName(QStringLiteral("Label1"));
-    label->setProperty("index", i);
-    label->setFont(caption_font());
-    auto* frame = new QFrame(picture1_);
-    frame->setObjectName(QStringLiteral("Shape3"));
-    frame->setProperty("index", i);
-    frame->setFrameShape(QFrame::Box);
-    auto* cell = new QLineEdit(picture1_);
-    cell->setObjectName(QStringLiteral("Text1"));
-    cell->setProperty("index", i);
-    cell->setFont(caption_font());
-    cell->setFrame(false);
-    if (i > 0) {
-        // A new row takes the look of row 0.
-        label->setGeometry(labels_[0]->geometry());
-        cell->setGeometry(cells_[0]->geometry());
-        cell->setPalette(cells_[0]->palette());
-        cell->setReadOnly(cells_[0]->isReadOnly());
-        frame->setGeometry(frames_[0]->geometry());
-    }
-    labels_.push_back(label);
-    frames_.push_back(frame);
-    cells_.push_back(cell);
-    set_cell_background(i, Qt::white);
-    if (i > 0) {
-        QWidget::setTabOrder(cells_[std::size_t(i) - 1], cell);
-        QWidget::setTabOrder(cell, cmd_input_);
-    }
-}
 
 void MDImain::build_toolbar()
 {
@@ -341,15 +187,8 @@ void MDImain::MDIForm_Load()
         buttons_[std::size_t(b) - 1]->setIcon(QIcon(QStringLiteral(":/toolbar/%1.png").arg(100 + b)));
 
     // First geometry of the entry area.
-    const int height = to_twips(centralWidget()->height());
-    vscroll1_->setGeometry(to_pixels(to_twips(picture2_->width()) - kScrollBarWidth - 80), 0,
-                           to_pixels(kScrollBarWidth), centralWidget()->height());
-    vscroll1_->setRange(0, int(std::lround(double(to_twips(cmd_input_->y())) + 300)));
-    vscroll1_->setPageStep(2000);
-    vscroll1_->setSingleStep(400);
-    image1_->setGeometry(vscroll1_->x() + vscroll1_->width(), 0, to_pixels(kGripWidth), centralWidget()->height());
-    picture1_->setGeometry(0, 0, vscroll1_->x(), to_pixels(2 * height));
-    picture2_->hide();
+    entry_->fit_height(centralWidget()->height());
+    entry_->hide();
 
     shell_.set_process_number(QStringLiteral("0"));
 
@@ -438,6 +277,11 @@ QWidget* MDImain::load_window(const QString& class_name)
     return w;
 }
 
+QString MDImain::window_text(const QString& class_name, const char* operation) const
+{
+    return operation_text(window(class_name), operation);
+}
+
 QWidget* MDImain::show_window(const QString& class_name)
 {
     QWidget* w = window(class_name);
@@ -492,6 +336,11 @@ void MDImain::system_data_input_Click(int index)
     shell_.command_path.clear();
 }
 
+void MDImain::popup_zoom_menu(const QPoint& global)
+{
+    big_small_->popup(global);
+}
+
 void MDImain::big_Click()
 {
     if (QWidget* w = window(QStringLiteral("Frm_size_input"))) QMetaObject::invokeMethod(w, "big_Click");
@@ -504,13 +353,25 @@ void MDImain::small_Click()
 
 // ---- Exit -------------------------------------------------------------------------
 
+Progress MDImain::progress()
+{
+    Progress p;
+    p.status = [this, banner = banner_text()](const QString& text) { set_banner(text.isEmpty() ? banner : text); };
+    p.show = [this](int percent) {
+        progress_->setValue(progress_->minimum() + (progress_->maximum() - progress_->minimum()) * percent / 100);
+        progress_->setVisible(true);
+    };
+    p.hide = [this] { progress_->setVisible(false); };
+    p.clock = [this](bool running) { set_clock_running(running); };
+    p.pump = [] { QCoreApplication::processEvents(); };
+    return p;
+}
+
 void MDImain::exit_command()
 {
-    if (!dialogs::ask_yes_no(QStringLiteral("确认要退出系统吗?"), QStringLiteral("提示"), dialogs::Question)) return;
-    shell_.current_operation = QStringLiteral("退出");
+    const bool end = maintenance::system_exit(shell_, progress(), update_check::endpoints().probe_host);
     refresh_status_bar();
-    use_log::write_use_log(shell_);
-    end_program();
+    if (end) end_program();
 }
 
 void MDImain::end_program()
@@ -637,126 +498,23 @@ void MDImain::Toolbar1_ButtonClick(int button)
 
 // ---- Entry area -------------------------------------------------------------------
 
-QLabel* MDImain::Label1(int i) const
-{
-    return i >= 0 && i < row_count() ? labels_[std::size_t(i)] : nullptr;
-}
-QLineEdit* MDImain::Text1(int i) const
-{
-    return i >= 0 && i < row_count() ? cells_[std::size_t(i)] : nullptr;
-}
-QFrame* MDImain::Shape3(int i) const
-{
-    return i >= 0 && i < row_count() ? frames_[std::size_t(i)] : nullptr;
-}
-
-void MDImain::set_cell_background(int i, const QColor& colour)
-{
-    QLineEdit* cell = Text1(i);
-    if (!cell) return;
-    QPalette pal = cell->palette();
-    pal.setColor(QPalette::Base, colour);
-    cell->setPalette(pal);
-}
-
-QColor MDImain::cell_background(int i) const
-{
-    const QLineEdit* cell = Text1(i);
-    return cell ? cell->palette().color(QPalette::Base) : QColor();
-}
-
-int MDImain::picture1_width_twips() const
-{
-    return to_twips(picture1_->width());
-}
-
-void MDImain::set_line1_end(int x2_twips)
-{
-    line1_->resize(std::max(0, to_pixels(x2_twips)), line1_->height());
-}
-
-int MDImain::caption_width_twips(const QString& caption) const
-{
-    QLabel probe(caption);
-    probe.setFont(labels_[0]->font());
-    return to_twips(probe.sizeHint().width());
-}
-
 mod_mdimain_set::PanelMetrics MDImain::panel_metrics() const
 {
     return {picture1_width_twips(), to_twips(frameGeometry().height()),
-            [this](const QString& caption) { return caption_width_twips(caption); }};
-}
-
-void MDImain::reset_to_first_row()
-{
-    // The rows of the previous layout go; row 0 stays and is reset.
-    while (row_count() > 1) {
-        delete labels_.back();
-        delete cells_.back();
-        delete frames_.back();
-        labels_.pop_back();
-        cells_.pop_back();
-        frames_.pop_back();
-    }
-    cells_[0]->clear();
-    set_cell_background(0, Qt::white);
-    cells_[0]->setReadOnly(false);
-    cells_[0]->show();
-    labels_[0]->show();
-    frames_[0]->show();
-}
-
-void MDImain::apply_entry_panel(const mod_mdimain_set::EntryPanel& panel)
-{
-    reset_to_first_row();
-    for (std::size_t i = 0; i < panel.rows.size(); ++i) {
-        if (i >= cells_.size()) add_row();
-        const mod_mdimain_set::EntryRow& r = panel.rows[i];
-        QLabel* label = labels_[i];
-        QLineEdit* cell = cells_[i];
-        QFrame* frame = frames_[i];
-        label->setText(r.caption);
-        label->adjustSize();
-        label->move(to_pixels(panel.caption_left), to_pixels(r.caption_top));
-        cell->setGeometry(px_rect(r.cell));
-        cell->setReadOnly(r.locked);
-        cell->setEnabled(r.enabled);
-        list_helpers::shape_around(frame, cell);
-        label->setVisible(!r.hidden);
-        cell->setVisible(!r.hidden);
-        frame->setVisible(!r.hidden);
-        frame->stackUnder(cell);
-    }
-    cmd_input_->move(cmd_input_->x(), to_pixels(panel.save_top));
-    cmd_input_->setEnabled(true);
-    cmd_input_->setText(QStringLiteral("保存"));
-    picture1_->resize(picture1_->width(), to_pixels(panel.panel_height));
-    vscroll1_->setMaximum(panel.scroll_max);
-    Q_EMIT entry_panel_rebuilt();
+            [this](const QString& caption) { return entry_->caption_width_twips(caption); }};
 }
 
 void MDImain::clear_entry_panel()
 {
-    reset_to_first_row();
-    labels_[0]->clear();
-    combo1_->hide();
-    label10_->hide();
-    cmd_input_->setEnabled(false);
-    picture1_->setVisible(false);
-    vscroll1_->setVisible(false);
-    line1_->setVisible(false);
-    picture2_->setVisible(false);
+    entry_->clear_panel();
     refresh_status_bar();
-    Q_EMIT entry_panel_rebuilt();
 }
 
 std::optional<mod_mdimain_set::GridLayout> MDImain::mdimain_grid_set(QWidget* list)
 {
     QString series;
     if (shell_.window_name == QStringLiteral("项目设置"))
-        if (QWidget* w = window(QStringLiteral("Frm_size_check_set")))
-            if (auto* combo = w->findChild<QComboBox*>(QStringLiteral("Combo1"))) series = combo->currentText();
+        series = window_text(QStringLiteral("Frm_size_check_set"), window_ops::kCurrentSeries);
     return mdimain_grid_set(list, series);
 }
 
@@ -772,79 +530,7 @@ std::optional<mod_mdimain_set::GridLayout> MDImain::mdimain_grid_set(QWidget* li
 
 void MDImain::grid_audit_lock()
 {
-    const int n = std::min(shell_.entry_cell_count, row_count());
-    if (n <= 0) return;
-    QStringList captions;
-    for (int i = 0; i < n; ++i) captions << labels_[std::size_t(i)]->text();
-    const std::vector<bool> enabled = list_helpers::grid_audit_lock(captions, shell_.current_operation);
-    for (int i = n - 1; i >= 0; --i) cells_[std::size_t(i)]->setEnabled(enabled[std::size_t(i)]);
-}
-
-int MDImain::screen_width_twips() const
-{
-    const QScreen* s = screen();
-    return to_twips(s ? s->geometry().width() : 1920);
-}
-
-void MDImain::Image1_MouseDown(int button, double x)
-{
-    (void)button;
-    drag_start_ = x;
-}
-
-void MDImain::Image1_MouseMove(int button, double x)
-{
-    if (button != 1) return;
-    const double d = x - drag_start_;
-    const int p1w = picture1_width_twips();
-    if (-d > p1w || d > screen_width_twips()) return;
-    const int dpx = to_pixels(d);
-    picture2_->setFixedWidth(picture2_->width() + dpx);
-    image1_->move(image1_->x() + dpx, image1_->y());
-    line1_->move(0, line1_->y());
-    set_line1_end(p1w + 2000);
-    vscroll1_->move(vscroll1_->x() + dpx, vscroll1_->y());
-    cmd_input_->move(cmd_input_->x() + dpx, cmd_input_->y());
-    picture1_->resize(picture1_->width() + dpx, picture1_->height());
-    shape1_->resize(shape1_->width() + dpx, shape1_->height());
-
-    const int width = picture1_width_twips();
-    const int n = std::min(shell_.entry_cell_count, row_count());
-    for (int i = 0; i < n; ++i) {
-        QLineEdit* cell = cells_[std::size_t(i)];
-        QFrame* frame = frames_[std::size_t(i)];
-        const int room = width - to_twips(cell->x()) - 200;
-        cell->resize(to_pixels(room > 200 ? room : 200), cell->height());
-        list_helpers::shape_around(frame, cell);
-        // The width as the cell reports it: whole pixels, so 200 twips read 195.
-        if (to_twips(cell->width()) < 200) {
-            cell->hide();
-            frame->hide();
-        } else if (!labels_[std::size_t(i)]->isHidden()) {
-            cell->show();
-            frame->show();
-        }
-        if (!combo1_->isHidden())
-            if (QLineEdit* served = Text1(overlay_cell_))
-                combo1_->resize(to_pixels(to_twips(served->width()) + 20), combo1_->height());
-    }
-}
-
-void MDImain::VScroll1_Change()
-{
-    picture1_->move(picture1_->x(), -to_pixels(vscroll1_->value()));
-}
-
-void MDImain::Picture2_Resize()
-{
-    vscroll1_->resize(vscroll1_->width(), picture2_->height());
-    image1_->resize(image1_->width(), picture2_->height());
-}
-
-bool MDImain::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == picture2_ && event->type() == QEvent::Resize) Picture2_Resize();
-    return QMainWindow::eventFilter(watched, event);
+    entry_->audit_lock(shell_.entry_cell_count, shell_.current_operation);
 }
 
 // ---- Public operations --------------------------------------------------------------
@@ -852,11 +538,7 @@ bool MDImain::eventFilter(QObject* watched, QEvent* event)
 void MDImain::picturevisual()
 {
     const std::optional<bool> visible = mod_mdimain_input::entry_area_visible(shell_.window_name);
-    if (!visible) return;
-    picture1_->setVisible(*visible);
-    vscroll1_->setVisible(*visible);
-    line1_->setVisible(*visible);
-    picture2_->setVisible(*visible);
+    if (visible) entry_->set_parts_visible(*visible);
 }
 
 void MDImain::forward_move(const char* method)

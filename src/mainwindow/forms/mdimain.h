@@ -4,7 +4,10 @@
 // each window by its class.
 #pragma once
 
+#include "mainwindow/forms/entry_area.h"
 #include "mainwindow/layout_engine.h"
+#include "mainwindow/progress.h"
+#include "shell/shell_api.h"
 #include "shell/shell_state.h"
 #include "startup/login_result.h"
 
@@ -29,14 +32,15 @@ class QScrollBar;
 class QTimer;
 class QToolBar;
 
-class MDImain : public QMainWindow {
+class MDImain : public QMainWindow, public ShellApi {
     Q_OBJECT
 public:
     explicit MDImain(const LoginResult& login, QWidget* parent = nullptr);
     ~MDImain() override;
 
-    ShellState& shell() { return shell_; }
+    ShellState& shell() override { return shell_; }
     const ShellState& shell() const { return shell_; }
+    QWidget* shell_widget() override { return this; }
 
     // ---- Start -------------------------------------------------------------
     // The start of the window: workbench, maximized frame, toolbar pictures,
@@ -53,32 +57,25 @@ public:
     // ---- Window registry ---------------------------------------------------
     // Each window class is registered once (src/app/main.cpp); the registry
     // holds its one loaded instance. Classes are named as their Q_OBJECT class.
-    using WindowFactory = std::function<QWidget*(MDImain&)>;
+    using WindowFactory = std::function<QWidget*(ShellApi&)>;
     void register_window(const QString& class_name, WindowFactory make);
     template <class W>
     void register_window()
     {
         register_window(QString::fromLatin1(W::staticMetaObject.className()),
-                        [](MDImain& m) -> QWidget* { return new W(m); });
+                        [](ShellApi& m) -> QWidget* { return new W(m); });
     }
     bool is_registered(const QString& class_name) const;
     // The loaded instance, or nullptr.
-    QWidget* window(const QString& class_name) const;
-    template <class W>
-    W* window() const
-    {
-        return qobject_cast<W*>(window(QString::fromLatin1(W::staticMetaObject.className())));
-    }
+    QWidget* window(const QString& class_name) const override;
+    using ShellApi::window;
     // A fresh instance (any loaded one is unloaded first), not shown: for modal
     // dialogs, which the caller runs with exec() and deletes.
-    QWidget* create_window(const QString& class_name);
+    QWidget* create_window(const QString& class_name) override;
     // A fresh instance shown as a modeless child window and made the active one.
-    QWidget* load_window(const QString& class_name);
-    template <class W>
-    W* load_window()
-    {
-        return qobject_cast<W*>(load_window(QString::fromLatin1(W::staticMetaObject.className())));
-    }
+    QWidget* load_window(const QString& class_name) override;
+    using ShellApi::load_window;
+    QString window_text(const QString& class_name, const char* operation) const override;
     // The loaded instance brought to the front, or a new one when none is loaded.
     QWidget* show_window(const QString& class_name);
     void unload_window(const QString& class_name);
@@ -99,12 +96,13 @@ public:
     void system_data_input_Click(int index);
     // The hidden menu 放大缩小 that the record window opens over its picture.
     QMenu* big_small() const { return big_small_; }
+    void popup_zoom_menu(const QPoint& global) override;
     void big_Click();
     void small_Click();
 
     // ---- Exit --------------------------------------------------------------
-    // Asks "确认要退出系统吗?"; on Yes panel 8 becomes 退出, the usage log gets
-    // its row and the program ends.
+    // 退出系统 (maintenance::system_exit): the question, and on Yes the queued
+    // mail, panel 8 退出, the usage-log row and the end of the program.
     void exit_command();
     // Closes the window without a question and ends the event loop.
     void end_program();
@@ -115,7 +113,7 @@ public:
 
     // ---- Status bar --------------------------------------------------------
     // Draws the panels from the shell state (also done every 250 ms).
-    void refresh_status_bar();
+    void refresh_status_bar() override;
     // The text of panel 1…9 as shown.
     QString panel_text(int panel) const;
     QLabel* panel(int panel) const;
@@ -133,65 +131,68 @@ public:
     void Toolbar1_ButtonClick(int button);
 
     // ---- Entry area --------------------------------------------------------
-    QWidget* Picture2() const { return picture2_; }
-    QWidget* Picture1() const { return picture1_; }
-    QScrollBar* VScroll1() const { return vscroll1_; }
-    QWidget* Image1() const { return image1_; }
-    QFrame* Line1() const { return line1_; }
-    QFrame* Shape1() const { return shape1_; }
+    EntryArea* entry_area() const { return entry_; }
+    QWidget* Picture2() const { return entry_; }
+    QWidget* Picture1() const { return entry_->Picture1(); }
+    QScrollBar* VScroll1() const { return entry_->VScroll1(); }
+    QWidget* Image1() const { return entry_->Image1(); }
+    QFrame* Line1() const { return entry_->Line1(); }
+    QFrame* Shape1() const { return entry_->Shape1(); }
     // The rows of the entry panel: caption, cell and frame of row i.
-    int row_count() const { return int(cells_.size()); }
-    QLabel* Label1(int i) const;
-    QLineEdit* Text1(int i) const;
-    QFrame* Shape3(int i) const;
-    QPushButton* Cmd_input() const { return cmd_input_; }
-    QComboBox* Combo1() const { return combo1_; }
-    QLabel* Label2() const { return label2_; }
+    int row_count() const override { return entry_->row_count(); }
+    QLabel* Label1(int i) const override { return entry_->Label1(i); }
+    QLineEdit* Text1(int i) const override { return entry_->Text1(i); }
+    QFrame* Shape3(int i) const { return entry_->Shape3(i); }
+    QPushButton* Cmd_input() const { return entry_->Cmd_input(); }
+    QComboBox* Combo1() const { return entry_->Combo1(); }
+    QLabel* Label2() const { return entry_->Label2(); }
     // The missing-items warning of the open drawing.
-    QLabel* Label10() const { return label10_; }
+    QLabel* Label10() const { return entry_->Label10(); }
+    void set_missing_items(int count) override { entry_->set_missing_items(count); }
+    QString missing_items_warning() const override { return entry_->missing_items_warning(); }
     // The cell served by the choice overlay Combo1.
-    int overlay_cell() const { return overlay_cell_; }
-    void set_overlay_cell(int i) { overlay_cell_ = i; }
-    void set_cell_background(int i, const QColor& colour);
-    QColor cell_background(int i) const;
+    int overlay_cell() const { return entry_->overlay_cell(); }
+    void set_overlay_cell(int i) { entry_->set_overlay_cell(i); }
+    void set_cell_background(int i, const QColor& colour) { entry_->set_cell_background(i, colour); }
+    QColor cell_background(int i) const { return entry_->cell_background(i); }
 
-    int picture1_width_twips() const;
-    void set_line1_end(int x2_twips);
-    int caption_width_twips(const QString& caption) const;
-    mod_mdimain_set::PanelMetrics panel_metrics() const;
+    int picture1_width_twips() const override { return entry_->picture1_width_twips(); }
+    void set_line1_end(int x2_twips) override { entry_->set_line1_end(x2_twips); }
+    int caption_width_twips(const QString& caption) const { return entry_->caption_width_twips(caption); }
+    mod_mdimain_set::PanelMetrics panel_metrics() const override;
 
     // Builds the entry rows of a layout: removes the rows of the previous one,
     // resets row 0, places captions, cells, frames and the save button and sets
     // the panel height and scroll range.
-    void apply_entry_panel(const mod_mdimain_set::EntryPanel& panel);
+    void apply_entry_panel(const mod_mdimain_set::EntryPanel& panel) override { entry_->apply_panel(panel); }
     // Takes back the layout of a window that has closed: the entry panel keeps
     // only an empty row 0, the save button is disabled and the entry area is
     // hidden until the next window lays it out again.
-    void clear_entry_panel();
+    void clear_entry_panel() override;
     // The layout engine for the current window: the columns are added to list
     // (a QTreeWidget or QTableWidget, may be null) and the entry panel is
     // rebuilt. nullopt when nothing was laid out (the previous panel stays).
-    // In 项目设置 the series is the text of Combo1 of Frm_size_check_set.
+    // In 项目设置 the series is the current series of Frm_size_check_set.
     std::optional<mod_mdimain_set::GridLayout> mdimain_grid_set(QWidget* list = nullptr);
     std::optional<mod_mdimain_set::GridLayout> mdimain_grid_set(QWidget* list, const QString& series);
     // Enables the cells for the current operation (in 审核 only the 审核 cell).
-    void grid_audit_lock();
+    void grid_audit_lock() override;
 
     // The splitter grip and the scroll bar (X in twips relative to Image1).
-    void Image1_MouseDown(int button, double x);
-    void Image1_MouseMove(int button, double x);
-    void VScroll1_Change();
-    void Picture2_Resize();
+    void Image1_MouseDown(int button, double x) { entry_->Image1_MouseDown(button, x); }
+    void Image1_MouseMove(int button, double x) { entry_->Image1_MouseMove(button, x); }
+    void VScroll1_Change() { entry_->VScroll1_Change(); }
+    void Picture2_Resize() { entry_->Picture2_Resize(); }
 
     // ---- Public operations -------------------------------------------------
     // Shows the entry area for data windows and hides it for 工作台.
-    void picturevisual();
+    void picturevisual() override;
     // 上移一行 / 下移一行: the current list window's own Cmd_up_Click /
     // Cmd_down_Click (declared as slots or Q_INVOKABLE), or the notice.
     void Cmd_up_Click();
     void Cmd_down_Click();
     // Prepares the item cells of the record window for the process number.
-    void data_label_change(bool force);
+    void data_label_change(bool force) override;
     // Runs when the process number changes.
     void Label19_Change();
 
@@ -202,17 +203,14 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build_status_bar();
     void build_toolbar();
-    void build_entry_area();
-    void add_row();
-    void reset_to_first_row();
     void forward_move(const char* method);
     void update_toolbar_offers();
-    int screen_width_twips() const;
+    // How a long operation of the exit shows itself in the status bar.
+    Progress progress();
 
     ShellState shell_;
     bool loaded_ = false;
@@ -220,8 +218,6 @@ private:
     bool ending_ = false;
     QString last_process_number_;
     std::function<bool()> agreement_;
-    double drag_start_ = 0;
-    int overlay_cell_ = 0;
 
     struct Registered {
         WindowFactory make;
@@ -240,17 +236,5 @@ private:
     QTimer* timer1_ = nullptr;
     QTimer* status_refresh_ = nullptr;
 
-    QWidget* picture2_ = nullptr;
-    QWidget* picture1_ = nullptr;
-    QScrollBar* vscroll1_ = nullptr;
-    QWidget* image1_ = nullptr;
-    QFrame* line1_ = nullptr;
-    QFrame* shape1_ = nullptr;
-    QLabel* label2_ = nullptr;
-    QLabel* label10_ = nullptr;
-    QComboBox* combo1_ = nullptr;
-    QPushButton* cmd_input_ = nullptr;
-    std::vector<QLabel*> labels_;
-    std::vector<QLineEdit*> cells_;
-    std::vector<QFrame*> frames_;
+    EntryArea* entry_ = nullptr;
 };

@@ -6,7 +6,7 @@
 #include "data/lookups.h"
 #include "entry/entry_cells.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
-#include "mainwindow/forms/mdimain.h"
+#include "shell/shell_api.h"
 #include "mainwindow/list_helpers.h"
 #include "platform/dialogs.h"
 #include "startup/rights.h"
@@ -133,7 +133,7 @@ QPixmap grip_picture()
 
 }  // namespace
 
-Frm_size_input::Frm_size_input(MDImain& main, QWidget* parent) : QWidget(parent), main_(main)
+Frm_size_input::Frm_size_input(ShellApi& main, QWidget* parent) : QWidget(parent), main_(main)
 {
     setObjectName(QStringLiteral("Frm_size_input"));
     setWindowTitle(size_input::kWindow);
@@ -244,7 +244,7 @@ void Frm_size_input::Form_Load()
     shell.window_name = size_input::kWindow;
     shell.sub_page = size_input::kRecordsPage;
     shell.current_operation = size_input::mode_captions()[0];
-    if (QLabel* warning = main_.Label10()) warning->hide();
+    main_.set_missing_items(0);
     select_mode(0);
 
     list2_->clear();
@@ -358,7 +358,7 @@ saving::WindowView Frm_size_input::record_view() const
         v.selected = line;
         break;
     }
-    if (QLabel* warning = main_.Label10(); warning && !warning->isHidden()) v.missing_items = warning->text();
+    v.missing_items = main_.missing_items_warning();
     return v;
 }
 
@@ -374,6 +374,16 @@ int Frm_size_input::selected_mode() const
     for (std::size_t i = 0; i < options_.size(); ++i)
         if (options_[i]->isChecked()) return int(i);
     return -1;
+}
+
+void Frm_size_input::offer_audit(bool offered)
+{
+    Option1(4)->setEnabled(offered);
+}
+
+void Frm_size_input::set_process_drawing_caption(const QString& caption)
+{
+    if (list2_->columnCount() > 2) list2_->headerItem()->setText(2, caption);
 }
 
 void Frm_size_input::select_mode(int index)
@@ -664,8 +674,7 @@ void Frm_size_input::Picture4_MouseDown(Qt::MouseButtons buttons, const QPoint& 
 {
     grab_x_ = twips.x();
     grab_y_ = twips.y();
-    if (buttons == Qt::RightButton)
-        if (QMenu* zoom = main_.big_small()) zoom->popup(global);
+    if (buttons == Qt::RightButton) main_.popup_zoom_menu(global);
 }
 
 void Frm_size_input::Picture4_MouseMove(Qt::MouseButtons buttons, const QPoint& twips)

@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-class MDImain;
+class ShellApi;
 class QAction;
 class QFrame;
 class QLabel;
@@ -34,7 +34,7 @@ class Panel;
 class Frm_size_input : public QWidget {
     Q_OBJECT
 public:
-    explicit Frm_size_input(MDImain& main, QWidget* parent = nullptr);
+    explicit Frm_size_input(ShellApi& main, QWidget* parent = nullptr);
     ~Frm_size_input() override;
 
     // ---- Wiring ------------------------------------------------------------
@@ -79,6 +79,10 @@ public:
     void select_mode(int index);
     int selected_mode() const;
     void Option1_Click(int index);
+    // Whether the mode 审核 can be chosen for the open drawing.
+    void offer_audit(bool offered);
+    // The process list's drawing column shows the series' caption.
+    void set_process_drawing_caption(const QString& caption);
 
     // ---- Pages and panes ---------------------------------------------------
     void Toolbar1_ButtonClick(int button);  // 1…9
@@ -142,7 +146,7 @@ private:
     int outer_width() const;
     int outer_height() const;
 
-    MDImain& main_;
+    ShellApi& main_;
     entry::Panel* panel_ = nullptr;
     size_input::ValueListReader value_lists_;
     std::function<void()> report_filler_;

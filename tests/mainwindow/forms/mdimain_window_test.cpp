@@ -39,10 +39,18 @@ int px(int twips)
 class FakeList : public QWidget {
     Q_OBJECT
 public:
-    explicit FakeList(MDImain&) {}
+    explicit FakeList(ShellApi&) {}
     Q_INVOKABLE void Cmd_up_Click() { ++ups; }
     Q_INVOKABLE void Cmd_down_Click() { ++downs; }
     int ups = 0, downs = 0;
+};
+
+// The series selector window of 项目设置: it offers the series it shows.
+class SeriesSelector : public QWidget {
+    Q_OBJECT
+public:
+    explicit SeriesSelector(ShellApi&) {}
+    Q_INVOKABLE QString current_series() const { return QStringLiteral("SA"); }
 };
 
 class MainWindow : public ::testing::Test {
@@ -197,8 +205,10 @@ TEST_F(MainWindow, ClosingAsksTheExitQuestionAndOnlyYesEndsWithTheExitRow)
     EXPECT_EQ(dialogs.calls[0].kind, QStringLiteral("question"));
     EXPECT_EQ(dialogs.calls[0].text, QStringLiteral("确认要退出系统吗?"));
     EXPECT_EQ(dialogs.calls[0].caption, QStringLiteral("提示"));
+    EXPECT_EQ(dialogs.calls[0].style, int(dialogs::Information));
     EXPECT_EQ(usage_log().size(), 1);
     EXPECT_EQ(w->shell().current_operation, QStringLiteral("登录"));
+    EXPECT_TRUE(w->panel_text(9).isEmpty());
 
     // The toolbar's 退出 is the same command.
     dialogs.yes_no = {false};
@@ -245,7 +255,7 @@ TEST_F(MainWindow, ToolbarButtonsClearTheCommandAndTheWorkbenchButtonHidesTheEnt
 TEST_F(MainWindow, MoveCommandsReachTheListWindowsOwnRoutine)
 {
     auto w = start();
-    w->register_window(QStringLiteral("Frm_size_base_set"), [](MDImain& m) -> QWidget* { return new FakeList(m); });
+    w->register_window(QStringLiteral("Frm_size_base_set"), [](ShellApi& m) -> QWidget* { return new FakeList(m); });
     auto* list = qobject_cast<FakeList*>(w->load_window(QStringLiteral("Frm_size_base_set")));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(w->window(QStringLiteral("Frm_size_base_set")), list);
@@ -306,6 +316,13 @@ TEST_F(MainWindow, LayoutRebuildsTheRowsAndAnUnreadableTableKeepsThePreviousPane
     EXPECT_EQ(dialogs.calls[0].text, QStringLiteral("请不要更改数据库"));
     EXPECT_EQ(w->row_count(), 12);
     EXPECT_EQ(w->Label1(11)->text(), QStringLiteral("(12)项12"));
+
+    // Without a series, 项目设置 lays out the one its selector window shows.
+    w->register_window(QStringLiteral("Frm_size_check_set"),
+                       [](ShellApi& m) -> QWidget* { return new SeriesSelector(m); });
+    ASSERT_NE(w->load_window(QStringLiteral("Frm_size_check_set")), nullptr);
+    ASSERT_TRUE(w->mdimain_grid_set());
+    EXPECT_EQ(w->row_count(), 3);
 }
 
 TEST_F(MainWindow, ListColumnsAuditLockAndScrolling)
@@ -411,6 +428,21 @@ TEST_F(MainWindow, ProcessNumberPreparesTheItemCellsOfTheRecordWindowOnly)
     s.set_process_number(QStringLiteral("2"));
     EXPECT_EQ(s.process_number(), QStringLiteral("0"));
     EXPECT_EQ(w->Text1(2)->text(), QStringLiteral("/"));
+}
+
+TEST_F(MainWindow, MissingItemsWarningShowsACountOfOneOrMoreAndReadsEmptyWhileHidden)
+{
+    auto w = start();
+    ShellApi& api = *w;
+    const struct {
+        int count;
+        const char* shown;
+    } cases[] = {{2, "(还需录入2项)"}, {1, "(还需录入1项)"}, {0, ""}, {3, "(还需录入3项)"}, {-1, ""}};
+    for (const auto& c : cases) {
+        api.set_missing_items(c.count);
+        EXPECT_EQ(api.missing_items_warning(), QString::fromUtf8(c.shown)) << c.count;
+        EXPECT_EQ(w->Label10()->isHidden(), c.count < 1) << c.count;
+    }
 }
 
 TEST_F(MainWindow, WorkbenchShowsTheBackgroundPicture)

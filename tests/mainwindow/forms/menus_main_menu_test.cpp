@@ -10,7 +10,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -28,6 +27,17 @@ QString built_help_folder()
 {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../app/help"));
 }
+
+// A window with a series selector: it offers the series it shows.
+class SeriesWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SeriesWindow(QString series) : series_(std::move(series)) {}
+    Q_INVOKABLE QString current_series() const { return series_; }
+
+private:
+    QString series_;
+};
 
 struct MenusMainMenu : ::testing::Test {
     int app = (ensure_gui_app(), 0);  // before the first widget
@@ -134,11 +144,7 @@ TEST_F(MenusMainMenu, TheMenuBarShowsTheTreeAndWaitsForWindowsNotYetRegistered)
 TEST_F(MenusMainMenu, AfterThePickerTheSeriesFollowsTheSelectorOfTheCurrentWindow)
 {
     exec_sql(home.system_db(), QStringLiteral("INSERT INTO \"基础资料\" VALUES (2, '系列', 'S2', '')"));
-    QWidget structure;
-    auto* combo = new QComboBox(&structure);
-    combo->setObjectName(QStringLiteral("Combo1"));
-    combo->addItems({QStringLiteral("S1"), QStringLiteral("S2")});
-    combo->setCurrentIndex(1);
+    SeriesWindow structure(QStringLiteral("S2"));
     instances[QStringLiteral("Frm_size_name_set")] = &structure;
     shell.window_name = QStringLiteral("表结构设置");
     menu->product_report_Click(0);
@@ -294,3 +300,5 @@ TEST_F(MenusMainMenu, ExitAnsweredYesEndsTheProgramAfterItsLogRow)
 }
 
 }  // namespace
+
+#include "menus_main_menu_test.moc"

@@ -55,7 +55,7 @@ protected:
         // and to the value lists.
         events = std::make_unique<EntryPanelEvents>(main->shell(), QList<QLineEdit*>{main->Text1(0)},
                                                     QList<QLabel*>{main->Label1(0)}, main->Combo1());
-        main->register_window(QStringLiteral("Frm_size_input"), [this](MDImain& m) -> QWidget* {
+        main->register_window(QStringLiteral("Frm_size_input"), [this](ShellApi& m) -> QWidget* {
             auto* w = new Frm_size_input(m);
             w->set_entry_panel(&events->panel());
             w->set_value_lists(&value_list);
