@@ -55,9 +55,15 @@ struct OutboxColumns {
     QString number, recipients, copies, subject, body, attachments, sent, date, kind;
 
     explicit OutboxColumns(const QStringList& names)
-        : number(quote_ident(names.at(0))), recipients(quote_ident(names.at(1))), copies(quote_ident(names.at(2))),
-          subject(quote_ident(names.at(3))), body(quote_ident(names.at(4))), attachments(quote_ident(names.at(5))),
-          sent(quote_ident(names.at(6))), date(quote_ident(names.at(7))), kind(quote_ident(names.at(8)))
+        : number(quote_ident(names.at(0))),
+          recipients(quote_ident(names.at(1))),
+          copies(quote_ident(names.at(2))),
+          subject(quote_ident(names.at(3))),
+          body(quote_ident(names.at(4))),
+          attachments(quote_ident(names.at(5))),
+          sent(quote_ident(names.at(6))),
+          date(quote_ident(names.at(7))),
+          kind(quote_ident(names.at(8)))
     {
     }
 };
@@ -145,8 +151,10 @@ void colour_line_items(Draft& d)
     const int header = d.shell.column_counts.header;
     const int items = d.shell.column_counts.items;
     const int none = no_class_colour(d.mode);
-    for (int k = header + 2; k <= header + items + 1 && k < d.columns(); ++k)
-        if (d.written.colours[std::size_t(k)] != none) d.line.colours[std::size_t(k)] = d.written.colours[std::size_t(k)];
+    for (int k = header + 2; k <= header + items + 1 && k < d.columns(); ++k) {
+        const int colour = d.written.colours[std::size_t(k)];
+        if (colour != none) d.line.colours[std::size_t(k)] = colour;
+    }
 }
 
 // The unsent 超差数据 rows of the drawing's day, oldest last: rowid and body.
@@ -176,12 +184,12 @@ bool create_outbox_row(db::Connection& c, const OutboxColumns& col, const QStrin
                              .arg(col.number, col.sent, col.kind),
                          {QStringLiteral("false"), kTolerance});
     if (top.failed() || top.isEmpty()) return false;
-    const QStringList names = {col.number, col.recipients, col.copies, col.subject, col.body,
-                               col.attachments, col.sent, col.date, col.kind};
-    return c.exec(QStringLiteral("INSERT INTO \"mail_data\" (%1) VALUES (?,?,?,?,?,?,?,?,?)")
-                      .arg(names.join(QLatin1Char(','))),
-                  {top.at(0, 0).toInt() + 1, pairs.join(QLatin1Char(';')), QString(), subject, text, QString(),
-                   QStringLiteral("False"), date, kTolerance});
+    const QStringList names = {col.number,      col.recipients, col.copies, col.subject, col.body,
+                               col.attachments, col.sent,       col.date,   col.kind};
+    return c.exec(
+        QStringLiteral("INSERT INTO \"mail_data\" (%1) VALUES (?,?,?,?,?,?,?,?,?)").arg(names.join(QLatin1Char(','))),
+        {top.at(0, 0).toInt() + 1, pairs.join(QLatin1Char(';')), QString(), subject, text, QString(),
+         QStringLiteral("False"), date, kTolerance});
 }
 
 // The out-of-tolerance mail of the drawing and day: one unsent row per drawing and day.
@@ -333,8 +341,8 @@ SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, c
             if (!write_row(c, d)) return SaveResult::Failed;
             colour_line_items(d);
 
-            const QString text = record_mail_text(d.written, shell.column_counts.header, shell.column_counts.items,
-                                                  settings, mode);
+            const QString text =
+                record_mail_text(d.written, shell.column_counts.header, shell.column_counts.items, settings, mode);
             if (text.isEmpty()) return SaveResult::Saved;
             if (pairs.isEmpty()) {
                 no_recipient = true;

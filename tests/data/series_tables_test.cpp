@@ -131,8 +131,8 @@ TEST_F(SeriesTables, RefusedLayoutChangesKeepNoRowAndTellOnceTheFileIsFree)
     LockProbe probe(home.system_db());
     EXPECT_EQ(mod_MDImain_set::replace_series_layout(QStringLiteral("S1"), add_row(true)), SeriesTable::HoldsRows);
     EXPECT_EQ(mod_MDImain_set::replace_series_layout(QStringLiteral("S2"), add_row(false)), SeriesTable::WriteFailed);
-    EXPECT_EQ(probe.texts(), (QStringList{"系列【S1】的档案目录已有1条记录，不能重建",
-                                          "系列【S2】的档案目录重建失败，未作任何更改"}));
+    EXPECT_EQ(probe.texts(),
+              (QStringList{"系列【S1】的档案目录已有1条记录，不能重建", "系列【S2】的档案目录重建失败，未作任何更改"}));
     EXPECT_EQ(probe.free_at_box, (std::vector<bool>{true, true}));
     db::Connection c = fun_ml::connect(home.system_db());
     EXPECT_EQ(c.query(QStringLiteral("SELECT count(*) FROM Tablewidth WHERE 名称 = '新列'")).at(0, 0).toInt(), 0);
