@@ -204,6 +204,51 @@ bool queue_outbox_mail(db::Connection& c, const OutboxColumns& col, const Draft&
                                : extend_outbox_row(c, col, open_rows, text);
 }
 
+// What the mail step reads: the outbox columns, the recipients and the settings.
+struct Mail {
+    const OutboxColumns& outbox;
+    const QStringList& pairs;
+    const RowSet& settings;
+};
+
+// How a stored record ended beside its result.
+struct Ending {
+    bool count_failed = false;  // the piece number could not be counted
+    bool no_recipient = false;  // out of tolerance, but no one of the series receives it
+};
+
+// The steps of one record inside the save's transaction: piece number of the
+// day, audit lock, row, outbox row.
+SaveResult store_record(db::Connection& c, saver_kit::Notices& notices, Draft& d, const Mail& mail, Ending& ending)
+{
+    const std::optional<int> count = count_on(c, d.drawing, d.day, nullptr);
+    if (!count) {
+        ending.count_failed = true;
+        return SaveResult::Failed;
+    }
+    d.piece = *count + 1;
+
+    const std::optional<bool> locked = day_is_locked(c, d);
+    if (!locked) return SaveResult::Failed;
+    if (*locked) {
+        notices.notice(kDate + d.date + QStringLiteral("数据已审核，不能再录入数据，反审后才能再次录入"),
+                       dialogs::Information, 2000, QStringLiteral("录入数据提示"));
+        return SaveResult::Refused;
+    }
+
+    if (!write_row(c, d)) return SaveResult::Failed;
+    colour_line_items(d);
+
+    const QString text =
+        record_mail_text(d.written, d.shell.column_counts.header, d.shell.column_counts.items, mail.settings, d.mode);
+    if (text.isEmpty()) return SaveResult::Saved;
+    if (mail.pairs.isEmpty()) {
+        ending.no_recipient = true;
+        return SaveResult::Saved;
+    }
+    return queue_outbox_mail(c, mail.outbox, d, mail.pairs, text) ? SaveResult::Saved : SaveResult::Failed;
+}
+
 // The notice of a record out of tolerance that no one of the series receives,
 // unless option 7 of the settings' flags (field 4 of record 4) turns it off.
 void tell_no_recipient(const ShellState& shell, const RowSet& settings)
@@ -319,43 +364,17 @@ SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, c
 
     const OutboxColumns outbox(outbox_fields);
     const QStringList pairs = series_recipients(shell, recipients);
-    bool count_failed = false;
-    bool no_recipient = false;
+    Ending ending;
     const saver_kit::Outcome run =
         saver_kit::run(fun_ml::size_db_path(), [&](db::Connection& c, saver_kit::Notices& notices) {
-            const std::optional<int> count = count_on(c, d.drawing, d.day, nullptr);
-            if (!count) {
-                count_failed = true;
-                return SaveResult::Failed;
-            }
-            d.piece = *count + 1;
-
-            const std::optional<bool> locked = day_is_locked(c, d);
-            if (!locked) return SaveResult::Failed;
-            if (*locked) {
-                notices.notice(kDate + d.date + QStringLiteral("数据已审核，不能再录入数据，反审后才能再次录入"),
-                               dialogs::Information, 2000, QStringLiteral("录入数据提示"));
-                return SaveResult::Refused;
-            }
-
-            if (!write_row(c, d)) return SaveResult::Failed;
-            colour_line_items(d);
-
-            const QString text =
-                record_mail_text(d.written, shell.column_counts.header, shell.column_counts.items, settings, mode);
-            if (text.isEmpty()) return SaveResult::Saved;
-            if (pairs.isEmpty()) {
-                no_recipient = true;
-                return SaveResult::Saved;
-            }
-            return queue_outbox_mail(c, outbox, d, pairs, text) ? SaveResult::Saved : SaveResult::Failed;
+            return store_record(c, notices, d, Mail{outbox, pairs, settings}, ending);
         });
 
     switch (run.result) {
         case SaveResult::Refused:
             return SaveOutcome::refused();
         case SaveResult::Failed:
-            if (count_failed)
+            if (ending.count_failed)
                 show_database_error(QStringLiteral("打开数据库错误"), QString(), run.failure);
             else
                 show_database_error(kFailedTitle, kFailedLine, run.failure);
@@ -363,7 +382,7 @@ SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, c
         case SaveResult::Saved:
             break;
     }
-    if (no_recipient) tell_no_recipient(shell, settings);
+    if (ending.no_recipient) tell_no_recipient(shell, settings);
 
     SaveOutcome outcome;
     outcome.result = SaveResult::Saved;
