@@ -2,6 +2,7 @@
 
 #include "data/db_files.h"
 #include "data/lookups.h"
+#include "data/saver_kit.h"
 #include "platform/dialogs.h"
 
 #include <cmath>
@@ -33,9 +34,9 @@ std::optional<qint64> row_count(db::Connection& c, const QString& table)
     return rs.at(0, 0).toInt();
 }
 
-void refusal_notice(const QString& text)
+void refusal_notice(saver_kit::Notices& notices, const QString& text)
 {
-    dialogs::notice(text, dialogs::Exclamation, 2000);
+    notices.notice(text, dialogs::Exclamation, 2000);
 }
 
 // The rebuild without one column, inside the caller's savepoint.
@@ -193,48 +194,86 @@ Rebuild rebuild_in(db::Connection& c, const QString& series, const QString& name
     return {rebuild(c, name, exists, rows)};
 }
 
-void tell(const Rebuild& outcome, const QString& name)
+// The notice of a result; none for the results that rebuilt the table.
+void tell(const Rebuild& outcome, const QString& name, saver_kit::Notices& notices)
 {
     switch (outcome.result) {
         case SeriesTable::Rebuilt:
         case SeriesTable::NoColumns:
             return;
         case SeriesTable::Mismatch:
-            dialogs::notice(QStringLiteral("建立档案目录出错，请注意系列名称不能包含空格或特殊字符"), dialogs::None,
-                            2000);
+            notices.notice(QStringLiteral("建立档案目录出错，请注意系列名称不能包含空格或特殊字符"), dialogs::None,
+                           2000);
             return;
         case SeriesTable::NotASeries:
-            refusal_notice(QStringLiteral("【%1】不是系列清单中的系列，不能建立档案目录").arg(name));
+            refusal_notice(notices, QStringLiteral("【%1】不是系列清单中的系列，不能建立档案目录").arg(name));
             return;
         case SeriesTable::HoldsRows:
-            refusal_notice(QStringLiteral("系列【%1】的档案目录已有%2条记录，不能重建").arg(name).arg(outcome.held));
+            refusal_notice(notices,
+                           QStringLiteral("系列【%1】的档案目录已有%2条记录，不能重建").arg(name).arg(outcome.held));
             return;
         case SeriesTable::ReadFailed:
-            refusal_notice(QStringLiteral("读取系列【%1】的档案表头失败，档案目录未重建").arg(name));
+            refusal_notice(notices, QStringLiteral("读取系列【%1】的档案表头失败，档案目录未重建").arg(name));
             return;
         case SeriesTable::WriteFailed:
-            refusal_notice(QStringLiteral("系列【%1】的档案目录重建失败，未作任何更改").arg(name));
+            refusal_notice(notices, QStringLiteral("系列【%1】的档案目录重建失败，未作任何更改").arg(name));
             return;
     }
 }
 
-// One transaction on systemdata.mdb; kept when it ends in one of the results
-// the caller accepts, rolled back otherwise. The notice comes after it.
+// How the transaction ends for a result: kept for the results the caller accepts.
+SaveResult ending(SeriesTable result, bool keep_mismatch)
+{
+    switch (result) {
+        case SeriesTable::Rebuilt:
+        case SeriesTable::NoColumns:
+            return SaveResult::Saved;
+        case SeriesTable::Mismatch:
+            return keep_mismatch ? SaveResult::Saved : SaveResult::Refused;
+        case SeriesTable::NotASeries:
+        case SeriesTable::HoldsRows:
+            return SaveResult::Refused;
+        case SeriesTable::ReadFailed:
+        case SeriesTable::WriteFailed:
+            break;
+    }
+    return SaveResult::Failed;
+}
+
+// The notice of a result told outside any transaction.
+void tell_now(const Rebuild& outcome, const QString& name)
+{
+    saver_kit::Notices notices;
+    tell(outcome, name, notices);
+    notices.show_all();
+}
+
+// One transaction on systemdata.mdb through the saver kit; kept when it ends
+// in one of the results the caller accepts, rolled back otherwise. Every
+// notice comes once it has ended.
 SeriesTable change_series_table(const QString& series, const WriteRows& write_rows, bool keep_mismatch)
 {
     const QString name = series.trimmed();
-    Rebuild outcome{SeriesTable::NotASeries};
-    if (!name.isEmpty() && !fun_ml::is_fixed_table_name(name)) {
-        db::Connection c = fun_ml::connect(fun_ml::system_db_path());
-        db::Transaction tx(c);
-        outcome =
-            c.isOpen() && tx.active() ? rebuild_in(c, series, name, write_rows) : Rebuild{SeriesTable::ReadFailed};
-        const bool keep = outcome.result == SeriesTable::Rebuilt || outcome.result == SeriesTable::NoColumns ||
-                          (keep_mismatch && outcome.result == SeriesTable::Mismatch);
-        if (keep && !tx.commit()) outcome = {SeriesTable::WriteFailed};
+    if (name.isEmpty() || fun_ml::is_fixed_table_name(name)) {
+        tell_now({SeriesTable::NotASeries}, name);
+        return SeriesTable::NotASeries;
     }
-    tell(outcome, name);
-    return outcome.result;
+    std::optional<Rebuild> outcome;  // empty while the work has not run
+    const saver_kit::Outcome run =
+        saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices& notices) {
+            outcome = rebuild_in(c, series, name, write_rows);
+            const SaveResult end = ending(outcome->result, keep_mismatch);
+            if (end != SaveResult::Saved) tell(*outcome, name, notices);
+            return end;
+        });
+    if (!outcome)
+        outcome = Rebuild{SeriesTable::ReadFailed};  // the file or its transaction did not open
+    else if (ending(outcome->result, keep_mismatch) != SaveResult::Saved)
+        return outcome->result;  // its notice came with the rollback
+    else if (!run.saved())
+        outcome = Rebuild{SeriesTable::WriteFailed};  // the commit failed
+    tell_now(*outcome, name);
+    return outcome->result;
 }
 
 }  // namespace

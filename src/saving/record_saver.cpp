@@ -3,6 +3,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
+#include "data/saver_kit.h"
 #include "inspection/classify.h"
 #include "mainwindow/layout_engine.h"
 #include "platform/dialogs.h"
@@ -21,6 +22,8 @@ using db::RowSet;
 const QString kAudit = QStringLiteral("审核");
 const QString kDate = QStringLiteral("日期");
 const QString kTolerance = QStringLiteral("超差数据");
+const QString kFailedTitle = QStringLiteral("保存数据错误");
+const QString kFailedLine = QStringLiteral("检验记录没有保存");
 
 int no_class_colour(const QString& mode)
 {
@@ -45,16 +48,245 @@ std::optional<int> count_on(db::Connection& c, const QString& table, const QDate
     return int(rs.at(0, 0).toInt());
 }
 
-// The result of the work inside the transaction; the messages are shown once
-// the transaction has ended, so that no box waits while the file is locked.
-struct Stored {
-    enum class Stop { Saved, AuditedDay, CountFailed, Failed } stop = Stop::Failed;
-    DatabaseError error;
-    int piece = 0;
-    bool no_recipient = false;
+// The columns of the outbox mail_data by their place in the table, quoted for
+// a statement.
+struct OutboxColumns {
+    static constexpr int kCount = 9;  // 序号 … 邮件类型; 自动编号 is the file's own
+    QString number, recipients, copies, subject, body, attachments, sent, date, kind;
+
+    explicit OutboxColumns(const QStringList& names)
+        : number(quote_ident(names.at(0))),
+          recipients(quote_ident(names.at(1))),
+          copies(quote_ident(names.at(2))),
+          subject(quote_ident(names.at(3))),
+          body(quote_ident(names.at(4))),
+          attachments(quote_ident(names.at(5))),
+          sent(quote_ident(names.at(6))),
+          date(quote_ident(names.at(7))),
+          kind(quote_ident(names.at(8)))
+    {
+    }
 };
 
+// One record on its way into the drawing's record table, and what the save
+// has made of it so far.
+struct Draft {
+    const ShellState& shell;
+    const RecordInput& record;
+    const QStringList& record_fields;
+    const QString& mode;
+    QString drawing;
+    QDate day;
+    QString date;  // the day as stored
+    int piece = 0;
+    RecordInput written;  // the record as written
+    ListRow line;         // the list line that shows it
+
+    int columns() const { return int(record.values.size()); }
+};
+
+// The record's day: the no-date day for drawings without dates, else the date it carries.
+QDate record_day(const ShellState& shell, const RecordInput& record)
+{
+    return shell.no_date_flag == QStringLiteral("1") ? no_date_day() : read_day(record.values.at(1));
+}
+
+// The recipients of the series, whole series names only.
+QStringList series_recipients(const ShellState& shell, const RowSet& recipients)
+{
+    QStringList pairs;
+    const int name = recipients.fieldIndex(QStringLiteral("收件人姓名"));
+    const int address = recipients.fieldIndex(QStringLiteral("收件人邮箱"));
+    const int series = recipients.fieldIndex(QStringLiteral("接收数据"));
+    if (name < 0 || address < 0 || series < 0) return pairs;
+    for (int r = 0; r < recipients.recordCount(); ++r)
+        if (accessfield::series_list_contains(recipients.text(series, r), shell.current_series))
+            pairs << outbox_recipient(recipients.text(name, r), recipients.text(address, r));
+    return pairs;
+}
+
+// An audited day takes no further record (a drawing without dates is never locked).
+std::optional<bool> day_is_locked(db::Connection& c, const Draft& d)
+{
+    if (!d.record_fields.contains(kAudit) || d.shell.no_date_flag != QStringLiteral("0")) return false;
+    const std::optional<AuditLock> lock = audit_lock(c, d.drawing, d.date);
+    if (!lock) return std::nullopt;
+    return *lock == AuditLock::Audited;
+}
+
+// The record's row, by field position: 序号 is the piece number, 日期 the
+// record's day, the audit stamp is left empty.
+bool write_row(db::Connection& c, Draft& d)
+{
+    QStringList names, marks;
+    std::vector<db::Value> params;
+    for (int j = 0; j < d.columns(); ++j) {
+        const QString& field = d.record_fields.at(j);
+        QString shown;
+        names << quote_ident(field);
+        marks << QStringLiteral("?");
+        if (j == 0) {
+            shown = QString::number(d.piece);
+            params.emplace_back(qint64(d.piece));
+        } else if (j == 1 && field == kDate) {
+            shown = d.date;
+            params.emplace_back(d.date);
+        } else if (field == kAudit) {
+            params.emplace_back(QString());
+        } else {
+            shown = d.record.values.at(j);
+            params.emplace_back(shown);
+        }
+        d.written.values[j] = shown;
+        d.line.texts << shown;
+    }
+    return c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quote_ident(d.drawing), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                  params);
+}
+
+// The item cells of the line in their class colours.
+void colour_line_items(Draft& d)
+{
+    const int header = d.shell.column_counts.header;
+    const int items = d.shell.column_counts.items;
+    const int none = no_class_colour(d.mode);
+    for (int k = header + 2; k <= header + items + 1 && k < d.columns(); ++k) {
+        const int colour = d.written.colours[std::size_t(k)];
+        if (colour != none) d.line.colours[std::size_t(k)] = colour;
+    }
+}
+
+// The unsent 超差数据 rows of the drawing's day, oldest last: rowid and body.
+RowSet open_outbox_rows(db::Connection& c, const OutboxColumns& col, const QString& date, const QString& subject)
+{
+    return c.query(QStringLiteral("SELECT rowid, %1 FROM \"mail_data\" WHERE %2 = ? AND %3 = ? AND %4 = ? AND %5 = ? "
+                                  "ORDER BY %6, rowid")
+                       .arg(col.body, col.sent, col.kind, col.date, col.subject, col.number),
+                   {QStringLiteral("false"), kTolerance, date, subject});
+}
+
+// The day's row grows by the next piece; the row read is the row written.
+bool extend_outbox_row(db::Connection& c, const OutboxColumns& col, const RowSet& open_rows, const QString& text)
+{
+    const int last = open_rows.recordCount() - 1;
+    const QString body = open_rows.text(1, last) + QStringLiteral("；下一件：") + text;
+    return c.exec(QStringLiteral("UPDATE \"mail_data\" SET %1 = ? WHERE rowid = ?").arg(col.body),
+                  {body, open_rows.at(0, last)}) &&
+           c.changes() == 1;
+}
+
+// A new unsent row, numbered after the unsent rows of its kind.
+bool create_outbox_row(db::Connection& c, const OutboxColumns& col, const QStringList& pairs, const QString& subject,
+                       const QString& text, const QString& date)
+{
+    RowSet top = c.query(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM \"mail_data\" WHERE %2 = ? AND %3 = ?")
+                             .arg(col.number, col.sent, col.kind),
+                         {QStringLiteral("false"), kTolerance});
+    if (top.failed() || top.isEmpty()) return false;
+    const QStringList names = {col.number,      col.recipients, col.copies, col.subject, col.body,
+                               col.attachments, col.sent,       col.date,   col.kind};
+    return c.exec(
+        QStringLiteral("INSERT INTO \"mail_data\" (%1) VALUES (?,?,?,?,?,?,?,?,?)").arg(names.join(QLatin1Char(','))),
+        {top.at(0, 0).toInt() + 1, pairs.join(QLatin1Char(';')), QString(), subject, text, QString(),
+         QStringLiteral("False"), date, kTolerance});
+}
+
+// The out-of-tolerance mail of the drawing and day: one unsent row per drawing and day.
+bool queue_outbox_mail(db::Connection& c, const OutboxColumns& col, const Draft& d, const QStringList& pairs,
+                       const QString& text)
+{
+    const QString subject =
+        d.drawing + QStringLiteral("超差数据(") + d.day.toString(QStringLiteral("MM-dd")) + QLatin1Char(')');
+    const RowSet open_rows = open_outbox_rows(c, col, d.date, subject);
+    if (open_rows.failed()) return false;
+    return open_rows.isEmpty() ? create_outbox_row(c, col, pairs, subject, text, d.date)
+                               : extend_outbox_row(c, col, open_rows, text);
+}
+
+// What the mail step reads: the outbox columns, the recipients and the settings.
+struct Mail {
+    const OutboxColumns& outbox;
+    const QStringList& pairs;
+    const RowSet& settings;
+};
+
+// How a stored record ended beside its result.
+struct Ending {
+    bool count_failed = false;  // the piece number could not be counted
+    bool no_recipient = false;  // out of tolerance, but no one of the series receives it
+};
+
+// The steps of one record inside the save's transaction: piece number of the
+// day, audit lock, row, outbox row.
+SaveResult store_record(db::Connection& c, saver_kit::Notices& notices, Draft& d, const Mail& mail, Ending& ending)
+{
+    const std::optional<int> count = count_on(c, d.drawing, d.day, nullptr);
+    if (!count) {
+        ending.count_failed = true;
+        return SaveResult::Failed;
+    }
+    d.piece = *count + 1;
+
+    const std::optional<bool> locked = day_is_locked(c, d);
+    if (!locked) return SaveResult::Failed;
+    if (*locked) {
+        notices.notice(kDate + d.date + QStringLiteral("数据已审核，不能再录入数据，反审后才能再次录入"),
+                       dialogs::Information, 2000, QStringLiteral("录入数据提示"));
+        return SaveResult::Refused;
+    }
+
+    if (!write_row(c, d)) return SaveResult::Failed;
+    colour_line_items(d);
+
+    const QString text =
+        record_mail_text(d.written, d.shell.column_counts.header, d.shell.column_counts.items, mail.settings, d.mode);
+    if (text.isEmpty()) return SaveResult::Saved;
+    if (mail.pairs.isEmpty()) {
+        ending.no_recipient = true;
+        return SaveResult::Saved;
+    }
+    return queue_outbox_mail(c, mail.outbox, d, mail.pairs, text) ? SaveResult::Saved : SaveResult::Failed;
+}
+
+// The notice of a record out of tolerance that no one of the series receives,
+// unless option 7 of the settings' flags (field 4 of record 4) turns it off.
+void tell_no_recipient(const ShellState& shell, const RowSet& settings)
+{
+    const QString flags = settings.recordCount() > 4 && settings.fieldCount() > 4 ? settings.text(4, 4) : QString();
+    if (flags.leftJustified(8, QLatin1Char('0')).at(6) == QLatin1Char('0'))
+        dialogs::notice(QStringLiteral("【分发邮件→人员管理】没有设置人员接收【") + shell.current_series +
+                            QStringLiteral("】超差数据"),
+                        dialogs::Question, 5000, QStringLiteral("保存超差数据提示"));
+}
+
 }  // namespace
+
+std::optional<QString> record_table_drawing(const ShellState& shell, bool columns_fit, const QString& failed_line,
+                                            const QString& reason)
+{
+    const QString drawing = fun_ml::status_panel_value(shell);
+    if (drawing.isEmpty() || fun_ml::is_fixed_table_name(drawing) || !columns_fit) {
+        show_database_error(kFailedTitle, failed_line, DatabaseError{reason, 0});
+        return std::nullopt;
+    }
+    return drawing;
+}
+
+std::optional<AuditLock> audit_lock(db::Connection& c, const QString& drawing, const QString& date,
+                                    std::optional<qint64> number)
+{
+    const QString table = quote_ident(drawing);
+    const RowSet audits =
+        number ? c.query(QStringLiteral("SELECT \"审核\" FROM %1 WHERE \"日期\" = ? AND \"序号\" = ?").arg(table),
+                         {date, *number})
+               : c.query(QStringLiteral("SELECT \"审核\" FROM %1 WHERE \"日期\" = ?").arg(table), {date});
+    if (audits.failed()) return std::nullopt;
+    if (audits.isEmpty()) return AuditLock::NoRecord;
+    for (int r = 0; r < audits.recordCount(); ++r)
+        if (!audits.at(0, r).isEmptyText()) return AuditLock::Audited;
+    return AuditLock::Open;
+}
 
 QString tolerance_class_name(const RowSet& settings, int colour)
 {
@@ -113,191 +345,49 @@ SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, c
                            const RowSet& recipients, const QStringList& outbox_fields, const RowSet& settings,
                            const QString& mode)
 {
-    const QString failed_title = QStringLiteral("保存数据错误");
-    const QString failed_line = QStringLiteral("检验记录没有保存");
-    const QString drawing = fun_ml::status_panel_value(shell);
     const int columns = int(record.values.size());
-    if (drawing.isEmpty() || fun_ml::is_fixed_table_name(drawing) || columns < 2 || record_fields.size() < columns ||
-        outbox_fields.size() < 9) {
-        show_database_error(failed_title, failed_line, DatabaseError{QStringLiteral("检验记录的栏目与记录表不符"), 0});
-        return SaveOutcome::failed();
-    }
+    const std::optional<QString> drawing = record_table_drawing(
+        shell, columns >= 2 && record_fields.size() >= columns && outbox_fields.size() >= OutboxColumns::kCount,
+        kFailedLine, QStringLiteral("检验记录的栏目与记录表不符"));
+    if (!drawing) return SaveOutcome::failed();
 
-    // The record's day: the no-date day for drawings without dates, else the date it carries.
-    const QDate day = shell.no_date_flag == QStringLiteral("1") ? no_date_day() : read_day(record.values.at(1));
+    const QDate day = record_day(shell, record);
     if (!day.isValid()) {
-        show_database_error(failed_title, failed_line,
+        show_database_error(kFailedTitle, kFailedLine,
                             DatabaseError{QStringLiteral("日期无效：") + record.values.at(1), 0});
         return SaveOutcome::failed();
     }
-    const QString date = day_text(day);
-
-    const int header = shell.column_counts.header;
-    const int items = shell.column_counts.items;
-    const int none = no_class_colour(mode);
-    auto colour_of = [&](int j) { return j < int(record.colours.size()) ? record.colours[std::size_t(j)] : none; };
-
-    // The record as written, and the list line that shows it.
     RecordInput written = record;
-    while (int(written.colours.size()) < columns) written.colours.push_back(none);
-    ListRow line;
-    line.colours.assign(std::size_t(columns), kBlack);
+    while (int(written.colours.size()) < columns) written.colours.push_back(no_class_colour(mode));
+    const ListRow black_line{{}, std::vector<int>(std::size_t(columns), kBlack)};
+    Draft d{shell, record, record_fields, mode, *drawing, day, day_text(day), 0, written, black_line};
 
-    // The recipients of the series: whole series names only.
-    QStringList pairs;
-    {
-        const int name = recipients.fieldIndex(QStringLiteral("收件人姓名"));
-        const int address = recipients.fieldIndex(QStringLiteral("收件人邮箱"));
-        const int series = recipients.fieldIndex(QStringLiteral("接收数据"));
-        if (name >= 0 && address >= 0 && series >= 0)
-            for (int r = 0; r < recipients.recordCount(); ++r)
-                if (accessfield::series_list_contains(recipients.text(series, r), shell.current_series))
-                    pairs << outbox_recipient(recipients.text(name, r), recipients.text(address, r));
-    }
+    const OutboxColumns outbox(outbox_fields);
+    const QStringList pairs = series_recipients(shell, recipients);
+    Ending ending;
+    const saver_kit::Outcome run =
+        saver_kit::run(fun_ml::size_db_path(), [&](db::Connection& c, saver_kit::Notices& notices) {
+            return store_record(c, notices, d, Mail{outbox, pairs, settings}, ending);
+        });
 
-    Stored stored;
-    {
-        db::Connection c = fun_ml::connect(fun_ml::size_db_path());
-        if (!c.isOpen()) {
-            stored.error = DatabaseError::from(c);
-            show_database_error(failed_title, failed_line, stored.error);
-            return SaveOutcome::failed();
-        }
-        db::Transaction t(c);
-        auto fail = [&] {
-            stored.stop = Stored::Stop::Failed;
-            stored.error = DatabaseError::from(c);
-        };
-        const QString table = quote_ident(drawing);
-        [&] {
-            if (!t.active()) return fail();
-
-            // Piece number of the day.
-            const std::optional<int> count = count_on(c, drawing, day, &stored.error);
-            if (!count) {
-                stored.stop = Stored::Stop::CountFailed;
-                return;
-            }
-            stored.piece = *count + 1;
-
-            // An audited day takes no further record.
-            const bool audit_column = record_fields.contains(kAudit);
-            if (audit_column && shell.no_date_flag == QStringLiteral("0")) {
-                RowSet audits =
-                    c.query(QStringLiteral("SELECT \"审核\" FROM %1 WHERE \"日期\" = ?").arg(table), {date});
-                if (audits.failed()) return fail();
-                for (int r = 0; r < audits.recordCount(); ++r)
-                    if (!audits.at(0, r).isEmptyText()) {
-                        stored.stop = Stored::Stop::AuditedDay;
-                        return;
-                    }
-            }
-
-            // The row, by field position.
-            QStringList names, marks;
-            std::vector<db::Value> params;
-            for (int j = 0; j < columns; ++j) {
-                const QString v = record.values.at(j);
-                QString shown;
-                names << quote_ident(record_fields.at(j));
-                marks << QStringLiteral("?");
-                if (j == 0) {
-                    shown = QString::number(stored.piece);
-                    params.emplace_back(qint64(stored.piece));
-                } else if (j == 1 && record_fields.at(1) == kDate) {
-                    shown = date;
-                    params.emplace_back(date);
-                } else if (record_fields.at(j) == kAudit) {
-                    params.emplace_back(QString());
-                } else {
-                    shown = v;
-                    params.emplace_back(v);
-                }
-                written.values[j] = shown;
-                line.texts << shown;
-            }
-            if (!c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                        params))
-                return fail();
-
-            // The item cells of the line in their class colours.
-            for (int k = header + 2; k <= header + items + 1 && k < columns; ++k)
-                if (colour_of(k) != none) line.colours[std::size_t(k)] = colour_of(k);
-
-            // The out-of-tolerance mail of the drawing and day.
-            const QString text = record_mail_text(written, header, items, settings, mode);
-            if (text.isEmpty()) {
-                stored.stop = Stored::Stop::Saved;
-                return;
-            }
-            if (pairs.isEmpty()) {
-                stored.no_recipient = true;
-                stored.stop = Stored::Stop::Saved;
-                return;
-            }
-            auto f = [&](int i) { return quote_ident(outbox_fields.at(i)); };
-            const QString subject =
-                drawing + QStringLiteral("超差数据(") + day.toString(QStringLiteral("MM-dd")) + QLatin1Char(')');
-            RowSet open_rows = c.query(QStringLiteral("SELECT rowid, %1 FROM \"mail_data\" WHERE %2 = ? AND %3 = ? "
-                                                      "AND %4 = ? AND %5 = ? ORDER BY %6, rowid")
-                                           .arg(f(4), f(6), f(8), f(7), f(3), f(0)),
-                                       {QStringLiteral("false"), kTolerance, date, subject});
-            if (open_rows.failed()) return fail();
-            if (!open_rows.isEmpty()) {
-                // The day's row grows by the next piece; the row read is the row written.
-                const int last = open_rows.recordCount() - 1;
-                const QString body = open_rows.text(1, last) + QStringLiteral("；下一件：") + text;
-                if (!c.exec(QStringLiteral("UPDATE \"mail_data\" SET %1 = ? WHERE rowid = ?").arg(f(4)),
-                            {body, open_rows.at(0, last)}) ||
-                    c.changes() != 1)
-                    return fail();
-            } else {
-                RowSet top =
-                    c.query(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM \"mail_data\" WHERE %2 = ? AND %3 = ?")
-                                .arg(f(0), f(6), f(8)),
-                            {QStringLiteral("false"), kTolerance});
-                if (top.failed() || top.isEmpty()) return fail();
-                QStringList cols;
-                for (int i = 0; i <= 8; ++i) cols << f(i);
-                if (!c.exec(QStringLiteral("INSERT INTO \"mail_data\" (%1) VALUES (?,?,?,?,?,?,?,?,?)")
-                                .arg(cols.join(QLatin1Char(','))),
-                            {top.at(0, 0).toInt() + 1, pairs.join(QLatin1Char(';')), QString(), subject, text,
-                             QString(), QStringLiteral("False"), date, kTolerance}))
-                    return fail();
-            }
-            stored.stop = Stored::Stop::Saved;
-        }();
-        if (stored.stop == Stored::Stop::Saved && !t.commit()) fail();
-    }
-
-    switch (stored.stop) {
-        case Stored::Stop::AuditedDay:
-            dialogs::notice(kDate + date + QStringLiteral("数据已审核，不能再录入数据，反审后才能再次录入"),
-                            dialogs::Information, 2000, QStringLiteral("录入数据提示"));
+    switch (run.result) {
+        case SaveResult::Refused:
             return SaveOutcome::refused();
-        case Stored::Stop::CountFailed:
-            show_database_error(QStringLiteral("打开数据库错误"), QString(), stored.error);
+        case SaveResult::Failed:
+            if (ending.count_failed)
+                show_database_error(QStringLiteral("打开数据库错误"), QString(), run.failure);
+            else
+                show_database_error(kFailedTitle, kFailedLine, run.failure);
             return SaveOutcome::failed();
-        case Stored::Stop::Failed:
-            show_database_error(failed_title, failed_line, stored.error);
-            return SaveOutcome::failed();
-        case Stored::Stop::Saved:
+        case SaveResult::Saved:
             break;
     }
-
-    if (stored.no_recipient) {
-        const QString flags = settings.recordCount() > 4 && settings.fieldCount() > 4 ? settings.text(4, 4) : QString();
-        if (flags.leftJustified(8, QLatin1Char('0')).at(6) == QLatin1Char('0'))
-            dialogs::notice(QStringLiteral("【分发邮件→人员管理】没有设置人员接收【") + shell.current_series +
-                                QStringLiteral("】超差数据"),
-                            dialogs::Question, 5000, QStringLiteral("保存超差数据提示"));
-    }
+    if (ending.no_recipient) tell_no_recipient(shell, settings);
 
     SaveOutcome outcome;
     outcome.result = SaveResult::Saved;
     outcome.list_change = ListChange::Append;
-    outcome.row = line;
+    outcome.row = d.line;
     return outcome;
 }
 

@@ -39,6 +39,20 @@ SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, c
                            const db::RowSet& recipients, const QStringList& outbox_fields, const db::RowSet& settings,
                            const QString& mode);
 
+// The opening every save into the open drawing's record table shares (a new
+// record, a modify): the drawing of the panel, when it names a record table
+// (neither empty nor the name of a fixed table) and the save's columns fit it.
+// Otherwise the box "保存数据错误" with failed_line and the reason, and nullopt.
+std::optional<QString> record_table_drawing(const ShellState& shell, bool columns_fit, const QString& failed_line,
+                                            const QString& reason);
+
+// The audit stamps of the records of a day (of the one record of that number,
+// when given) in the drawing's record table: no record, none stamped, or at
+// least one stamped. nullopt when the read fails.
+enum class AuditLock { NoRecord, Open, Audited };
+std::optional<AuditLock> audit_lock(db::Connection& c, const QString& drawing, const QString& date,
+                                    std::optional<qint64> number = std::nullopt);
+
 // Rows of a table whose 日期 is the day; nullopt when the count fails. A file
 // that cannot be opened is told by nothing; a count that fails on an open
 // file by the box "打开数据库错误".

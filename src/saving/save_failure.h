@@ -3,19 +3,13 @@
 // one that did.
 #pragma once
 
-#include "platform/db.h"
+#include "data/saver_kit.h"
 
 #include <QString>
 
 namespace saving {
 
-struct DatabaseError {
-    QString description;
-    int code = 0;  // the database engine's result code, 0 when there is none
-
-    // The last error of a connection.
-    static DatabaseError from(const db::Connection& c);
-};
+using DatabaseError = saver_kit::Failure;
 
 // A modal box with a critical icon: first_line (when not empty), then
 // "错误描述：" + description and "错误代码：" + code, lines separated by a carriage return.

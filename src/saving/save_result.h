@@ -1,5 +1,5 @@
-// What a saver reports back: the row was stored, the saver refused it with its
-// own message, or the database work failed (also told to the user).
+// What a saver reports back (SaveResult): saved, refused or failed, as the
+// saver kit ends a save.
 #pragma once
 
-enum class SaveResult { Saved, Refused, Failed };
+#include "data/saver_kit.h"

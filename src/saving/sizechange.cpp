@@ -3,9 +3,11 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
+#include "data/saver_kit.h"
 #include "mainwindow/layout_engine.h"
 #include "platform/dialogs.h"
 #include "saving/day_text.h"
+#include "saving/record_saver.h"
 #include "saving/save_failure.h"
 #include "startup/rights.h"
 
@@ -58,7 +60,52 @@ ListRow line_of(const WindowView& view, int columns)
     return row;
 }
 
-enum class Step { Done, Refused, Failed };
+// The audit lock of the picked record: the record itself, or for a drawing
+// without dates every record (they share the no-date day).
+std::optional<AuditLock> picked_lock(db::Connection& c, const ShellState& shell, const QString& drawing,
+                                     const Picked& picked)
+{
+    const bool dated = mod_mdimain_set::leading_number(shell.no_date_flag) == 0;
+    return audit_lock(c, drawing, day_text(picked.day), dated ? std::optional<qint64>(picked.number) : std::nullopt);
+}
+
+// Every entry cell but the audit stamp into the picked record.
+SaveResult write_cells(db::Connection& c, const SaveContext& ctx, const QStringList& names, const QString& drawing,
+                       const Picked& picked)
+{
+    const QString table = quote_ident(drawing);
+    QStringList sets;
+    std::vector<db::Value> params;
+    for (int k = 0; k < ctx.shell.entry_cell_count; ++k) {
+        const QString& name = names.at(k + 2);
+        if (name == kAudit) continue;  // the stamp is the audit's own
+        sets << quote_ident(name) + QStringLiteral(" = ?");
+        params.emplace_back(ctx.cells.text(k));
+    }
+    if (sets.isEmpty()) return SaveResult::Refused;
+    params.emplace_back(picked.number);
+    params.emplace_back(day_text(picked.day));
+    if (!c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(table, sets.join(QStringLiteral(", "))) +
+                    record_row_sql(table),
+                params))
+        return SaveResult::Failed;
+    return c.changes() == 1 ? SaveResult::Saved : SaveResult::Refused;  // else the record is gone
+}
+
+// The picked line as the modify leaves it: the cells' texts, the item cells in their class colours.
+ListRow changed_line(const SaveContext& ctx, const QStringList& names)
+{
+    const int n = ctx.shell.entry_cell_count;
+    ListRow row = line_of(ctx.view, n + 2);
+    for (int k = 0; k < n; ++k)
+        if (names.at(k + 2) != kAudit) row.texts[k + 2] = ctx.cells.text(k);
+    const int h = ctx.shell.column_counts.header;
+    for (int col = h + 2; col <= h + ctx.shell.column_counts.items + 1 && col < n + 2; ++col) {
+        const int back = ctx.cells.colour(col - 2);
+        row.colours[std::size_t(col)] = back == kWhite ? kBlack : back;
+    }
+    return row;
+}
 
 }  // namespace
 
@@ -67,91 +114,42 @@ SaveOutcome sizechange(SaveContext& ctx)
     const std::optional<Picked> picked = picked_record(ctx.view);
     if (!picked) return SaveOutcome::refused();
 
-    const QString drawing = fun_ml::status_panel_value(ctx.shell);
-    const auto fields = accessfield::table_field_list(fun_ml::size_db_path(), drawing);
+    const QString panel = fun_ml::status_panel_value(ctx.shell);
+    const auto fields = accessfield::table_field_list(fun_ml::size_db_path(), panel);
     const int n = ctx.shell.entry_cell_count;
-    if (drawing.isEmpty() || fun_ml::is_fixed_table_name(drawing) || !fields || fields->count() < n + 2 ||
-        ctx.cells.count() < n) {
-        show_database_error(kFailedTitle, kFailedLine,
-                            DatabaseError{QStringLiteral("检验记录的栏目与记录表不符：") + drawing, 0});
-        return SaveOutcome::failed();
-    }
-    const QString table = quote_ident(drawing);
+    const std::optional<QString> drawing =
+        record_table_drawing(ctx.shell, fields && fields->count() >= n + 2 && ctx.cells.count() >= n, kFailedLine,
+                             QStringLiteral("检验记录的栏目与记录表不符：") + panel);
+    if (!drawing) return SaveOutcome::failed();
 
-    Step step = Step::Failed;
-    bool audited = false;
-    DatabaseError error;
-    {
-        db::Connection c = fun_ml::connect(fun_ml::size_db_path());
-        db::Transaction t(c);
-        step = [&] {
-            if (!c.isOpen() || !t.active()) return Step::Failed;
-
+    const saver_kit::Outcome run =
+        saver_kit::run(fun_ml::size_db_path(), [&](db::Connection& c, saver_kit::Notices& notices) {
             // A record that carries an audit stamp stays as it is until it is un-audited.
             if (fields->names.contains(kAudit)) {
-                const bool dated = mod_mdimain_set::leading_number(ctx.shell.no_date_flag) == 0;
-                RowSet audits =
-                    dated
-                        ? c.query(
-                              QStringLiteral("SELECT \"审核\" FROM %1 WHERE \"日期\" = ? AND \"序号\" = ?").arg(table),
-                              {day_text(picked->day), picked->number})
-                        : c.query(QStringLiteral("SELECT \"审核\" FROM %1 WHERE \"日期\" = ?").arg(table),
-                                  {day_text(picked->day)});
-                if (audits.failed()) return Step::Failed;
-                if (audits.isEmpty()) return Step::Refused;  // the record is gone
-                for (int r = 0; r < audits.recordCount(); ++r)
-                    if (!audits.at(0, r).isEmptyText()) {
-                        audited = true;
-                        return Step::Refused;
-                    }
+                const std::optional<AuditLock> lock = picked_lock(c, ctx.shell, *drawing, *picked);
+                if (!lock) return SaveResult::Failed;
+                if (*lock == AuditLock::NoRecord) return SaveResult::Refused;  // the record is gone
+                if (*lock == AuditLock::Audited) {
+                    const QString what = picked->day == no_date_day() ? QStringLiteral("序号") + picked->number_text
+                                                                      : QStringLiteral("日期") + picked->date_text;
+                    notices.notice(what + QStringLiteral("数据已审核，需反审后才能删除"), dialogs::Information, 1500,
+                                   QStringLiteral("不能删除数据提示"));
+                    return SaveResult::Refused;
+                }
             }
+            return write_cells(c, ctx, fields->names, *drawing, *picked);
+        });
 
-            QStringList sets;
-            std::vector<db::Value> params;
-            for (int k = 0; k < n; ++k) {
-                const QString& name = fields->names.at(k + 2);
-                if (name == kAudit) continue;  // the stamp is the audit's own
-                sets << quote_ident(name) + QStringLiteral(" = ?");
-                params.emplace_back(ctx.cells.text(k));
-            }
-            if (sets.isEmpty()) return Step::Refused;
-            params.emplace_back(picked->number);
-            params.emplace_back(day_text(picked->day));
-            if (!c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE ").arg(table, sets.join(QStringLiteral(", "))) +
-                            record_row_sql(table),
-                        params))
-                return Step::Failed;
-            if (c.changes() != 1) return Step::Refused;  // the record is gone
-            return t.commit() ? Step::Done : Step::Failed;
-        }();
-        if (step == Step::Failed) error = DatabaseError::from(c);
-    }
-
-    if (step == Step::Failed) {
-        show_database_error(kFailedTitle, kFailedLine, error);
+    if (run.result == SaveResult::Failed) {
+        show_database_error(kFailedTitle, kFailedLine, run.failure);
         return SaveOutcome::failed();
     }
-    if (step == Step::Refused) {
-        if (audited) {
-            const QString what = picked->day == no_date_day() ? QStringLiteral("序号") + picked->number_text
-                                                              : QStringLiteral("日期") + picked->date_text;
-            dialogs::notice(what + QStringLiteral("数据已审核，需反审后才能删除"), dialogs::Information, 1500,
-                            QStringLiteral("不能删除数据提示"));
-        }
-        return SaveOutcome::refused();
-    }
+    if (run.result == SaveResult::Refused) return SaveOutcome::refused();
 
     SaveOutcome outcome;
     outcome.result = SaveResult::Saved;
     outcome.list_change = ListChange::ReplaceSelected;
-    outcome.row = line_of(ctx.view, n + 2);
-    for (int k = 0; k < n; ++k)
-        if (fields->names.at(k + 2) != kAudit) outcome.row.texts[k + 2] = ctx.cells.text(k);
-    const int h = ctx.shell.column_counts.header;
-    for (int col = h + 2; col <= h + ctx.shell.column_counts.items + 1 && col < n + 2; ++col) {
-        const int back = ctx.cells.colour(col - 2);
-        outcome.row.colours[std::size_t(col)] = back == kWhite ? kBlack : back;
-    }
+    outcome.row = changed_line(ctx, fields->names);
     return outcome;
 }
 
@@ -184,27 +182,18 @@ SaveOutcome sizecheck(SaveContext& ctx)
     const QString stamp =
         ctx.cells.text(p - 2).isEmpty() ? QString() : ctx.shell.operator_name.section(QLatin1Char('/'), -1);
 
-    Step step = Step::Failed;
-    DatabaseError error;
-    {
-        db::Connection c = fun_ml::connect(fun_ml::size_db_path());
-        db::Transaction t(c);
-        step = [&] {
-            if (!c.isOpen() || !t.active()) return Step::Failed;
-            const QString table = quote_ident(drawing);
-            if (!c.exec(QStringLiteral("UPDATE %1 SET \"审核\" = ? WHERE ").arg(table) + record_row_sql(table),
-                        {stamp, picked->number, day_text(picked->day)}))
-                return Step::Failed;
-            if (c.changes() != 1) return Step::Refused;  // the record is gone
-            return t.commit() ? Step::Done : Step::Failed;
-        }();
-        if (step == Step::Failed) error = DatabaseError::from(c);
-    }
-    if (step == Step::Failed) {
-        show_database_error(kFailedTitle, QStringLiteral("检验记录没有审核"), error);
+    const saver_kit::Outcome run = saver_kit::run(fun_ml::size_db_path(), [&](db::Connection& c, saver_kit::Notices&) {
+        const QString table = quote_ident(drawing);
+        if (!c.exec(QStringLiteral("UPDATE %1 SET \"审核\" = ? WHERE ").arg(table) + record_row_sql(table),
+                    {stamp, picked->number, day_text(picked->day)}))
+            return SaveResult::Failed;
+        return c.changes() == 1 ? SaveResult::Saved : SaveResult::Refused;  // else the record is gone
+    });
+    if (run.result == SaveResult::Failed) {
+        show_database_error(kFailedTitle, QStringLiteral("检验记录没有审核"), run.failure);
         return SaveOutcome::failed();
     }
-    if (step == Step::Refused) return SaveOutcome::refused();
+    if (run.result == SaveResult::Refused) return SaveOutcome::refused();
 
     dialogs::notice(
         stamp.isEmpty() ? QStringLiteral("完成反审，可以修改数据") : QStringLiteral("完成审核，不能修改数据"),

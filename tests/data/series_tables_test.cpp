@@ -1,6 +1,7 @@
 #include "data/series_tables.h"
 #include "data/db_files.h"
 #include "platform/dialogs.h"
+#include "support/lock_probe.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,25 @@ TEST_F(SeriesTables, RebuildIsRefusedForTablesThatAreNoEmptySeriesTable)
     EXPECT_EQ(c.query(QStringLiteral("SELECT count(*) FROM Tablewidth")).at(0, 0).toInt(), 10) << "its rows stay";
     EXPECT_EQ(columns(QStringLiteral("X9")), QStringLiteral("<no table>"));
     EXPECT_EQ(rec.calls.size(), 6u) << "every refusal is told";
+}
+
+TEST_F(SeriesTables, RefusedLayoutChangesKeepNoRowAndTellOnceTheFileIsFree)
+{
+    ASSERT_EQ(mod_MDImain_set::create_series_table(QStringLiteral("S1")), SeriesTable::Rebuilt);
+    exec_sql(home.system_db(), QStringLiteral("INSERT INTO S1 (序号, 系列, 名称, 图号) VALUES (1, 'S1', '轴', 'A1');"));
+    auto add_row = [](bool ok) {
+        return [ok](db::Connection& c) {
+            return c.exec(QStringLiteral("INSERT INTO Tablewidth VALUES (8, 'S1', '新列', '50', '显示', '')")) && ok;
+        };
+    };
+    LockProbe probe(home.system_db());
+    EXPECT_EQ(mod_MDImain_set::replace_series_layout(QStringLiteral("S1"), add_row(true)), SeriesTable::HoldsRows);
+    EXPECT_EQ(mod_MDImain_set::replace_series_layout(QStringLiteral("S2"), add_row(false)), SeriesTable::WriteFailed);
+    EXPECT_EQ(probe.texts(),
+              (QStringList{"系列【S1】的档案目录已有1条记录，不能重建", "系列【S2】的档案目录重建失败，未作任何更改"}));
+    EXPECT_EQ(probe.free_at_box, (std::vector<bool>{true, true}));
+    db::Connection c = fun_ml::connect(home.system_db());
+    EXPECT_EQ(c.query(QStringLiteral("SELECT count(*) FROM Tablewidth WHERE 名称 = '新列'")).at(0, 0).toInt(), 0);
 }
 
 TEST_F(SeriesTables, SeriesWithoutRowsLosesItsEmptyTable)

@@ -1,6 +1,7 @@
 #include "road_fixture.h"
 
 #include "saving/sizechange.h"
+#include "support/lock_probe.h"
 
 namespace {
 
@@ -91,8 +92,11 @@ TEST_F(RecordChange, AuditLockCoversTheRecordOrTheWholeDrawingWithoutDates)
     exec_sql(home.size_db(), QStringLiteral("UPDATE D1 SET 日期 = '1900-01-01'"));
     shell.no_date_flag = QStringLiteral("1");
     view.selected->texts[1] = QStringLiteral("1900-01-01");
+    LockProbe probe(home.size_db());
     EXPECT_EQ(press(piece(QStringLiteral("10.02"))).outcome.result, SaveResult::Refused);
-    EXPECT_EQ(dialogs_seen.last()->text, QStringLiteral("序号1数据已审核，需反审后才能删除"));
+    ASSERT_NE(probe.last(), nullptr);
+    EXPECT_EQ(probe.last()->text, QStringLiteral("序号1数据已审核，需反审后才能删除"));
+    EXPECT_EQ(probe.free_at_box, std::vector<bool>{true}) << "told once the modify's transaction has ended";
 }
 
 TEST_F(RecordChange, NothingPickedOrAGoneRecordSavesNothing)

@@ -3,6 +3,7 @@
 #include "data/mail_senders.h"
 #include "saving/data_input.h"
 #include "saving/record_saver.h"
+#include "support/lock_probe.h"
 
 namespace {
 
@@ -182,6 +183,21 @@ TEST_F(RecordSaver, AFailureInTheMiddleLeavesNeitherRecordNorOutboxChange)
     EXPECT_EQ(records().recordCount(), 1);
     EXPECT_EQ(outbox().text(4, 0), body);
     EXPECT_EQ(log_rows(), 1);
+}
+
+// No box of the saver waits while sizedata.mdb is locked by its transaction.
+TEST_F(RecordSaver, RefusalAndFailureAreToldOnceTheFileIsFree)
+{
+    LockProbe probe(home.size_db());
+    exec_sql(home.size_db(), QStringLiteral("INSERT INTO D1 (序号, 日期, 审核) VALUES (1, '2026-12-15', '张三')"));
+    EXPECT_EQ(press(piece(QStringLiteral("10"))).outcome.result, SaveResult::Refused);
+    exec_sql(home.size_db(), QStringLiteral("DELETE FROM D1; CREATE TRIGGER no_new_mail BEFORE INSERT ON mail_data "
+                                            "BEGIN SELECT RAISE(ABORT, 'outbox locked'); END;"));
+    EXPECT_EQ(press(piece(QStringLiteral("10.12"))).outcome.result, SaveResult::Failed);
+    ASSERT_EQ(probe.calls.size(), 2u);
+    EXPECT_EQ(probe.calls[0].caption, QStringLiteral("录入数据提示"));
+    EXPECT_EQ(probe.calls[1].caption, QStringLiteral("保存数据错误"));
+    EXPECT_EQ(probe.free_at_box, (std::vector<bool>{true, true}));
 }
 
 TEST_F(RecordSaver, AFailedCountStopsTheSave)
