@@ -14,7 +14,7 @@
 #include "platform/db.h"
 #include "records/size_input.h"
 #include "saving/record_saver.h"
-#include "saving/save_context.h"
+#include "shell/save_context.h"
 #include "shipgen.h"
 
 #include <QApplication>

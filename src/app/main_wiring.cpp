@@ -1,5 +1,6 @@
 #include "app/main_wiring.h"
 
+#include "app/window_registry.h"
 #include "archive/forms/frm_product_name.h"
 #include "entry/forms/entry_panel_events.h"
 #include "entry/save_command.h"
@@ -80,6 +81,7 @@ void build_menus(MDImain& main)
 
 EntryPanelEvents* wire_main_window(MDImain& main)
 {
+    window_registry::register_window_rules();
     auto* events = new EntryPanelEvents(main.shell(), cells_of(main), captions_of(main), main.Combo1(), &main);
     events->set_save_button(main.Cmd_input());
     QObject::connect(&main, &MDImain::entry_panel_rebuilt, events,

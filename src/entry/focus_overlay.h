@@ -1,5 +1,5 @@
-// Entering an entry cell: the clipboard clearing of measured-value cells and
-// the choice overlay over the length and show/hide cells of the table structure.
+// Entering an entry cell: what the current window's rules do on entering a
+// cell (clearing the clipboard, laying a choice overlay over it).
 #pragma once
 
 #include "shell/shell_state.h"

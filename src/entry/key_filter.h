@@ -1,5 +1,5 @@
-// The key filter of the entry cells: allowed characters and swaps per window,
-// sub-page and field, and where Enter moves the focus.
+// The key filter of the entry cells: the current window's rules decide the
+// allowed characters and swaps per sub-page and field; and where Enter moves the focus.
 #pragma once
 
 #include "shell/shell_state.h"
@@ -22,6 +22,9 @@ struct KeyOutcome {
 // One key typed into cell `index` (its caption and its text before the key).
 // Notes the cell as the focused cell. Enter comes back unchanged.
 KeyOutcome key_press(ShellState& shell, int index, const QString& caption, const QString& cell_text, QChar key);
+
+// The key when it is Enter, Backspace or one of allowed; QChar() otherwise.
+QChar allow_keys(QChar key, const QString& allowed);
 
 // Where Enter in cell `index` sends the focus: the next cell when it is not the
 // last cell and the next one is visible, otherwise -1 (the save button).

@@ -1,5 +1,5 @@
-// The checks that run when the focus leaves an entry cell, and the hand-over of
-// a measured value to check_input_value.
+// The checks that run when the focus leaves an entry cell; the current window's
+// rules hold them.
 #pragma once
 
 #include "entry/entry_cells.h"
@@ -27,7 +27,11 @@ struct LeaveHooks {
 // every "▲" and every "0(0,0" removed.
 QString text_item_list_name(const QString& field);
 
-// One leave of cell `index`.
+// The reserved-name refusal: "系统保留名称，不能设置" (2000 ms), the cell emptied
+// and focused again.
+void refuse_reserved(Panel& panel, int index);
+
+// One leave of cell `index`: the checks of the current window's rules.
 void leave_check(ShellState& shell, Panel& panel, int index, const LeaveHooks& hooks = LeaveHooks());
 
 }  // namespace entry

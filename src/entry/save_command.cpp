@@ -1,42 +1,30 @@
 #include "entry/save_command.h"
 
-#include "data/lookups.h"
 #include "data/use_log.h"
-#include "entry/entry_gate.h"
 #include "mainwindow/layout_engine.h"
-#include "mainwindow/mod_mdimain_input.h"
-#include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "saving/data_input.h"
-#include "saving/day_text.h"
+#include "shell/window_catalogue.h"
 #include "startup/rights.h"
 
 namespace save_command {
-
-namespace {
 
 using saving::EntryCells;
 using saving::SaveContext;
 using saving::SaveOutcome;
 using saving::WindowView;
 
-const QString kRecords = QStringLiteral("数据记录");
-
-// The first empty cell of from..to, reported with its caption; the focus moves
-// there (only when the cell is enabled, where only_enabled says so).
-bool required(const EntryCells& cells, int from, int to, int timeout, Result& r, bool only_enabled = false)
+bool required(const EntryCells& cells, int from, int to, int timeout, int& focus_cell, bool only_enabled)
 {
     for (int i = from; i <= to; ++i) {
         if (!cells.text(i).isEmpty()) continue;
         dialogs::notice(QStringLiteral("【") + cells.caption(i) + QStringLiteral("】字段没有录入数据"), dialogs::None,
                         timeout);
-        if (!only_enabled || cells.is_enabled(i)) r.focus_cell = i;
+        if (!only_enabled || cells.is_enabled(i)) focus_cell = i;
         return false;
     }
     return true;
 }
 
-// No series (or no template) to file new rows under.
 bool selector_present(const WindowView& view, const QString& caption, const QString& text)
 {
     if (view.selector_count == 0 && view.selector_caption == caption) {
@@ -52,104 +40,19 @@ bool series_present(const WindowView& view)
                             QStringLiteral("系列无数据：在【系统设置→系统基础数据→系列】中添加"));
 }
 
-// The checks of the window before it saves; false stops the command.
-bool window_checks(const ShellState& shell, EntryCells& cells, const WindowView& view, Result& r)
+void put_cell(EntryCells& cells, int i, const QString& text)
 {
-    const QString& window = shell.window_name;
-    const QString& page = shell.sub_page;
-    if (window == QStringLiteral("系统基础数据")) return required(cells, 0, 2, 3000, r);
-    if (window == QStringLiteral("顾客名称")) return required(cells, 0, 2, 1200, r);
-    if (window == QStringLiteral("产品要求")) return required(cells, 0, 5, 1200, r);
-    if (window == QStringLiteral("颜色设置")) return true;
-    if (window == QStringLiteral("分发邮件")) {
-        if (!required(cells, 0, 0, 1200, r)) return false;
-        if (page == QStringLiteral("超差数据") || page == QStringLiteral("群发数据")) {
-            for (int i : {1, 3, 4})
-                if (!required(cells, i, i, 1200, r)) return false;
-            cells.set_text(6, QStringLiteral("False"));
-            return true;
-        }
-        if (page == QStringLiteral("人员管理")) return required(cells, 1, shell.entry_cell_count - 3, 1200, r);
-        return true;
-    }
-    if (window == kRecords) {
-        const auto& counts = shell.column_counts;
-        if (counts.header + counts.items + counts.footer + 2 != view.column_count) {
-            dialogs::message(QStringLiteral("表头错误"), QString(), dialogs::None);
-            return false;
-        }
-        if (!required(cells, counts.header, counts.header + counts.items - 1, 1200, r, true)) return false;
-        return entry::check_before_input(!view.missing_items.isEmpty(), view.missing_items, shell);
-    }
-    if (window == QStringLiteral("项目设置")) return series_present(view);
-    if (window == QStringLiteral("表结构设置")) return series_present(view) && required(cells, 0, 3, 1200, r);
-    if (window == QStringLiteral("报告设置"))
-        return required(cells, 0, 0, 1200, r) && series_present(view) &&
-               selector_present(view, QStringLiteral("模板"),
-                                QStringLiteral("无报告模板数据：在【检验报告设置→模板清单→报告模板】设置"));
-    if (window == QStringLiteral("记录基础数据")) return required(cells, 0, 2, 1200, r);
-    return false;  // a window the save road does not know saves nothing
+    if (i < cells.count()) cells.set_text(i, text);
 }
 
-// The next row of a window after an add: its order number, the group it is filed under, the focus.
-void prefill(const ShellState& shell, EntryCells& cells, const WindowView& view, const SaveOutcome& outcome, Result& r)
+int prefill_filed(EntryCells& cells, const WindowView& view, const QString& next)
 {
-    const QString& window = shell.window_name;
-    const QString& page = shell.sub_page;
-    // The list shows the new line once the window has added it.
-    const int rows = view.row_count + (outcome.list_change == saving::ListChange::Append ? 1 : 0);
-    const QString next = QString::number(rows + 1);
-    auto put = [&](int i, const QString& text) {
-        if (i < cells.count()) cells.set_text(i, text);
-    };
-    auto filed = [&] {
-        put(0, next);
-        put(1, view.selector_text);
-        r.focus_cell = 2;
-    };
-
-    if (window == QStringLiteral("系统基础数据") || window == QStringLiteral("顾客名称") ||
-        window == QStringLiteral("产品要求") || window == QStringLiteral("报告设置") ||
-        window == QStringLiteral("记录基础数据")) {
-        filed();
-    } else if (window == QStringLiteral("分发邮件")) {
-        put(0, next);
-        if (page == QStringLiteral("超差数据") || page == QStringLiteral("群发数据")) {
-            put(7, saving::day_text(wallclock::today()));
-            put(8, page);
-        }
-        r.focus_cell = 1;
-    } else if (window == kRecords) {
-        // The item cells of the next piece, as the current process step marks them.
-        if (auto items = mod_mdimain_input::data_label_change(shell, false)) {
-            for (std::size_t k = 0; k < items->texts.size(); ++k) {
-                const int i = items->first_cell + int(k);
-                if (i >= cells.count()) break;
-                cells.set_text(i, items->texts[k]);
-                cells.set_colour(i, saving::kWhite);
-            }
-        }
-    } else if (window == QStringLiteral("项目设置")) {
-        if (page == QStringLiteral("档案目录")) {
-            filed();
-        } else if (page == QStringLiteral("检验项目")) {
-            put(0, next);
-            put(14, fun_ml::status_panel_value(shell));
-            r.focus_cell = 1;
-        } else {
-            put(0, next);
-        }
-    } else if (window == QStringLiteral("表结构设置")) {
-        if (page == QStringLiteral("档案表头")) {
-            put(0, next);
-            r.focus_cell = 1;
-        } else if (page == QStringLiteral("检验表头") || page == QStringLiteral("检验表尾")) {
-            filed();
-        } else {
-            put(0, next);
-        }
-    }
+    put_cell(cells, 0, next);
+    put_cell(cells, 1, view.selector_text);
+    return 2;
 }
+
+namespace {
 
 void finish(const EntryCells& cells, Result& r)
 {
@@ -158,10 +61,30 @@ void finish(const EntryCells& cells, Result& r)
     for (int i = 0; i < cells.count(); ++i) r.colours.push_back(cells.colour(i));
 }
 
+// The method of the mode: the window's one saver, its modify or its audit
+// method; empty in mode 新增, which goes through the add dispatch.
+std::function<SaveOutcome(SaveContext&)> method_of(const window_rules::WindowRules& rules, int mode)
+{
+    if (rules.direct) return rules.direct;
+    if (mode == 2) return rules.modify;
+    if (mode == 4) return rules.audit;
+    return nullptr;
+}
+
+// The next row of a window after an add: its order number, the group it is filed under, the focus.
+void prefill(const window_rules::WindowRules& rules, const ShellState& shell, EntryCells& cells, const WindowView& view,
+             const SaveOutcome& outcome, Result& r)
+{
+    if (!rules.prefill) return;
+    // The list shows the new line once the window has added it.
+    const int rows = view.row_count + (outcome.list_change == saving::ListChange::Append ? 1 : 0);
+    const int focus = rules.prefill(shell, cells, view, QString::number(rows + 1));
+    if (focus >= 0) r.focus_cell = focus;
+}
+
 }  // namespace
 
-Result cmd_input_click(ShellState& shell, const EntryCells& current, const WindowView& view,
-                       const std::vector<saving::WindowSavers>& table)
+Result cmd_input_click(ShellState& shell, const EntryCells& current, const WindowView& view)
 {
     Result r;
     EntryCells cells = current;
@@ -179,25 +102,19 @@ Result cmd_input_click(ShellState& shell, const EntryCells& current, const Windo
         return r;
     }
     // 3. The window's checks, then the operation of the mode.
-    const QString& window = shell.window_name;
-    if (window == QStringLiteral("使用日志")) {
-        dialogs::notice(QStringLiteral("使用日志：不能人为增加修改数据"), dialogs::None, 3000);
+    const window_rules::WindowRules* rules = window_catalogue::rules_of(shell.window_name);
+    if (!rules) return r;  // a window the save road does not know saves nothing
+    if (!rules->save_refusal.isEmpty()) {
+        dialogs::notice(rules->save_refusal, dialogs::None, 3000);
         return r;
     }
-    const saving::WindowSavers* savers = saving::savers_of(window, table);
-    if (!savers) return r;
-    if (!window_checks(shell, cells, view, r)) {
+    if (!rules->saves()) return r;
+    if (rules->before_save && !rules->before_save(shell, cells, view, r.focus_cell)) {
         finish(cells, r);
         return r;
     }
 
-    saving::Method method = nullptr;
-    if (savers->direct)
-        method = savers->direct;
-    else if (mode == 2)
-        method = savers->modify;
-    else if (mode == 4)
-        method = savers->audit;
+    const auto method = method_of(*rules, mode);
     if (mode != 0 && !method) {
         // A mode the window does not offer: nothing to save.
         finish(cells, r);
@@ -209,8 +126,8 @@ Result cmd_input_click(ShellState& shell, const EntryCells& current, const Windo
     if (method) {
         r.outcome = method(ctx);
     } else {
-        r.outcome = saving::data_input(ctx, table);
-        if (window == kRecords) r.hold_button_ms = 500;
+        r.outcome = window_catalogue::add_entry_row(ctx);
+        r.hold_button_ms = rules->add_hold_ms;
     }
     r.saved = r.outcome.saved();
     if (!r.saved) {
@@ -218,8 +135,9 @@ Result cmd_input_click(ShellState& shell, const EntryCells& current, const Windo
         finish(cells, r);
         return r;
     }
-    // The one saver of 颜色设置 ends the command: no reset, no pre-fill, no log row.
-    if (savers->direct) {
+    // A window whose one saver serves every mode (颜色设置) ends the command:
+    // no reset, no pre-fill, no log row.
+    if (rules->direct) {
         finish(cells, r);
         return r;
     }
@@ -232,7 +150,7 @@ Result cmd_input_click(ShellState& shell, const EntryCells& current, const Windo
         }
     }
     // 5. The next row of an add.
-    if (shell.current_operation == QStringLiteral("新增")) prefill(shell, cells, view, r.outcome, r);
+    if (shell.current_operation == QStringLiteral("新增")) prefill(*rules, shell, cells, view, r.outcome, r);
     // 6. The usage log.
     r.log_written = use_log::write_use_log(shell);
     finish(cells, r);

@@ -3,13 +3,12 @@
 // It checks that the current mode saves at all, that the operator holds the
 // right, and that the cells the current window requires are filled; then it
 // hands the row to the add dispatch, the window's modify method or its audit
-// method. Only after a save that happened does it clear or pre-fill the
+// method, all named by the window's rules. Only after a save that happened does it clear or pre-fill the
 // panel for the next row and write the usage-log row; a refused or failed
 // save leaves the typed values as they are.
 #pragma once
 
-#include "saving/data_input.h"
-#include "saving/save_context.h"
+#include "shell/save_context.h"
 #include "shell/shell_state.h"
 
 #include <QStringList>
@@ -33,9 +32,26 @@ struct Result {
 // entry cells as they are now (texts, captions, backgrounds, enabled state);
 // view is what the current list window shows. The window applies the texts,
 // colours and focus of the result, and the outcome's line to its list. A
-// rights refusal empties the command path of the shell state. table is the
-// table of every window's savers.
-Result cmd_input_click(ShellState& shell, const saving::EntryCells& cells, const saving::WindowView& view,
-                       const std::vector<saving::WindowSavers>& table = saving::window_savers());
+// rights refusal empties the command path of the shell state. The checks,
+// savers and pre-fills are those of the window's rules.
+Result cmd_input_click(ShellState& shell, const saving::EntryCells& cells, const saving::WindowView& view);
+
+// The checks windows share before a save.
+// The first empty cell of from..to, reported with its caption; focus_cell
+// moves there (only when the cell is enabled, where only_enabled says so).
+bool required(const saving::EntryCells& cells, int from, int to, int timeout, int& focus_cell,
+              bool only_enabled = false);
+// False, after a message box with text, when the list has no entry under its
+// selector of that caption (no series or no template to file new rows under).
+bool selector_present(const saving::WindowView& view, const QString& caption, const QString& text);
+// The same for the selector "系列".
+bool series_present(const saving::WindowView& view);
+
+// The pre-fills windows share after an add.
+// Writes text into cell i when the panel has that cell.
+void put_cell(saving::EntryCells& cells, int i, const QString& text);
+// A row filed under the selector: the next order number, the selector's text;
+// gives the cell to focus (2).
+int prefill_filed(saving::EntryCells& cells, const saving::WindowView& view, const QString& next);
 
 }  // namespace save_command

@@ -17,8 +17,8 @@ struct Topic {
     QString text() const { return anchor.isEmpty() ? page : page + QLatin1Char('#') + anchor; }
 };
 
-// The topic of a window by its name; any window not in the table gets the
-// page on the program's design.
+// The topic of a window by its name, as its rules name it; any window
+// without one gets the page on the program's design.
 Topic topic_for_window(const QString& window_name);
 
 // The folder of the help pages: the program folder + "/help".

@@ -3,6 +3,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "platform/dialogs.h"
+#include "shell/window_catalogue.h"
 
 #include <QRegularExpression>
 
@@ -24,45 +25,9 @@ double leading_number(const QString& text)
 
 std::optional<LayoutSource> layout_source(const QString& window, const QString& sub_page, const QString& series)
 {
-    auto plain = [&](const QString& table, bool caption = false, int narrow = 0, int save = 800) {
-        return LayoutSource{table, false, window, caption, narrow, save};
-    };
-    if (window == QStringLiteral("系统基础数据")) return plain(QStringLiteral("基础资料"));
-    if (window == QStringLiteral("顾客名称")) return plain(QStringLiteral("顾客名称"));
-    if (window == QStringLiteral("产品要求")) return plain(QStringLiteral("产品要求"), true, 1, 400);
-    if (window == QStringLiteral("颜色设置")) return plain(QStringLiteral("颜色设置"));
-    if (window == QStringLiteral("使用日志")) return plain(QStringLiteral("使用日志"));
-    if (window == QStringLiteral("记录基础数据")) return plain(QStringLiteral("记录基础资料"));
-
-    auto paged = [&](const QString& table, bool caption, int narrow, int save, const QString& key = QString()) {
-        return LayoutSource{table, false, key.isNull() ? sub_page : key, caption, narrow, save};
-    };
-    if (window == QStringLiteral("分发邮件")) {
-        if (sub_page == QStringLiteral("超差数据") || sub_page == QStringLiteral("群发数据")) {
-            LayoutSource s = paged(QStringLiteral("mail_data"), false, 2, 0);
-            s.size_database = true;
-            return s;
-        }
-        if (sub_page == QStringLiteral("人员管理")) return paged(QStringLiteral("mail_man_set"), false, 0, 800);
-        return std::nullopt;
-    }
-    if (window == QStringLiteral("项目设置")) {
-        if (sub_page == QStringLiteral("档案目录")) return paged(series, true, 0, 800, series);
-        if (sub_page == QStringLiteral("检验项目")) return paged(QStringLiteral("sizebase_data"), true, 4, -800);
-        return std::nullopt;
-    }
-    if (window == QStringLiteral("表结构设置")) {
-        if (sub_page == QStringLiteral("档案表头")) return paged(QStringLiteral("Tablewidth"), false, 0, 800);
-        if (sub_page == QStringLiteral("检验表头") || sub_page == QStringLiteral("检验表尾"))
-            return paged(sub_page, false, 0, 800);
-        return std::nullopt;
-    }
-    if (window == QStringLiteral("报告设置")) {
-        if (sub_page == QStringLiteral("模板清单")) return paged(QStringLiteral("wordreport"), true, 1, 400);
-        if (sub_page == QStringLiteral("模板设置")) return paged(QStringLiteral("reportlist"), false, 1, 400);
-        return std::nullopt;
-    }
-    return std::nullopt;
+    const window_rules::WindowRules* rules = window_catalogue::rules_of(window);
+    if (!rules || !rules->layout_source) return std::nullopt;
+    return rules->layout_source(sub_page, series);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "mainwindow/list_helpers.h"
 #include "platform/db.h"
 #include "shell/shell_state.h"
+#include "shell/window_rules.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,15 +24,8 @@ namespace mod_mdimain_set {
 // The numeric value of a text that starts with a number ("2000", " 1.5mm"); 0 otherwise.
 double leading_number(const QString& text);
 
-// One row of the layout table: the table a window shows and where its widths are kept.
-struct LayoutSource {
-    QString table;
-    bool size_database = false;    // the table lies in sizedata.mdb (else systemdata.mdb)
-    QString list_key;              // 表名 of the stored widths
-    bool drawing_caption = false;  // the first field 图号 takes the drawing-number caption
-    int narrow = 0;                // trailing fields whose list columns are 1 twip wide
-    int save_offset = 0;           // twips from the top of the last cell to the top of the save button
-};
+// Where a window's table and its stored widths are, as its rules name it.
+using LayoutSource = window_rules::LayoutSource;
 
 // The source for a window and sub-page; series is the series chosen in 项目设置.
 // nullopt for a window the engine does not lay out.

@@ -2,36 +2,21 @@
 
 #include "data/db_files.h"
 #include "mainwindow/layout_engine.h"
+#include "shell/window_catalogue.h"
 
 namespace mod_mdimain_input {
 
 std::optional<bool> entry_area_visible(const QString& window)
 {
-    if (window == QStringLiteral("工作台")) return false;
-    static const QStringList data_windows = {
-        QStringLiteral("系统基础数据"), QStringLiteral("顾客名称"),    QStringLiteral("产品要求"),
-        QStringLiteral("颜色设置"),     QStringLiteral("使用日志"),    QStringLiteral("分发邮件"),
-        QStringLiteral("数据记录"),     QStringLiteral("项目设置"),    QStringLiteral("表结构设置"),
-        QStringLiteral("报告设置"),     QStringLiteral("记录基础数据")};
-    if (data_windows.contains(window)) return true;
-    return std::nullopt;
+    const window_rules::WindowRules* rules = window_catalogue::rules_of(window);
+    if (!rules) return std::nullopt;
+    return rules->entry_area;
 }
 
 QString move_target(const QString& window)
 {
-    struct Route {
-        const char16_t* window;
-        const char* form;
-    };
-    static const Route routes[] = {
-        {u"系统基础数据", "Frm_system_base_set"},    {u"顾客名称", "Frm_system_customer"},
-        {u"产品要求", "Frm_system_product_require"}, {u"分发邮件", "Frm_mail_man"},
-        {u"项目设置", "Frm_size_check_set"},         {u"表结构设置", "Frm_size_name_set"},
-        {u"报告设置", "Frm_size_wordreport"},        {u"记录基础数据", "Frm_size_base_set"},
-    };
-    for (const Route& r : routes)
-        if (window == QString::fromUtf16(r.window)) return QString::fromLatin1(r.form);
-    return QString();
+    const window_rules::WindowRules* rules = window_catalogue::rules_of(window);
+    return rules ? rules->move_target : QString();
 }
 
 QString move_refusal()

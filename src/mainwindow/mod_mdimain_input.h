@@ -12,8 +12,8 @@
 
 namespace mod_mdimain_input {
 
-// Whether the entry area is shown for a window: hidden for 工作台, shown for
-// every data window, nullopt (unchanged) for any other name.
+// Whether the entry area is shown for a window, as its rules say; nullopt
+// (unchanged) for a window that is not registered.
 std::optional<bool> entry_area_visible(const QString& window);
 
 // The class of the window whose own Cmd_up_Click / Cmd_down_Click a move

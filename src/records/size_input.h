@@ -9,7 +9,7 @@
 #include "mainwindow/layout_engine.h"
 #include "mainwindow/list_helpers.h"
 #include "platform/db.h"
-#include "saving/save_context.h"
+#include "shell/save_context.h"
 #include "shell/shell_state.h"
 
 #include <QString>

@@ -7,7 +7,7 @@
 #include "platform/dialogs.h"
 #include "saving/day_text.h"
 #include "saving/save_failure.h"
-#include "saving/sizechange.h"
+#include "shell/window_catalogue.h"
 
 namespace saving {
 
@@ -37,42 +37,6 @@ SaveOutcome method_not_available(SaveContext&)
 {
     tell_not_supported();
     return unavailable();
-}
-
-const std::vector<WindowSavers>& window_savers()
-{
-    // Slots marked "not available" take the window's saver when it is built:
-    // add = the add saver, direct = the one saver of every mode, modify and
-    // audit = the window's methods (nullptr where the window offers no such mode).
-    static const std::vector<WindowSavers> table = {
-        // save_system_base, systemchange
-        {QStringLiteral("系统基础数据"), add_not_available, nullptr, method_not_available, nullptr},
-        // save_customer, customerchange
-        {QStringLiteral("顾客名称"), add_not_available, nullptr, method_not_available, nullptr},
-        // save_product_require, product_require_change
-        {QStringLiteral("产品要求"), add_not_available, nullptr, method_not_available, nullptr},
-        // colourinput in every mode
-        {QStringLiteral("颜色设置"), nullptr, method_not_available, method_not_available, method_not_available},
-        // save_mail_data, mail_data_change
-        {QStringLiteral("分发邮件"), add_not_available, nullptr, method_not_available, nullptr},
-        {QStringLiteral("数据记录"), save_record_from_panel, nullptr, sizechange, sizecheck},
-        // save_size_check, sizedatachange, sizedatacheck
-        {QStringLiteral("项目设置"), add_not_available, nullptr, method_not_available, method_not_available},
-        // save_size_table, sizetablechange
-        {QStringLiteral("表结构设置"), add_not_available, nullptr, method_not_available, nullptr},
-        // save_report_set, reportchange
-        {QStringLiteral("报告设置"), add_not_available, nullptr, method_not_available, nullptr},
-        // save_record_base, sizebasechange
-        {QStringLiteral("记录基础数据"), add_not_available, nullptr, method_not_available, nullptr},
-    };
-    return table;
-}
-
-const WindowSavers* savers_of(const QString& window, const std::vector<WindowSavers>& table)
-{
-    for (const WindowSavers& w : table)
-        if (w.window == window) return &w;
-    return nullptr;
 }
 
 RecordInput pack_record(const ShellState& shell, const EntryCells& cells, const WindowView& view)
@@ -121,17 +85,9 @@ SaveOutcome save_record_from_panel(SaveContext& ctx, QStringList&)
                           outbox_fields->names, settings, kModeInput);
 }
 
-SaveOutcome data_input(SaveContext& ctx, const std::vector<WindowSavers>& table)
+SaveOutcome data_input(SaveContext& ctx)
 {
-    const WindowSavers* w = savers_of(ctx.shell.window_name, table);
-    if (!w || !w->add) {
-        tell_not_supported();
-        return SaveOutcome::refused();
-    }
-    // The entry row: one text per entry cell.
-    QStringList row;
-    for (int i = 0; i < ctx.shell.entry_cell_count; ++i) row << ctx.cells.text(i);
-    return w->add(ctx, row);
+    return window_catalogue::add_entry_row(ctx);
 }
 
 }  // namespace saving

@@ -3,6 +3,7 @@
 #include "data/db_files.h"
 #include "mainwindow/layout_engine.h"
 #include "saving/day_text.h"
+#include "shell/window_catalogue.h"
 
 #include <QStringList>
 
@@ -34,7 +35,13 @@ struct Found {
     RowSet footer_rows;
 };
 
-// The exact comparison of the decisions: every character counts, Null never equals.
+int mode_of(const ShellState& shell)
+{
+    return int(mod_mdimain_set::leading_number(shell.mode_code));
+}
+
+}  // namespace
+
 bool exactly(const RowSet& rows, int field, int record, const QString& key)
 {
     if (field < 0 || field >= rows.fieldCount()) return false;
@@ -43,13 +50,6 @@ bool exactly(const RowSet& rows, int field, int record, const QString& key)
     return v.toString() == key;
 }
 
-int mode_of(const ShellState& shell)
-{
-    return int(mod_mdimain_set::leading_number(shell.mode_code));
-}
-
-// The row being modified keeps its own key: mode 修改, exactly one row found,
-// its key column equal to key1, and key1 the key kept when the row was picked.
 bool same_row(const ShellState& shell, const RowSet& rows, int found_count, int column, const QString& key1)
 {
     if (mode_of(shell) != 2) return false;
@@ -57,8 +57,6 @@ bool same_row(const ShellState& shell, const RowSet& rows, int found_count, int 
     if (!exactly(rows, column, 0, key1)) return false;
     return shell.picked_key == key1;
 }
-
-}  // namespace
 
 KeyAnswer key_is_free(const ShellState& shell, const QString& table_key, const QString& key1, const QString& key2,
                       int edited_operator)
@@ -139,59 +137,12 @@ KeyAnswer key_is_free(const ShellState& shell, const QString& table_key, const Q
                       edited_operator > 0 && rows.at(2, 0).toInt() == edited_operator);
     }
 
-    const QString& window = shell.window_name;
-    const QString& page = shell.sub_page;
-    const int mode = mode_of(shell);
-
-    if (window == QStringLiteral("系统基础数据") || window == QStringLiteral("顾客名称") ||
-        window == QStringLiteral("记录基础数据"))
-        return answer(same_row(shell, rows, found_count, 2, key1));
-    if (window == QStringLiteral("产品要求")) return answer(same_row(shell, rows, found_count, 4, key1));
-    if (window == QStringLiteral("颜色设置")) return KeyAnswer::Taken;
-    if (window == QStringLiteral("分发邮件")) {
-        // A held address is free only for the recipient being modified, never
-        // for a new row and never during an import.
-        if (page == QStringLiteral("人员管理") && shell.command_path.isEmpty())
-            return answer(same_row(shell, rows, found_count, 3, key1));
-        return KeyAnswer::Taken;
-    }
-    if (window == QStringLiteral("数据记录")) return KeyAnswer::Taken;
-    if (window == QStringLiteral("项目设置")) {
-        if (page == QStringLiteral("档案目录")) return answer(same_row(shell, rows, found_count, 3, key1));
-        if (page == QStringLiteral("检验项目")) return answer(same_row(shell, rows, found_count, 4, key1));
-        return KeyAnswer::Taken;
-    }
-    if (window == QStringLiteral("表结构设置")) {
-        if (table_key == QStringLiteral("检验表头"))
-            return answer(found.footer_rows.isEmpty() && same_row(shell, found.header_rows, found_count, 2, key1));
-        if (table_key == QStringLiteral("检验表尾"))
-            return answer(found.header_rows.isEmpty() && same_row(shell, found.footer_rows, found_count, 2, key1));
-        return answer(same_row(shell, rows, found_count, 2, key1));
-    }
-    if (window == QStringLiteral("报告设置")) {
-        auto one_series = [&] {
-            for (int r = 0; r < rows.recordCount(); ++r)
-                if (!exactly(rows, 1, r, key2)) return false;
-            return true;
-        };
-        if (mode == 0) return answer(table_key == QStringLiteral("报告模板") && one_series());
-        if (mode == 2) {
-            if (table_key == QLatin1String("wordreport")) return answer(same_row(shell, rows, found_count, 3, key1));
-            if (table_key == QStringLiteral("报告模板")) return answer(one_series());
-            if (table_key == QLatin1String("reportlist")) {
-                if (shell.command_path == QStringLiteral("数据导入")) return KeyAnswer::Taken;
-                if (rows.recordCount() != 1 || rows.fieldCount() < 6 || shell.picked_key != key1)
-                    return KeyAnswer::Taken;
-                for (int f = 2; f <= 5; ++f)
-                    if (rows.at(f, 0).isNull()) return KeyAnswer::Taken;
-                const QString joined =
-                    QStringList{rows.text(2, 0), rows.text(3, 0), rows.text(4, 0), rows.text(5, 0)}.join(kSep);
-                return answer(joined == key1);
-            }
-        }
-        return KeyAnswer::Taken;
-    }
-    return KeyAnswer::Taken;
+    // The window decides whether the row found is the row itself; a window
+    // without a key rule finds every held key taken.
+    const window_rules::WindowRules* rules = window_catalogue::rules_of(shell.window_name);
+    if (!rules || !rules->key_is_free) return KeyAnswer::Taken;
+    const window_rules::KeyQuery query{table_key, key1, key2, rows, found.header_rows, found.footer_rows, found_count};
+    return answer(rules->key_is_free(shell, query));
 }
 
 }  // namespace saving

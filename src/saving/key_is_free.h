@@ -6,6 +6,7 @@
 // Shows nothing and writes nothing.
 #pragma once
 
+#include "platform/db.h"
 #include "shell/shell_state.h"
 
 #include <QString>
@@ -31,6 +32,13 @@ enum class KeyAnswer {
 //   "检验表头", "检验表尾"  key1 名称, key2 系列, searched in both tables
 //   "报告模板"      key1 template file, key2 the series it is filed under
 //   any other table key1 名称, key2 系列 (or every list when key2 is empty)
+// The rules of the windows decide with these.
+// The exact comparison: every character counts, Null never equals.
+bool exactly(const db::RowSet& rows, int field, int record, const QString& key);
+// The row being modified keeps its own key: mode 修改, exactly one row found,
+// its key column equal to key1, and key1 the key kept when the row was picked.
+bool same_row(const ShellState& shell, const db::RowSet& rows, int found_count, int column, const QString& key1);
+
 KeyAnswer key_is_free(const ShellState& shell, const QString& table_key, const QString& key1, const QString& key2,
                       int edited_operator = 0);
 

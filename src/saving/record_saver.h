@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/db.h"
-#include "saving/save_context.h"
+#include "shell/save_context.h"
 #include "shell/shell_state.h"
 
 #include <QDate>

@@ -6,7 +6,7 @@
 // record window writes into the line once the save has committed.
 #pragma once
 
-#include "saving/save_context.h"
+#include "shell/save_context.h"
 
 namespace saving {
 

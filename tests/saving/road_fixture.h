@@ -10,7 +10,7 @@
 #include "inspection/classify.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "saving/save_context.h"
+#include "shell/save_context.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>

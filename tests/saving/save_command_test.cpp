@@ -2,6 +2,7 @@
 
 #include "saving/data_input.h"
 #include "saving/key_is_free.h"
+#include "shell/window_catalogue.h"
 
 namespace {
 
@@ -125,8 +126,16 @@ TEST_F(SaveCommand, ARefusedKeyKeepsTheTypedCellsAndWritesNoLogRow)
         o.row.texts = row;
         return o;
     };
-    const std::vector<saving::WindowSavers> table = {
-        {QStringLiteral("系统基础数据"), keyed, nullptr, nullptr, nullptr}};
+    // The window's rules with that saver in place of its add saver, for this test only.
+    const window_rules::WindowRules registered = *window_catalogue::rules_of(QStringLiteral("系统基础数据"));
+    window_rules::WindowRules rules = registered;
+    rules.add = keyed;
+    rules.modify = nullptr;
+    window_catalogue::register_rules(rules);
+    struct Restore {
+        const window_rules::WindowRules& rules;
+        ~Restore() { window_catalogue::register_rules(rules); }
+    } restore{registered};
     shell.window_name = QStringLiteral("系统基础数据");
     shell.sub_page.clear();
     shell.entry_cell_count = 4;
@@ -134,7 +143,7 @@ TEST_F(SaveCommand, ARefusedKeyKeepsTheTypedCellsAndWritesNoLogRow)
     view.selector_text = QStringLiteral("系列");
 
     const saving::EntryCells taken = cells_of({"2", "系列", "S1", "备注"});
-    auto r = cmd_input_click(shell, taken, view, table);
+    auto r = cmd_input_click(shell, taken, view);
     EXPECT_TRUE(r.reached_saver);
     EXPECT_EQ(r.outcome.result, SaveResult::Refused);
     EXPECT_EQ(r.texts, taken.texts);
@@ -143,7 +152,7 @@ TEST_F(SaveCommand, ARefusedKeyKeepsTheTypedCellsAndWritesNoLogRow)
     EXPECT_EQ(dialogs_seen.last()->text, QStringLiteral("S1已经存在"));
 
     // A free name: the panel is cleared and pre-filled with the next row.
-    r = cmd_input_click(shell, cells_of({"2", "系列", "S2", "备注"}), view, table);
+    r = cmd_input_click(shell, cells_of({"2", "系列", "S2", "备注"}), view);
     ASSERT_TRUE(r.saved);
     EXPECT_EQ(r.texts, (QStringList{"3", "系列", "", ""}));
     EXPECT_EQ(r.focus_cell, 2);
@@ -167,13 +176,13 @@ TEST_F(SaveCommand, WindowsWhoseSaversAreNotBuiltSayNotAvailable)
     EXPECT_EQ(dialogs_seen.last()->text, QStringLiteral("当前窗口不支持数据保存"));
     EXPECT_EQ(log_rows(), 0);
 
-    // Every window of the save road has its entry; 数据记录 has all three operations.
+    // Every window of the save road has its savers; 数据记录 has all three operations.
     for (const char* w : {"系统基础数据", "顾客名称", "产品要求", "颜色设置", "分发邮件", "数据记录", "项目设置",
                           "表结构设置", "报告设置", "记录基础数据"})
-        EXPECT_NE(saving::savers_of(QString::fromUtf8(w)), nullptr) << w;
-    const saving::WindowSavers* records = saving::savers_of(QStringLiteral("数据记录"));
+        EXPECT_TRUE(window_catalogue::rules_of(QString::fromUtf8(w))->saves()) << w;
+    const window_rules::WindowRules* records = window_catalogue::rules_of(QStringLiteral("数据记录"));
     EXPECT_TRUE(records->add && records->modify && records->audit);
-    EXPECT_EQ(saving::savers_of(QStringLiteral("使用日志")), nullptr);
+    EXPECT_FALSE(window_catalogue::rules_of(QStringLiteral("使用日志"))->saves());
 }
 
 }  // namespace

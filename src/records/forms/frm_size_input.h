@@ -7,7 +7,7 @@
 #include "mainwindow/layout_engine.h"
 #include "records/picture_pane.h"
 #include "records/size_input.h"
-#include "saving/save_context.h"
+#include "shell/save_context.h"
 
 #include <QPoint>
 #include <QSize>

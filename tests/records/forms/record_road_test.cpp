@@ -2,7 +2,6 @@
 // the record window lists today's records coloured by class, all days when the
 // drawing keeps no dates, a record picked in 修改 fills the entry cells, 审核
 // needs the right, and a new record saved from the entry cells joins the list.
-#include "support/gui_app.h"
 #include "archive/forms/frm_product_name.h"
 #include "entry/forms/entry_panel_events.h"
 #include "entry/leave_check.h"
@@ -12,6 +11,8 @@
 #include "records/drawing_fixture.h"
 #include "records/forms/frm_size_input.h"
 #include "saving/data_input.h"
+#include "shell/window_catalogue.h"
+#include "support/gui_app.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -260,7 +261,7 @@ TEST_F(RecordRoad, PickInModifyFillsTheCellsAndAuditNeedsTheRight)
     const saving::WindowView view = w->record_view();
     ASSERT_TRUE(view.selected);
     saving::SaveContext ctx{shell, cells, view};
-    const saving::SaveOutcome changed = saving::savers_of(QStringLiteral("数据记录"))->modify(ctx);
+    const saving::SaveOutcome changed = window_catalogue::rules_of(QStringLiteral("数据记录"))->modify(ctx);
     ASSERT_TRUE(changed.saved());
     w->replace_selected_row(changed.row);
     EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("夜"));

@@ -6,7 +6,7 @@
 // save has committed.
 #pragma once
 
-#include "saving/save_result.h"
+#include "shell/save_result.h"
 #include "shell/shell_state.h"
 
 #include <QString>

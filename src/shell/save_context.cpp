@@ -1,4 +1,4 @@
-#include "saving/save_context.h"
+#include "shell/save_context.h"
 
 namespace saving {
 

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "shell/window_rules.h"
+
+namespace window_rules {
+
+// The rules of the window, for the catalogue.
+WindowRules use_log_rules();
+
+}  // namespace window_rules

@@ -1,0 +1,65 @@
+// 顾客名称: the customers, filed under a series.
+#include "lists/customer_rules.h"
+
+#include "entry/leave_check.h"
+#include "entry/save_command.h"
+#include "inspection/classify.h"
+#include "platform/dialogs.h"
+#include "saving/data_input.h"
+#include "saving/key_is_free.h"
+
+namespace window_rules {
+
+namespace {
+
+// A series typed for a new customer takes the spelling of a series the selector holds.
+void leave_series(const ShellState& shell, entry::Panel& panel, int index, const entry::LeaveHooks& hooks)
+{
+    if (entry::field_of_caption(panel.caption(index)) != QStringLiteral("系列")) return;
+    const QString typed = panel.text(1);
+    const QString selected = hooks.customer_series_text ? hooks.customer_series_text() : QString();
+    if (typed == selected || shell.current_operation != QStringLiteral("新增")) return;
+    const QStringList entries = hooks.customer_series_entries ? hooks.customer_series_entries() : QStringList();
+    for (const QString& entry : entries) {
+        if (entry.compare(typed, Qt::CaseInsensitive) != 0) continue;
+        dialogs::notice(QStringLiteral("系列【") + typed + QStringLiteral("】已录入"), dialogs::Question, 1500);
+        panel.set_text(1, entry);
+        if (panel.text(1) != selected && hooks.set_customer_series_text) hooks.set_customer_series_text(panel.text(1));
+        return;
+    }
+    if (hooks.clear_customer_list) hooks.clear_customer_list();
+}
+
+}  // namespace
+
+WindowRules customer_rules()
+{
+    WindowRules r;
+    r.window_name = QStringLiteral("顾客名称");
+    r.class_name = QStringLiteral("Frm_system_customer");
+    r.move_target = r.class_name;
+    r.help_page = QStringLiteral("3.3.系统设置.htm");
+    r.help_anchor = QStringLiteral("_顾客名称");
+    r.layout_source = [name = r.window_name](const QString&, const QString&) {
+        return std::optional<LayoutSource>(LayoutSource{QStringLiteral("顾客名称"), false, name, false, 0, 800});
+    };
+    r.live_check = [](ShellState&, entry::Panel&, int, const QString&, const QString& field) {
+        return std::optional<int>(field == QStringLiteral("备注") || field == QStringLiteral("要求") ? 255 : 50);
+    };
+    r.leave_check = leave_series;
+    r.before_save = [](const ShellState&, saving::EntryCells& cells, const saving::WindowView&, int& focus) {
+        return save_command::required(cells, 0, 2, 1200, focus);
+    };
+    r.prefill = [](const ShellState&, saving::EntryCells& cells, const saving::WindowView& view, const QString& next) {
+        return save_command::prefill_filed(cells, view, next);
+    };
+    // save_customer, customerchange
+    r.add = saving::add_not_available;
+    r.modify = saving::method_not_available;
+    r.key_is_free = [](const ShellState& shell, const KeyQuery& q) {
+        return saving::same_row(shell, q.rows, q.found_count, 2, q.key1);
+    };
+    return r;
+}
+
+}  // namespace window_rules

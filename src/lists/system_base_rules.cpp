@@ -1,0 +1,66 @@
+// 系统基础数据: the base lists, the series among them.
+#include "lists/system_base_rules.h"
+
+#include "data/db_files.h"
+#include "data/lookups.h"
+#include "entry/leave_check.h"
+#include "entry/save_command.h"
+#include "inspection/classify.h"
+#include "saving/data_input.h"
+#include "saving/key_is_free.h"
+
+namespace window_rules {
+
+namespace {
+
+// A new list name may not be a reserved one; a series name not a table of the system.
+void leave_name(entry::Panel& panel, int index)
+{
+    if (index != 2) return;
+    const QString name = panel.text(2);
+    const bool series_row = panel.text(1) == QStringLiteral("系列");
+    const bool reserved = fun_ml::retain_data_exists(fun_ml::system_db_path(), QStringLiteral("基础资料"),
+                                                     QStringLiteral("新增序列"), name.trimmed().toLower()) ||
+                          (series_row && fun_ml::is_fixed_table_name(name));
+    if (reserved) {
+        entry::refuse_reserved(panel, 2);
+        return;
+    }
+    if (series_row) fun_ml::special_char_check(name, QStringLiteral("名称"));
+}
+
+}  // namespace
+
+WindowRules system_base_rules()
+{
+    WindowRules r;
+    r.window_name = QStringLiteral("系统基础数据");
+    r.class_name = QStringLiteral("Frm_system_base_set");
+    r.move_target = r.class_name;
+    r.help_page = QStringLiteral("3.3.系统设置.htm");
+    r.help_anchor = QStringLiteral("_系统基础数据");
+    r.layout_source = [name = r.window_name](const QString&, const QString&) {
+        return std::optional<LayoutSource>(LayoutSource{QStringLiteral("基础资料"), false, name, false, 0, 800});
+    };
+    r.live_check = [](ShellState&, entry::Panel&, int, const QString&, const QString& field) {
+        return std::optional<int>(field == QStringLiteral("备注") || field == QStringLiteral("要求") ? 255 : 50);
+    };
+    r.leave_check = [](ShellState&, entry::Panel& panel, int index, const entry::LeaveHooks&) {
+        leave_name(panel, index);
+    };
+    r.before_save = [](const ShellState&, saving::EntryCells& cells, const saving::WindowView&, int& focus) {
+        return save_command::required(cells, 0, 2, 3000, focus);
+    };
+    r.prefill = [](const ShellState&, saving::EntryCells& cells, const saving::WindowView& view, const QString& next) {
+        return save_command::prefill_filed(cells, view, next);
+    };
+    // save_system_base, systemchange
+    r.add = saving::add_not_available;
+    r.modify = saving::method_not_available;
+    r.key_is_free = [](const ShellState& shell, const KeyQuery& q) {
+        return saving::same_row(shell, q.rows, q.found_count, 2, q.key1);
+    };
+    return r;
+}
+
+}  // namespace window_rules

@@ -1,0 +1,171 @@
+// 数据记录: the record window of the open drawing.
+#include "records/size_input_rules.h"
+
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
+#include "data/lookups.h"
+#include "entry/check_input_value.h"
+#include "entry/entry_gate.h"
+#include "entry/focus_overlay.h"
+#include "entry/key_filter.h"
+#include "entry/leave_check.h"
+#include "entry/live_check.h"
+#include "entry/save_command.h"
+#include "inspection/classify.h"
+#include "mainwindow/mod_mdimain_input.h"
+#include "platform/dialogs.h"
+#include "saving/data_input.h"
+#include "saving/sizechange.h"
+
+namespace window_rules {
+
+namespace {
+
+using entry::Panel;
+using entry::RecordCell;
+
+bool item_cell(const ShellState& shell, int index)
+{
+    return entry::record_cell(shell.column_counts, index) == RecordCell::Item;
+}
+
+// Measured values take digits, signs, the point and, as the first character, the placeholder "/".
+QChar key_filter(const ShellState& shell, int index, const QString& caption, const QString& cell_text, QChar key)
+{
+    if (!item_cell(shell, index)) return key;
+    if (entry::field_of_caption(caption).startsWith(entry::text_item_marker())) return key;
+    return entry::allow_keys(key,
+                             cell_text.isEmpty() ? QStringLiteral("+-.0123456789/") : QStringLiteral("+-.0123456789"));
+}
+
+std::optional<int> live_check(ShellState& shell, Panel& panel, int index, const QString& caption, const QString& field)
+{
+    if (shell.loading_cells) return std::nullopt;
+    switch (entry::record_cell(shell.column_counts, index)) {
+        case RecordCell::Header:
+        case RecordCell::Footer:
+            if (const auto length = entry::record_field_length(field, shell)) return *length;
+            break;
+        case RecordCell::Item:
+            if (!field.startsWith(entry::text_item_marker()))
+                entry::pair_value_rules(
+                    panel, index,
+                    {caption, field, field + QStringLiteral("中只能录入数字!"), 1500, QStringLiteral("+-.")}, true,
+                    caption);
+            break;
+        case RecordCell::Outside:
+            break;
+    }
+    return 50;
+}
+
+void notice(const QString& text)
+{
+    dialogs::notice(text, dialogs::None, 1200);
+}
+
+// A measured value of at most two numbers; the hand-over to check_input_value.
+void check_measured_value(Panel& panel, int index, const QString& caption, const QString& field)
+{
+    const QString v = panel.text(index);
+    if (entry::char_count(v) > 1 && v.startsWith(entry::no_check_mark())) {
+        notice(caption + QStringLiteral("已录入占位符/，不能再录入其它数据"));
+        entry::cut_last_char(panel, index);
+    }
+    const QString current = panel.text(index);
+    const QStringList parts = current.isEmpty() ? QStringList() : current.split(QLatin1Char('-'));
+    if (parts.size() > 2) {
+        notice(field + QStringLiteral("最多只能两个数据"));
+        entry::set_text_and_refocus(panel, index, parts.at(0) + QLatin1Char('-') + parts.at(1));
+    }
+    for (const QString& part : parts) {
+        if (!entry::is_numeric(part)) {
+            notice(part + QStringLiteral("中只能录入数字!"));
+            entry::cut_last_char(panel, index);
+        } else if (entry::char_count(part) > 1 && part.endsWith(QLatin1Char('+'))) {
+            notice(field + QStringLiteral("中只能录入数字和-作连接符"));
+            entry::cut_last_char(panel, index);
+        }
+    }
+}
+
+void leave_check(ShellState& shell, Panel& panel, int index, const entry::LeaveHooks& hooks)
+{
+    const QString drawing = fun_ml::status_panel_value(shell);
+    if (drawing.isEmpty()) return;
+    if (!item_cell(shell, index)) return;
+
+    const QString path = fun_ml::system_db_path();
+    const db::RowSet items = accessfield::select_rows(path, QStringLiteral("sizebase_data"), drawing, shell);
+    const db::RowSet colours = accessfield::select_rows(path, QStringLiteral("颜色设置"), QString(), shell);
+
+    const QString caption = panel.caption(index);
+    const QString field = entry::field_of_caption(caption);
+    db::RowSet list;
+    if (field.startsWith(entry::text_item_marker())) {
+        if (hooks.value_list) list = hooks.value_list(entry::text_item_list_name(field));
+    } else if (panel.text(index) == entry::no_check_mark()) {
+        panel.set_background(index, entry::kWhite);
+        return;
+    } else {
+        check_measured_value(panel, index, caption, field);
+    }
+    entry::check_input_value(panel, shell, index + 2, items, colours, list);
+}
+
+bool before_save(const ShellState& shell, saving::EntryCells& cells, const saving::WindowView& view, int& focus)
+{
+    const auto& counts = shell.column_counts;
+    if (counts.header + counts.items + counts.footer + 2 != view.column_count) {
+        dialogs::message(QStringLiteral("表头错误"), QString(), dialogs::None);
+        return false;
+    }
+    if (!save_command::required(cells, counts.header, counts.header + counts.items - 1, 1200, focus, true))
+        return false;
+    return entry::check_before_input(!view.missing_items.isEmpty(), view.missing_items, shell);
+}
+
+// The item cells of the next piece, as the current process step marks them.
+int prefill(const ShellState& shell, saving::EntryCells& cells, const saving::WindowView&, const QString&)
+{
+    if (auto items = mod_mdimain_input::data_label_change(shell, false)) {
+        for (std::size_t k = 0; k < items->texts.size(); ++k) {
+            const int i = items->first_cell + int(k);
+            if (i >= cells.count()) break;
+            cells.set_text(i, items->texts[k]);
+            cells.set_colour(i, saving::kWhite);
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+WindowRules size_input_rules()
+{
+    WindowRules r;
+    r.window_name = QStringLiteral("数据记录");
+    r.class_name = QStringLiteral("Frm_size_input");
+    r.help_page = QStringLiteral("3.5.记录管理.htm");
+    r.help_anchor = QStringLiteral("_检验数据记录");
+    r.key_filter = key_filter;
+    r.checks_first_cell = true;
+    r.live_check = live_check;
+    r.leave_check = leave_check;
+    r.got_focus = [](const ShellState& shell, int index, const QString&) {
+        entry::FocusOutcome out;
+        out.clear_clipboard = item_cell(shell, index);
+        return out;
+    };
+    r.before_save = before_save;
+    r.prefill = prefill;
+    r.add = saving::save_record_from_panel;
+    r.modify = saving::sizechange;
+    r.audit = saving::sizecheck;
+    r.add_hold_ms = 500;
+    // A record's key is held by the record alone.
+    r.key_is_free = [](const ShellState&, const KeyQuery&) { return false; };
+    return r;
+}
+
+}  // namespace window_rules
