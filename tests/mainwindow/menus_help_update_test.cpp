@@ -1,9 +1,9 @@
 // Help topics on the shipped help pages, and the update check against a loopback web server.
 #include "mainwindow/help_topics.h"
-#include "mainwindow/menus_servers.h"
 #include "mainwindow/update_check.h"
 #include "platform/dialogs.h"
 #include "support/program_folder.h"
+#include "support/web_server.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,7 +123,7 @@ TEST(MenusUpdate, TitlesVersionsAndAddresses)
 
 struct MenusUpdateCheck : ::testing::Test {
     dialogs::Recorder rec;
-    menus_test::WebServer web;
+    test_web::Server web;
     QStringList banner;
     std::vector<int> percents;
     bool hidden = false;
@@ -191,7 +191,7 @@ TEST_F(MenusUpdateCheck, SameOrOlderVersionIsTheNewest)
 TEST_F(MenusUpdateCheck, UnreachableHostAndPagesThatCannotBeRead)
 {
     update_check::Endpoints down = where();
-    down.probe_host = QStringLiteral("127.0.0.1:%1").arg(menus_test::free_port());
+    down.probe_host = QStringLiteral("127.0.0.1:%1").arg(loopback::free_port());
     EXPECT_EQ(check(down), update_check::Result::Unreachable);
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].text, QStringLiteral("网络繁忙，请稍后再试"));

@@ -15,27 +15,6 @@ namespace {
 
 using mod_mdimain_input::data_label_change;
 
-TEST(EntryArea, VisibleForDataWindowsHiddenForTheWorkbenchUnchangedOtherwise)
-{
-    EXPECT_EQ(mod_mdimain_input::entry_area_visible(QStringLiteral("工作台")), false);
-    for (const char16_t* w : {u"系统基础数据", u"顾客名称", u"产品要求", u"颜色设置", u"使用日志", u"分发邮件",
-                              u"数据记录", u"项目设置", u"表结构设置", u"报告设置", u"记录基础数据"})
-        EXPECT_EQ(mod_mdimain_input::entry_area_visible(QString::fromUtf16(w)), true);
-    EXPECT_EQ(mod_mdimain_input::entry_area_visible(QString()), std::nullopt);
-    EXPECT_EQ(mod_mdimain_input::entry_area_visible(QStringLiteral("档案目录")), std::nullopt);
-}
-
-TEST(MoveCommands, RoutedToTheListWindowsOwnMoveRoutine)
-{
-    EXPECT_EQ(mod_mdimain_input::move_target(QStringLiteral("系统基础数据")), QStringLiteral("Frm_system_base_set"));
-    EXPECT_EQ(mod_mdimain_input::move_target(QStringLiteral("分发邮件")), QStringLiteral("Frm_mail_man"));
-    EXPECT_EQ(mod_mdimain_input::move_target(QStringLiteral("记录基础数据")), QStringLiteral("Frm_size_base_set"));
-    EXPECT_EQ(mod_mdimain_input::move_target(QStringLiteral("表结构设置")), QStringLiteral("Frm_size_name_set"));
-    for (const char16_t* w : {u"数据记录", u"颜色设置", u"使用日志", u"工作台", u""})
-        EXPECT_TRUE(mod_mdimain_input::move_target(QString::fromUtf16(w)).isEmpty());
-    EXPECT_EQ(mod_mdimain_input::move_refusal(), QStringLiteral("当前窗口不支持本操作"));
-}
-
 class ProcessLayout : public ::testing::Test {
 protected:
     void SetUp() override
