@@ -1,11 +1,13 @@
 // Drawing A1's inspection items for the classification tests: 外径 10 with
 // tolerances, the text item ▲外观 with its value list (合格, 轻微划伤), 长度 10
-// and 孔距 without a base value; items are record columns 4-7.
+// and 孔距 without a base value; items are record columns 4-7 (header 炉号,
+// 班次; footer 检验员).
 #pragma once
 
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "platform/dialogs.h"
+#include "support/drawing_fixture.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>
@@ -18,14 +20,23 @@ class Classification : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        exec_sql(home.system_db(), QStringLiteral(R"(
-            INSERT INTO sizebase_data (序号, 项目名称, 前缀, 基准值, 上偏差, 上内控, 下内控, 下偏差, 图号, 系列)
-              VALUES (1, '外径', '', '10.00', '+0.10', '+0.05', '-0.05', '-0.10', 'A1', 'S1'),
-                     (2, '外观', '▲', '0', '0', '0', '0', '0', 'A1', 'S1'),
-                     (3, '长度', '', '10', '0.1', '0.05', '-0.05', '-0.1', 'A1', 'S1'),
-                     (4, '孔距', '', '', '0.1', '0.05', '-0.05', '-0.1', 'A1', 'S1');
-            INSERT INTO 记录基础资料 (序号, 系列, 名称, 备注) VALUES (1, '外观', '合格', ''), (2, '外观', '轻微划伤', '');
-        )"));
+        fixture::add_drawing(
+            home, {QStringLiteral("S1"),
+                   QStringLiteral("轴"),
+                   QStringLiteral("A1"),
+                   3,
+                   {{QStringLiteral("炉号")}, {QStringLiteral("班次")}},
+                   {{QStringLiteral("检验员")}},
+                   {{QStringLiteral("外径"), QString(), QStringLiteral("10.00"), QStringLiteral("+0.10"),
+                     QStringLiteral("+0.05"), QStringLiteral("-0.05"), QStringLiteral("-0.10")},
+                    {QStringLiteral("外观"), QStringLiteral("▲"), QStringLiteral("0"), QStringLiteral("0"),
+                     QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")},
+                    {QStringLiteral("长度"), QString(), QStringLiteral("10"), QStringLiteral("0.1"),
+                     QStringLiteral("0.05"), QStringLiteral("-0.05"), QStringLiteral("-0.1")},
+                    {QStringLiteral("孔距"), QString(), QString(), QStringLiteral("0.1"), QStringLiteral("0.05"),
+                     QStringLiteral("-0.05"), QStringLiteral("-0.1")}}});
+        exec_sql(home.system_db(), QStringLiteral("INSERT INTO 记录基础资料 (序号, 系列, 名称, 备注) "
+                                                  "VALUES (1, '外观', '合格', ''), (2, '外观', '轻微划伤', '');"));
         shell.column_counts = {2, 4, 1};  // items are record columns 4-7
         const QString sys = home.system_db();
         items = accessfield::select_rows(sys, QStringLiteral("sizebase_data"), QStringLiteral("A1"));
