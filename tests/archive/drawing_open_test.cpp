@@ -1,7 +1,7 @@
 #include "archive/drawing_open.h"
 #include "archive/record_grid.h"
 #include "platform/dialogs.h"
-#include "records/drawing_fixture.h"
+#include "support/drawing_fixture.h"
 
 #include <gtest/gtest.h>
 

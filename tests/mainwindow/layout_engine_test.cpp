@@ -2,6 +2,7 @@
 #include "mainwindow/list_helpers.h"
 #include "platform/dialogs.h"
 #include "support/program_folder.h"
+#include "support/shell_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,7 @@ PanelMetrics metrics(int panel_width = 6000, int main_height = 9000)
 
 ShellState shell_for(const QString& window, const QString& sub_page = QString())
 {
-    ShellState s;
-    s.window_name = window;
-    s.sub_page = sub_page;
-    s.current_operation = QStringLiteral("新增");
+    ShellState s = test_shell::at(window, sub_page, QStringLiteral("新增"));
     s.drawing_number_caption = QStringLiteral("零件号");
     s.entry_cell_count = 7;  // of some earlier layout
     return s;

@@ -1,7 +1,8 @@
 #include "records/size_input.h"
 #include "data/keyed_reads.h"
 #include "platform/dialogs.h"
-#include "records/drawing_fixture.h"
+#include "support/drawing_fixture.h"
+#include "support/shell_builder.h"
 #include "records/picture_pane.h"
 
 #include <QDir>
@@ -52,16 +53,8 @@ protected:
     void SetUp() override
     {
         fixture::build(home);
-        shell.window_name = QStringLiteral("数据记录");
-        shell.sub_page = QStringLiteral("检验记录");
-        shell.current_series = QStringLiteral("S1");
-        shell.drawing_number_caption = QStringLiteral("零件号");
-        shell.drawing_caption_shown = QStringLiteral("零件号");
-        shell.drawing_number = QStringLiteral("A1");
-        shell.column_counts = {2, 3, 2};
-        shell.entry_cell_count = 7;
-        shell.no_date_flag = QStringLiteral("0");
-        shell.option_flags = QStringLiteral("00000000");
+        shell = test_shell::at(QStringLiteral("数据记录"), QStringLiteral("检验记录"));
+        test_shell::open_drawing(shell, QStringLiteral("S1"), QStringLiteral("零件号"), QStringLiteral("A1"), {2, 3, 2});
     }
     void TearDown() override { wallclock::set_now(QDateTime()); }
 

@@ -11,7 +11,9 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "shell/save_context.h"
+#include "support/drawing_fixture.h"
 #include "support/program_folder.h"
+#include "support/shell_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,50 +26,28 @@ protected:
     void SetUp() override
     {
         wallclock::set_now(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
+        exec_sql(home.system_db(), QStringLiteral("INSERT INTO 基础资料 VALUES (1, '系列', 'S1', '');"));
+        fixture::add_drawing(
+            home, {QStringLiteral("S1"),
+                   QStringLiteral("轴"),
+                   QStringLiteral("D1"),
+                   3,
+                   {{QStringLiteral("炉号")}, {QStringLiteral("录入")}},
+                   {{QStringLiteral("审核")}},
+                   {{QStringLiteral("直径"), QString(), QStringLiteral("10"), QStringLiteral("0.1"),
+                     QStringLiteral("0.05"), QStringLiteral("-0.05"), QStringLiteral("-0.1")},
+                    {QStringLiteral("长度"), QString(), QStringLiteral("20"), QStringLiteral("0.2"),
+                     QStringLiteral("0.1"), QStringLiteral("-0.1"), QStringLiteral("-0.2")},
+                    {QStringLiteral("外观"), QStringLiteral("▲"), QStringLiteral("0"), QStringLiteral("0"),
+                     QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}}});
         exec_sql(home.system_db(), QStringLiteral(R"(
-            INSERT INTO 基础资料 VALUES (1, '系列', 'S1', '');
-            INSERT INTO 档案目录 (系列, 名称, 图号) VALUES ('S1', '轴', 'D1');
-            INSERT INTO 检验数量 (系列, 图号, 检验数量, 不显示日期, 合并显示, 顾客名称, 备用) VALUES ('S1', 'D1', 3, 0, 0, 0, 0);
-            INSERT INTO 检验表头 VALUES (1, 'S1', '炉号', 50, ''), (2, 'S1', '录入', 50, '');
-            INSERT INTO 检验表尾 VALUES (1, 'S1', '审核', 50, '');
-            INSERT INTO sizebase_data (序号, 项目名称, 前缀, 基准值, 上偏差, 上内控, 下内控, 下偏差, 图号, 系列) VALUES
-              (1, '直径', '', '10', '0.1', '0.05', '-0.05', '-0.1', 'D1', 'S1'),
-              (2, '长度', '', '20', '0.2', '0.1', '-0.1', '-0.2', 'D1', 'S1'),
-              (3, '外观', '▲', '0', '0', '0', '0', '0', 'D1', 'S1');
             INSERT INTO mail_man_set VALUES (1, '质检', '李四', 'li@example.com', 'S1;S10', '');
             INSERT INTO mail_man_set VALUES (2, '质检', '王五', 'wang@example.com', 'S10', '');
         )"));
-        using db::ColumnDef;
-        using db::JetType;
-        exec_sql(home.size_db(),
-                 db::create_table_sql(QStringLiteral("D1"), {
-                                                                {QStringLiteral("序号"), JetType::Integer},
-                                                                {QStringLiteral("日期"), JetType::DateTime},
-                                                                {QStringLiteral("炉号"), JetType::Text, 50},
-                                                                {QStringLiteral("录入"), JetType::Text, 50},
-                                                                {QStringLiteral("tab1"), JetType::Text, 50},
-                                                                {QStringLiteral("tab2"), JetType::Text, 50},
-                                                                {QStringLiteral("tab3"), JetType::Text, 50},
-                                                                {QStringLiteral("审核"), JetType::Text, 50},
-                                                            }));
 
-        shell.window_name = QStringLiteral("数据记录");
-        shell.sub_page = QStringLiteral("检验记录");
-        shell.drawing_caption_shown = QStringLiteral("图号");
-        shell.drawing_number = QStringLiteral("D1");
-        shell.operator_department = QStringLiteral("系统管理");
-        shell.operator_name = QStringLiteral("Admin");
-        shell.operator_id = 1;
-        shell.authority = QString(125, QLatin1Char('1'));
-        shell.role = QStringLiteral("系统管理员");
-        shell.current_operation = QStringLiteral("新增");
+        shell = test_shell::admin(QStringLiteral("数据记录"), QStringLiteral("检验记录"), QStringLiteral("新增"));
+        test_shell::open_drawing(shell, QStringLiteral("S1"), QStringLiteral("图号"), QStringLiteral("D1"), {2, 3, 1});
         shell.mode_code = QStringLiteral("0");
-        shell.entry_cell_count = 6;
-        shell.column_counts = {2, 3, 1};
-        shell.no_date_flag = QStringLiteral("0");
-        shell.current_series = QStringLiteral("S1");
-        shell.drawing_number_caption = QStringLiteral("图号");
-        shell.option_flags = QStringLiteral("00000000");
 
         view.column_count = 8;
         settings = accessfield::select_rows(home.system_db(), QStringLiteral("颜色设置"), QString());

@@ -2,6 +2,7 @@
 #include "data/db_files.h"
 #include "data/password_hash.h"
 #include "platform/dialogs.h"
+#include "support/operators.h"
 #include "support/program_folder.h"
 #include "support/smtp_server.h"
 
@@ -11,23 +12,7 @@
 
 namespace {
 
-// Adds an operator with a password; its ID_one follows the shipped administrator.
-void add_operator(const ProgramFolder& home, const QString& name, const QString& department, const QString& password,
-                  bool enabled = true, const QString& role = QStringLiteral("普通用户"))
-{
-    db::Connection c = fun_ml::connect(home.system_db());
-    ASSERT_TRUE(
-        c.exec(QStringLiteral("INSERT INTO MSysCaoZuo (UserName, Department, Passwod, PartName, IsUser, Authority) "
-                              "VALUES (?, ?, ?, ?, ?, ?)"),
-               {name, department, password::password_hash(password), role, enabled ? 1 : 0, QStringLiteral("1010")}))
-        << c.error().toStdString();
-}
-
-QString stored_hash(const ProgramFolder& home, const QString& name)
-{
-    db::Connection c = fun_ml::connect(home.system_db());
-    return c.query(QStringLiteral("SELECT Passwod FROM MSysCaoZuo WHERE UserName = ?"), {name}).text(0, 0);
-}
+using test_operators::stored_hash;
 
 class Login : public ::testing::Test {
 protected:
@@ -41,9 +26,9 @@ TEST_F(Login, DepartmentsFollowTheBaseDataAndEndWithTheAdministrators)
         INSERT INTO 基础资料 (序号, 系列, 名称, 备注) VALUES (3, '工作部门', '装配', ''), (4, '工作部门', '质检', ''),
                                                       (5, '工作部门', '仓库', ''), (6, '系列', '轴类', '');
     )"));
-    add_operator(home, QStringLiteral("张三"), QStringLiteral("质检"), QStringLiteral("pw1"));
-    add_operator(home, QStringLiteral("王五"), QStringLiteral("质检"), QStringLiteral("pw3"));
-    add_operator(home, QStringLiteral("李四"), QStringLiteral("装配"), QStringLiteral("pw2"));
+    test_operators::add(home, QStringLiteral("张三"), QStringLiteral("质检"), QStringLiteral("pw1"));
+    test_operators::add(home, QStringLiteral("王五"), QStringLiteral("质检"), QStringLiteral("pw3"));
+    test_operators::add(home, QStringLiteral("李四"), QStringLiteral("装配"), QStringLiteral("pw2"));
     // 系统管理 is listed once and last, though the base data list it first; 仓库 has nobody.
     EXPECT_EQ(login::department_list(),
               (QStringList{QStringLiteral("装配"), QStringLiteral("质检"), QStringLiteral("系统管理")}));
@@ -73,8 +58,8 @@ TEST(LoginKeys, ButtonAndEnterRules)
 
 TEST_F(Login, ThreeWrongPasswordsRefuseAndTheCountSurvivesAChangeOfOperator)
 {
-    add_operator(home, QStringLiteral("张三"), QStringLiteral("质检"), QStringLiteral("right1"));
-    add_operator(home, QStringLiteral("王五"), QStringLiteral("质检"), QStringLiteral("right2"));
+    test_operators::add(home, QStringLiteral("张三"), QStringLiteral("质检"), QStringLiteral("right1"));
+    test_operators::add(home, QStringLiteral("王五"), QStringLiteral("质检"), QStringLiteral("right2"));
     const QString dept = QStringLiteral("质检");
     int failed = 0;
     EXPECT_EQ(login::try_login(dept, QStringLiteral("张三"), QStringLiteral("RIGHT1"), failed).outcome,
@@ -96,8 +81,8 @@ TEST_F(Login, ThreeWrongPasswordsRefuseAndTheCountSurvivesAChangeOfOperator)
 
 TEST_F(Login, TheRightPasswordLogsInUnlessTheOperatorIsDisabled)
 {
-    add_operator(home, QStringLiteral("张三"), QStringLiteral("质检"), QStringLiteral("right1"));
-    add_operator(home, QStringLiteral("停用"), QStringLiteral("质检"), QStringLiteral("right2"), false);
+    test_operators::add(home, QStringLiteral("张三"), QStringLiteral("质检"), QStringLiteral("right1"));
+    test_operators::add(home, QStringLiteral("停用"), QStringLiteral("质检"), QStringLiteral("right2"), false);
     int failed = 2;
     const auto a = login::try_login(QStringLiteral("质检"), QStringLiteral("张三"), QStringLiteral("right1"), failed);
     ASSERT_EQ(a.outcome, login::Outcome::LoggedIn);
@@ -124,7 +109,7 @@ TEST_F(Login, TheRightPasswordLogsInUnlessTheOperatorIsDisabled)
 
 TEST_F(Login, AResetStoresTheNewHashOnlyAfterTheMailWentOut)
 {
-    add_operator(home, QStringLiteral("张三"), QStringLiteral("质检"), QStringLiteral("old-pw"));
+    test_operators::add(home, QStringLiteral("张三"), QStringLiteral("质检"), QStringLiteral("old-pw"));
     const QString dept = QStringLiteral("质检"), user = QStringLiteral("张三"), mail = QStringLiteral("zs@example.com");
     const QString before = stored_hash(home, user);
 
@@ -191,7 +176,7 @@ TEST_F(Login, AResetStoresTheNewHashOnlyAfterTheMailWentOut)
 // senders, then the reset's own message, each in Chinese; nothing else.
 TEST_F(Login, AFailedResetShowsTheSendersAndTheResetMessagesOnly)
 {
-    add_operator(home, QStringLiteral("张三"), QStringLiteral("质检"), QStringLiteral("old-pw"));
+    test_operators::add(home, QStringLiteral("张三"), QStringLiteral("质检"), QStringLiteral("old-pw"));
     const QString before = stored_hash(home, QStringLiteral("张三"));
     exec_sql(home.system_db(),
              QStringLiteral("INSERT INTO mail_man_set VALUES (1, '质检', '张三', 'zs@example.com', '', '');"));

@@ -1,20 +1,13 @@
 #include "startup/rights.h"
 #include "platform/dialogs.h"
 #include "support/program_folder.h"
+#include "support/shell_builder.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-ShellState shell_at(const QString& window, const QString& sub_page, const QString& operation, const QString& command)
-{
-    ShellState s;
-    s.window_name = window;
-    s.sub_page = sub_page;
-    s.current_operation = operation;
-    s.command_path = command;
-    return s;
-}
+using test_shell::at;
 
 // A rights string with a single "1" at a position (from 1).
 QString only(int position)
@@ -43,7 +36,7 @@ TEST(RightTarget, FunctionAndCommandComeFromThePanels)
         {"分发邮件", "超差数据", "新增", "分发邮件\\发送邮件\\x", "分发邮件", "发送邮件"},
     };
     for (const Case& c : cases) {
-        const auto t = fun_ml::right_target(shell_at(c.window, c.sub_page, c.operation, c.command));
+        const auto t = fun_ml::right_target(at(c.window, c.sub_page, c.operation, c.command));
         EXPECT_EQ(t.function, QString::fromUtf8(c.function)) << c.window << " " << c.command;
         EXPECT_EQ(t.command, QString::fromUtf8(c.cmd)) << c.window << " " << c.command;
     }
@@ -73,7 +66,7 @@ TEST_F(Rights, ShippedCatalogueGrantsExactlyTheRightOfTheCommand)
         {"项目设置", "档案目录", "审核", "", 76},
     };
     for (const Case& c : cases) {
-        ShellState s = shell_at(c.window, c.sub_page, c.operation, c.command);
+        ShellState s = at(c.window, c.sub_page, c.operation, c.command);
         s.authority = only(c.position);
         recorder.clear();
         EXPECT_TRUE(fun_ml::right_check(s)) << c.window << " " << c.position;
@@ -106,7 +99,7 @@ TEST_F(Rights, RefusalsOfUnknownFunctionsCommandsAndShortRights)
         {"使用日志", "", "禁用", "", all, "当前窗口不支持本操作"},
     };
     for (const Case& c : cases) {
-        ShellState s = shell_at(c.window, c.sub_page, c.operation, c.command);
+        ShellState s = at(c.window, c.sub_page, c.operation, c.command);
         s.authority = c.authority;
         recorder.clear();
         EXPECT_FALSE(fun_ml::right_check(s)) << c.window << " " << c.operation;
@@ -118,7 +111,7 @@ TEST_F(Rights, RefusalsOfUnknownFunctionsCommandsAndShortRights)
         }
     }
     // The administrator's shipped rights open a menu command.
-    ShellState s = shell_at(QString(), QString(), QString(), QStringLiteral("操作员管理\\打开"));
+    ShellState s = at(QString(), QString(), QString(), QStringLiteral("操作员管理\\打开"));
     s.authority = all;
     EXPECT_TRUE(fun_ml::right_check(s));
 }
@@ -156,7 +149,7 @@ TEST_F(Rights, AuditDependsOnRoleAndTheDepartmentOfWhoEnteredTheRecord)
         {"部门管理员", "质检", "数据记录", "", {{"#", "序号", "日期"}, {"F1"}}, false, "录入项没有数据"},
     };
     for (const Case& c : cases) {
-        ShellState s = shell_at(c.window, c.sub_page, QStringLiteral("审核"), QString());
+        ShellState s = at(c.window, c.sub_page, QStringLiteral("审核"), QString());
         s.role = c.role;
         s.operator_department = c.department;
         recorder.clear();

@@ -1,12 +1,31 @@
 // Loopback ports for tests that start a server of their own.
 #pragma once
 
+#include <QProcess>
+#include <QString>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace loopback {
+
+// The interpreter of the loopback servers: Debian's own first, the one that
+// has aiosmtpd; empty when none has it.
+inline QString python()
+{
+    static const QString found = [] {
+        for (const QString& candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
+            QProcess p;
+            p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
+            if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+                return candidate;
+        }
+        return QString();
+    }();
+    return found;
+}
 
 // A port that nothing listens on right now.
 inline int free_port()

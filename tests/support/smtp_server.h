@@ -67,21 +67,7 @@ while True:
     time.sleep(3600)
 )PY";
 
-// The interpreter that has aiosmtpd: Debian's own first.
-inline QString python()
-{
-    static const QString found = [] {
-        for (const QString& candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
-            QProcess p;
-            p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
-            if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-                return candidate;
-        }
-        return QString();
-    }();
-    return found;
-}
-
+using loopback::python;
 using loopback::accepts;
 using loopback::free_port;
 

@@ -7,13 +7,12 @@
 #include "entry/forms/entry_panel_events.h"
 #include "mainwindow/forms/mdimain.h"
 #include "platform/dialogs.h"
-#include "records/drawing_fixture.h"
+#include "support/drawing_fixture.h"
 #include "records/forms/frm_size_input.h"
 #include "support/gui_app.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -129,7 +128,6 @@ TEST(RoadWiring, MenuPickerEntryCellsAndSaveButton)
     ASSERT_NE(sub, nullptr);
     EXPECT_TRUE(sub->isMaximized()) << "the record window opens maximized " << int(sub->windowState()) << " "
                                     << sub->width() << "x" << sub->height() << " min " << sub->isMinimized();
-    main.grab().save(QStringLiteral("main_window_road.png"));
     main.set_close_switch(false);
 }
 
@@ -175,8 +173,6 @@ TEST(RoadWiring, ClosingTheRecordWindowTakesBackItsEntryPanel)
     EXPECT_TRUE(main.Picture2()->isHidden()) << "no entry area offers a save";
     EXPECT_FALSE(main.Cmd_input()->isEnabled());
     EXPECT_TRUE(main.Label10()->isHidden());
-    QDir().mkpath(QStringLiteral("/tmp/shots-d"));
-    main.grab().save(QStringLiteral("/tmp/shots-d/record_window_closed.png"));
 
     // Reached anyway, the command behind the save button saves nothing.
     rec.clear();

@@ -3,7 +3,7 @@
 #include "archive/forms/frm_product_name.h"
 #include "mainwindow/forms/mdimain.h"
 #include "platform/dialogs.h"
-#include "records/drawing_fixture.h"
+#include "support/drawing_fixture.h"
 #include "records/forms/frm_size_input.h"
 
 #include <QApplication>

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDir>
 #include <QGridLayout>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -244,7 +243,7 @@ TEST_F(RecordPanel, EnterMovesToTheNextVisibleCellOrTheSaveButton)
     EXPECT_TRUE(rec.calls.empty());
 }
 
-TEST_F(RecordPanel, ScreenshotOfCellsColouredByClass)
+TEST_F(RecordPanel, CellsArePaintedInTheirClassColours)
 {
     const db::RowSet items =
         accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("sizebase_data"), QStringLiteral("A1"));
@@ -262,7 +261,7 @@ TEST_F(RecordPanel, ScreenshotOfCellsColouredByClass)
     panel->window.resize(360, panel->window.sizeHint().height());
     QApplication::processEvents();
     const QImage shot = panel->window.grab().toImage();
-    ASSERT_TRUE(shot.save(QDir::current().filePath(QStringLiteral("entry_panel.png"))));
+    ASSERT_FALSE(shot.isNull());
     // The cells are painted in their class colours.
     auto inside = [&](int i) {
         const QRect r = panel->cells[i]->geometry();

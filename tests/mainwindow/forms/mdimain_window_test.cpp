@@ -272,6 +272,66 @@ TEST_F(MainWindow, MoveCommandsReachTheListWindowsOwnRoutine)
     EXPECT_EQ(w->window(QStringLiteral("Frm_size_base_set")), fresh);
 }
 
+// The windows with an entry area show it, the workbench hides it, any other
+// window leaves it as it was.
+TEST_F(MainWindow, EntryAreaFollowsTheWindowOnThePanel)
+{
+    auto w = start();
+    const auto shown_after = [&](const QString& before, const QString& window) {
+        lay_out(*w, before);
+        lay_out(*w, window);
+        return !w->Picture2()->isHidden();
+    };
+    for (const char16_t* window : {u"系统基础数据", u"顾客名称", u"产品要求", u"颜色设置", u"使用日志", u"分发邮件",
+                                   u"数据记录", u"项目设置", u"表结构设置", u"报告设置", u"记录基础数据"})
+        EXPECT_TRUE(shown_after(QStringLiteral("工作台"), QString::fromUtf16(window)))
+            << QString::fromUtf16(window).toStdString();
+    EXPECT_FALSE(shown_after(QStringLiteral("数据记录"), QStringLiteral("工作台")));
+    for (const QString& window : {QString(), QStringLiteral("档案目录")}) {
+        EXPECT_TRUE(shown_after(QStringLiteral("数据记录"), window)) << window.toStdString();
+        EXPECT_FALSE(shown_after(QStringLiteral("工作台"), window)) << window.toStdString();
+    }
+}
+
+// Each list window gets the move commands of its own panel name only; the
+// others answer with the notice while every list window is open.
+TEST_F(MainWindow, MoveCommandsGoToTheListWindowOfThePanelOnly)
+{
+    auto w = start();
+    const std::pair<const char16_t*, const char16_t*> lists[] = {{u"系统基础数据", u"Frm_system_base_set"},
+                                                                 {u"分发邮件", u"Frm_mail_man"},
+                                                                 {u"记录基础数据", u"Frm_size_base_set"},
+                                                                 {u"表结构设置", u"Frm_size_name_set"}};
+    std::vector<FakeList*> open;
+    for (const auto& [window, target] : lists) {
+        const QString name = QString::fromUtf16(target);
+        w->register_window(name, [](ShellApi& m) -> QWidget* { return new FakeList(m); });
+        open.push_back(qobject_cast<FakeList*>(w->load_window(name)));
+        ASSERT_NE(open.back(), nullptr);
+    }
+    for (std::size_t i = 0; i < std::size(lists); ++i) {
+        w->shell().window_name = QString::fromUtf16(lists[i].first);
+        w->Cmd_up_Click();
+        w->Cmd_down_Click();
+        for (std::size_t j = 0; j < open.size(); ++j) {
+            EXPECT_EQ(open[j]->ups, j <= i ? 1 : 0) << i << " " << j;
+            EXPECT_EQ(open[j]->downs, j <= i ? 1 : 0) << i << " " << j;
+        }
+    }
+    EXPECT_TRUE(dialogs.calls.empty());
+
+    for (const char16_t* window : {u"数据记录", u"颜色设置", u"使用日志", u"工作台", u""}) {
+        dialogs.clear();
+        w->shell().window_name = QString::fromUtf16(window);
+        w->shell().command_path = QStringLiteral("下移一行");
+        w->Cmd_down_Click();
+        ASSERT_EQ(dialogs.calls.size(), 1u) << QString::fromUtf16(window).toStdString();
+        EXPECT_EQ(dialogs.calls[0].text, QStringLiteral("当前窗口不支持本操作"));
+        EXPECT_TRUE(w->shell().command_path.isEmpty());
+    }
+    for (const FakeList* list : open) EXPECT_EQ(list->downs, 1);
+}
+
 TEST_F(MainWindow, LayoutRebuildsTheRowsAndAnUnreadableTableKeepsThePreviousPanel)
 {
     auto w = start();
@@ -485,7 +545,8 @@ TEST(ListHelperWidgets, FlatHeaderTogglesAndFramesSurroundTheControl)
     EXPECT_EQ(frame.geometry(), QRect(84, 59, 134, 20));
 }
 
-TEST_F(MainWindow, ScreenshotOfTheMainWindowWithAnEntryPanel)
+// Drawn headless, the entry panel of a data window shows its cells with what was typed.
+TEST_F(MainWindow, TheDrawnMainWindowShowsTheEntryPanel)
 {
     auto w = start();
     w->showNormal();
@@ -499,9 +560,19 @@ TEST_F(MainWindow, ScreenshotOfTheMainWindowWithAnEntryPanel)
     QApplication::processEvents();
     const QImage shot = w->grab().toImage();
     ASSERT_FALSE(shot.isNull());
-    const QString path = QDir::current().absoluteFilePath(QStringLiteral("mdimain_screenshot.png"));
-    ASSERT_TRUE(shot.save(path));
-    std::printf("screenshot: %s\n", qPrintable(path));
+    EXPECT_EQ(w->panel_text(2), QStringLiteral("窗口：系统基础数据"));
+    for (int i : {1, 2}) {
+        QLineEdit* cell = w->Text1(i);
+        ASSERT_TRUE(cell->isVisibleTo(w.get())) << i;
+        const QRect area(cell->mapTo(w.get(), QPoint(0, 0)), cell->size());
+        EXPECT_TRUE(w->rect().contains(area)) << i;
+        // The typed text is drawn: the cell's part of the window changes when it is emptied.
+        const QString typed = cell->text();
+        cell->clear();
+        QApplication::processEvents();
+        EXPECT_NE(w->grab().toImage().copy(area), shot.copy(area)) << i;
+        cell->setText(typed);
+    }
 }
 
 }  // namespace

@@ -2,11 +2,12 @@
 #include "data/db_files.h"
 #include "mainwindow/forms/help_viewer.h"
 #include "mainwindow/forms/main_menu.h"
-#include "mainwindow/menus_servers.h"
 #include "platform/dialogs.h"
 #include "startup/version_gate.h"
 #include "support/gui_app.h"
 #include "support/program_folder.h"
+#include "support/shell_builder.h"
+#include "support/web_server.h"
 
 #include <QAction>
 #include <QApplication>
@@ -61,12 +62,8 @@ struct MenusMainMenu : ::testing::Test {
         bar = new QProgressBar(&window);
         bar->setObjectName(QStringLiteral("ProgressBar1"));
         bar->hide();
-        shell.operator_department = QStringLiteral("系统管理");
-        shell.operator_name = QStringLiteral("Admin");
-        shell.role = QStringLiteral("系统管理员");
-        shell.authority = QString(125, QLatin1Char('1'));
+        shell = test_shell::admin(QStringLiteral("工作台"));
         shell.database_version = start_check::program_version_text();
-        shell.window_name = QStringLiteral("工作台");
         exec_sql(home.system_db(), QStringLiteral("INSERT INTO \"基础资料\" VALUES (1, '系列', 'S1', '')"));
 
         MenuCallbacks cb;
@@ -269,7 +266,7 @@ TEST_F(MenusMainMenu, HelpOpensThePageOfTheCurrentWindowAtItsAnchor)
 
 TEST_F(MenusMainMenu, UpdateCheckFromTheMenuHidesTheProgressAndRestoresPanel1)
 {
-    menus_test::WebServer web;
+    test_web::Server web;
     ASSERT_TRUE(web.start());
     web.write_page(QStringLiteral("v.html"),
                    QStringLiteral("<title>Quenvor管理系统%1</title>").arg(start_check::program_version_text()));

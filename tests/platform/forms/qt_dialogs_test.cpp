@@ -32,14 +32,6 @@ void on_next_modal(const std::function<void(QWidget*)>& check)
     poll->start(10);
 }
 
-QString save_shot(QWidget* w, const QString& name)
-{
-    const QString path = QDir::current().absoluteFilePath(name);
-    if (!w->grab().toImage().save(path)) return QString();
-    std::printf("screenshot: %s\n", qPrintable(path));
-    return path;
-}
-
 QStringList button_texts(QWidget* w)
 {
     QStringList out;
@@ -78,19 +70,21 @@ TEST_F(QtDialogs, CarriageReturnsAreShownAsLineBreaks)
 
 TEST_F(QtDialogs, StandardTextsAreChinese)
 {
-    // An auto-closing notice: its OK is Chinese, and it closes by itself.
+    // An auto-closing notice: its OK is Chinese, it carries its caption and text, and it closes by itself.
     QStringList notice_buttons;
-    QString notice_shot;
+    QString notice_caption, notice_text;
     on_next_modal([&](QWidget* w) {
         notice_buttons = button_texts(w);
-        notice_shot = save_shot(w, QStringLiteral("notice_zh.png"));
+        notice_caption = w->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(w)) notice_text = box->text();
     });
     QElapsedTimer clock;
     clock.start();
     provider.notice(QStringLiteral("当前窗口列宽设定完成"), dialogs::Information, 1500, dialogs::program_caption());
     EXPECT_GE(clock.elapsed(), 1400);
     EXPECT_EQ(notice_buttons, QStringList{QStringLiteral("确定")});
-    EXPECT_FALSE(notice_shot.isEmpty());
+    EXPECT_EQ(notice_caption, dialogs::program_caption());
+    EXPECT_EQ(notice_text, QStringLiteral("当前窗口列宽设定完成"));
 
     QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("?"),
                     QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Yes | QMessageBox::No);
@@ -119,7 +113,6 @@ TEST_F(QtDialogs, StandardTextsAreChinese)
     EXPECT_EQ(labels, (QStringList{QStringLiteral("查找范围："), QStringLiteral("文件名称(&N)："),
                                    QStringLiteral("文件类型：")}))
         << labels.join('|').toStdString();
-    EXPECT_FALSE(save_shot(&chooser, QStringLiteral("file_chooser_zh.png")).isEmpty());
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "mainwindow/forms/mdimain.h"
 #include "mainwindow/list_helpers.h"
 #include "platform/dialogs.h"
-#include "records/drawing_fixture.h"
+#include "support/drawing_fixture.h"
 #include "records/forms/frm_size_input.h"
 #include "saving/data_input.h"
 #include "shell/window_catalogue.h"
@@ -202,15 +202,29 @@ TEST_F(RecordRoad, FromThePickerToColouredRecordsAndBack)
     picker.reject();
     EXPECT_TRUE(main->shell().command_path.isEmpty());
 
-    // A headless picture of the record window with its coloured records.
+    // Drawn headless, the list shows the readings above their limits in red.
     auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     ASSERT_NE(sub, nullptr);
     sub->showNormal();
     sub->resize(1100, 520);
     w->ListView1()->clearSelection();
     QApplication::processEvents();
-    const QImage shot = w->grab().toImage();
-    EXPECT_TRUE(shot.save(QStringLiteral("record_window.png")));
+    const auto red_pixels = [](const QImage& shot) {
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                n += c.red() >= 200 && c.green() <= 80 && c.blue() <= 80;
+            }
+        return n;
+    };
+    EXPECT_GT(red_pixels(w->ListView1()->viewport()->grab().toImage()), 0);
+    w->ListView1()->topLevelItem(1)->setHidden(true);
+    w->ListView1()->topLevelItem(0)->setHidden(true);
+    QApplication::processEvents();
+    EXPECT_EQ(red_pixels(w->ListView1()->viewport()->grab().toImage()), 0) << "only the coloured cells are red";
+    w->ListView1()->topLevelItem(0)->setHidden(false);
+    w->ListView1()->topLevelItem(1)->setHidden(false);
 
     // Reopened for a drawing kept without dates: every record is listed.
     exec_sql(home.system_db(), QStringLiteral("UPDATE 检验数量 SET 不显示日期 = 1 WHERE 图号 = 'A1';"));

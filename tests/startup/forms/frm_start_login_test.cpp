@@ -1,8 +1,8 @@
 #include "startup/forms/frm_start_login.h"
 #include "data/db_files.h"
-#include "data/password_hash.h"
 #include "platform/dialogs.h"
 #include "support/gui_app.h"
+#include "support/operators.h"
 #include "support/program_folder.h"
 #include "support/smtp_server.h"
 
@@ -33,16 +33,9 @@ protected:
     }
     void add(const QString& name, const QString& department, const QString& pw, bool enabled = true)
     {
-        db::Connection c = fun_ml::connect(home.system_db());
-        ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO MSysCaoZuo (UserName, Department, Passwod, PartName, IsUser, "
-                                          "Authority) VALUES (?, ?, ?, '普通用户', ?, '0101')"),
-                           {name, department, password::password_hash(pw), enabled ? 1 : 0}));
+        test_operators::add(home, name, department, pw, enabled, QStringLiteral("普通用户"), QStringLiteral("0101"));
     }
-    QString stored_hash(const QString& name)
-    {
-        db::Connection c = fun_ml::connect(home.system_db());
-        return c.query(QStringLiteral("SELECT Passwod FROM MSysCaoZuo WHERE UserName = ?"), {name}).text(0, 0);
-    }
+    QString stored_hash(const QString& name) { return test_operators::stored_hash(home, name); }
     template <class T>
     static T* child(QWidget& w, const char* name)
     {

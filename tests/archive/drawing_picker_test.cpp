@@ -1,6 +1,6 @@
 #include "archive/drawing_picker.h"
 #include "platform/dialogs.h"
-#include "records/drawing_fixture.h"
+#include "support/drawing_fixture.h"
 
 #include <QFile>
 

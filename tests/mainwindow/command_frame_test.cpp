@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "startup/version_gate.h"
 #include "support/program_folder.h"
+#include "support/shell_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,14 @@ using menu_tree::Item;
 struct MenusFrame : ::testing::Test {
     ProgramFolder home;
     dialogs::Recorder rec;
-    ShellState shell;
+    ShellState shell = test_shell::admin(QStringLiteral("工作台"));
     int overlay_hidden = 0;
     int pictures = 0;
     command_frame::Hooks hooks{[this] { ++overlay_hidden; }, [this] { ++pictures; }};
 
     void SetUp() override
     {
-        shell.operator_department = QStringLiteral("系统管理");
-        shell.operator_name = QStringLiteral("Admin");
-        shell.role = QStringLiteral("系统管理员");
-        shell.authority = QString(125, QLatin1Char('1'));
         shell.database_version = start_check::program_version_text();
-        shell.window_name = QStringLiteral("工作台");
         exec_sql(home.system_db(), QStringLiteral("INSERT INTO \"基础资料\" VALUES (1, '系列', 'B7', '')"));
     }
 
@@ -69,7 +65,8 @@ TEST_F(MenusFrame, EveryItemRunsItsActionWithItsPathAndEndsWithPanel9Empty)
     EXPECT_TRUE(rec.calls.empty()) << rec.texts().join(QLatin1Char('|')).toStdString();
 }
 
-TEST_F(MenusFrame, PathsOfTheTables)
+// What panel 9 shows while a command of each menu runs.
+TEST_F(MenusFrame, Panel9ShowsTheCommandWhileItRuns)
 {
     const struct {
         const char* array;
@@ -93,7 +90,15 @@ TEST_F(MenusFrame, PathsOfTheTables)
     for (const auto& c : cases) {
         const Item* it = menu_tree::find(QString::fromUtf8(c.array), c.index);
         ASSERT_NE(it, nullptr) << c.array << c.index;
-        EXPECT_EQ(it->command_path(), QString::fromUtf8(c.path));
+        QString seen = QStringLiteral("<not run>");
+        EXPECT_EQ(command_frame::run(shell, *it, hooks, [&] {
+                      seen = shell.command_path;
+                      return true;
+                  }),
+                  command_frame::Outcome::Done)
+            << c.array << c.index;
+        EXPECT_EQ(seen, QString::fromUtf8(c.path)) << c.array << c.index;
+        EXPECT_TRUE(shell.command_path.isEmpty());
     }
     EXPECT_EQ(menu_tree::find(QStringLiteral("system_safe_set"), 0), nullptr);
     EXPECT_TRUE(menu_tree::find(QStringLiteral("system_data_input"), 7)->is_separator());

@@ -1,12 +1,12 @@
 // Backup, restore, compaction and exit on temporary copies of the shipped databases.
 #include "data/db_files.h"
 #include "mainwindow/maintenance.h"
-#include "mainwindow/menus_servers.h"
 #include "platform/clock.h"
 #include "platform/db.h"
 #include "platform/db_maintenance.h"
 #include "platform/dialogs.h"
 #include "support/program_folder.h"
+#include "support/smtp_server.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,13 +33,13 @@ class Holder {
 public:
     explicit Holder(const QString& path)
     {
-        p_.start(menus_test::python(), {QStringLiteral("-c"),
-                                        QStringLiteral("import fcntl,sys,time\n"
-                                                       "f=open(sys.argv[1],'r+b')\n"
-                                                       "fcntl.lockf(f, fcntl.LOCK_EX)\n"
-                                                       "print('locked', flush=True)\n"
-                                                       "time.sleep(600)\n"),
-                                        path});
+        p_.start(loopback::python(), {QStringLiteral("-c"),
+                                      QStringLiteral("import fcntl,sys,time\n"
+                                                     "f=open(sys.argv[1],'r+b')\n"
+                                                     "fcntl.lockf(f, fcntl.LOCK_EX)\n"
+                                                     "print('locked', flush=True)\n"
+                                                     "time.sleep(600)\n"),
+                                      path});
         p_.waitForStarted();
         while (!p_.readAllStandardOutput().contains("locked") && p_.state() == QProcess::Running)
             p_.waitForReadyRead(200);
@@ -685,11 +685,11 @@ TEST_F(MenusExit, NoKeepsTheProgramWithPanel9EmptyAndYesWritesOneExitRow)
 
 TEST_F(MenusExit, QueuedMailGoesOutThroughTheTransportWhenOption8IsOn)
 {
-    menus_test::MailServer smtp;
-    ASSERT_TRUE(smtp.start()) << "python3 -m aiosmtpd did not start";
+    test_smtp::Server smtp;
+    ASSERT_TRUE(smtp.ready()) << "python3 -m aiosmtpd did not start";
     set_settings_row(5, {QStringLiteral("8080"), QStringLiteral("127.0.0.1"), QString(), QStringLiteral("00000001")});
     set_settings_row(6,
-                     {QStringLiteral("qc@example.com"), QStringLiteral("qc"), smtp.host(), QStringLiteral("secret")});
+                     {QStringLiteral("qc@example.com"), QStringLiteral("qc"), smtp.host_and_port(), QStringLiteral("secret")});
     set_settings_row(7, {QStringLiteral("质检"), QStringLiteral("0"), QStringLiteral("CDO")});
     queue_mail(QStringLiteral("A-100超差数据(03-05)"));
     queue_mail(QStringLiteral("B-200超差数据(03-05)"));
@@ -712,7 +712,7 @@ TEST_F(MenusExit, QueuedMailWaitsWhenTheNetworkIsNotThere)
                          QStringLiteral("secret")});
     queue_mail(QStringLiteral("A-100超差数据(03-05)"));
     rec.yes_no = {true};
-    EXPECT_TRUE(maintenance::system_exit(shell, progress, QStringLiteral("127.0.0.1:%1").arg(menus_test::free_port())));
+    EXPECT_TRUE(maintenance::system_exit(shell, progress, QStringLiteral("127.0.0.1:%1").arg(loopback::free_port())));
     EXPECT_EQ(unsent(), 1);
     ASSERT_EQ(rec.calls.size(), 2u);
     EXPECT_EQ(rec.calls[1].text, QStringLiteral("邮件发送需联网，下次联网再发送"));

@@ -1,0 +1,33 @@
+// Operators added to the shipped operator table of a program folder, each
+// with the salted hash of its password.
+#pragma once
+
+#include "data/db_files.h"
+#include "data/password_hash.h"
+#include "support/program_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace test_operators {
+
+// Adds an operator; its ID_one follows the shipped administrator.
+inline void add(const ProgramFolder& home, const QString& name, const QString& department, const QString& password,
+                bool enabled = true, const QString& role = QStringLiteral("普通用户"),
+                const QString& authority = QStringLiteral("1010"))
+{
+    db::Connection c = fun_ml::connect(home.system_db());
+    ASSERT_TRUE(
+        c.exec(QStringLiteral("INSERT INTO MSysCaoZuo (UserName, Department, Passwod, PartName, IsUser, Authority) "
+                              "VALUES (?, ?, ?, ?, ?, ?)"),
+               {name, department, password::password_hash(password), role, enabled ? 1 : 0, authority}))
+        << c.error().toStdString();
+}
+
+// The password hash stored for an operator.
+inline QString stored_hash(const ProgramFolder& home, const QString& name)
+{
+    db::Connection c = fun_ml::connect(home.system_db());
+    return c.query(QStringLiteral("SELECT Passwod FROM MSysCaoZuo WHERE UserName = ?"), {name}).text(0, 0);
+}
+
+}  // namespace test_operators
