@@ -3,7 +3,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
-#include "mainwindow/layout_engine.h"
+#include "inspection/numbers.h"
 #include "platform/dialogs.h"
 
 namespace product_name {
@@ -112,7 +112,7 @@ Columns listview_gengxi(const QString& series, const ShellState& shell)
             c.width = 1;
         } else {
             const double w =
-                use_stored ? mod_mdimain_set::leading_number(stored.text(stored.fieldCount() - 1, i)) : 2000.0;
+                use_stored ? entry::leading_number(stored.text(stored.fieldCount() - 1, i)) : 2000.0;
             c.width = w < 600 ? 600 : int(w);
         }
         if (c.width > 200) out.search_fields << c.caption;

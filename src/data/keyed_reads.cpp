@@ -2,6 +2,7 @@
 
 #include "data/db_files.h"
 #include "data/lookups.h"
+#include "inspection/mail_subject.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 
@@ -162,8 +163,7 @@ RowSet select_rows(const QString& path, const QString& key, const QString& value
         const QString drawing = value.section(QLatin1Char('\\'), 1);
         const QDate d = QDate::fromString(date, Qt::ISODate);
         if (!d.isValid()) return RowSet();
-        const QString subject =
-            drawing + QStringLiteral("超差数据(") + d.toString(QStringLiteral("MM-dd")) + QLatin1Char(')');
+        const QString subject = entry::out_of_tolerance_subject(drawing, d);
         return read(
             path,
             all(QStringLiteral("mail_data")) +

@@ -3,7 +3,7 @@
 #include "data/lookups.h"
 #include "data/use_log.h"
 #include "entry/entry_gate.h"
-#include "mainwindow/layout_engine.h"
+#include "inspection/numbers.h"
 #include "mainwindow/mod_mdimain_input.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -168,7 +168,7 @@ Result cmd_input_click(ShellState& shell, const EntryCells& current, const Windo
     finish(cells, r);
 
     // 1. Only 新增, 修改 and 审核 save.
-    const int mode = int(mod_mdimain_set::leading_number(shell.mode_code));
+    const int mode = int(entry::leading_number(shell.mode_code));
     if (mode != 0 && mode != 2 && mode != 4) {
         dialogs::notice(QStringLiteral(" 仅新增/修改/审核可保存数据"), dialogs::None, 2000);
         return r;

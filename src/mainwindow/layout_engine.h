@@ -20,9 +20,6 @@
 
 namespace mod_mdimain_set {
 
-// The numeric value of a text that starts with a number ("2000", " 1.5mm"); 0 otherwise.
-double leading_number(const QString& text);
-
 // One row of the layout table: the table a window shows and where its widths are kept.
 struct LayoutSource {
     QString table;

@@ -5,6 +5,7 @@
 #include "data/lookups.h"
 #include "entry/check_input_value.h"
 #include "inspection/classify.h"
+#include "inspection/numbers.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -77,7 +78,7 @@ std::optional<std::vector<mod_mdimain_set::ListColumn>> process_list_columns(con
     const bool use_stored = !stored.isEmpty() && stored.recordCount() == fields->count() && stored.fieldCount() > 0;
     std::vector<mod_mdimain_set::ListColumn> columns;
     for (int i = 0; i < fields->count(); ++i) {
-        double w = use_stored ? mod_mdimain_set::leading_number(stored.text(stored.fieldCount() - 1, i)) : 2000.0;
+        double w = use_stored ? entry::leading_number(stored.text(stored.fieldCount() - 1, i)) : 2000.0;
         if (w < 600) w = 600;
         if (i == kProcessNumberField) w = 1;
         columns.push_back({captions[i], w});
@@ -119,7 +120,7 @@ int coulour_change(const QString& value, int column, const db::RowSet& item_rows
                    const db::RowSet& value_list, const ShellState& shell)
 {
     const std::optional<entry::Classified> c =
-        entry::classify_value(value, column, colour_rows, item_rows, value_list, shell);
+        entry::classify_value(value, column, colour_rows, item_rows, value_list, shell.column_counts.header);
     return c ? c->colour : saving::kBlack;
 }
 
@@ -162,7 +163,7 @@ std::vector<saving::ListRow> inputdata(const ShellState& shell, const QStringLis
         const int cell = col - 2;
         if (cell >= captions.size()) break;
         const entry::ItemRule rule =
-            entry::item_rule(col, colours, items, value_list_for(captions[cell], value_lists), shell);
+            entry::item_rule(col, colours, items, value_list_for(captions[cell], value_lists), shell.column_counts.header);
         for (int r = int(out.size()) - 1; r >= 0; --r) {
             saving::ListRow& line = out[std::size_t(r)];
             if (col >= line.texts.size()) continue;

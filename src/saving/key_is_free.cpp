@@ -1,7 +1,7 @@
 #include "saving/key_is_free.h"
 
 #include "data/db_files.h"
-#include "mainwindow/layout_engine.h"
+#include "inspection/numbers.h"
 #include "saving/day_text.h"
 
 #include <QStringList>
@@ -23,7 +23,7 @@ const QChar kSep = QLatin1Char('\\');
 // A number as the leading number of a text, bound as a whole number when it is one.
 Value number_value(const QString& text)
 {
-    const double v = mod_mdimain_set::leading_number(text);
+    const double v = entry::leading_number(text);
     if (std::floor(v) == v && std::fabs(v) < 9.0e15) return Value(qint64(v));
     return Value(v);
 }
@@ -45,7 +45,7 @@ bool exactly(const RowSet& rows, int field, int record, const QString& key)
 
 int mode_of(const ShellState& shell)
 {
-    return int(mod_mdimain_set::leading_number(shell.mode_code));
+    return int(entry::leading_number(shell.mode_code));
 }
 
 // The row being modified keeps its own key: mode 修改, exactly one row found,

@@ -4,7 +4,8 @@
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
 #include "inspection/classify.h"
-#include "mainwindow/layout_engine.h"
+#include "inspection/mail_subject.h"
+#include "inspection/numbers.h"
 #include "platform/dialogs.h"
 #include "saving/day_text.h"
 #include "saving/save_failure.h"
@@ -64,7 +65,7 @@ QString tolerance_class_name(const RowSet& settings, int colour)
     if (settings.isEmpty()) return QString();
     for (int f = 1; f <= 4 && f < settings.fieldCount(); ++f) {
         if (settings.at(f, 0).isEmptyText()) continue;
-        const double v = mod_mdimain_set::leading_number(settings.text(f, 0));
+        const double v = entry::leading_number(settings.text(f, 0));
         if (std::llround(v) == colour) return entry::tolerance_class_name(classes[f - 1]);
     }
     return QString();
@@ -237,8 +238,7 @@ SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, c
                 return;
             }
             auto f = [&](int i) { return quote_ident(outbox_fields.at(i)); };
-            const QString subject =
-                drawing + QStringLiteral("超差数据(") + day.toString(QStringLiteral("MM-dd")) + QLatin1Char(')');
+            const QString subject = entry::out_of_tolerance_subject(drawing, day);
             RowSet open_rows = c.query(QStringLiteral("SELECT rowid, %1 FROM \"mail_data\" WHERE %2 = ? AND %3 = ? "
                                                       "AND %4 = ? AND %5 = ? ORDER BY %6, rowid")
                                            .arg(f(4), f(6), f(8), f(7), f(3), f(0)),

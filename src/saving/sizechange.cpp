@@ -3,7 +3,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
-#include "mainwindow/layout_engine.h"
+#include "inspection/numbers.h"
 #include "platform/dialogs.h"
 #include "saving/day_text.h"
 #include "saving/save_failure.h"
@@ -35,7 +35,7 @@ std::optional<Picked> picked_record(const WindowView& view)
     if (!view.selected) return std::nullopt;
     Picked p;
     p.number_text = view.selected->text(0);
-    p.number = qint64(mod_mdimain_set::leading_number(p.number_text));
+    p.number = qint64(entry::leading_number(p.number_text));
     p.date_text = view.selected->text(1);
     p.day = read_day(p.date_text);
     if (!p.day.isValid()) return std::nullopt;
@@ -89,7 +89,7 @@ SaveOutcome sizechange(SaveContext& ctx)
 
             // A record that carries an audit stamp stays as it is until it is un-audited.
             if (fields->names.contains(kAudit)) {
-                const bool dated = mod_mdimain_set::leading_number(ctx.shell.no_date_flag) == 0;
+                const bool dated = entry::leading_number(ctx.shell.no_date_flag) == 0;
                 RowSet audits =
                     dated
                         ? c.query(

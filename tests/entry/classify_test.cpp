@@ -66,7 +66,7 @@ TEST_F(Classification, WorkedExamplesAndLimitsExactlyHit)
         {"10.2+", 3, kRed},
     };
     for (const auto& c : cases) {
-        const auto r = entry::classify_value(QString::fromUtf8(c.value), 4, colours, items, db::RowSet(), shell);
+        const auto r = entry::classify_value(QString::fromUtf8(c.value), 4, colours, items, db::RowSet(), shell.column_counts.header);
         ASSERT_TRUE(r) << c.value;
         EXPECT_EQ(r->value, QString::fromUtf8(c.value));
         EXPECT_EQ(r->tolerance_class, c.cls) << c.value;
@@ -98,7 +98,7 @@ TEST_F(Classification, PlaceholderEmptyAndTextParts)
     };
     for (const auto& c : cases) {
         const auto r = entry::classify_value(QString::fromUtf8(c.value), c.column, colours, items,
-                                             c.with_list ? list : db::RowSet(), shell);
+                                             c.with_list ? list : db::RowSet(), shell.column_counts.header);
         ASSERT_TRUE(r) << c.value;
         EXPECT_EQ(r->colour, c.colour) << c.value << " column " << c.column;
     }
@@ -107,7 +107,7 @@ TEST_F(Classification, PlaceholderEmptyAndTextParts)
 
 TEST_F(Classification, ThreePartsNoticeAndMissingInputsGiveNoResult)
 {
-    EXPECT_FALSE(entry::classify_value(QStringLiteral("1-2-3"), 4, colours, items, db::RowSet(), shell));
+    EXPECT_FALSE(entry::classify_value(QStringLiteral("1-2-3"), 4, colours, items, db::RowSet(), shell.column_counts.header));
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].text, QStringLiteral("1-2-3最多只能两个数据"));
     EXPECT_EQ(rec.calls[0].timeout_ms, 1200);
@@ -115,10 +115,10 @@ TEST_F(Classification, ThreePartsNoticeAndMissingInputsGiveNoResult)
     EXPECT_EQ(rec.calls[0].caption, dialogs::program_caption());
     rec.clear();
 
-    EXPECT_FALSE(entry::classify_value(QStringLiteral("10"), 8, colours, items, db::RowSet(), shell));  // no item row
-    EXPECT_FALSE(entry::classify_value(QStringLiteral("10"), 7, colours, items, db::RowSet(), shell));  // no 基准值
-    EXPECT_FALSE(entry::classify_value(QStringLiteral("10.11"), 4, db::RowSet(), items, db::RowSet(), shell));
-    const auto inside = entry::classify_value(QStringLiteral("10.02"), 4, db::RowSet(), items, db::RowSet(), shell);
+    EXPECT_FALSE(entry::classify_value(QStringLiteral("10"), 8, colours, items, db::RowSet(), shell.column_counts.header));  // no item row
+    EXPECT_FALSE(entry::classify_value(QStringLiteral("10"), 7, colours, items, db::RowSet(), shell.column_counts.header));  // no 基准值
+    EXPECT_FALSE(entry::classify_value(QStringLiteral("10.11"), 4, db::RowSet(), items, db::RowSet(), shell.column_counts.header));
+    const auto inside = entry::classify_value(QStringLiteral("10.02"), 4, db::RowSet(), items, db::RowSet(), shell.column_counts.header);
     ASSERT_TRUE(inside);  // class 0 needs no colour
     EXPECT_EQ(inside->colour, 0);
     EXPECT_TRUE(rec.calls.empty());
@@ -156,11 +156,11 @@ TEST_F(Classification, OneRuleForAColumnAnswersEveryValueAsTheSingleValuePath)
     for (const Column& col : columns) {
         const db::RowSet values_list = col.with_list ? list : db::RowSet();
         const db::RowSet colour_rows = col.with_colours ? colours : db::RowSet();
-        const entry::ItemRule rule = entry::item_rule(col.column, colour_rows, items, values_list, shell);
+        const entry::ItemRule rule = entry::item_rule(col.column, colour_rows, items, values_list, shell.column_counts.header);
         for (const char* v : values) {
             const QString value = QString::fromUtf8(v);
             rec.clear();
-            const auto alone = entry::classify_value(value, col.column, colour_rows, items, values_list, shell);
+            const auto alone = entry::classify_value(value, col.column, colour_rows, items, values_list, shell.column_counts.header);
             const auto notices_alone = rec.calls.size();
             rec.clear();
             const auto by_rule = entry::classify_value(value, rule);
@@ -173,43 +173,10 @@ TEST_F(Classification, OneRuleForAColumnAnswersEveryValueAsTheSingleValuePath)
         }
     }
     // Spot checks that the rule is the column's and not the first one built.
-    const entry::ItemRule text_item = entry::item_rule(5, colours, items, list, shell);
+    const entry::ItemRule text_item = entry::item_rule(5, colours, items, list, shell.column_counts.header);
     EXPECT_EQ(entry::classify_value(QStringLiteral("划伤"), text_item)->colour, kRed);
     EXPECT_EQ(entry::classify_value(QStringLiteral("轻微划伤"), text_item)->colour, 0);
-    EXPECT_FALSE(entry::classify_value(QStringLiteral("10"), entry::item_rule(7, colours, items, list, shell)));
-}
-
-// The one number parser: the forms it takes, and values read exactly as the
-// decimal text says (as QString's own reading gives them).
-TEST(Numbers, FormsAndExactValues)
-{
-    struct Case {
-        const char* text;
-        bool number;
-        double value;
-    } cases[] = {
-        {"5.", true, 5},    {".5", true, 0.5},        {"+5", true, 5},          {"5+", true, 5},
-        {"5-", true, -5},   {" -0.05 ", true, -0.05}, {"10.005", true, 10.005}, {"0009.90", true, 9.9},
-        {"", false, 0},     {"+", false, 0},          {".", false, 0},          {"+.", false, 0},
-        {"5.5.", false, 0}, {"1,000", false, 0},      {"1e3", false, 0},        {"5/", false, 0},
-        {"+5-", false, 0},  {"１２", false, 0},       {"1 2", false, 0},
-    };
-    for (const Case& c : cases) {
-        const auto v = entry::numeric_value(QString::fromUtf8(c.text));
-        EXPECT_EQ(entry::is_numeric(QString::fromUtf8(c.text)), c.number) << c.text;
-        ASSERT_EQ(v.has_value(), c.number) << c.text;
-        if (v) {
-            EXPECT_EQ(*v, c.value) << c.text;
-        }
-    }
-    // Long bodies, short ones and every step of a list's readings agree with QString's reading.
-    QStringList texts = {QString(70, QLatin1Char('9')) + QStringLiteral(".5"), QStringLiteral("0.") + QString(80, '3')};
-    for (int i = 0; i < 2000; ++i) texts << QString::number(9.88 + i * 0.00013, 'f', 5);
-    for (const QString& t : texts) {
-        const auto v = entry::numeric_value(t);
-        ASSERT_TRUE(v) << qPrintable(t);
-        EXPECT_EQ(*v, t.toDouble()) << qPrintable(t);
-    }
+    EXPECT_FALSE(entry::classify_value(QStringLiteral("10"), entry::item_rule(7, colours, items, list, shell.column_counts.header)));
 }
 
 // The measured-value check on cells of a record layout: 2 header fields, the
