@@ -123,8 +123,8 @@ RecordLayout record_grid_set(const QStringList& header_names, const db::RowSet& 
     const int t = p.save_top - 6000;
     p.scroll_max = t > 0 ? t / kRowStep * kRowStep : 0;
 
-    const db::RowSet stored =
-        accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("字段宽度"), drawing, shell);
+    const db::RowSet stored = accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kFieldWidths,
+                                                       drawing, shell.read_context());
     layout.columns = record_list_columns(fields, h, n, no_date, stored);
     return layout;
 }

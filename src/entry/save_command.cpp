@@ -134,7 +134,7 @@ void prefill(const ShellState& shell, EntryCells& cells, const WindowView& view,
             filed();
         } else if (page == QStringLiteral("检验项目")) {
             put(0, next);
-            put(14, fun_ml::status_panel_value(shell));
+            put(14, fun_ml::status_panel_value(shell.drawing_panel()));
             r.focus_cell = 1;
         } else {
             put(0, next);
@@ -234,7 +234,7 @@ Result cmd_input_click(ShellState& shell, const EntryCells& current, const Windo
     // 5. The next row of an add.
     if (shell.current_operation == QStringLiteral("新增")) prefill(shell, cells, view, r.outcome, r);
     // 6. The usage log.
-    r.log_written = use_log::write_use_log(shell);
+    r.log_written = use_log::write_use_log(shell.use_log_entry());
     finish(cells, r);
     return r;
 }

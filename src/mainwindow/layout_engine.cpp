@@ -149,8 +149,8 @@ std::optional<GridLayout> mdimain_grid_set(ShellState& shell, const QString& ser
         const qsizetype at = g.fields.indexOf(QStringLiteral("图号"));
         if (at >= 0) g.fields[at] = shell.drawing_number_caption;
     }
-    const db::RowSet widths =
-        accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("字段宽度"), source->list_key, shell);
+    const db::RowSet widths = accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kFieldWidths,
+                                                       source->list_key, shell.read_context());
     g.columns = list_columns(g.fields, widths, source->narrow);
     g.panel = entry_panel(g.fields, metrics, source->save_offset, shell.current_operation);
 

@@ -41,13 +41,14 @@ QString date_text(const db::Value& v)
 
 db::RowSet item_rows(const ShellState& shell)
 {
-    return accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("sizebase_data"),
-                                    fun_ml::status_panel_value(shell));
+    return accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kInspectionItems,
+                                    fun_ml::status_panel_value(shell.drawing_panel()), accessfield::ReadContext());
 }
 
 db::RowSet colour_rows()
 {
-    return accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("颜色设置"), QString());
+    return accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kColourSettings, QString(),
+                                    accessfield::ReadContext());
 }
 
 db::RowSet value_list_for(const QString& caption, const ValueListReader& value_lists)
@@ -73,8 +74,8 @@ std::optional<std::vector<mod_mdimain_set::ListColumn>> process_list_columns(con
     const qsizetype drawing = captions.indexOf(QStringLiteral("图号"));
     if (drawing >= 0) captions[drawing] = shell.drawing_number_caption;
 
-    const db::RowSet stored =
-        accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("字段宽度"), kProcessPage, shell);
+    const db::RowSet stored = accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kFieldWidths,
+                                                       kProcessPage, shell.read_context());
     const bool use_stored = !stored.isEmpty() && stored.recordCount() == fields->count() && stored.fieldCount() > 0;
     std::vector<mod_mdimain_set::ListColumn> columns;
     for (int i = 0; i < fields->count(); ++i) {
@@ -88,8 +89,9 @@ std::optional<std::vector<mod_mdimain_set::ListColumn>> process_list_columns(con
 
 std::vector<saving::ListRow> xuncheck_records(const ShellState& shell)
 {
-    const db::RowSet rows = accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("过程参数"),
-                                                     fun_ml::status_panel_value(shell), shell);
+    const db::RowSet rows =
+        accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kProcessParameters,
+                                 fun_ml::status_panel_value(shell.drawing_panel()), shell.read_context());
     std::vector<saving::ListRow> out;
     for (int r = 0; r < rows.recordCount(); ++r) {
         saving::ListRow line;
@@ -128,7 +130,7 @@ std::vector<saving::ListRow> inputdata(const ShellState& shell, const QStringLis
                                        const ValueListReader& value_lists)
 {
     std::vector<saving::ListRow> out;
-    const QString drawing = fun_ml::status_panel_value(shell);
+    const QString drawing = fun_ml::status_panel_value(shell.drawing_panel());
     if (!drawing.isEmpty()) {
         db::RowSet records;
         {

@@ -116,7 +116,7 @@ SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, c
 {
     const QString failed_title = QStringLiteral("保存数据错误");
     const QString failed_line = QStringLiteral("检验记录没有保存");
-    const QString drawing = fun_ml::status_panel_value(shell);
+    const QString drawing = fun_ml::status_panel_value(shell.drawing_panel());
     const int columns = int(record.values.size());
     if (drawing.isEmpty() || fun_ml::is_fixed_table_name(drawing) || columns < 2 || record_fields.size() < columns ||
         outbox_fields.size() < 9) {

@@ -67,7 +67,7 @@ SaveOutcome sizechange(SaveContext& ctx)
     const std::optional<Picked> picked = picked_record(ctx.view);
     if (!picked) return SaveOutcome::refused();
 
-    const QString drawing = fun_ml::status_panel_value(ctx.shell);
+    const QString drawing = fun_ml::status_panel_value(ctx.shell.drawing_panel());
     const auto fields = accessfield::table_field_list(fun_ml::size_db_path(), drawing);
     const int n = ctx.shell.entry_cell_count;
     if (drawing.isEmpty() || fun_ml::is_fixed_table_name(drawing) || !fields || fields->count() < n + 2 ||
@@ -160,7 +160,7 @@ SaveOutcome sizecheck(SaveContext& ctx)
     const std::optional<Picked> picked = picked_record(ctx.view);
     if (!picked) return SaveOutcome::refused();
 
-    const QString drawing = fun_ml::status_panel_value(ctx.shell);
+    const QString drawing = fun_ml::status_panel_value(ctx.shell.drawing_panel());
     const auto fields = accessfield::table_field_list(fun_ml::size_db_path(), drawing);
     if (drawing.isEmpty() || fun_ml::is_fixed_table_name(drawing) || !fields) {
         show_database_error(kFailedTitle, QStringLiteral("检验记录没有审核"),

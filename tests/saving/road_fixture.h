@@ -70,8 +70,10 @@ protected:
         shell.option_flags = QStringLiteral("00000000");
 
         view.column_count = 8;
-        settings = accessfield::select_rows(home.system_db(), QStringLiteral("颜色设置"), QString());
-        items = accessfield::select_rows(home.system_db(), QStringLiteral("sizebase_data"), QStringLiteral("D1"));
+        settings = accessfield::select_rows(home.system_db(), accessfield::keys::kColourSettings, QString(),
+                                            accessfield::ReadContext());
+        items = accessfield::select_rows(home.system_db(), accessfield::keys::kInspectionItems, QStringLiteral("D1"),
+                                         accessfield::ReadContext());
     }
     void TearDown() override { wallclock::set_now(QDateTime()); }
 

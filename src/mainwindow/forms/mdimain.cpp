@@ -358,7 +358,7 @@ void MDImain::MDIForm_Load()
 
     shell_.current_operation = QStringLiteral("登录");
     refresh_status_bar();
-    use_log::write_use_log(shell_);
+    use_log::write_use_log(shell_.use_log_entry());
 
     const db::RowSet grid = settings_store::grid();
     auto cell = [&grid](int row, int field) {
@@ -509,7 +509,7 @@ void MDImain::exit_command()
     if (!dialogs::ask_yes_no(QStringLiteral("确认要退出系统吗?"), QStringLiteral("提示"), dialogs::Question)) return;
     shell_.current_operation = QStringLiteral("退出");
     refresh_status_bar();
-    use_log::write_use_log(shell_);
+    use_log::write_use_log(shell_.use_log_entry());
     end_program();
 }
 

@@ -428,7 +428,8 @@ void Frm_size_input::ListView1_Click()
     for (int r = list1_->topLevelItemCount() - 1; r >= 0; --r) {
         const QTreeWidgetItem* item = list1_->topLevelItem(r);
         if (!item->isSelected()) continue;
-        values = size_input::picked_record(fun_ml::status_panel_value(shell), item->text(0), item->text(1));
+        values =
+            size_input::picked_record(fun_ml::status_panel_value(shell.drawing_panel()), item->text(0), item->text(1));
         break;
     }
     if (panel_) {
