@@ -112,8 +112,7 @@ Columns listview_gengxi(const QString& series, const ShellState& shell)
         if (shown[i] == QStringLiteral("隐藏")) {
             c.width = 1;
         } else {
-            const double w =
-                use_stored ? entry::leading_number(stored.text(stored.fieldCount() - 1, i)) : 2000.0;
+            const double w = use_stored ? entry::leading_number(stored.text(stored.fieldCount() - 1, i)) : 2000.0;
             c.width = w < 600 ? 600 : int(w);
         }
         if (c.width > 200) out.search_fields << c.caption;

@@ -48,8 +48,7 @@ std::vector<ListColumn> record_list_columns(const QStringList& fields, int heade
         !stored_widths.isEmpty() && stored_widths.recordCount() == n && stored_widths.fieldCount() > 0;
     std::vector<ListColumn> columns;
     for (int c = 0; c < n; ++c) {
-        double w = use_stored ? entry::leading_number(stored_widths.text(stored_widths.fieldCount() - 1, c))
-                              : 1000.0;
+        double w = use_stored ? entry::leading_number(stored_widths.text(stored_widths.fieldCount() - 1, c)) : 1000.0;
         if (w < 600) w = 600;
         if (c == 1 && no_date == 1) w = 1;  // the date column is all but hidden
         QString caption = fields[c];

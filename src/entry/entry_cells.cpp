@@ -1,6 +1,5 @@
 #include "entry/entry_cells.h"
 
-
 namespace entry {
 
 RecordCell record_cell(const ShellState::ColumnCounts& counts, int index)

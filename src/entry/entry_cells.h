@@ -13,7 +13,6 @@
 
 #include <QString>
 
-
 namespace entry {
 
 class Panel {

@@ -157,8 +157,7 @@ std::optional<Classified> classify_value(const QString& value, const ItemRule& r
 }
 
 std::optional<Classified> classify_value(const QString& value, int column, const db::RowSet& colour_rows,
-                                         const db::RowSet& item_rows, const db::RowSet& value_list,
-                                         int header_fields)
+                                         const db::RowSet& item_rows, const db::RowSet& value_list, int header_fields)
 {
     return classify_value(value, item_rule(column, colour_rows, item_rows, value_list, header_fields));
 }

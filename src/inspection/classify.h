@@ -91,7 +91,6 @@ std::optional<Classified> classify_value(const QString& value, const ItemRule& r
 
 // The same for a single value, reading its column's rule from the rows.
 std::optional<Classified> classify_value(const QString& value, int column, const db::RowSet& colour_rows,
-                                         const db::RowSet& item_rows, const db::RowSet& value_list,
-                                         int header_fields);
+                                         const db::RowSet& item_rows, const db::RowSet& value_list, int header_fields);
 
 }  // namespace entry

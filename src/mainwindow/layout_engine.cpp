@@ -5,7 +5,6 @@
 #include "inspection/numbers.h"
 #include "platform/dialogs.h"
 
-
 #include <algorithm>
 
 namespace mod_mdimain_set {

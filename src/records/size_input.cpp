@@ -164,8 +164,8 @@ std::vector<saving::ListRow> inputdata(const ShellState& shell, const QStringLis
     for (int col = a + 2; col <= a + b + 1; ++col) {
         const int cell = col - 2;
         if (cell >= captions.size()) break;
-        const entry::ItemRule rule =
-            entry::item_rule(col, colours, items, value_list_for(captions[cell], value_lists), shell.column_counts.header);
+        const entry::ItemRule rule = entry::item_rule(col, colours, items, value_list_for(captions[cell], value_lists),
+                                                      shell.column_counts.header);
         for (int r = int(out.size()) - 1; r >= 0; --r) {
             saving::ListRow& line = out[std::size_t(r)];
             if (col >= line.texts.size()) continue;

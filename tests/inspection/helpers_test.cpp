@@ -50,11 +50,18 @@ TEST(Numbers, LeadingNumber)
         const char* text;
         double value;
     } cases[] = {
-        {"2500", 2500},   {" 1200.5twips", 1200.5}, {"1.5mm", 1.5}, {"-3", -3},  {"+2.5", 2.5},
-        {".5", 0.5},      {"5.", 5},                {"-.5x", -0.5}, {"1 2", 12}, {" - 1 . 5", -1.5},
-        {"\t7\r\n", 7},  {"1e3", 1},               {"1,000", 1},   {"1.2.3", 1.2}, {"0009.90", 9.9},
-        {"5-", 5},        {"abc", 0},               {"", 0},        {"-", 0},    {".", 0},
-        {"+-1", 0},       {"x1", 0},                {"１２", 0},
+        {"2500", 2500},   {" 1200.5twips", 1200.5},
+        {"1.5mm", 1.5},   {"-3", -3},
+        {"+2.5", 2.5},    {".5", 0.5},
+        {"5.", 5},        {"-.5x", -0.5},
+        {"1 2", 12},      {" - 1 . 5", -1.5},
+        {"\t7\r\n", 7},   {"1e3", 1},
+        {"1,000", 1},     {"1.2.3", 1.2},
+        {"0009.90", 9.9}, {"5-", 5},
+        {"abc", 0},       {"", 0},
+        {"-", 0},         {".", 0},
+        {"+-1", 0},       {"x1", 0},
+        {"１２", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(entry::leading_number(QString::fromUtf8(c.text)), c.value) << c.text;
     EXPECT_EQ(entry::leading_number(QString()), 0);
@@ -66,8 +73,7 @@ TEST(Captions, FieldIsBetweenTheFirstAndTheNextClosingBracket)
         const char* caption;
         const char* field;
     } cases[] = {
-        {"(4)长度(mm)", "长度(mm"}, {"(13)审核", "审核"}, {"(2)▲外观", "▲外观"},
-        {"(1)", ""},                 {"审核", ""},         {"", ""},
+        {"(4)长度(mm)", "长度(mm"}, {"(13)审核", "审核"}, {"(2)▲外观", "▲外观"}, {"(1)", ""}, {"审核", ""}, {"", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(entry::field_of_caption(QString::fromUtf8(c.caption)), QString::fromUtf8(c.field)) << c.caption;

@@ -1,5 +1,5 @@
-#include "data/db_files.h"
 #include "mainwindow/layout_engine.h"
+#include "data/db_files.h"
 #include "mainwindow/list_helpers.h"
 #include "platform/dialogs.h"
 #include "support/program_folder.h"
@@ -105,7 +105,8 @@ TEST_F(LayoutEngine, StoredWidthTextIsReadByItsLeadingNumber)
     const db::RowSet none;
     EXPECT_EQ(list_columns({"a", "b"}, none, 0).front().width, 2000);
     db::Connection c = fun_ml::connect(home.system_db());
-    const db::RowSet stored = c.query(QStringLiteral("SELECT ' 1200.5twips' UNION ALL SELECT '2500' UNION ALL SELECT 'abc'"));
+    const db::RowSet stored =
+        c.query(QStringLiteral("SELECT ' 1200.5twips' UNION ALL SELECT '2500' UNION ALL SELECT 'abc'"));
     const auto cols = list_columns({"a", "b", "c"}, stored, 0);
     EXPECT_EQ(cols[0].width, 1200.5);
     EXPECT_EQ(cols[1].width, 2500);

@@ -87,7 +87,8 @@ protected:
                           QStringLiteral("(4)长度"), QStringLiteral("(5)▲外观"), QStringLiteral("(6)审核")};
         cells.colours.assign(6, saving::kWhite);
         for (int i = 2; i <= 4; ++i) {
-            auto c = entry::classify_value(cells.texts[i], i + 2, settings, items, db::RowSet(), shell.column_counts.header);
+            auto c =
+                entry::classify_value(cells.texts[i], i + 2, settings, items, db::RowSet(), shell.column_counts.header);
             if (c && c->colour != 0) cells.colours[std::size_t(i)] = c->colour;
         }
         return cells;

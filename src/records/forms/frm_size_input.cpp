@@ -322,7 +322,8 @@ void Frm_size_input::replace_selected_row(const saving::ListRow& row)
     QTreeWidgetItem* item = selected.last();
     for (int c = 0; c < row.texts.size() && c < list1_->columnCount(); ++c) {
         item->setText(c, row.texts[c]);
-        item->setForeground(c, row.colour(c) == saving::kBlack ? QBrush() : QBrush(entry::colour_of_number(row.colour(c))));
+        item->setForeground(
+            c, row.colour(c) == saving::kBlack ? QBrush() : QBrush(entry::colour_of_number(row.colour(c))));
     }
 }
 
