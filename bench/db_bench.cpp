@@ -231,8 +231,9 @@ void keyed_read_cases(int runs, const QString& sys, const QString& size)
     {
         sqlite3_stmt* st = prepare(open_sys, QStringLiteral("SELECT * FROM \"颜色设置\" ORDER BY \"序号\""));
         double bare = median_us(runs * 10, [&] { bare_read(st); });
-        double ours =
-            median_us(runs * 10, [&] { accessfield::select_rows(sys, QStringLiteral("颜色设置"), QString()); });
+        double ours = median_us(runs * 10, [&] {
+            accessfield::select_rows(sys, accessfield::keys::kColourSettings, QString(), accessfield::ReadContext());
+        });
         sqlite3_finalize(st);
         report("select_rows, settings grid (9 x 5)", ours, bare, 3.0);
     }
@@ -240,7 +241,10 @@ void keyed_read_cases(int runs, const QString& sys, const QString& size)
         sqlite3_stmt* st = prepare(open_size, QStringLiteral("SELECT * FROM \"F10000\" ORDER BY \"序号\""));
         const int n = std::max(5, runs / 10);
         double bare = median_us(n, [&] { bare_read(st); });
-        double ours = median_us(n, [&] { accessfield::select_rows(size, QStringLiteral("F10000"), QString()); });
+        double ours = median_us(n, [&] {
+            accessfield::select_rows(size, accessfield::ReadKey::table(QStringLiteral("F10000")), QString(),
+                                     accessfield::ReadContext());
+        });
         sqlite3_finalize(st);
         report("select_rows, record table (10,000 x 35)", ours, bare, 1.5);
     }
@@ -250,8 +254,10 @@ void keyed_read_cases(int runs, const QString& sys, const QString& size)
 // the day's outbox row is written with it; beside one bare committed insert.
 void save_cases(int runs, const QString& sys, const QString& size)
 {
-    const db::RowSet settings = accessfield::select_rows(sys, QStringLiteral("颜色设置"), QString());
-    const db::RowSet recipients = accessfield::select_rows(sys, QStringLiteral("mail_man_set"), QStringLiteral("S1"));
+    const db::RowSet settings =
+        accessfield::select_rows(sys, accessfield::keys::kColourSettings, QString(), accessfield::ReadContext());
+    const db::RowSet recipients =
+        accessfield::select_rows(sys, accessfield::keys::kRecipients, QStringLiteral("S1"), accessfield::ReadContext());
     const auto outbox = accessfield::table_field_list(size, QStringLiteral("mail_data"));
     const QStringList fields = record_fields();
     const int red = int(settings.at(1, 0).toInt());

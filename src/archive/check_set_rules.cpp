@@ -133,7 +133,7 @@ int prefill(const ShellState& shell, saving::EntryCells& cells, const saving::Wi
     if (shell.sub_page == kCatalogue) return save_command::prefill_filed(cells, view, next);
     save_command::put_cell(cells, 0, next);
     if (shell.sub_page != kItems) return -1;
-    save_command::put_cell(cells, 14, fun_ml::status_panel_value(shell));
+    save_command::put_cell(cells, 14, fun_ml::status_panel_value(shell.drawing_panel()));
     return 1;
 }
 

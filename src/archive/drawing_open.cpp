@@ -3,6 +3,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
+#include "inspection/numbers.h"
 #include "platform/dialogs.h"
 
 namespace drawing_open {
@@ -51,7 +52,7 @@ Opening on_double_click(const PickerRow& row, const QString& series, ShellState&
 
     o.drawing = column_value(row, shell.drawing_number_caption);
     shell.current_series = series;
-    shell.drawing_number_caption = fun_ml::drawing_number_caption(shell);
+    shell.drawing_number_caption = fun_ml::drawing_number_caption(shell.current_series);
     shell.record_layout = fun_ml::inspection_series_lookup(shell.current_series);
 
     // An archive list with a column 审核 admits only audited drawings.
@@ -75,11 +76,16 @@ Opening on_double_click(const PickerRow& row, const QString& series, ShellState&
     // Opening for recording.
     const int previous_cells = shell.entry_cell_count;
     const QString sys = fun_ml::system_db_path();
-    const db::RowSet header_rows = accessfield::select_rows(sys, QStringLiteral("检验表头"), drawing_series);
-    const db::RowSet items = accessfield::select_rows(sys, QStringLiteral("sizebase_data"), o.drawing);
-    const db::RowSet footer_rows = accessfield::select_rows(sys, QStringLiteral("检验表尾"), drawing_series);
-    const db::RowSet set_rows =
-        o.drawing.isEmpty() ? db::RowSet() : accessfield::select_rows(sys, QStringLiteral("检验数量"), o.drawing);
+    const db::RowSet header_rows =
+        accessfield::select_rows(sys, accessfield::keys::kHeaderFields, drawing_series, accessfield::ReadContext());
+    const db::RowSet items =
+        accessfield::select_rows(sys, accessfield::keys::kInspectionItems, o.drawing, accessfield::ReadContext());
+    const db::RowSet footer_rows =
+        accessfield::select_rows(sys, accessfield::keys::kFooterFields, drawing_series, accessfield::ReadContext());
+    const db::RowSet set_rows = o.drawing.isEmpty()
+                                    ? db::RowSet()
+                                    : accessfield::select_rows(sys, accessfield::keys::kInspectionCounts, o.drawing,
+                                                               accessfield::ReadContext());
     const std::optional<accessfield::FieldList> field_list =
         o.drawing.isEmpty() ? std::nullopt : accessfield::table_field_list(fun_ml::size_db_path(), o.drawing);
 
@@ -99,11 +105,11 @@ Opening on_double_click(const PickerRow& row, const QString& series, ShellState&
     const int h = int(header_names.size());
     const int n = items.recordCount();
     const int f = int(footer_names.size());
-    const int set_count = int(mod_mdimain_set::leading_number(set_rows.text(3, 0)));
+    const int set_count = int(entry::leading_number(set_rows.text(3, 0)));
     const int no_date = set_rows.text(4, 0).trimmed() == QStringLiteral("1") ? 1 : 0;
     shell.no_date_flag = no_date == 1 ? QStringLiteral("1") : QStringLiteral("0");
 
-    const int d = fun_ml::item_column_difference(o.drawing, shell).value_or(0);
+    const int d = fun_ml::item_column_difference(o.drawing, shell.current_series).value_or(0);
     if (d >= 1) {
         refuse(o.drawing + QStringLiteral("需先在【记录管理→项目设置→检验项目】录入") + QString::number(d) +
                QStringLiteral("项检验项目"));
@@ -134,7 +140,9 @@ Opening on_double_click(const PickerRow& row, const QString& series, ShellState&
     o.layout = record_grid::record_grid_set(header_names, items, footer_names, fields, no_date, o.drawing,
                                             previous_cells, shell, metrics, current_cell_width);
     o.audit_mode = fields.contains(QStringLiteral("审核"));
-    o.missing_items = fun_ml::item_column_difference(fun_ml::status_panel_value(shell), shell).value_or(0);
+    o.missing_items =
+        fun_ml::item_column_difference(fun_ml::status_panel_value(shell.drawing_panel()), shell.current_series)
+            .value_or(0);
     o.outcome = Outcome::Opened;
     return o;
 }

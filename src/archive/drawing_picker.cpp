@@ -3,7 +3,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
-#include "mainwindow/layout_engine.h"
+#include "inspection/numbers.h"
 #include "platform/dialogs.h"
 
 namespace product_name {
@@ -20,7 +20,8 @@ std::optional<accessfield::FieldList> series_fields(const QString& series)
 
 db::RowSet tablewidth_rows(const QString& series)
 {
-    return accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("Tablewidth"), series);
+    return accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kTableWidths, series,
+                                    accessfield::ReadContext());
 }
 
 struct LayoutRead {
@@ -62,7 +63,7 @@ bool choose_series(const QString& series, ShellState& shell, const ResetTablewid
     else if (layout.missing && reset_tablewidth)
         reset_tablewidth(series);
     shell.current_series = series;
-    shell.drawing_number_caption = fun_ml::drawing_number_caption(shell);
+    shell.drawing_number_caption = fun_ml::drawing_number_caption(shell.current_series);
     shell.record_layout = fun_ml::inspection_series_lookup(series);
     return layout.failure.isEmpty();
 }
@@ -71,9 +72,9 @@ db::RowSet stored_widths(const QString& series, const ShellState& shell)
 {
     const QString path = fun_ml::system_db_path();
     if (shell.picker_purpose == QStringLiteral("检验项目"))
-        return accessfield::select_rows(path, QStringLiteral("字段宽度"), series, shell);
+        return accessfield::select_rows(path, accessfield::keys::kFieldWidths, series, shell.read_context());
     if (shell.picker_purpose == QStringLiteral("数据记录"))
-        return accessfield::select_rows(path, QStringLiteral("字段宽度数据记录"), series, shell);
+        return accessfield::select_rows(path, accessfield::keys::kRecordFieldWidths, series, shell.read_context());
     return db::RowSet();
 }
 
@@ -111,8 +112,7 @@ Columns listview_gengxi(const QString& series, const ShellState& shell)
         if (shown[i] == QStringLiteral("隐藏")) {
             c.width = 1;
         } else {
-            const double w =
-                use_stored ? mod_mdimain_set::leading_number(stored.text(stored.fieldCount() - 1, i)) : 2000.0;
+            const double w = use_stored ? entry::leading_number(stored.text(stored.fieldCount() - 1, i)) : 2000.0;
             c.width = w < 600 ? 600 : int(w);
         }
         if (c.width > 200) out.search_fields << c.caption;

@@ -2,6 +2,8 @@
 
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
+#include "inspection/captions.h"
+#include "inspection/numbers.h"
 #include "mainwindow/list_helpers.h"
 
 #include <algorithm>
@@ -46,8 +48,7 @@ std::vector<ListColumn> record_list_columns(const QStringList& fields, int heade
         !stored_widths.isEmpty() && stored_widths.recordCount() == n && stored_widths.fieldCount() > 0;
     std::vector<ListColumn> columns;
     for (int c = 0; c < n; ++c) {
-        double w = use_stored ? mod_mdimain_set::leading_number(stored_widths.text(stored_widths.fieldCount() - 1, c))
-                              : 1000.0;
+        double w = use_stored ? entry::leading_number(stored_widths.text(stored_widths.fieldCount() - 1, c)) : 1000.0;
         if (w < 600) w = 600;
         if (c == 1 && no_date == 1) w = 1;  // the date column is all but hidden
         QString caption = fields[c];
@@ -83,7 +84,7 @@ RecordLayout record_grid_set(const QStringList& header_names, const db::RowSet& 
         add(header_names[j], QStringLiteral("(%1)").arg(j + 1) + header_names[j], locked_field(header_names[j]), false);
     for (int k = 1; k <= n; ++k) {
         const QString caption = item_caption(items, k - 1, k);
-        add(list_helpers::caption_field(caption), caption, false, true);
+        add(entry::field_of_caption(caption), caption, false, true);
     }
     for (int j = 0; j < f; ++j)
         add(footer_names[j], QStringLiteral("(%1)").arg(h + n + j + 1) + footer_names[j], locked_field(footer_names[j]),
@@ -121,8 +122,8 @@ RecordLayout record_grid_set(const QStringList& header_names, const db::RowSet& 
     const int t = p.save_top - 6000;
     p.scroll_max = t > 0 ? t / kRowStep * kRowStep : 0;
 
-    const db::RowSet stored =
-        accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("字段宽度"), drawing, shell);
+    const db::RowSet stored = accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kFieldWidths,
+                                                       drawing, shell.read_context());
     layout.columns = record_list_columns(fields, h, n, no_date, stored);
     return layout;
 }

@@ -2,6 +2,7 @@
 
 #include "data/db_files.h"
 #include "data/lookups.h"
+#include "inspection/mail_subject.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 
@@ -143,8 +144,9 @@ const QString kOrder = QStringLiteral(" ORDER BY \"序号\"");
 
 }  // namespace
 
-RowSet select_rows(const QString& path, const QString& key, const QString& value, const ShellState& shell)
+RowSet select_rows(const QString& path, const ReadKey& read_key, const QString& value, const ReadContext& context)
 {
+    const QString& key = read_key.text();
     auto all = [&](const QString& table) { return QStringLiteral("SELECT * FROM ") + quote_ident(table); };
 
     if (key == QStringLiteral("使用日志")) {
@@ -162,8 +164,7 @@ RowSet select_rows(const QString& path, const QString& key, const QString& value
         const QString drawing = value.section(QLatin1Char('\\'), 1);
         const QDate d = QDate::fromString(date, Qt::ISODate);
         if (!d.isValid()) return RowSet();
-        const QString subject =
-            drawing + QStringLiteral("超差数据(") + d.toString(QStringLiteral("MM-dd")) + QLatin1Char(')');
+        const QString subject = entry::out_of_tolerance_subject(drawing, d);
         return read(
             path,
             all(QStringLiteral("mail_data")) +
@@ -188,7 +189,7 @@ RowSet select_rows(const QString& path, const QString& key, const QString& value
     if (key == QStringLiteral("过程参数"))
         return read(
             path, all(key) + QStringLiteral(" WHERE \"操作\" = ? AND \"图号\" = ? ORDER BY \"工序编号\", \"检验序号\""),
-            {shell.window_name + QLatin1Char(' '), value + QStringLiteral("  ")});
+            {context.window_name + QLatin1Char(' '), value + QStringLiteral("  ")});
     if (key == QLatin1String("reportlist"))
         return read(path, all(key) + QStringLiteral(" WHERE \"报告模板\" = ?") + kOrder, {value});
     if (key == QLatin1String("sizebase_data"))
@@ -216,7 +217,7 @@ RowSet select_rows(const QString& path, const QString& key, const QString& value
         return read(path, all(key.left(4)) + QStringLiteral(" WHERE \"系列\" = ?") + kOrder, {value});
     if (key == QStringLiteral("字段宽度"))
         return read(path, all(key) + QStringLiteral(" WHERE \"操作\" = ? AND \"表名\" = ?") + kOrder,
-                    {shell.window_name, value});
+                    {context.window_name, value});
     if (key == QStringLiteral("字段宽度数据记录"))
         return read(path,
                     all(QStringLiteral("字段宽度")) + QStringLiteral(" WHERE \"操作\" = ? AND \"表名\" = ?") + kOrder,
@@ -228,23 +229,23 @@ RowSet select_rows(const QString& path, const QString& key, const QString& value
     return read(path, all(key) + QStringLiteral(" WHERE \"系列\" = ?") + kOrder, {value});
 }
 
-RowSet field_choice_rows(const QString& key, const QString& field, const QString& drawing, const ShellState& shell)
+RowSet field_choice_rows(const QString& key, const QString& field, const QString& drawing, const ReadContext& context)
 {
     const QString path = fun_ml::system_db_path();
     if (key == QStringLiteral("档案目录")) {
-        if (shell.current_series.isEmpty() ||
-            shell.current_series.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+        if (context.current_series.isEmpty() ||
+            context.current_series.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
             return RowSet();
         return read(path,
                     QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE \"图号\" = ?")
-                        .arg(quote_ident(field), quote_ident(shell.current_series)),
+                        .arg(quote_ident(field), quote_ident(context.current_series)),
                     {drawing});
     }
     if (key == QStringLiteral("检验表头") || key == QStringLiteral("检验表尾"))
         return read(path,
                     QStringLiteral("SELECT \"数据长\" FROM \"检验表头\" WHERE \"名称\" = ? AND \"系列\" = ? "
                                    "UNION ALL SELECT \"数据长\" FROM \"检验表尾\" WHERE \"名称\" = ? AND \"系列\" = ?"),
-                    {field, shell.current_series, field, shell.current_series});
+                    {field, context.current_series, field, context.current_series});
     return RowSet();
 }
 

@@ -6,10 +6,9 @@
 // empty value); RowSet::failed() tells a failure apart where it matters.
 #pragma once
 
-#include "platform/db.h"
-#include "shell/shell_state.h"
-
+#include <QString>
 #include <QStringList>
+#include "platform/db.h"
 
 #include <optional>
 
@@ -36,13 +35,59 @@ bool rename_column(db::Connection& c, const QString& table, const QString& old_n
 // when the file cannot be read.
 std::optional<bool> table_exists(const QString& path, const QString& table);
 
-// The table-keyed read. The shell state supplies the current window (keys
-// 过程参数 and 字段宽度).
-db::RowSet select_rows(const QString& path, const QString& key, const QString& value,
-                       const ShellState& shell = ShellState());
+// What the keyed reads take from the state of the main window: the current
+// window (keys 过程参数 and 字段宽度) and the current series.
+struct ReadContext {
+    QString window_name;
+    QString current_series;
+};
 
-// Narrow reads of systemdata.mdb; the current series comes from the shell state.
-db::RowSet field_choice_rows(const QString& key, const QString& field, const QString& drawing, const ShellState& shell);
+// A key of select_rows: one of the named keys below, each a read of its own
+// or a table read by 系列, or any table by its name.
+class ReadKey {
+public:
+    static ReadKey table(const QString& name) { return ReadKey(name); }
+    const QString& text() const { return text_; }
+
+private:
+    explicit ReadKey(const QString& text) : text_(text) {}
+    QString text_;
+};
+
+namespace keys {
+inline const ReadKey kUseLog = ReadKey::table(QStringLiteral("使用日志"));                 // this month's rows, or all
+inline const ReadKey kOutbox = ReadKey::table(QStringLiteral("mail_data"));                // unsent rows of a mail type
+inline const ReadKey kOpenToleranceMail = ReadKey::table(QStringLiteral("超差数据查询"));  // "date\drawing"
+inline const ReadKey kPasswordRecovery = ReadKey::table(QStringLiteral("找回密码"));       // recipients of a department
+inline const ReadKey kRecipients = ReadKey::table(QStringLiteral("mail_man_set"));         // receivers of a series
+inline const ReadKey kProcessParameters = ReadKey::table(QStringLiteral("过程参数"));
+inline const ReadKey kReportCells = ReadKey::table(QStringLiteral("reportlist"));
+inline const ReadKey kInspectionItems = ReadKey::table(QStringLiteral("sizebase_data"));
+inline const ReadKey kInspectionCounts = ReadKey::table(QStringLiteral("检验数量"));
+inline const ReadKey kInspectionCountsOfSeries = ReadKey::table(QStringLiteral("检验数量系列"));
+inline const ReadKey kSeriesOfDrawing = ReadKey::table(QStringLiteral("档案目录系列"));
+inline const ReadKey kArchive = ReadKey::table(QStringLiteral("档案目录"));
+inline const ReadKey kHeaderFields = ReadKey::table(QStringLiteral("检验表头"));  // 序号, 名称, 数据长, 备注
+inline const ReadKey kFooterFields = ReadKey::table(QStringLiteral("检验表尾"));
+inline const ReadKey kHeaderRows = ReadKey::table(QStringLiteral("检验表头1"));  // all columns
+inline const ReadKey kFooterRows = ReadKey::table(QStringLiteral("检验表尾1"));
+inline const ReadKey kFieldWidths = ReadKey::table(QStringLiteral("字段宽度"));  // of the current window
+inline const ReadKey kRecordFieldWidths = ReadKey::table(QStringLiteral("字段宽度数据记录"));
+// Tables read whole or by 系列.
+inline const ReadKey kColourSettings = ReadKey::table(QStringLiteral("颜色设置"));
+inline const ReadKey kTableWidths = ReadKey::table(QStringLiteral("Tablewidth"));
+inline const ReadKey kSystemRights = ReadKey::table(QStringLiteral("T_System"));
+inline const ReadKey kRightParts = ReadKey::table(QStringLiteral("T_Part"));
+inline const ReadKey kBasicData = ReadKey::table(QStringLiteral("基础资料"));
+inline const ReadKey kClearData = ReadKey::table(QStringLiteral("Dict_ClearData"));
+}  // namespace keys
+
+// The table-keyed read.
+db::RowSet select_rows(const QString& path, const ReadKey& key, const QString& value, const ReadContext& context);
+
+// Narrow reads of systemdata.mdb in the current series.
+db::RowSet field_choice_rows(const QString& key, const QString& field, const QString& drawing,
+                             const ReadContext& context);
 
 // Distinct series of a table whose 报告模板 is the template.
 db::RowSet template_series_rows(const QString& path, const QString& table, const QString& template_name);

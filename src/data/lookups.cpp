@@ -53,38 +53,37 @@ db::RowSet series_list()
     return rows;
 }
 
-bool series_labels_refresh(ShellState& shell)
+bool series_labels_refresh(SeriesLabels& labels)
 {
     const db::RowSet rows = series_list();
     if (rows.failed()) return false;
     bool ok_caption = true, ok_layout = true;
     if (!rows.isEmpty()) {
-        shell.current_series = rows.text(0, 0);
-        shell.drawing_number_caption = drawing_number_caption(shell, &ok_caption);
+        labels.current_series = rows.text(0, 0);
+        labels.drawing_number_caption = drawing_number_caption(labels.current_series, &ok_caption);
     } else {
-        shell.current_series.clear();
-        shell.drawing_number_caption = kCaption;
+        labels.current_series.clear();
+        labels.drawing_number_caption = kCaption;
     }
-    shell.record_layout = inspection_series_lookup(shell.current_series, &ok_layout);
+    labels.record_layout = inspection_series_lookup(labels.current_series, &ok_layout);
     return ok_caption && ok_layout;
 }
 
-QString status_panel_value(const ShellState& shell)
+QString status_panel_value(const QString& drawing_panel)
 {
-    const QString panel = shell.drawing_panel();
-    if (panel.isEmpty()) return QString();
-    const QStringList parts = panel.split(QStringLiteral("："));
+    if (drawing_panel.isEmpty()) return QString();
+    const QStringList parts = drawing_panel.split(QStringLiteral("："));
     return parts.size() == 2 ? parts[1] : QString();
 }
 
-QString drawing_number_caption(const ShellState& shell, bool* ok)
+QString drawing_number_caption(const QString& series, bool* ok)
 {
     if (ok) *ok = true;
-    if (shell.current_series.isEmpty()) return QString();
+    if (series.isEmpty()) return QString();
     const db::RowSet rows =
         read(system_db_path(),
              QStringLiteral("SELECT * FROM \"Tablewidth\" WHERE \"系列\" = ? AND \"名称\" = ? ORDER BY \"序号\""),
-             {shell.current_series, kCaption});
+             {series, kCaption});
     if (rows.failed()) {
         if (ok) *ok = false;
         return kCaption;
@@ -100,9 +99,12 @@ QString inspection_series_lookup(const QString& series, bool* ok)
     if (ok) *ok = true;
     if (series.isEmpty()) return QStringLiteral("0/0/0/0");
     const QString path = system_db_path();
-    const db::RowSet header = accessfield::select_rows(path, QStringLiteral("检验表头"), series);
-    const db::RowSet footer = accessfield::select_rows(path, QStringLiteral("检验表尾"), series);
-    const db::RowSet laid_out = accessfield::select_rows(path, QStringLiteral("检验数量系列"), series);
+    const db::RowSet header =
+        accessfield::select_rows(path, accessfield::keys::kHeaderFields, series, accessfield::ReadContext());
+    const db::RowSet footer =
+        accessfield::select_rows(path, accessfield::keys::kFooterFields, series, accessfield::ReadContext());
+    const db::RowSet laid_out = accessfield::select_rows(path, accessfield::keys::kInspectionCountsOfSeries, series,
+                                                         accessfield::ReadContext());
     if (header.failed() || footer.failed() || laid_out.failed()) {
         if (ok) *ok = false;
         return QString();
@@ -110,12 +112,15 @@ QString inspection_series_lookup(const QString& series, bool* ok)
     return QStringLiteral("%1/0/%2/%3").arg(header.recordCount()).arg(footer.recordCount()).arg(laid_out.recordCount());
 }
 
-std::optional<int> item_column_difference(const QString& drawing, const ShellState& shell)
+std::optional<int> item_column_difference(const QString& drawing, const QString& series)
 {
     const QString path = system_db_path();
-    const db::RowSet header = accessfield::select_rows(path, QStringLiteral("检验表头"), shell.current_series);
-    const db::RowSet items = accessfield::select_rows(path, QStringLiteral("sizebase_data"), drawing);
-    const db::RowSet footer = accessfield::select_rows(path, QStringLiteral("检验表尾"), shell.current_series);
+    const db::RowSet header =
+        accessfield::select_rows(path, accessfield::keys::kHeaderFields, series, accessfield::ReadContext());
+    const db::RowSet items =
+        accessfield::select_rows(path, accessfield::keys::kInspectionItems, drawing, accessfield::ReadContext());
+    const db::RowSet footer =
+        accessfield::select_rows(path, accessfield::keys::kFooterFields, series, accessfield::ReadContext());
     if (header.failed() || items.failed() || footer.failed()) return std::nullopt;
     const auto fields = accessfield::table_field_list(size_db_path(), drawing);
     if (!fields) return std::nullopt;

@@ -1,11 +1,10 @@
 // Questions every window asks about the current series and the open drawing,
-// and two checks on entered names. The state lives in the shell state: the
-// current series, the drawing-number caption, the record layout and the open
-// drawing of status panel 4.
+// and two checks on entered names. The state they read and refresh lives in
+// the shell state: the current series, the drawing-number caption, the record
+// layout and the open drawing of status panel 4; the shell hands it in.
 #pragma once
 
 #include "platform/db.h"
-#include "shell/shell_state.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,18 +25,27 @@ bool is_fixed_table_name(const QString& name);
 // returned; a read that failed comes back failed() without the notice.
 db::RowSet series_list();
 
+// The current series with its drawing-number caption and record layout.
+struct SeriesLabels {
+    QString current_series;
+    QString drawing_number_caption;
+    QString record_layout;
+};
+
 // Sets the current series to the first series, with its drawing-number caption
 // and record layout; with no series: empty, "图号" and "0/0/0/0". False when a
-// read failed; the series state is then left as it was.
-bool series_labels_refresh(ShellState& shell);
+// read failed; when the series list itself could not be read the labels are
+// left as they were.
+bool series_labels_refresh(SeriesLabels& labels);
 
-// The drawing number of status panel 4 (caption + "：" + number), or an empty text.
-QString status_panel_value(const ShellState& shell);
+// The drawing number of status panel 4 (its text caption + "：" + number), or
+// an empty text.
+QString status_panel_value(const QString& drawing_panel);
 
-// The current series' caption of the drawing-number column: the 备注 of its
-// Tablewidth row 图号 when set, else "图号"; empty without a current series.
-// ok is false when the read failed (the result is then "图号").
-QString drawing_number_caption(const ShellState& shell, bool* ok = nullptr);
+// The series' caption of the drawing-number column: the 备注 of its Tablewidth
+// row 图号 when set, else "图号"; empty without a series. ok is false when the
+// read failed (the result is then "图号").
+QString drawing_number_caption(const QString& series, bool* ok = nullptr);
 
 // The record layout H/0/F/Q of a series: header rows, "0", footer rows,
 // laid-out drawings; "0/0/0/0" for the empty series. An empty text, and ok
@@ -46,9 +54,9 @@ QString inspection_series_lookup(const QString& series, bool* ok = nullptr);
 
 // The item columns of the drawing's record table that have no inspection-item
 // row yet: columns − header rows − item rows − footer rows − 2, the header and
-// footer rows of the current series. nullopt when the record table is missing
-// or a read failed.
-std::optional<int> item_column_difference(const QString& drawing, const ShellState& shell);
+// footer rows of the series. nullopt when the record table is missing or a
+// read failed.
+std::optional<int> item_column_difference(const QString& drawing, const QString& series);
 
 // Whether Retain_data of the file has a row with exactly these three values
 // (letter case aside). Under table and command 程序保留 the names of the fixed

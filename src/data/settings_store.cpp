@@ -8,7 +8,8 @@ namespace settings_store {
 
 db::RowSet grid()
 {
-    return accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("颜色设置"), QString());
+    return accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kColourSettings, QString(),
+                                    accessfield::ReadContext());
 }
 
 QString cell(int row, int field)

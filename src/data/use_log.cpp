@@ -2,15 +2,14 @@
 
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
-#include "data/lookups.h"
 #include "platform/clock.h"
 
 namespace use_log {
 
-bool write_use_log(const ShellState& shell)
+bool write_use_log(const Entry& entry)
 {
     // The panel text "当前用户：" + department + "/" + name, split as it is shown.
-    const QString panel = shell.user_panel();
+    const QString& panel = entry.user_panel;
     const QString department = panel.section(QLatin1Char('/'), 0, 0).mid(5);
     const QString name = panel.section(QLatin1Char('/'), -1);
 
@@ -25,8 +24,8 @@ bool write_use_log(const ShellState& shell)
     return c.exec(QStringLiteral("INSERT INTO \"使用日志\" (%1) VALUES (%2)")
                       .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                   {department, name, now.date().toString(QStringLiteral("yyyy-MM-dd")),
-                   now.time().toString(QStringLiteral("HH:mm:ss")), shell.window_name, shell.sub_page,
-                   fun_ml::status_panel_value(shell), shell.current_operation});
+                   now.time().toString(QStringLiteral("HH:mm:ss")), entry.window_name, entry.sub_page, entry.drawing,
+                   entry.current_operation});
 }
 
 }  // namespace use_log

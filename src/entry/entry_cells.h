@@ -6,16 +6,14 @@
 // returns, exactly as a typed change does, so rules that write cells nest.
 #pragma once
 
+#include "inspection/captions.h"
+#include "inspection/colours.h"
+#include "inspection/numbers.h"
 #include "shell/shell_state.h"
 
 #include <QString>
 
-#include <optional>
-
 namespace entry {
-
-// Colour numbers are red + 256 × green + 65536 × blue.
-constexpr int kWhite = 16777215;
 
 class Panel {
 public:
@@ -37,25 +35,10 @@ public:
     bool has(int i) const { return i >= 0 && i < count(); }
 };
 
-// The field part of a caption: the text after its first ")" up to the next ")"
-// (to the end when there is none); empty when the caption holds no ")".
-QString field_of_caption(const QString& caption);
-
 // Where a cell of the record window lies, by the column counts header/items/footer.
 enum class RecordCell { Header, Item, Footer, Outside };
 RecordCell record_cell(const ShellState::ColumnCounts& counts, int index);
 
-// The number test of the entry cells: digits with at most one decimal point and
-// at least one digit, with at most one sign ("+" or "-") in front of or behind
-// them; blanks around it are allowed. "5.", ".5", "+5" and "5+" are numbers;
-// "", "+", ".", "+.", "5.5.", "1,000", "1e3" and "5/" are not.
-bool is_numeric(const QString& text);
-// The value of a text that is_numeric accepts (a sign behind the digits counts
-// like one in front).
-std::optional<double> numeric_value(const QString& text);
-// The leading number of a text: blanks skipped, an optional sign, digits with an
-// optional decimal point; 0 when the text begins with no number.
-double leading_number(const QString& text);
 // A number in general number format (up to 15 significant digits, no trailing zeros).
 QString general_number(double value);
 

@@ -9,7 +9,8 @@ namespace entry {
 
 std::optional<int> record_field_length(const QString& field, const ShellState& shell)
 {
-    const db::RowSet rows = accessfield::field_choice_rows(QStringLiteral("检验表头"), field, QString(), shell);
+    const db::RowSet rows =
+        accessfield::field_choice_rows(QStringLiteral("检验表头"), field, QString(), shell.read_context());
     if (rows.recordCount() != 1 || rows.fieldCount() < 1) return std::nullopt;
     bool ok = false;
     const qint64 length = rows.at(0, 0).toInt(&ok);

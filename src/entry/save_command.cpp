@@ -1,7 +1,11 @@
 #include "entry/save_command.h"
 
 #include "data/use_log.h"
+#include "entry/entry_gate.h"
+#include "inspection/numbers.h"
 #include "mainwindow/layout_engine.h"
+#include "mainwindow/mod_mdimain_input.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "shell/window_catalogue.h"
 #include "startup/rights.h"
@@ -91,7 +95,7 @@ Result cmd_input_click(ShellState& shell, const EntryCells& current, const Windo
     finish(cells, r);
 
     // 1. Only 新增, 修改 and 审核 save.
-    const int mode = int(mod_mdimain_set::leading_number(shell.mode_code));
+    const int mode = int(entry::leading_number(shell.mode_code));
     if (mode != 0 && mode != 2 && mode != 4) {
         dialogs::notice(QStringLiteral(" 仅新增/修改/审核可保存数据"), dialogs::None, 2000);
         return r;
@@ -152,7 +156,7 @@ Result cmd_input_click(ShellState& shell, const EntryCells& current, const Windo
     // 5. The next row of an add.
     if (shell.current_operation == QStringLiteral("新增")) prefill(*rules, shell, cells, view, r.outcome, r);
     // 6. The usage log.
-    r.log_written = use_log::write_use_log(shell);
+    r.log_written = use_log::write_use_log(shell.use_log_entry());
     finish(cells, r);
     return r;
 }

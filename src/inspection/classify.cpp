@@ -1,6 +1,6 @@
 #include "inspection/classify.h"
 
-#include "entry/entry_cells.h"
+#include "inspection/numbers.h"
 #include "platform/dialogs.h"
 
 namespace entry {
@@ -92,10 +92,10 @@ bool value_list_contains(const db::RowSet& value_list, const QString& text)
 }
 
 ItemRule item_rule(int column, const db::RowSet& colour_rows, const db::RowSet& item_rows, const db::RowSet& value_list,
-                   const ShellState& shell)
+                   int header_fields)
 {
     ItemRule rule;
-    rule.limits = item_limits(item_rows, column - shell.column_counts.header - 2);
+    rule.limits = item_limits(item_rows, column - header_fields - 2);
     for (int field = 1; field <= 4; ++field) rule.colours[std::size_t(field)] = colour_of_field(colour_rows, field);
     rule.has_value_list = !value_list.isEmpty();
     if (value_list.fieldCount() >= 2)
@@ -157,10 +157,9 @@ std::optional<Classified> classify_value(const QString& value, const ItemRule& r
 }
 
 std::optional<Classified> classify_value(const QString& value, int column, const db::RowSet& colour_rows,
-                                         const db::RowSet& item_rows, const db::RowSet& value_list,
-                                         const ShellState& shell)
+                                         const db::RowSet& item_rows, const db::RowSet& value_list, int header_fields)
 {
-    return classify_value(value, item_rule(column, colour_rows, item_rows, value_list, shell));
+    return classify_value(value, item_rule(column, colour_rows, item_rows, value_list, header_fields));
 }
 
 }  // namespace entry

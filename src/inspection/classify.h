@@ -6,7 +6,6 @@
 #pragma once
 
 #include "platform/db.h"
-#include "shell/shell_state.h"
 
 #include <QSet>
 #include <QString>
@@ -80,9 +79,10 @@ struct ItemRule {
 };
 
 // The rule of the record column `column` (序号 0, 日期 1, then the record's
-// cells). An empty value_list means the item has no list.
+// cells), whose record begins with `header_fields` header fields (the first of
+// the column counts). An empty value_list means the item has no list.
 ItemRule item_rule(int column, const db::RowSet& colour_rows, const db::RowSet& item_rows, const db::RowSet& value_list,
-                   const ShellState& shell);
+                   int header_fields);
 
 // Classifies one value by its column's rule. Three "-"-separated parts show
 // "<value>最多只能两个数据" and give no result; a missing item row, limit or
@@ -91,7 +91,6 @@ std::optional<Classified> classify_value(const QString& value, const ItemRule& r
 
 // The same for a single value, reading its column's rule from the rows.
 std::optional<Classified> classify_value(const QString& value, int column, const db::RowSet& colour_rows,
-                                         const db::RowSet& item_rows, const db::RowSet& value_list,
-                                         const ShellState& shell);
+                                         const db::RowSet& item_rows, const db::RowSet& value_list, int header_fields);
 
 }  // namespace entry

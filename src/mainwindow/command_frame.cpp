@@ -40,7 +40,7 @@ Checks default_checks()
     c.version_check = [](const ShellState& shell) { return start_check::version_check(shell); };
     c.right_check = [](const ShellState& shell) { return fun_ml::right_check(shell); };
     c.admin_check = [](const ShellState& shell) { return fun_ml::admin_check(shell); };
-    c.series_labels_refresh = [](ShellState& shell) { fun_ml::series_labels_refresh(shell); };
+    c.series_labels_refresh = [](ShellState& shell) { refresh_series_labels(shell); };
     c.operator_version_check = [](const ShellState& shell) { return operator_version_check(shell); };
     return c;
 }

@@ -2,26 +2,15 @@
 
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
+#include "inspection/numbers.h"
 #include "platform/dialogs.h"
 #include "shell/window_catalogue.h"
-
-#include <QRegularExpression>
 
 #include <algorithm>
 
 namespace mod_mdimain_set {
 
 using list_helpers::Rect;
-
-double leading_number(const QString& text)
-{
-    static const QRegularExpression number(QStringLiteral("^\\s*([+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?)"));
-    const QRegularExpressionMatch m = number.match(text);
-    if (!m.hasMatch()) return 0;
-    bool ok = false;
-    const double v = m.captured(1).toDouble(&ok);
-    return ok ? v : 0;
-}
 
 std::optional<LayoutSource> layout_source(const QString& window, const QString& sub_page, const QString& series)
 {
@@ -96,7 +85,7 @@ std::vector<ListColumn> list_columns(const QStringList& fields, const db::RowSet
     cols.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i) {
         double w = geometry::kDefaultColumnWidth;
-        if (use_stored) w = leading_number(stored_widths.text(stored_widths.fieldCount() - 1, i));
+        if (use_stored) w = entry::leading_number(stored_widths.text(stored_widths.fieldCount() - 1, i));
         if (w < geometry::kMinColumnWidth) w = geometry::kMinColumnWidth;
         if (i >= n - narrow) w = 1;
         cols.push_back({fields[i], w});
@@ -124,8 +113,8 @@ std::optional<GridLayout> mdimain_grid_set(ShellState& shell, const QString& ser
         const qsizetype at = g.fields.indexOf(QStringLiteral("图号"));
         if (at >= 0) g.fields[at] = shell.drawing_number_caption;
     }
-    const db::RowSet widths =
-        accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("字段宽度"), source->list_key, shell);
+    const db::RowSet widths = accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kFieldWidths,
+                                                       source->list_key, shell.read_context());
     g.columns = list_columns(g.fields, widths, source->narrow);
     g.panel = entry_panel(g.fields, metrics, source->save_offset, shell.current_operation);
 

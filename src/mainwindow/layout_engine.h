@@ -21,9 +21,6 @@
 
 namespace mod_mdimain_set {
 
-// The numeric value of a text that starts with a number ("2000", " 1.5mm"); 0 otherwise.
-double leading_number(const QString& text);
-
 // Where a window's table and its stored widths are, as its rules name it.
 using LayoutSource = window_rules::LayoutSource;
 

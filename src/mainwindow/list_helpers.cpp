@@ -1,5 +1,7 @@
 #include "mainwindow/list_helpers.h"
 
+#include "inspection/captions.h"
+
 #include <cmath>
 
 namespace list_helpers {
@@ -24,21 +26,13 @@ Rect shape_around(const Rect& control)
     return {control.left - 15, control.top - 15, control.width + 30, control.height + 30};
 }
 
-QString caption_field(const QString& caption)
-{
-    const qsizetype open = caption.indexOf(QLatin1Char(')'));
-    if (open < 0) return QString();
-    const qsizetype close = caption.indexOf(QLatin1Char(')'), open + 1);
-    return close < 0 ? caption.mid(open + 1) : caption.mid(open + 1, close - open - 1);
-}
-
 std::vector<bool> grid_audit_lock(const QStringList& captions, const QString& current_operation)
 {
     const bool audit = current_operation == QStringLiteral("审核");
     std::vector<bool> enabled(std::size_t(captions.size()), true);
     if (!audit) return enabled;
     for (qsizetype i = 0; i < captions.size(); ++i)
-        enabled[std::size_t(i)] = caption_field(captions[i]) == QStringLiteral("审核");
+        enabled[std::size_t(i)] = entry::field_of_caption(captions[i]) == QStringLiteral("审核");
     return enabled;
 }
 

@@ -29,10 +29,6 @@ struct Rect {
 // The frame that surrounds a control by 15 twips on every side.
 Rect shape_around(const Rect& control);
 
-// The field name an entry caption "(n)name" stands for: the text between its
-// first ")" and the next ")" (or the end).
-QString caption_field(const QString& caption);
-
 // Which entry cells can be used in the current operation: in 审核 only the cell
 // whose caption names the field 审核, otherwise every cell.
 std::vector<bool> grid_audit_lock(const QStringList& captions, const QString& current_operation);

@@ -375,8 +375,8 @@ void send_tolerance_mail(const Progress& progress, const QString& probe_host)
             return;
         }
     }
-    const db::RowSet rows =
-        accessfield::select_rows(fun_ml::size_db_path(), QStringLiteral("mail_data"), QStringLiteral("超差数据"));
+    const db::RowSet rows = accessfield::select_rows(fun_ml::size_db_path(), accessfield::keys::kOutbox,
+                                                     QStringLiteral("超差数据"), accessfield::ReadContext());
     if (rows.isEmpty()) return;
     const QString probe = probe_host.trimmed().isEmpty() ? mail_server_probe(grid_text(grid, 6, 3)) : probe_host;
     if (!fun_ml::host_reachable(probe)) {
@@ -431,7 +431,7 @@ bool system_exit(ShellState& shell, const Progress& progress, const QString& pro
     }
     send_tolerance_mail(progress, probe_host);
     shell.current_operation = QStringLiteral("退出");
-    use_log::write_use_log(shell);
+    use_log::write_use_log(shell.use_log_entry());
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "mainwindow/mod_mdimain_input.h"
 
 #include "data/db_files.h"
+#include "inspection/numbers.h"
 #include "mainwindow/layout_engine.h"
 #include "shell/window_catalogue.h"
 
@@ -31,7 +32,7 @@ std::optional<ItemCells> data_label_change(const ShellState& shell, bool force)
     const QChar keep = shell.option_flags.isEmpty() ? QLatin1Char('0') : shell.option_flags.at(0);
     if (!force && keep != QLatin1Char('0')) return std::nullopt;
 
-    const double process = mod_mdimain_set::leading_number(shell.process_number());
+    const double process = entry::leading_number(shell.process_number());
     db::RowSet rows;
     {
         db::Connection c = fun_ml::connect(fun_ml::system_db_path());
@@ -53,7 +54,7 @@ std::optional<ItemCells> data_label_change(const ShellState& shell, bool force)
     }
     std::vector<bool> marked(std::size_t(items), true);
     for (int r = 0; r < rows.recordCount(); ++r) {
-        const double k = mod_mdimain_set::leading_number(rows.text(4, r));
+        const double k = entry::leading_number(rows.text(4, r));
         if (k >= 1 && k <= items && k == double(qint64(k))) marked[std::size_t(k) - 1] = false;
     }
     for (bool m : marked) cells.texts.push_back(m ? QStringLiteral("/") : QString());

@@ -80,11 +80,13 @@ SeriesCheck series_check(ShellState& shell, int item, const std::function<bool(c
 {
     const db::RowSet series = fun_ml::series_list();
     if (series.isEmpty()) return SeriesCheck::NoSeries;
-    fun_ml::series_labels_refresh(shell);
+    refresh_series_labels(shell);
 
     const QString first = series.text(0, 0);
     const QString system = fun_ml::system_db_path();
-    auto read_rows = [&] { return accessfield::select_rows(system, QStringLiteral("Tablewidth"), first); };
+    auto read_rows = [&] {
+        return accessfield::select_rows(system, accessfield::keys::kTableWidths, first, accessfield::ReadContext());
+    };
     auto read_columns = [&] {
         const auto fields = accessfield::table_field_list(system, first);
         return fields ? fields->names : QStringList();
@@ -129,7 +131,7 @@ void label_restore(ShellState& shell, const std::function<QString(const QString&
                          (w == QStringLiteral("报告设置") && shell.sub_page == QStringLiteral("模板清单"));
     if (!follows || !combo_text) return;
     shell.current_series = combo_text(w);
-    shell.drawing_number_caption = fun_ml::drawing_number_caption(shell);
+    shell.drawing_number_caption = fun_ml::drawing_number_caption(shell.current_series);
     shell.record_layout = fun_ml::inspection_series_lookup(shell.current_series);
 }
 
@@ -159,7 +161,7 @@ bool run_item(ShellState& shell, int item, const Hooks& hooks)
         }
         case 3:
         case 4: {
-            fun_ml::series_labels_refresh(shell);
+            refresh_series_labels(shell);
             call(hooks.open, item == 3 ? QStringLiteral("Frm_size_name_set") : QStringLiteral("Frm_size_wordreport"));
             clear_drawing(shell);
             call(hooks.picturevisual);

@@ -10,7 +10,7 @@ namespace picture_pane {
 
 std::optional<PictureState> drawing_pictures(const ShellState& shell)
 {
-    const QString drawing = fun_ml::status_panel_value(shell);
+    const QString drawing = fun_ml::status_panel_value(shell.drawing_panel());
     const QString series = shell.current_series;
     if (series.isEmpty()) return std::nullopt;
     db::Connection c = fun_ml::connect(fun_ml::system_db_path());

@@ -5,6 +5,7 @@
 #include "data/lookups.h"
 #include "entry/check_input_value.h"
 #include "inspection/classify.h"
+#include "inspection/numbers.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -40,13 +41,14 @@ QString date_text(const db::Value& v)
 
 db::RowSet item_rows(const ShellState& shell)
 {
-    return accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("sizebase_data"),
-                                    fun_ml::status_panel_value(shell));
+    return accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kInspectionItems,
+                                    fun_ml::status_panel_value(shell.drawing_panel()), accessfield::ReadContext());
 }
 
 db::RowSet colour_rows()
 {
-    return accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("颜色设置"), QString());
+    return accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kColourSettings, QString(),
+                                    accessfield::ReadContext());
 }
 
 db::RowSet value_list_for(const QString& caption, const ValueListReader& value_lists)
@@ -72,12 +74,12 @@ std::optional<std::vector<mod_mdimain_set::ListColumn>> process_list_columns(con
     const qsizetype drawing = captions.indexOf(QStringLiteral("图号"));
     if (drawing >= 0) captions[drawing] = shell.drawing_number_caption;
 
-    const db::RowSet stored =
-        accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("字段宽度"), kProcessPage, shell);
+    const db::RowSet stored = accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kFieldWidths,
+                                                       kProcessPage, shell.read_context());
     const bool use_stored = !stored.isEmpty() && stored.recordCount() == fields->count() && stored.fieldCount() > 0;
     std::vector<mod_mdimain_set::ListColumn> columns;
     for (int i = 0; i < fields->count(); ++i) {
-        double w = use_stored ? mod_mdimain_set::leading_number(stored.text(stored.fieldCount() - 1, i)) : 2000.0;
+        double w = use_stored ? entry::leading_number(stored.text(stored.fieldCount() - 1, i)) : 2000.0;
         if (w < 600) w = 600;
         if (i == kProcessNumberField) w = 1;
         columns.push_back({captions[i], w});
@@ -87,8 +89,9 @@ std::optional<std::vector<mod_mdimain_set::ListColumn>> process_list_columns(con
 
 std::vector<saving::ListRow> xuncheck_records(const ShellState& shell)
 {
-    const db::RowSet rows = accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("过程参数"),
-                                                     fun_ml::status_panel_value(shell), shell);
+    const db::RowSet rows =
+        accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kProcessParameters,
+                                 fun_ml::status_panel_value(shell.drawing_panel()), shell.read_context());
     std::vector<saving::ListRow> out;
     for (int r = 0; r < rows.recordCount(); ++r) {
         saving::ListRow line;
@@ -119,7 +122,7 @@ int coulour_change(const QString& value, int column, const db::RowSet& item_rows
                    const db::RowSet& value_list, const ShellState& shell)
 {
     const std::optional<entry::Classified> c =
-        entry::classify_value(value, column, colour_rows, item_rows, value_list, shell);
+        entry::classify_value(value, column, colour_rows, item_rows, value_list, shell.column_counts.header);
     return c ? c->colour : saving::kBlack;
 }
 
@@ -127,7 +130,7 @@ std::vector<saving::ListRow> inputdata(const ShellState& shell, const QStringLis
                                        const ValueListReader& value_lists)
 {
     std::vector<saving::ListRow> out;
-    const QString drawing = fun_ml::status_panel_value(shell);
+    const QString drawing = fun_ml::status_panel_value(shell.drawing_panel());
     if (!drawing.isEmpty()) {
         db::RowSet records;
         {
@@ -161,8 +164,8 @@ std::vector<saving::ListRow> inputdata(const ShellState& shell, const QStringLis
     for (int col = a + 2; col <= a + b + 1; ++col) {
         const int cell = col - 2;
         if (cell >= captions.size()) break;
-        const entry::ItemRule rule =
-            entry::item_rule(col, colours, items, value_list_for(captions[cell], value_lists), shell);
+        const entry::ItemRule rule = entry::item_rule(col, colours, items, value_list_for(captions[cell], value_lists),
+                                                      shell.column_counts.header);
         for (int r = int(out.size()) - 1; r >= 0; --r) {
             saving::ListRow& line = out[std::size_t(r)];
             if (col >= line.texts.size()) continue;

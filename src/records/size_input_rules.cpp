@@ -91,13 +91,13 @@ void check_measured_value(Panel& panel, int index, const QString& caption, const
 
 void leave_check(ShellState& shell, Panel& panel, int index, const entry::LeaveHooks& hooks)
 {
-    const QString drawing = fun_ml::status_panel_value(shell);
+    const QString drawing = fun_ml::status_panel_value(shell.drawing_panel());
     if (drawing.isEmpty()) return;
     if (!item_cell(shell, index)) return;
 
     const QString path = fun_ml::system_db_path();
-    const db::RowSet items = accessfield::select_rows(path, QStringLiteral("sizebase_data"), drawing, shell);
-    const db::RowSet colours = accessfield::select_rows(path, QStringLiteral("颜色设置"), QString(), shell);
+    const db::RowSet items = accessfield::select_rows(path, accessfield::keys::kInspectionItems, drawing, shell.read_context());
+    const db::RowSet colours = accessfield::select_rows(path, accessfield::keys::kColourSettings, QString(), shell.read_context());
 
     const QString caption = panel.caption(index);
     const QString field = entry::field_of_caption(caption);

@@ -1,5 +1,6 @@
 // 报告设置: the report templates of a series (模板清单) and the cell map of a
 // template (模板设置).
+#include "inspection/numbers.h"
 #include "recordsetup/report_set_rules.h"
 
 #include "entry/key_filter.h"
@@ -206,7 +207,7 @@ bool key_is_free(const ShellState& shell, const KeyQuery& q)
             if (!saving::exactly(q.rows, 1, r, q.key2)) return false;
         return true;
     };
-    const int mode = int(mod_mdimain_set::leading_number(shell.mode_code));
+    const int mode = int(entry::leading_number(shell.mode_code));
     if (mode == 0) return q.table_key == QStringLiteral("报告模板") && one_series();
     if (mode != 2) return false;
     if (q.table_key == QLatin1String("wordreport")) return saving::same_row(shell, q.rows, q.found_count, 3, q.key1);

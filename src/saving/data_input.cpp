@@ -57,13 +57,13 @@ RecordInput pack_record(const ShellState& shell, const EntryCells& cells, const 
 
 SaveOutcome save_record_from_panel(SaveContext& ctx, QStringList&)
 {
-    const QString drawing = fun_ml::status_panel_value(ctx.shell);
+    const QString drawing = fun_ml::status_panel_value(ctx.shell.drawing_panel());
     const auto record_fields = accessfield::table_field_list(fun_ml::size_db_path(), drawing);
-    const db::RowSet recipients =
-        accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("mail_man_set"), ctx.shell.current_series);
+    const db::RowSet recipients = accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kRecipients,
+                                                           ctx.shell.current_series, accessfield::ReadContext());
     const auto outbox_fields = accessfield::table_field_list(fun_ml::size_db_path(), QStringLiteral("mail_data"));
-    const db::RowSet settings =
-        accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("颜色设置"), QString());
+    const db::RowSet settings = accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kColourSettings,
+                                                         QString(), accessfield::ReadContext());
 
     // A read that failed is not a read that found nothing: without it the
     // record's mail could not be queued, so nothing is saved.

@@ -1,7 +1,7 @@
 #include "saving/key_is_free.h"
 
 #include "data/db_files.h"
-#include "mainwindow/layout_engine.h"
+#include "inspection/numbers.h"
 #include "saving/day_text.h"
 #include "shell/window_catalogue.h"
 
@@ -24,7 +24,7 @@ const QChar kSep = QLatin1Char('\\');
 // A number as the leading number of a text, bound as a whole number when it is one.
 Value number_value(const QString& text)
 {
-    const double v = mod_mdimain_set::leading_number(text);
+    const double v = entry::leading_number(text);
     if (std::floor(v) == v && std::fabs(v) < 9.0e15) return Value(qint64(v));
     return Value(v);
 }
@@ -37,7 +37,7 @@ struct Found {
 
 int mode_of(const ShellState& shell)
 {
-    return int(mod_mdimain_set::leading_number(shell.mode_code));
+    return int(entry::leading_number(shell.mode_code));
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include "data/lookups.h"
 #include "data/saver_kit.h"
 #include "inspection/classify.h"
-#include "mainwindow/layout_engine.h"
+#include "inspection/mail_subject.h"
+#include "inspection/numbers.h"
 #include "platform/dialogs.h"
 #include "saving/day_text.h"
 #include "saving/save_failure.h"
@@ -265,7 +266,7 @@ void tell_no_recipient(const ShellState& shell, const RowSet& settings)
 std::optional<QString> record_table_drawing(const ShellState& shell, bool columns_fit, const QString& failed_line,
                                             const QString& reason)
 {
-    const QString drawing = fun_ml::status_panel_value(shell);
+    const QString drawing = fun_ml::status_panel_value(shell.drawing_panel());
     if (drawing.isEmpty() || fun_ml::is_fixed_table_name(drawing) || !columns_fit) {
         show_database_error(kFailedTitle, failed_line, DatabaseError{reason, 0});
         return std::nullopt;
@@ -296,7 +297,7 @@ QString tolerance_class_name(const RowSet& settings, int colour)
     if (settings.isEmpty()) return QString();
     for (int f = 1; f <= 4 && f < settings.fieldCount(); ++f) {
         if (settings.at(f, 0).isEmptyText()) continue;
-        const double v = mod_mdimain_set::leading_number(settings.text(f, 0));
+        const double v = entry::leading_number(settings.text(f, 0));
         if (std::llround(v) == colour) return entry::tolerance_class_name(classes[f - 1]);
     }
     return QString();

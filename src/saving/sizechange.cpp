@@ -4,6 +4,7 @@
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
 #include "data/saver_kit.h"
+#include "inspection/numbers.h"
 #include "mainwindow/layout_engine.h"
 #include "platform/dialogs.h"
 #include "saving/day_text.h"
@@ -37,7 +38,7 @@ std::optional<Picked> picked_record(const WindowView& view)
     if (!view.selected) return std::nullopt;
     Picked p;
     p.number_text = view.selected->text(0);
-    p.number = qint64(mod_mdimain_set::leading_number(p.number_text));
+    p.number = qint64(entry::leading_number(p.number_text));
     p.date_text = view.selected->text(1);
     p.day = read_day(p.date_text);
     if (!p.day.isValid()) return std::nullopt;
@@ -65,7 +66,7 @@ ListRow line_of(const WindowView& view, int columns)
 std::optional<AuditLock> picked_lock(db::Connection& c, const ShellState& shell, const QString& drawing,
                                      const Picked& picked)
 {
-    const bool dated = mod_mdimain_set::leading_number(shell.no_date_flag) == 0;
+    const bool dated = entry::leading_number(shell.no_date_flag) == 0;
     return audit_lock(c, drawing, day_text(picked.day), dated ? std::optional<qint64>(picked.number) : std::nullopt);
 }
 
@@ -114,7 +115,7 @@ SaveOutcome sizechange(SaveContext& ctx)
     const std::optional<Picked> picked = picked_record(ctx.view);
     if (!picked) return SaveOutcome::refused();
 
-    const QString panel = fun_ml::status_panel_value(ctx.shell);
+    const QString panel = fun_ml::status_panel_value(ctx.shell.drawing_panel());
     const auto fields = accessfield::table_field_list(fun_ml::size_db_path(), panel);
     const int n = ctx.shell.entry_cell_count;
     const std::optional<QString> drawing =
@@ -158,7 +159,7 @@ SaveOutcome sizecheck(SaveContext& ctx)
     const std::optional<Picked> picked = picked_record(ctx.view);
     if (!picked) return SaveOutcome::refused();
 
-    const QString drawing = fun_ml::status_panel_value(ctx.shell);
+    const QString drawing = fun_ml::status_panel_value(ctx.shell.drawing_panel());
     const auto fields = accessfield::table_field_list(fun_ml::size_db_path(), drawing);
     if (drawing.isEmpty() || fun_ml::is_fixed_table_name(drawing) || !fields) {
         show_database_error(kFailedTitle, QStringLiteral("检验记录没有审核"),

@@ -27,3 +27,23 @@ bool ShellState::option(int position) const
     if (position < 1 || position > option_flags.size()) return false;
     return option_flags.at(position - 1) == QLatin1Char('1');
 }
+
+use_log::Entry ShellState::use_log_entry() const
+{
+    return {user_panel(), window_name, sub_page, fun_ml::status_panel_value(drawing_panel()), current_operation};
+}
+
+void ShellState::set_series_labels(const fun_ml::SeriesLabels& labels)
+{
+    current_series = labels.current_series;
+    drawing_number_caption = labels.drawing_number_caption;
+    record_layout = labels.record_layout;
+}
+
+bool refresh_series_labels(ShellState& shell)
+{
+    fun_ml::SeriesLabels labels = shell.series_labels();
+    const bool ok = fun_ml::series_labels_refresh(labels);
+    shell.set_series_labels(labels);
+    return ok;
+}

@@ -2,6 +2,10 @@
 // travels between windows. One instance, owned by MDImain.
 #pragma once
 
+#include "data/keyed_reads.h"
+#include "data/lookups.h"
+#include "data/use_log.h"
+
 #include <QString>
 
 #include <functional>
@@ -58,6 +62,15 @@ struct ShellState {
     // Option flag at position 1…n; the text is read padded with "0".
     bool option(int position) const;
 
+    // What the data layer reads of this state.
+    accessfield::ReadContext read_context() const { return {window_name, current_series}; }
+    use_log::Entry use_log_entry() const;
+    fun_ml::SeriesLabels series_labels() const { return {current_series, drawing_number_caption, record_layout}; }
+    void set_series_labels(const fun_ml::SeriesLabels& labels);
+
 private:
     QString process_number_;
 };
+
+// series_labels_refresh on the shell's series labels.
+bool refresh_series_labels(ShellState& shell);

@@ -42,8 +42,8 @@ std::optional<QStringList> department_list(QString* error)
 {
     const db::RowSet ops =
         query(QStringLiteral("SELECT DISTINCT \"Department\" FROM \"MSysCaoZuo\" ORDER BY \"Department\""));
-    const db::RowSet base =
-        accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("基础资料"), QStringLiteral("工作部门"));
+    const db::RowSet base = accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kBasicData,
+                                                     QStringLiteral("工作部门"), accessfield::ReadContext());
     for (const db::RowSet* rs : {&ops, &base}) {
         if (rs->failed()) {
             if (error) *error = rs->error();
@@ -150,8 +150,8 @@ ResetOutcome reset_by_mail(const QString& department, const QString& user, const
         }
     }
 
-    const db::RowSet recipients =
-        accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("找回密码"), department);
+    const db::RowSet recipients = accessfield::select_rows(
+        fun_ml::system_db_path(), accessfield::keys::kPasswordRecovery, department, accessfield::ReadContext());
     const db::RowSet op = operator_row(department, user);
     const int name_col = recipients.fieldIndex(QStringLiteral("收件人姓名"));
     const int mail_col = recipients.fieldIndex(QStringLiteral("收件人邮箱"));

@@ -46,8 +46,8 @@ protected:
 
 TEST_F(AccessField, KeyedReadsSelectOrderAndShapeAsTheirKeySays)
 {
-    ShellState shell;
-    shell.window_name = QStringLiteral("数据记录");
+    accessfield::ReadContext context;
+    context.window_name = QStringLiteral("数据记录");
     const QString sys = home.system_db(), size = home.size_db();
     struct Case {
         QString path, key, value;
@@ -81,7 +81,7 @@ TEST_F(AccessField, KeyedReadsSelectOrderAndShapeAsTheirKeySays)
         {size, "颜色设置", "", 0, 0},  // only tables of the named file
     };
     for (const auto& c : cases) {
-        db::RowSet rs = select_rows(c.path, c.key, c.value, shell);
+        db::RowSet rs = select_rows(c.path, accessfield::ReadKey::table(c.key), c.value, context);
         EXPECT_EQ(rs.recordCount(), c.records)
             << c.key.toStdString() << " / " << c.value.toStdString() << " " << rs.error().toStdString();
         if (c.records) {
@@ -89,11 +89,11 @@ TEST_F(AccessField, KeyedReadsSelectOrderAndShapeAsTheirKeySays)
         }
     }
 
-    db::RowSet steps = select_rows(sys, QStringLiteral("过程参数"), QStringLiteral("A1"), shell);
+    db::RowSet steps = select_rows(sys, accessfield::keys::kProcessParameters, QStringLiteral("A1"), context);
     EXPECT_EQ(steps.text(3, 0), QStringLiteral("1")) << "ordered by step number";
     EXPECT_EQ(steps.text(4, 0), QStringLiteral("3"));
 
-    db::RowSet grid = select_rows(sys, QStringLiteral("颜色设置"), QString());
+    db::RowSet grid = select_rows(sys, accessfield::keys::kColourSettings, QString(), accessfield::ReadContext());
     ASSERT_EQ(grid.recordCount(), 9);
     for (int r = 0; r < 9; ++r) EXPECT_EQ(grid.at(0, r).toInt(), r + 1);
     EXPECT_EQ(grid.text(1, 0), QStringLiteral("255"));
@@ -103,7 +103,8 @@ TEST_F(AccessField, KeyedReadsSelectOrderAndShapeAsTheirKeySays)
 TEST_F(AccessField, WrongKeyReadsNothing)
 {
     qputenv("QUENVOR_DB_KEY", QByteArray(64, 'a'));
-    EXPECT_TRUE(select_rows(home.system_db(), QStringLiteral("T_System"), QString()).isEmpty());
+    EXPECT_TRUE(select_rows(home.system_db(), accessfield::keys::kSystemRights, QString(), accessfield::ReadContext())
+                    .isEmpty());
     EXPECT_FALSE(accessfield::table_field_list(home.system_db(), QStringLiteral("T_System")));
     EXPECT_FALSE(accessfield::rows_exist(QStringLiteral("Department"), QStringLiteral("MSysCaoZuo")));
     qunsetenv("QUENVOR_DB_KEY");
@@ -195,15 +196,15 @@ TEST_F(AccessField, ProbesNarrowReadsAndTableExistence)
     EXPECT_TRUE(rows_exist(QString(), QStringLiteral("mail_man_set")));
     EXPECT_FALSE(rows_exist(QStringLiteral("S1"), QStringLiteral("档案目录"))) << "no series table yet";
 
-    ShellState shell;
-    shell.current_series = QStringLiteral("S1");
+    accessfield::ReadContext context;
+    context.current_series = QStringLiteral("S1");
     db::RowSet lens =
-        accessfield::field_choice_rows(QStringLiteral("检验表尾"), QStringLiteral("炉号"), QString(), shell);
+        accessfield::field_choice_rows(QStringLiteral("检验表尾"), QStringLiteral("炉号"), QString(), context);
     ASSERT_EQ(lens.recordCount(), 2);
     EXPECT_EQ(lens.text(0, 0), QStringLiteral("50"));
     EXPECT_EQ(lens.text(0, 1), QStringLiteral("255"));
     EXPECT_TRUE(
-        accessfield::field_choice_rows(QStringLiteral("其他"), QStringLiteral("炉号"), QString(), shell).isEmpty());
+        accessfield::field_choice_rows(QStringLiteral("其他"), QStringLiteral("炉号"), QString(), context).isEmpty());
 
     db::RowSet series =
         accessfield::template_series_rows(home.system_db(), QStringLiteral("wordreport"), QStringLiteral("R.DOCX"));

@@ -12,12 +12,12 @@ TEST(Lookups, NoSeriesGivesTheNoticeAndTheEmptyState)
 {
     ProgramFolder home;
     dialogs::Recorder rec;
-    ShellState shell;
-    shell.current_series = QStringLiteral("旧");
-    EXPECT_TRUE(fun_ml::series_labels_refresh(shell));
-    EXPECT_EQ(shell.current_series, QString());
-    EXPECT_EQ(shell.drawing_number_caption, QStringLiteral("图号"));
-    EXPECT_EQ(shell.record_layout, QStringLiteral("0/0/0/0"));
+    fun_ml::SeriesLabels labels;
+    labels.current_series = QStringLiteral("旧");
+    EXPECT_TRUE(fun_ml::series_labels_refresh(labels));
+    EXPECT_EQ(labels.current_series, QString());
+    EXPECT_EQ(labels.drawing_number_caption, QStringLiteral("图号"));
+    EXPECT_EQ(labels.record_layout, QStringLiteral("0/0/0/0"));
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].text, QStringLiteral("系列无数据：请在【系统设置→系统基础数据→系列】中添加"));
     EXPECT_EQ(rec.calls[0].timeout_ms, 3000);
@@ -37,11 +37,11 @@ TEST(Lookups, SeriesCaptionsAndLayoutCounts)
         INSERT INTO 检验表尾 VALUES (1, 'S2', '结论', 255, '');
         INSERT INTO 检验数量 (系列, 图号, 检验数量) VALUES ('S1', 'A1', 1), ('S1', 'A2', 1), ('S1', 'A3', 1), ('S2', 'B1', 1);
     )"));
-    ShellState shell;
-    EXPECT_TRUE(fun_ml::series_labels_refresh(shell));
-    EXPECT_EQ(shell.current_series, QStringLiteral("S1")) << "the first series in 序号 order";
-    EXPECT_EQ(shell.drawing_number_caption, QStringLiteral("产品图号"));
-    EXPECT_EQ(shell.record_layout, QStringLiteral("2/0/0/3"));
+    fun_ml::SeriesLabels labels;
+    EXPECT_TRUE(fun_ml::series_labels_refresh(labels));
+    EXPECT_EQ(labels.current_series, QStringLiteral("S1")) << "the first series in 序号 order";
+    EXPECT_EQ(labels.drawing_number_caption, QStringLiteral("产品图号"));
+    EXPECT_EQ(labels.record_layout, QStringLiteral("2/0/0/3"));
     EXPECT_TRUE(rec.calls.empty());
 
     EXPECT_EQ(fun_ml::series_list().recordCount(), 2);
@@ -54,9 +54,9 @@ TEST(Lookups, SeriesCaptionsAndLayoutCounts)
         const char* caption;
     } cases[] = {{"S1", "产品图号"}, {"s1", "产品图号"}, {"S2", "图号"}, {"S3", "图号"}, {"S9", "图号"}, {"", ""}};
     for (const Case& c : cases) {
-        shell.current_series = QString::fromUtf8(c.series);
+        labels.current_series = QString::fromUtf8(c.series);
         bool ok = false;
-        EXPECT_EQ(fun_ml::drawing_number_caption(shell, &ok), QString::fromUtf8(c.caption)) << c.series;
+        EXPECT_EQ(fun_ml::drawing_number_caption(labels.current_series, &ok), QString::fromUtf8(c.caption)) << c.series;
         EXPECT_TRUE(ok);
     }
 }
@@ -70,29 +70,24 @@ TEST(Lookups, FailedReadsAreToldApart)
     EXPECT_EQ(fun_ml::inspection_series_lookup(QStringLiteral("S1"), &ok), QString());
     EXPECT_FALSE(ok);
     EXPECT_TRUE(fun_ml::series_list().failed());
-    ShellState shell;
-    shell.current_series = QStringLiteral("S1");
-    shell.record_layout = QStringLiteral("1/0/1/1");
-    EXPECT_FALSE(fun_ml::series_labels_refresh(shell));
-    EXPECT_EQ(shell.current_series, QStringLiteral("S1")) << "left as it was";
-    EXPECT_EQ(shell.record_layout, QStringLiteral("1/0/1/1"));
+    fun_ml::SeriesLabels labels;
+    labels.current_series = QStringLiteral("S1");
+    labels.record_layout = QStringLiteral("1/0/1/1");
+    EXPECT_FALSE(fun_ml::series_labels_refresh(labels));
+    EXPECT_EQ(labels.current_series, QStringLiteral("S1")) << "left as it was";
+    EXPECT_EQ(labels.record_layout, QStringLiteral("1/0/1/1"));
     EXPECT_TRUE(rec.calls.empty()) << "a failed read is no empty list";
 }
 
 TEST(Lookups, OpenDrawingOfStatusPanelFour)
 {
     struct Case {
-        const char* caption;
-        const char* number;
+        const char* panel;
         const char* value;
-    } cases[] = {
-        {"图号", "A-1", "A-1"}, {"产品图号", "B2", "B2"}, {"", "", ""}, {"图号", "", ""}, {"图号", "A：1", ""}};
-    for (const Case& c : cases) {
-        ShellState shell;
-        shell.drawing_caption_shown = QString::fromUtf8(c.caption);
-        shell.drawing_number = QString::fromUtf8(c.number);
-        EXPECT_EQ(fun_ml::status_panel_value(shell), QString::fromUtf8(c.value)) << c.caption << c.number;
-    }
+    } cases[] = {{"图号：A-1", "A-1"}, {"产品图号：B2", "B2"}, {"", ""},
+                 {"图号：", ""},       {"图号：A：1", ""},     {"A-1", ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(fun_ml::status_panel_value(QString::fromUtf8(c.panel)), QString::fromUtf8(c.value)) << c.panel;
 }
 
 TEST(Lookups, MissingItemsOfADrawing)
@@ -110,12 +105,11 @@ TEST(Lookups, MissingItemsOfADrawing)
     cols << QStringLiteral("f1 TEXT(50)");
     exec_sql(home.size_db(), QStringLiteral("CREATE TABLE A1 (%1)").arg(cols.join(", ")));
 
-    ShellState shell;
-    shell.current_series = QStringLiteral("S1");
-    EXPECT_EQ(fun_ml::item_column_difference(QStringLiteral("A1"), shell), std::optional<int>(6));
-    EXPECT_EQ(fun_ml::item_column_difference(QStringLiteral("B1"), shell), std::nullopt) << "no record table";
+    const QString series = QStringLiteral("S1");
+    EXPECT_EQ(fun_ml::item_column_difference(QStringLiteral("A1"), series), std::optional<int>(6));
+    EXPECT_EQ(fun_ml::item_column_difference(QStringLiteral("B1"), series), std::nullopt) << "no record table";
     exec_sql(home.system_db(), QStringLiteral("INSERT INTO sizebase_data (图号, 序号) VALUES ('A1', 5)"));
-    EXPECT_EQ(fun_ml::item_column_difference(QStringLiteral("A1"), shell), std::optional<int>(5));
+    EXPECT_EQ(fun_ml::item_column_difference(QStringLiteral("A1"), series), std::optional<int>(5));
 }
 
 TEST(Lookups, ReservedEntriesAndFixedTableNames)

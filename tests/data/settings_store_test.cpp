@@ -99,7 +99,7 @@ TEST(UseLog, RowTakesEveryValueFromTheShellStateAndTheClock)
         shell.drawing_caption_shown = c.caption;
         shell.drawing_number = c.drawing;
         shell.current_operation = c.operation;
-        ASSERT_TRUE(use_log::write_use_log(shell));
+        ASSERT_TRUE(use_log::write_use_log(shell.use_log_entry()));
     }
     wallclock::set_now(QDateTime());
 
@@ -119,7 +119,7 @@ TEST(UseLog, AfternoonHoursUseTheTwentyFourHourClock)
     wallclock::set_now(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)));
     ShellState shell;
     shell.current_operation = QStringLiteral("退出");
-    ASSERT_TRUE(use_log::write_use_log(shell));
+    ASSERT_TRUE(use_log::write_use_log(shell.use_log_entry()));
     wallclock::set_now(QDateTime());
     db::Connection conn = fun_ml::connect(home.system_db());
     const db::RowSet rows = conn.query(QStringLiteral("SELECT 日期, 时间 FROM 使用日志"));

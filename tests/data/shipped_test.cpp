@@ -46,7 +46,9 @@ TEST(Shipped, EveryFixedTableHasItsColumnsInOrderAndNothingElse)
         for (const auto& c : t.columns) names << QString::fromUtf8(c.name), types << ado_name(c.type);
         EXPECT_EQ(fl->names, names) << t.name;
         EXPECT_EQ(fl->types, types) << t.name;
-        EXPECT_EQ(accessfield::select_rows(file, QString::fromUtf8(t.name), QString()).recordCount(),
+        EXPECT_EQ(accessfield::select_rows(file, accessfield::ReadKey::table(QString::fromUtf8(t.name)), QString(),
+                                           accessfield::ReadContext())
+                      .recordCount(),
                   int(t.rows.size()))
             << t.name;
         tables_in_file[QString::fromUtf8(t.file)] << QString::fromUtf8(t.name);
@@ -75,7 +77,8 @@ TEST(Shipped, EveryFixedTableHasItsColumnsInOrderAndNothingElse)
 TEST(Shipped, RightsCatalogueAndRoleDefaultsHoldTogether)
 {
     ProgramFolder home;
-    db::RowSet rights = accessfield::select_rows(home.system_db(), QStringLiteral("T_System"), QString());
+    db::RowSet rights = accessfield::select_rows(home.system_db(), accessfield::keys::kSystemRights, QString(),
+                                                 accessfield::ReadContext());
     ASSERT_EQ(rights.recordCount(), 125);
     QMap<QString, int> row_of_code;
     QSet<QString> functions, commands;
@@ -98,7 +101,8 @@ TEST(Shipped, RightsCatalogueAndRoleDefaultsHoldTogether)
     EXPECT_EQ(rights.text(1, 24), QStringLiteral("操作员管理"));
     for (int pos = 25; pos <= 30; ++pos) EXPECT_TRUE(rights.text(3, pos - 1).startsWith(QStringLiteral("0106")));
 
-    db::RowSet roles = accessfield::select_rows(home.system_db(), QStringLiteral("T_Part"), QString());
+    db::RowSet roles = accessfield::select_rows(home.system_db(), accessfield::keys::kRightParts, QString(),
+                                                accessfield::ReadContext());
     ASSERT_EQ(roles.recordCount(), 3);
     EXPECT_EQ(roles.text(1, 0), QStringLiteral("普通用户"));
     for (int r = 0; r < 3; ++r) {
@@ -123,7 +127,8 @@ TEST(Shipped, RightsCatalogueAndRoleDefaultsHoldTogether)
 TEST(Shipped, SettingsGridAndAdministrator)
 {
     ProgramFolder home;
-    db::RowSet grid = accessfield::select_rows(home.system_db(), QStringLiteral("颜色设置"), QString());
+    db::RowSet grid = accessfield::select_rows(home.system_db(), accessfield::keys::kColourSettings, QString(),
+                                               accessfield::ReadContext());
     ASSERT_EQ(grid.recordCount(), 9);
     QSet<QString> colours;
     for (int f = 1; f <= 4; ++f) {
@@ -169,7 +174,8 @@ TEST(Shipped, SettingsGridAndAdministrator)
 TEST(Shipped, DataInitialisationStatementsRunOnTheirFiles)
 {
     ProgramFolder home;
-    db::RowSet nodes = accessfield::select_rows(home.system_db(), QStringLiteral("Dict_ClearData"), QString());
+    db::RowSet nodes = accessfield::select_rows(home.system_db(), accessfield::keys::kClearData, QString(),
+                                                accessfield::ReadContext());
     ASSERT_EQ(nodes.recordCount(), 18);
     const QStringList markers = {"delete * from 数据记录", "delete * from 档案目录", "delete * from 基础资料"};
     for (int r = 0; r < nodes.recordCount(); ++r) {

@@ -31,7 +31,7 @@ TEST_F(Classification, WorkedExamplesAndLimitsExactlyHit)
         {"10.2+", 3, kRed},
     };
     for (const auto& c : cases) {
-        const auto r = entry::classify_value(QString::fromUtf8(c.value), 4, colours, items, db::RowSet(), shell);
+        const auto r = entry::classify_value(QString::fromUtf8(c.value), 4, colours, items, db::RowSet(), shell.column_counts.header);
         ASSERT_TRUE(r) << c.value;
         EXPECT_EQ(r->value, QString::fromUtf8(c.value));
         EXPECT_EQ(r->tolerance_class, c.cls) << c.value;
@@ -63,7 +63,7 @@ TEST_F(Classification, PlaceholderEmptyAndTextParts)
     };
     for (const auto& c : cases) {
         const auto r = entry::classify_value(QString::fromUtf8(c.value), c.column, colours, items,
-                                             c.with_list ? list : db::RowSet(), shell);
+                                             c.with_list ? list : db::RowSet(), shell.column_counts.header);
         ASSERT_TRUE(r) << c.value;
         EXPECT_EQ(r->colour, c.colour) << c.value << " column " << c.column;
     }
@@ -72,7 +72,7 @@ TEST_F(Classification, PlaceholderEmptyAndTextParts)
 
 TEST_F(Classification, ThreePartsNoticeAndMissingInputsGiveNoResult)
 {
-    EXPECT_FALSE(entry::classify_value(QStringLiteral("1-2-3"), 4, colours, items, db::RowSet(), shell));
+    EXPECT_FALSE(entry::classify_value(QStringLiteral("1-2-3"), 4, colours, items, db::RowSet(), shell.column_counts.header));
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].text, QStringLiteral("1-2-3最多只能两个数据"));
     EXPECT_EQ(rec.calls[0].timeout_ms, 1200);
@@ -80,10 +80,10 @@ TEST_F(Classification, ThreePartsNoticeAndMissingInputsGiveNoResult)
     EXPECT_EQ(rec.calls[0].caption, dialogs::program_caption());
     rec.clear();
 
-    EXPECT_FALSE(entry::classify_value(QStringLiteral("10"), 8, colours, items, db::RowSet(), shell));  // no item row
-    EXPECT_FALSE(entry::classify_value(QStringLiteral("10"), 7, colours, items, db::RowSet(), shell));  // no 基准值
-    EXPECT_FALSE(entry::classify_value(QStringLiteral("10.11"), 4, db::RowSet(), items, db::RowSet(), shell));
-    const auto inside = entry::classify_value(QStringLiteral("10.02"), 4, db::RowSet(), items, db::RowSet(), shell);
+    EXPECT_FALSE(entry::classify_value(QStringLiteral("10"), 8, colours, items, db::RowSet(), shell.column_counts.header));  // no item row
+    EXPECT_FALSE(entry::classify_value(QStringLiteral("10"), 7, colours, items, db::RowSet(), shell.column_counts.header));  // no 基准值
+    EXPECT_FALSE(entry::classify_value(QStringLiteral("10.11"), 4, db::RowSet(), items, db::RowSet(), shell.column_counts.header));
+    const auto inside = entry::classify_value(QStringLiteral("10.02"), 4, db::RowSet(), items, db::RowSet(), shell.column_counts.header);
     ASSERT_TRUE(inside);  // class 0 needs no colour
     EXPECT_EQ(inside->colour, 0);
     EXPECT_TRUE(rec.calls.empty());
@@ -121,11 +121,11 @@ TEST_F(Classification, OneRuleForAColumnAnswersEveryValueAsTheSingleValuePath)
     for (const Column& col : columns) {
         const db::RowSet values_list = col.with_list ? list : db::RowSet();
         const db::RowSet colour_rows = col.with_colours ? colours : db::RowSet();
-        const entry::ItemRule rule = entry::item_rule(col.column, colour_rows, items, values_list, shell);
+        const entry::ItemRule rule = entry::item_rule(col.column, colour_rows, items, values_list, shell.column_counts.header);
         for (const char* v : values) {
             const QString value = QString::fromUtf8(v);
             rec.clear();
-            const auto alone = entry::classify_value(value, col.column, colour_rows, items, values_list, shell);
+            const auto alone = entry::classify_value(value, col.column, colour_rows, items, values_list, shell.column_counts.header);
             const auto notices_alone = rec.calls.size();
             rec.clear();
             const auto by_rule = entry::classify_value(value, rule);
@@ -138,10 +138,10 @@ TEST_F(Classification, OneRuleForAColumnAnswersEveryValueAsTheSingleValuePath)
         }
     }
     // Spot checks that the rule is the column's and not the first one built.
-    const entry::ItemRule text_item = entry::item_rule(5, colours, items, list, shell);
+    const entry::ItemRule text_item = entry::item_rule(5, colours, items, list, shell.column_counts.header);
     EXPECT_EQ(entry::classify_value(QStringLiteral("划伤"), text_item)->colour, kRed);
     EXPECT_EQ(entry::classify_value(QStringLiteral("轻微划伤"), text_item)->colour, 0);
-    EXPECT_FALSE(entry::classify_value(QStringLiteral("10"), entry::item_rule(7, colours, items, list, shell)));
+    EXPECT_FALSE(entry::classify_value(QStringLiteral("10"), entry::item_rule(7, colours, items, list, shell.column_counts.header)));
 }
 
 }  // namespace

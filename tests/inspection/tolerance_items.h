@@ -7,6 +7,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "platform/dialogs.h"
+#include "shell/shell_state.h"
 #include "support/drawing_fixture.h"
 #include "support/program_folder.h"
 
@@ -39,8 +40,9 @@ protected:
                                                   "VALUES (1, '外观', '合格', ''), (2, '外观', '轻微划伤', '');"));
         shell.column_counts = {2, 4, 1};  // items are record columns 4-7
         const QString sys = home.system_db();
-        items = accessfield::select_rows(sys, QStringLiteral("sizebase_data"), QStringLiteral("A1"));
-        colours = accessfield::select_rows(sys, QStringLiteral("颜色设置"), QString());
+        items = accessfield::select_rows(sys, accessfield::keys::kInspectionItems, QStringLiteral("A1"),
+                                         accessfield::ReadContext());
+        colours = accessfield::select_rows(sys, accessfield::keys::kColourSettings, QString(), accessfield::ReadContext());
         db::Connection c = fun_ml::connect(sys);
         list = c.query(QStringLiteral("SELECT 序号, 名称, 备注 FROM 记录基础资料 WHERE 系列 = ? ORDER BY 序号"),
                        {QStringLiteral("外观")});

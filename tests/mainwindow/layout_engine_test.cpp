@@ -1,4 +1,5 @@
 #include "mainwindow/layout_engine.h"
+#include "data/db_files.h"
 #include "mainwindow/list_helpers.h"
 #include "platform/dialogs.h"
 #include "support/program_folder.h"
@@ -100,12 +101,14 @@ TEST_F(LayoutEngine, StoredWidthTextIsReadByItsLeadingNumber)
 {
     // The width column holds whole numbers, but the reader takes any text that starts with a number.
     const db::RowSet none;
-    EXPECT_EQ(leading_number(QStringLiteral("2500")), 2500);
-    EXPECT_EQ(leading_number(QStringLiteral(" 1200.5twips")), 1200.5);
-    EXPECT_EQ(leading_number(QStringLiteral("-3")), -3);
-    EXPECT_EQ(leading_number(QStringLiteral("abc")), 0);
-    EXPECT_EQ(leading_number(QString()), 0);
     EXPECT_EQ(list_columns({"a", "b"}, none, 0).front().width, 2000);
+    db::Connection c = fun_ml::connect(home.system_db());
+    const db::RowSet stored =
+        c.query(QStringLiteral("SELECT ' 1200.5twips' UNION ALL SELECT '2500' UNION ALL SELECT 'abc'"));
+    const auto cols = list_columns({"a", "b", "c"}, stored, 0);
+    EXPECT_EQ(cols[0].width, 1200.5);
+    EXPECT_EQ(cols[1].width, 2500);
+    EXPECT_EQ(cols[2].width, 600);  // no number: 0, raised to the narrowest column
 }
 
 TEST_F(LayoutEngine, WindowsWithCaptionNarrowColumnsAndHiddenRows)
@@ -242,10 +245,6 @@ TEST(EntryPanel, AuditOperationEnablesOnlyTheAuditCell)
 TEST(ListHelpers, FrameFieldNamesAndAuditLock)
 {
     EXPECT_EQ(list_helpers::shape_around({1280, 900, 1980, 270}), (list_helpers::Rect{1265, 885, 2010, 300}));
-
-    EXPECT_EQ(list_helpers::caption_field(QStringLiteral("(4)长度(mm)")), QStringLiteral("长度(mm"));
-    EXPECT_EQ(list_helpers::caption_field(QStringLiteral("(13)审核")), QStringLiteral("审核"));
-    EXPECT_EQ(list_helpers::caption_field(QStringLiteral("审核")), QString());
 
     using V = std::vector<bool>;
     const QStringList three{"(1)序号", "(2)图号", "(3)审核"};

@@ -61,8 +61,8 @@ TEST_F(MenusRecord, ResetTablewidthWritesTheSevenDefaultsAndTheirTable)
     add_series(QStringLiteral("S1"), 1);
     exec_sql(home.system_db(), QStringLiteral("INSERT INTO \"Tablewidth\" VALUES (1, 'S1', '旧列', 20, '显示', '')"));
     ASSERT_TRUE(record_menu::reset_tablewidth(QStringLiteral("S1")));
-    const db::RowSet rows =
-        accessfield::select_rows(home.system_db(), QStringLiteral("Tablewidth"), QStringLiteral("S1"));
+    const db::RowSet rows = accessfield::select_rows(home.system_db(), accessfield::keys::kTableWidths,
+                                                     QStringLiteral("S1"), accessfield::ReadContext());
     ASSERT_EQ(rows.recordCount(), 7);
     for (int r = 0; r < 7; ++r) {
         EXPECT_EQ(rows.text(0, r), QString::number(r + 1));
@@ -82,8 +82,8 @@ TEST_F(MenusRecord, ResetTablewidthChangesNothingWhenTheTableCannotBeRebuilt)
     exec_sql(home.system_db(), QStringLiteral("INSERT INTO \"Tablewidth\" VALUES (1, 'S1', '序号', 50, '隐藏', ''),"
                                               "(2, 'S1', '图号', 50, '显示', ''), (3, 'S1', '材质', 50, '显示', '')"));
     const auto tablewidth_names = [this] {
-        const db::RowSet rows =
-            accessfield::select_rows(home.system_db(), QStringLiteral("Tablewidth"), QStringLiteral("S1"));
+        const db::RowSet rows = accessfield::select_rows(home.system_db(), accessfield::keys::kTableWidths,
+                                                         QStringLiteral("S1"), accessfield::ReadContext());
         QStringList out;
         for (int r = 0; r < rows.recordCount(); ++r) out << rows.text(2, r);
         return out;

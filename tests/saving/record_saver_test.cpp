@@ -224,8 +224,8 @@ TEST_F(RecordSaver, ImportedRecordsTakeBlackAsNoClassAndKeepTheirOwnDay)
     const auto record_fields = accessfield::table_field_list(home.size_db(), QStringLiteral("D1"));
     const auto outbox_fields = accessfield::table_field_list(home.size_db(), QStringLiteral("mail_data"));
     ASSERT_TRUE(record_fields && outbox_fields);
-    const db::RowSet recipients =
-        accessfield::select_rows(home.system_db(), QStringLiteral("mail_man_set"), QStringLiteral("S1"));
+    const db::RowSet recipients = accessfield::select_rows(home.system_db(), accessfield::keys::kRecipients,
+                                                           QStringLiteral("S1"), accessfield::ReadContext());
     saving::RecordInput record;
     record.values = {"9", "2026-12-01", "L2", "Admin", "10.2", "20", "/", "x"};
     record.colours = {0, 0, 0, 0, kRed, 0, 0, 0};

@@ -50,8 +50,10 @@ protected:
         shell.mode_code = QStringLiteral("0");
 
         view.column_count = 8;
-        settings = accessfield::select_rows(home.system_db(), QStringLiteral("颜色设置"), QString());
-        items = accessfield::select_rows(home.system_db(), QStringLiteral("sizebase_data"), QStringLiteral("D1"));
+        settings = accessfield::select_rows(home.system_db(), accessfield::keys::kColourSettings, QString(),
+                                            accessfield::ReadContext());
+        items = accessfield::select_rows(home.system_db(), accessfield::keys::kInspectionItems, QStringLiteral("D1"),
+                                         accessfield::ReadContext());
     }
     void TearDown() override { wallclock::set_now(QDateTime()); }
 
@@ -65,7 +67,8 @@ protected:
                           QStringLiteral("(4)长度"), QStringLiteral("(5)▲外观"), QStringLiteral("(6)审核")};
         cells.colours.assign(6, saving::kWhite);
         for (int i = 2; i <= 4; ++i) {
-            auto c = entry::classify_value(cells.texts[i], i + 2, settings, items, db::RowSet(), shell);
+            auto c =
+                entry::classify_value(cells.texts[i], i + 2, settings, items, db::RowSet(), shell.column_counts.header);
             if (c && c->colour != 0) cells.colours[std::size_t(i)] = c->colour;
         }
         return cells;

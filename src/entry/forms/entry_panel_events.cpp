@@ -4,6 +4,7 @@
 #include "entry/entry_gate.h"
 #include "entry/key_filter.h"
 #include "entry/live_check.h"
+#include "inspection/colours.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -16,14 +17,6 @@
 
 namespace {
 
-QColor colour_of(int number)
-{
-    return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
-}
-int number_of(const QColor& c)
-{
-    return c.red() + 256 * c.green() + 65536 * c.blue();
-}
 int twips_to_px(int twips)
 {
     return qRound(twips / 15.0);
@@ -71,7 +64,7 @@ public:
         QLineEdit* c = owner_.cell(i);
         if (!c) return;
         QPalette p = c->palette();
-        p.setColor(QPalette::Base, colour_of(colour));
+        p.setColor(QPalette::Base, entry::colour_of_number(colour));
         c->setPalette(p);
     }
     void set_locked(int i, bool locked) override
@@ -151,7 +144,7 @@ QLineEdit* EntryPanelEvents::cell(int index) const
 int EntryPanelEvents::background(int index) const
 {
     QLineEdit* c = cell(index);
-    return c ? number_of(c->palette().color(QPalette::Base)) : entry::kWhite;
+    return c ? entry::number_of_colour(c->palette().color(QPalette::Base)) : entry::kWhite;
 }
 
 void EntryPanelEvents::check_input_value(int column, const db::RowSet& item_rows, const db::RowSet& colour_rows,

@@ -197,7 +197,7 @@ void MDImain::MDIForm_Load()
 
     shell_.current_operation = QStringLiteral("登录");
     refresh_status_bar();
-    use_log::write_use_log(shell_);
+    use_log::write_use_log(shell_.use_log_entry());
 
     const db::RowSet grid = settings_store::grid();
     auto cell = [&grid](int row, int field) {

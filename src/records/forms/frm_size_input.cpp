@@ -5,6 +5,7 @@
 #include "archive/drawing_open.h"
 #include "data/lookups.h"
 #include "entry/entry_cells.h"
+#include "inspection/colours.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "shell/shell_api.h"
 #include "mainwindow/list_helpers.h"
@@ -34,15 +35,6 @@ namespace {
 
 using list_helpers::to_pixels;
 using list_helpers::to_twips;
-
-QColor colour_of(int number)
-{
-    return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
-}
-int number_of(const QColor& c)
-{
-    return c.red() + 256 * c.green() + 65536 * c.blue();
-}
 
 QRect pixels(const list_helpers::Rect& r)
 {
@@ -271,7 +263,7 @@ QTreeWidgetItem* Frm_size_input::make_item(const saving::ListRow& row, QTreeWidg
     auto* item = new QTreeWidgetItem(row.texts);
     if (list == list1_) item->setCheckState(0, Qt::Unchecked);
     for (int c = 0; c < row.texts.size(); ++c)
-        if (row.colour(c) != saving::kBlack) item->setForeground(c, colour_of(row.colour(c)));
+        if (row.colour(c) != saving::kBlack) item->setForeground(c, entry::colour_of_number(row.colour(c)));
     return item;
 }
 
@@ -297,7 +289,7 @@ void Frm_size_input::coulour_change(const QString& value, int row, int column, c
     QTreeWidgetItem* item = list1_->topLevelItem(row - 1);
     if (!item || column < 0 || column >= list1_->columnCount()) return;
     const int colour = size_input::coulour_change(value, column, item_rows, colour_rows, value_list, main_.shell());
-    item->setForeground(column, colour == saving::kBlack ? QBrush() : QBrush(colour_of(colour)));
+    item->setForeground(column, colour == saving::kBlack ? QBrush() : QBrush(entry::colour_of_number(colour)));
 }
 
 void Frm_size_input::xuncheck_records()
@@ -330,7 +322,8 @@ void Frm_size_input::replace_selected_row(const saving::ListRow& row)
     QTreeWidgetItem* item = selected.last();
     for (int c = 0; c < row.texts.size() && c < list1_->columnCount(); ++c) {
         item->setText(c, row.texts[c]);
-        item->setForeground(c, row.colour(c) == saving::kBlack ? QBrush() : QBrush(colour_of(row.colour(c))));
+        item->setForeground(
+            c, row.colour(c) == saving::kBlack ? QBrush() : QBrush(entry::colour_of_number(row.colour(c))));
     }
 }
 
@@ -339,7 +332,7 @@ int Frm_size_input::cell_colour(int row, int column) const
     const QTreeWidgetItem* item = list1_->topLevelItem(row);
     if (!item) return 0;
     const QBrush b = item->foreground(column);
-    return b.style() == Qt::NoBrush ? 0 : number_of(b.color());
+    return b.style() == Qt::NoBrush ? 0 : entry::number_of_colour(b.color());
 }
 
 saving::WindowView Frm_size_input::record_view() const
@@ -446,7 +439,8 @@ void Frm_size_input::ListView1_Click()
     for (int r = list1_->topLevelItemCount() - 1; r >= 0; --r) {
         const QTreeWidgetItem* item = list1_->topLevelItem(r);
         if (!item->isSelected()) continue;
-        values = size_input::picked_record(fun_ml::status_panel_value(shell), item->text(0), item->text(1));
+        values =
+            size_input::picked_record(fun_ml::status_panel_value(shell.drawing_panel()), item->text(0), item->text(1));
         break;
     }
     if (panel_) {

@@ -245,10 +245,10 @@ TEST_F(RecordPanel, EnterMovesToTheNextVisibleCellOrTheSaveButton)
 
 TEST_F(RecordPanel, CellsArePaintedInTheirClassColours)
 {
-    const db::RowSet items =
-        accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("sizebase_data"), QStringLiteral("A1"));
-    const db::RowSet colours =
-        accessfield::select_rows(fun_ml::system_db_path(), QStringLiteral("颜色设置"), QString());
+    const db::RowSet items = accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kInspectionItems,
+                                                      QStringLiteral("A1"), accessfield::ReadContext());
+    const db::RowSet colours = accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kColourSettings,
+                                                        QString(), accessfield::ReadContext());
     const QStringList values = {"B-2024", "早班", "10.12", "划伤", "10.07", "9.93", "9.85", "张三"};
     for (int i = 0; i < values.size(); ++i) panel->cells[i]->setText(values[i]);
     for (int column = 4; column <= 8; ++column) panel->events->check_input_value(column, items, colours, db::RowSet());

@@ -1,0 +1,13 @@
+#include "inspection/captions.h"
+
+namespace entry {
+
+QString field_of_caption(const QString& caption)
+{
+    const qsizetype open = caption.indexOf(QLatin1Char(')'));
+    if (open < 0) return QString();
+    const qsizetype close = caption.indexOf(QLatin1Char(')'), open + 1);
+    return close < 0 ? caption.mid(open + 1) : caption.mid(open + 1, close - open - 1);
+}
+
+}  // namespace entry
