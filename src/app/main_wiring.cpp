@@ -92,6 +92,7 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     main.register_window(QStringLiteral("Frm_product_name"), [](ShellApi& m) -> QWidget* {
         auto* picker = new Frm_product_name(m);
         picker->set_reset_tablewidth(record_menu::reset_tablewidth);
+        picker->set_open_records(Frm_size_input::opener(m));
         return picker;
     });
     main.register_window(QStringLiteral("Frm_size_input"), [events](ShellApi& m) -> QWidget* {

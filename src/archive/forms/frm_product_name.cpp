@@ -1,12 +1,10 @@
 #include "archive/forms/frm_product_name.h"
 
 #include "data/lookups.h"
+#include "mainwindow/forms/list_grid.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
-#include "shell/shell_api.h"
 #include "mainwindow/list_helpers.h"
-#include "records/forms/frm_size_input.h"
-#include "records/forms/list_grid.h"
-#include "records/picture_pane.h"
+#include "shell/shell_api.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -205,35 +203,14 @@ void Frm_product_name::ListView1_DblClick()
 
 void Frm_product_name::open_for_recording(const drawing_open::Opening& o)
 {
-    ShellState& shell = main_.shell();
     main_.apply_entry_panel(o.layout.panel);
-    Frm_size_input* records = main_.window<Frm_size_input>();
-    if (!records) records = main_.load_window<Frm_size_input>();
-    if (!records) return;
-    records->set_record_columns(o.layout.columns);
+    if (!open_records_ || !open_records_(o)) return;
 
-    // On the page 检验记录 the mode switch lists the records; on the others the
-    // list is filled here.
-    records->select_mode(0);
-    records->offer_audit(o.audit_mode);
-    if (!records->records_listed()) records->inputdata();
-
-    shell.set_process_number(QStringLiteral("0"));
+    main_.shell().set_process_number(QStringLiteral("0"));
     main_.data_label_change(false);
-    add_ppt_picture();
     main_.picturevisual();
-
     main_.set_missing_items(o.missing_items);
-    // The process list's drawing column shows the series' caption.
-    records->set_process_drawing_caption(shell.drawing_number_caption);
-    records->xuncheck_records();
     main_.refresh_status_bar();
-}
-
-void Frm_product_name::add_ppt_picture()
-{
-    if (Frm_size_input* records = main_.window<Frm_size_input>())
-        records->set_pictures(picture_pane::drawing_pictures(main_.shell()));
 }
 
 void Frm_product_name::done(int result)

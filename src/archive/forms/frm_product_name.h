@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class ShellApi;
 class QComboBox;
 class QFrame;
@@ -30,8 +32,10 @@ public:
     int column_builds() const { return column_builds_; }
     // Reloads the products of the series table, with the current search.
     void product_input(const QString& series);
-    // Loads the open drawing's pictures into the record window.
-    void add_ppt_picture();
+    // Shows an opened drawing in the record window; false when that window
+    // cannot be had. The wiring sets it, so the picker knows no record window.
+    using OpenRecords = std::function<bool(const drawing_open::Opening&)>;
+    void set_open_records(OpenRecords open) { open_records_ = std::move(open); }
 
     void List1_Click();
     void Combo1_Click();
@@ -57,6 +61,7 @@ private:
 
     ShellApi& main_;
     product_name::ResetTablewidth reset_tablewidth_;
+    OpenRecords open_records_;
     QListWidget* list1_ = nullptr;
     QTreeWidget* listview1_ = nullptr;
     QComboBox* combo1_ = nullptr;

@@ -1,15 +1,15 @@
 #include "records/forms/frm_size_input.h"
 
-#include "records/forms/list_grid.h"
+#include "mainwindow/forms/list_grid.h"
 
 #include "archive/drawing_open.h"
 #include "data/lookups.h"
 #include "entry/entry_cells.h"
 #include "inspection/colours.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
-#include "shell/shell_api.h"
 #include "mainwindow/list_helpers.h"
 #include "platform/dialogs.h"
+#include "shell/shell_api.h"
 #include "startup/rights.h"
 
 #include <QAction>
@@ -290,6 +290,35 @@ void Frm_size_input::coulour_change(const QString& value, int row, int column, c
     if (!item || column < 0 || column >= list1_->columnCount()) return;
     const int colour = size_input::coulour_change(value, column, item_rows, colour_rows, value_list, main_.shell());
     item->setForeground(column, colour == saving::kBlack ? QBrush() : QBrush(entry::colour_of_number(colour)));
+}
+
+void Frm_size_input::open_drawing(const drawing_open::Opening& o)
+{
+    set_record_columns(o.layout.columns);
+    // On the page 检验记录 the mode switch lists the records; on the others the
+    // list is filled here.
+    select_mode(0);
+    offer_audit(o.audit_mode);
+    if (!records_listed()) inputdata();
+    add_ppt_picture();
+    // The process list's drawing column shows the series' caption.
+    set_process_drawing_caption(main_.shell().drawing_number_caption);
+    xuncheck_records();
+}
+
+std::function<bool(const drawing_open::Opening&)> Frm_size_input::opener(ShellApi& shell)
+{
+    return [&shell](const drawing_open::Opening& o) {
+        Frm_size_input* records = shell.window<Frm_size_input>();
+        if (!records) records = shell.load_window<Frm_size_input>();
+        if (records) records->open_drawing(o);
+        return records != nullptr;
+    };
+}
+
+void Frm_size_input::add_ppt_picture()
+{
+    set_pictures(picture_pane::drawing_pictures(main_.shell()));
 }
 
 void Frm_size_input::xuncheck_records()

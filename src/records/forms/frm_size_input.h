@@ -4,6 +4,7 @@
 // types new records into the main window's entry panel.
 #pragma once
 
+#include "archive/drawing_open.h"
 #include "mainwindow/layout_engine.h"
 #include "records/picture_pane.h"
 #include "records/size_input.h"
@@ -90,6 +91,16 @@ public:
     // Mouse over the splitter bar, y in twips over the bar.
     void Image1_MouseDown(int y);
     void Image1_MouseMove(Qt::MouseButtons buttons, int y);
+
+    // ---- Opening a drawing -------------------------------------------------
+    // Shows a drawing the picker has opened: its record columns, its records in
+    // mode 新增, the offer of 审核, its pictures and its process list.
+    void open_drawing(const drawing_open::Opening& opening);
+    // Loads the open drawing's pictures.
+    void add_ppt_picture();
+    // What the picker calls with an opened drawing: the record window of the
+    // shell (loaded when it is not) shows it; false when it cannot be had.
+    static std::function<bool(const drawing_open::Opening&)> opener(ShellApi& shell);
 
     // ---- Pictures ----------------------------------------------------------
     // The pane state of the open drawing (nullopt: no archive row).

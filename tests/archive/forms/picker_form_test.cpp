@@ -62,6 +62,7 @@ TEST_F(PickerForm, OpensOnTheFirstSeriesWhenTheCurrentOneIsNotListed)
 {
     main->shell().current_series = QStringLiteral("没有");
     Frm_product_name p(*main);
+    p.set_open_records(Frm_size_input::opener(*main));
     EXPECT_EQ(p.windowTitle(), QStringLiteral("档案目录"));
     EXPECT_EQ(p.List1()->currentRow(), 0);
     EXPECT_EQ(main->shell().current_series, QStringLiteral("S1"));
@@ -79,6 +80,7 @@ TEST_F(PickerForm, SearchFieldAndSeriesChangesEmptyTheSearchAndRelist)
 {
     main->shell().current_series = QStringLiteral("S1");
     Frm_product_name p(*main);
+    p.set_open_records(Frm_size_input::opener(*main));
     p.Txt_search()->setText(QStringLiteral("轴"));
     EXPECT_EQ(p.ListView1()->topLevelItemCount(), 2);
     // "-" in another field than the drawing number stays a dash.
@@ -114,6 +116,7 @@ TEST_F(PickerForm, TheItemPageTakesTheDrawingAndClosesThePicker)
     main->shell().current_series = QStringLiteral("S1");
     main->shell().picker_purpose = QStringLiteral("检验项目");
     Frm_product_name p(*main);
+    p.set_open_records(Frm_size_input::opener(*main));
     select(p, QStringLiteral("C3"));
     p.ListView1_DblClick();
     EXPECT_EQ(p.result(), QDialog::Accepted);
@@ -126,6 +129,7 @@ TEST_F(PickerForm, AnUnauditedDrawingClosesThePickerAfterItsNotice)
 {
     main->shell().current_series = QStringLiteral("S1");
     Frm_product_name p(*main);
+    p.set_open_records(Frm_size_input::opener(*main));
     select(p, QStringLiteral("B-2"));
     p.ListView1_DblClick();
     EXPECT_EQ(dialogs.texts(), QStringList{"需在【项目设置→档案目录】对B-2审核确认后才能录入数据"});
@@ -137,6 +141,7 @@ TEST_F(PickerForm, WithoutSeriesThePickerIsEmptyAndItsSearchDisabled)
 {
     exec_sql(home.system_db(), QStringLiteral("DELETE FROM 基础资料 WHERE 系列 = '系列';"));
     Frm_product_name p(*main);
+    p.set_open_records(Frm_size_input::opener(*main));
     EXPECT_EQ(dialogs.texts(), QStringList{"系列无数据：请在【系统设置→系统基础数据→系列】中添加"});
     EXPECT_EQ(p.List1()->count(), 0);
     EXPECT_EQ(p.ListView1()->columnCount(), 0);
@@ -176,6 +181,7 @@ TEST_F(PickerForm, ADoubleClickOnAnEmptyListGivesItsNotice)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Frm_product_name p(*main);
+        p.set_open_records(Frm_size_input::opener(*main));
         p.set_reset_tablewidth([](const QString&) {});
         p.show();
         QApplication::processEvents();
@@ -197,6 +203,7 @@ TEST_F(PickerForm, OpeningBuildsTheColumnsOnceAndEachDrawingIsListedOnce)
     main->shell().current_series = QStringLiteral("S1");
     main->shell().option_flags = QStringLiteral("00000000");
     Frm_product_name p(*main);
+    p.set_open_records(Frm_size_input::opener(*main));
     EXPECT_EQ(p.column_builds(), 1);
     p.show();
     QApplication::processEvents();

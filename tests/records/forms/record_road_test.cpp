@@ -143,6 +143,7 @@ TEST_F(RecordRoad, FromThePickerToColouredRecordsAndBack)
 {
     using namespace fixture;
     Frm_product_name picker(*main);
+    picker.set_open_records(Frm_size_input::opener(*main));
     EXPECT_EQ(main->shell().command_path, QStringLiteral("打开"));
     ASSERT_EQ(picker.List1()->count(), 2);
     EXPECT_EQ(picker.List1()->currentItem()->text(), QStringLiteral("S1"));
@@ -229,6 +230,7 @@ TEST_F(RecordRoad, FromThePickerToColouredRecordsAndBack)
     // Reopened for a drawing kept without dates: every record is listed.
     exec_sql(home.system_db(), QStringLiteral("UPDATE 检验数量 SET 不显示日期 = 1 WHERE 图号 = 'A1';"));
     Frm_product_name again(*main);
+    again.set_open_records(Frm_size_input::opener(*main));
     pick(again, QStringLiteral("A1"));
     EXPECT_EQ(main->window<Frm_size_input>(), w);  // the one instance, refilled
     EXPECT_EQ(shell.no_date_flag, QStringLiteral("1"));
@@ -239,6 +241,7 @@ TEST_F(RecordRoad, FromThePickerToColouredRecordsAndBack)
 TEST_F(RecordRoad, PickInModifyFillsTheCellsAndAuditNeedsTheRight)
 {
     Frm_product_name picker(*main);
+    picker.set_open_records(Frm_size_input::opener(*main));
     pick(picker, QStringLiteral("A1"));
     picker.reject();  // the picker is modal: the record window is reached once it is closed
     Frm_size_input* w = records();
@@ -305,6 +308,7 @@ TEST_F(RecordRoad, PickInModifyFillsTheCellsAndAuditNeedsTheRight)
 TEST_F(RecordRoad, ANewRecordSavedFromTheCellsJoinsTheListWithItsColours)
 {
     Frm_product_name picker(*main);
+    picker.set_open_records(Frm_size_input::opener(*main));
     pick(picker, QStringLiteral("A1"));
     picker.reject();  // the picker is modal: the record window is reached once it is closed
     Frm_size_input* w = records();
@@ -350,6 +354,7 @@ TEST_F(RecordRoad, ANewRecordSavedFromTheCellsJoinsTheListWithItsColours)
 TEST_F(RecordRoad, PagesToolbarAndPictures)
 {
     Frm_product_name picker(*main);
+    picker.set_open_records(Frm_size_input::opener(*main));
     pick(picker, QStringLiteral("A1"));
     picker.reject();  // the picker is modal: the record window is reached once it is closed
     Frm_size_input* w = records();
