@@ -206,7 +206,7 @@ void make_record_table(db::Connection& size, const QString& drawing, int rows, i
     tx.commit();
 }
 
-ShellState record_shell(const QString& drawing, const QString& no_date_flag)
+ShellState record_shell(const QString& drawing, bool no_date_flag)
 {
     ShellState s;
     s.window_name = QStringLiteral("数据记录");
@@ -273,7 +273,7 @@ void save_cases(int runs, const QString& sys, const QString& size)
     db::Connection open_size = fun_ml::connect(size);
     for (int rows : {0, 10000, 50000}) {
         const QString drawing = QStringLiteral("S%1").arg(rows);
-        const ShellState shell = record_shell(drawing, QStringLiteral("0"));
+        const ShellState shell = record_shell(drawing, false);
         const qint64 top =
             open_size.query(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM ") + db::quote_ident(drawing))
                 .at(0, 0)
@@ -330,7 +330,7 @@ void list_fill_cases(int runs, const QString& size)
     std::vector<Pair> growth;
     for (int rows : {10000, 50000}) {
         const QString drawing = QStringLiteral("F%1").arg(rows);
-        const ShellState shell = record_shell(drawing, QStringLiteral("1"));
+        const ShellState shell = record_shell(drawing, true);
         const int n = std::max(5, runs / (rows / 1000));
         sqlite3_stmt* st =
             prepare(open_size, QStringLiteral("SELECT * FROM %1 ORDER BY \"序号\"").arg(db::quote_ident(drawing)));

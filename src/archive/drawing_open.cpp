@@ -107,7 +107,7 @@ Opening on_double_click(const PickerRow& row, const QString& series, ShellState&
     const int f = int(footer_names.size());
     const int set_count = int(entry::leading_number(set_rows.text(3, 0)));
     const int no_date = set_rows.text(4, 0).trimmed() == QStringLiteral("1") ? 1 : 0;
-    shell.no_date_flag = no_date == 1 ? QStringLiteral("1") : QStringLiteral("0");
+    shell.no_date_flag = no_date == 1;
 
     const int d = fun_ml::item_column_difference(o.drawing, shell.current_series).value_or(0);
     if (d >= 1) {
@@ -159,7 +159,7 @@ bool close_drawing(ShellState& shell)
     shell.column_counts = {};
     shell.focused_cell = -1;
     shell.mode_code = QStringLiteral("0");
-    shell.no_date_flag.clear();
+    shell.no_date_flag = false;
     shell.loading_cells = false;
     shell.set_process_number(QStringLiteral("0"));
     return true;

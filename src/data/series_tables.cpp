@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace mod_MDImain_set {
+namespace series_table {
 
 namespace {
 
@@ -312,4 +312,4 @@ Drop drop_table_if_exists(const QString& path, const QString& table)
     return tx.commit() ? Drop::Dropped : Drop::Failed;
 }
 
-}  // namespace mod_MDImain_set
+}  // namespace series_table

@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-namespace mod_MDImain_set {
+namespace series_table {
 
 // The column of a Tablewidth row (名称, 数据长): 序号 is an integer whatever its
 // length; a length (read as a whole number) from 1 to 255 gives text of that
@@ -71,4 +71,4 @@ enum class Drop { Dropped, Absent, Refused, Failed };
 // for a table that is not of a series of the list 系列 or that holds rows.
 Drop drop_table_if_exists(const QString& path, const QString& table);
 
-}  // namespace mod_MDImain_set
+}  // namespace series_table

@@ -62,7 +62,7 @@ bool reset_tablewidth(const QString& series)
 {
     if (series.trimmed().isEmpty() || fun_ml::is_fixed_table_name(series)) return false;
     const auto write = [&series](db::Connection& c) { return write_default_columns(c, series); };
-    return mod_MDImain_set::replace_series_layout(series, write) == mod_MDImain_set::SeriesTable::Rebuilt;
+    return series_table::replace_series_layout(series, write) == series_table::SeriesTable::Rebuilt;
 }
 
 bool archive_columns_match(const db::RowSet& tablewidth_rows, const QStringList& table_columns)

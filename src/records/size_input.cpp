@@ -138,7 +138,7 @@ std::vector<saving::ListRow> inputdata(const ShellState& shell, const QStringLis
             if (c.isOpen()) {
                 const QString select = QStringLiteral("SELECT * FROM ") + db::quote_ident(drawing);
                 const QString order = QStringLiteral(" ORDER BY \"序号\"");
-                if (shell.no_date_flag == QStringLiteral("0"))
+                if (!shell.no_date_flag)
                     records = c.query(select + QStringLiteral(" WHERE \"日期\" = ?") + order,
                                       {wallclock::today().toString(Qt::ISODate)});
                 else

@@ -43,9 +43,9 @@ RecordInput pack_record(const ShellState& shell, const EntryCells& cells, const 
 {
     const int n = shell.entry_cell_count;
     RecordInput r;
-    const bool no_date = shell.no_date_flag == QStringLiteral("1");
+    const bool no_date = shell.no_date_flag;
     r.values << (no_date ? QStringLiteral("1") : QString::number(view.row_count + 1));
-    r.values << (shell.no_date_flag == QStringLiteral("0") ? day_text(wallclock::today()) : day_text(no_date_day()));
+    r.values << (!shell.no_date_flag ? day_text(wallclock::today()) : day_text(no_date_day()));
     r.colours = {kWhite, kWhite};
     for (int i = 0; i < n; ++i) {
         r.values << cells.text(i);

@@ -89,7 +89,7 @@ struct Draft {
 // The record's day: the no-date day for drawings without dates, else the date it carries.
 QDate record_day(const ShellState& shell, const RecordInput& record)
 {
-    return shell.no_date_flag == QStringLiteral("1") ? no_date_day() : read_day(record.values.at(1));
+    return shell.no_date_flag ? no_date_day() : read_day(record.values.at(1));
 }
 
 // The recipients of the series, whole series names only.
@@ -109,7 +109,7 @@ QStringList series_recipients(const ShellState& shell, const RowSet& recipients)
 // An audited day takes no further record (a drawing without dates is never locked).
 std::optional<bool> day_is_locked(db::Connection& c, const Draft& d)
 {
-    if (!d.record_fields.contains(kAudit) || d.shell.no_date_flag != QStringLiteral("0")) return false;
+    if (!d.record_fields.contains(kAudit) || d.shell.no_date_flag) return false;
     const std::optional<AuditLock> lock = audit_lock(c, d.drawing, d.date);
     if (!lock) return std::nullopt;
     return *lock == AuditLock::Audited;

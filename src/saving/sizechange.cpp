@@ -66,7 +66,7 @@ ListRow line_of(const WindowView& view, int columns)
 std::optional<AuditLock> picked_lock(db::Connection& c, const ShellState& shell, const QString& drawing,
                                      const Picked& picked)
 {
-    const bool dated = entry::leading_number(shell.no_date_flag) == 0;
+    const bool dated = !shell.no_date_flag;
     return audit_lock(c, drawing, day_text(picked.day), dated ? std::optional<qint64>(picked.number) : std::nullopt);
 }
 

@@ -43,7 +43,7 @@ struct ShellState {
     QString database_version;
     QString picked_structure_row;
     QString picker_purpose;
-    QString no_date_flag;
+    bool no_date_flag = false;      // the open drawing keeps no dates: its records go by 序号 alone
     QString current_series;
     QString drawing_number_caption;
     QString record_layout;

@@ -56,7 +56,7 @@ TEST_F(OpenDrawing, AnAuditedDrawingWithMatchingItemsOpensWithItsLayout)
     EXPECT_EQ(shell.drawing_panel(), QStringLiteral("零件号：A1"));
     EXPECT_EQ(shell.entry_cell_count, 7);
     EXPECT_EQ(shell.column_counts.text(), QStringLiteral("2/3/2"));
-    EXPECT_EQ(shell.no_date_flag, QStringLiteral("0"));
+    EXPECT_FALSE(shell.no_date_flag);
     EXPECT_TRUE(o.audit_mode);
     EXPECT_EQ(o.missing_items, 0);
     EXPECT_EQ(o.layout.previous_cell_count, 4);
@@ -114,7 +114,7 @@ TEST_F(OpenDrawing, ForTheItemPageOnlyTheDrawingBecomesCurrent)
     EXPECT_EQ(shell.drawing_panel(), QStringLiteral("零件号：A1"));
     EXPECT_EQ(shell.window_name, QStringLiteral("工作台"));
     EXPECT_EQ(shell.entry_cell_count, 4);
-    EXPECT_TRUE(shell.no_date_flag.isEmpty());
+    EXPECT_FALSE(shell.no_date_flag);
 
     shell.picker_purpose.clear();
     shell.drawing_number.clear();
@@ -151,7 +151,7 @@ TEST_F(OpenDrawing, EachRefusalShowsItsMessageAndLeavesWindowAndDrawingAlone)
         if (!c.setup_system.isEmpty()) exec_sql(fresh.system_db(), c.setup_system);
         if (!c.setup_size.isEmpty()) exec_sql(fresh.size_db(), c.setup_size);
         dialogs.clear();
-        shell.no_date_flag.clear();
+        shell.no_date_flag = false;
         drawing_open::PickerRow r = row(c.drawing);
         if (c.drawing.isEmpty()) r.headers[3] = QStringLiteral("图号");
         EXPECT_EQ(open(r).outcome, Outcome::Refused) << c.message.toStdString();
@@ -159,7 +159,7 @@ TEST_F(OpenDrawing, EachRefusalShowsItsMessageAndLeavesWindowAndDrawingAlone)
         EXPECT_EQ(dialogs.calls[0].kind, QStringLiteral("message"));
         EXPECT_EQ(dialogs.calls[0].text, c.message);
         EXPECT_EQ(dialogs.calls[0].style, dialogs::None);
-        EXPECT_EQ(shell.no_date_flag, c.no_date);
+        EXPECT_EQ(shell.no_date_flag, c.no_date == QStringLiteral("1")) << c.message.toStdString();
         EXPECT_EQ(shell.window_name, QStringLiteral("工作台"));
         EXPECT_TRUE(shell.drawing_number.isEmpty());
         EXPECT_EQ(shell.entry_cell_count, 4);
@@ -172,7 +172,7 @@ TEST_F(OpenDrawing, ADrawingWithoutDatesListsAllAndHidesTheDateColumn)
     exec_sql(home.system_db(), QStringLiteral("UPDATE 检验数量 SET 不显示日期 = 1 WHERE 图号 = 'A1';"));
     const drawing_open::Opening o = open(row(QStringLiteral("A1")));
     ASSERT_EQ(o.outcome, Outcome::Opened);
-    EXPECT_EQ(shell.no_date_flag, QStringLiteral("1"));
+    EXPECT_TRUE(shell.no_date_flag);
     EXPECT_EQ(o.layout.columns[1].width, 1);
     EXPECT_EQ(o.layout.columns[0].width, 1000);
 }

@@ -8,8 +8,8 @@
 
 namespace {
 
-using mod_MDImain_set::Drop;
-using mod_MDImain_set::SeriesTable;
+using series_table::Drop;
+using series_table::SeriesTable;
 
 // The seven archive columns every new series starts with.
 const char* kDefaultRows = R"(
@@ -63,7 +63,7 @@ protected:
 
 TEST_F(SeriesTables, DefaultRowsGiveTheSevenColumnsInOrder)
 {
-    EXPECT_EQ(mod_MDImain_set::create_series_table(QStringLiteral("S1")), SeriesTable::Rebuilt);
+    EXPECT_EQ(series_table::create_series_table(QStringLiteral("S1")), SeriesTable::Rebuilt);
     EXPECT_EQ(columns(QStringLiteral("S1")),
               QStringLiteral("序号 INTEGER, 系列 TEXT(50), 名称 TEXT(50), 图号 TEXT(50), 图片 TEXT(255), "
                              "图片路径 TEXT(255), 备注 TEXT(255)"));
@@ -74,7 +74,7 @@ TEST_F(SeriesTables, DefaultRowsGiveTheSevenColumnsInOrder)
                                               "UPDATE Tablewidth SET 序号 = 5 WHERE 名称 = '图号';"
                                               "UPDATE Tablewidth SET 序号 = 4 WHERE 名称 = '图片';"
                                               "INSERT INTO Tablewidth VALUES (8, 'S1', '说明', '2000', '显示', '');"));
-    EXPECT_EQ(mod_MDImain_set::create_series_table(QStringLiteral("S1")), SeriesTable::Rebuilt);
+    EXPECT_EQ(series_table::create_series_table(QStringLiteral("S1")), SeriesTable::Rebuilt);
     EXPECT_EQ(columns(QStringLiteral("S1")),
               QStringLiteral("序号 INTEGER, 系列 TEXT(50), 名称 TEXT(50), 图片 TEXT(255), 图号 TEXT(50), "
                              "图片路径 TEXT(255), 备注 TEXT(255), 说明 MEMO"));
@@ -86,7 +86,7 @@ TEST_F(SeriesTables, ColumnsTheDatabaseCannotTakeAreLeftOutAndReported)
     exec_sql(home.system_db(), QStringLiteral("INSERT INTO Tablewidth VALUES (8, 'S1', '坏长度', '0', '显示', '');"
                                               "INSERT INTO Tablewidth VALUES (9, 'S1', '名称', '50', '显示', '');"
                                               "INSERT INTO Tablewidth VALUES (10, 'S1', '末列', '20', '显示', '');"));
-    EXPECT_EQ(mod_MDImain_set::create_series_table(QStringLiteral("S1")), SeriesTable::Mismatch);
+    EXPECT_EQ(series_table::create_series_table(QStringLiteral("S1")), SeriesTable::Mismatch);
     EXPECT_EQ(columns(QStringLiteral("S1")),
               QStringLiteral("序号 INTEGER, 系列 TEXT(50), 名称 TEXT(50), 图号 TEXT(50), 图片 TEXT(255), "
                              "图片路径 TEXT(255), 备注 TEXT(255), 末列 TEXT(20)"));
@@ -98,10 +98,10 @@ TEST_F(SeriesTables, ColumnsTheDatabaseCannotTakeAreLeftOutAndReported)
 
 TEST_F(SeriesTables, RebuildIsRefusedForTablesThatAreNoEmptySeriesTable)
 {
-    ASSERT_EQ(mod_MDImain_set::create_series_table(QStringLiteral("S1")), SeriesTable::Rebuilt);
+    ASSERT_EQ(series_table::create_series_table(QStringLiteral("S1")), SeriesTable::Rebuilt);
     exec_sql(home.system_db(), QStringLiteral("INSERT INTO S1 (序号, 系列, 名称, 图号) VALUES (1, 'S1', '轴', 'A1');"
                                               "INSERT INTO Tablewidth VALUES (8, 'S1', '新列', '50', '显示', '');"));
-    EXPECT_EQ(mod_MDImain_set::create_series_table(QStringLiteral("S1")), SeriesTable::HoldsRows);
+    EXPECT_EQ(series_table::create_series_table(QStringLiteral("S1")), SeriesTable::HoldsRows);
     db::Connection c = fun_ml::connect(home.system_db());
     EXPECT_EQ(c.query(QStringLiteral("SELECT 图号 FROM S1")).text(0, 0), QStringLiteral("A1")) << "the row stays";
     EXPECT_FALSE(columns(QStringLiteral("S1")).contains(QStringLiteral("新列")));
@@ -111,7 +111,7 @@ TEST_F(SeriesTables, RebuildIsRefusedForTablesThatAreNoEmptySeriesTable)
                                               "INSERT INTO Tablewidth VALUES (1, 'tablewidth', '序号', '50', '', '');"
                                               "INSERT INTO Tablewidth VALUES (1, 'X9', '序号', '50', '', '');"));
     for (const char* name : {"tablewidth", "TABLEWIDTH", "X9", "sqlite_master", "Mail_Data"}) {
-        EXPECT_EQ(mod_MDImain_set::create_series_table(QString::fromUtf8(name)), SeriesTable::NotASeries) << name;
+        EXPECT_EQ(series_table::create_series_table(QString::fromUtf8(name)), SeriesTable::NotASeries) << name;
     }
     EXPECT_TRUE(columns(QStringLiteral("Tablewidth")).startsWith(QStringLiteral("序号 INTEGER, 系列 TEXT(50)")));
     EXPECT_EQ(c.query(QStringLiteral("SELECT count(*) FROM Tablewidth")).at(0, 0).toInt(), 10) << "its rows stay";
@@ -121,7 +121,7 @@ TEST_F(SeriesTables, RebuildIsRefusedForTablesThatAreNoEmptySeriesTable)
 
 TEST_F(SeriesTables, RefusedLayoutChangesKeepNoRowAndTellOnceTheFileIsFree)
 {
-    ASSERT_EQ(mod_MDImain_set::create_series_table(QStringLiteral("S1")), SeriesTable::Rebuilt);
+    ASSERT_EQ(series_table::create_series_table(QStringLiteral("S1")), SeriesTable::Rebuilt);
     exec_sql(home.system_db(), QStringLiteral("INSERT INTO S1 (序号, 系列, 名称, 图号) VALUES (1, 'S1', '轴', 'A1');"));
     auto add_row = [](bool ok) {
         return [ok](db::Connection& c) {
@@ -129,8 +129,8 @@ TEST_F(SeriesTables, RefusedLayoutChangesKeepNoRowAndTellOnceTheFileIsFree)
         };
     };
     LockProbe probe(home.system_db());
-    EXPECT_EQ(mod_MDImain_set::replace_series_layout(QStringLiteral("S1"), add_row(true)), SeriesTable::HoldsRows);
-    EXPECT_EQ(mod_MDImain_set::replace_series_layout(QStringLiteral("S2"), add_row(false)), SeriesTable::WriteFailed);
+    EXPECT_EQ(series_table::replace_series_layout(QStringLiteral("S1"), add_row(true)), SeriesTable::HoldsRows);
+    EXPECT_EQ(series_table::replace_series_layout(QStringLiteral("S2"), add_row(false)), SeriesTable::WriteFailed);
     EXPECT_EQ(probe.texts(),
               (QStringList{"系列【S1】的档案目录已有1条记录，不能重建", "系列【S2】的档案目录重建失败，未作任何更改"}));
     EXPECT_EQ(probe.free_at_box, (std::vector<bool>{true, true}));
@@ -140,16 +140,16 @@ TEST_F(SeriesTables, RefusedLayoutChangesKeepNoRowAndTellOnceTheFileIsFree)
 
 TEST_F(SeriesTables, SeriesWithoutRowsLosesItsEmptyTable)
 {
-    ASSERT_EQ(mod_MDImain_set::create_series_table(QStringLiteral("S1")), SeriesTable::Rebuilt);
+    ASSERT_EQ(series_table::create_series_table(QStringLiteral("S1")), SeriesTable::Rebuilt);
     exec_sql(home.system_db(), QStringLiteral("DELETE FROM Tablewidth WHERE 系列 = 'S1'"));
-    EXPECT_EQ(mod_MDImain_set::create_series_table(QStringLiteral("S1")), SeriesTable::NoColumns);
+    EXPECT_EQ(series_table::create_series_table(QStringLiteral("S1")), SeriesTable::NoColumns);
     EXPECT_EQ(columns(QStringLiteral("S1")), QStringLiteral("<no table>"));
     EXPECT_TRUE(rec.calls.empty());
 }
 
 TEST_F(SeriesTables, DropTakesOnlyTablesNamedAfterData)
 {
-    ASSERT_EQ(mod_MDImain_set::create_series_table(QStringLiteral("S1")), SeriesTable::Rebuilt);
+    ASSERT_EQ(series_table::create_series_table(QStringLiteral("S1")), SeriesTable::Rebuilt);
     exec_sql(home.system_db(), QStringLiteral("CREATE TABLE S2 (序号 INTEGER); INSERT INTO S2 VALUES (1);"
                                               "CREATE TABLE Other (序号 INTEGER);"));
     exec_sql(home.size_db(), QStringLiteral("CREATE TABLE A1 (序号 INTEGER); INSERT INTO A1 VALUES (1);"));
@@ -167,7 +167,7 @@ TEST_F(SeriesTables, DropTakesOnlyTablesNamedAfterData)
         {size, "A1", Drop::Absent},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(mod_MDImain_set::drop_table_if_exists(c.path, QString::fromUtf8(c.table)), c.result) << c.table;
+        EXPECT_EQ(series_table::drop_table_if_exists(c.path, QString::fromUtf8(c.table)), c.result) << c.table;
     EXPECT_EQ(columns(QStringLiteral("S1")), QStringLiteral("<no table>"));
     EXPECT_NE(columns(QStringLiteral("MSysCaoZuo")), QStringLiteral("<no table>"));
     EXPECT_NE(columns(QStringLiteral("S2")), QStringLiteral("<no table>"));
@@ -180,7 +180,7 @@ TEST_F(SeriesTables, DefinitionStatementsByOperationName)
     db::Connection c = fun_ml::connect(home.system_db());
     const auto ddl = [&](const char* op, const char* table, const char* create, const char* column,
                          const char* new_column) {
-        return mod_MDImain_set::table_ddl(c, QString::fromUtf8(op), QString::fromUtf8(table), QString::fromUtf8(create),
+        return series_table::table_ddl(c, QString::fromUtf8(op), QString::fromUtf8(table), QString::fromUtf8(create),
                                           QString::fromUtf8(column), QString::fromUtf8(new_column));
     };
     EXPECT_TRUE(ddl("创建表", "", "T1", "", ""));
@@ -205,12 +205,12 @@ TEST_F(SeriesTables, DefinitionStatementsByOperationName)
 
 TEST_F(SeriesTables, DroppingAColumnLeavesASeriesNamedLikeTheScratchCopy)
 {
-    ASSERT_EQ(mod_MDImain_set::create_series_table(QStringLiteral("S1")), SeriesTable::Rebuilt);
+    ASSERT_EQ(series_table::create_series_table(QStringLiteral("S1")), SeriesTable::Rebuilt);
     exec_sql(home.system_db(), QStringLiteral("INSERT INTO 基础资料 VALUES (3, '系列', 'S1__rebuild', '');"
                                               "CREATE TABLE S1__rebuild (序号 INTEGER, 名称 TEXT);"
                                               "INSERT INTO S1__rebuild VALUES (1, '另一系列的产品');"));
     db::Connection c = fun_ml::connect(home.system_db());
-    ASSERT_TRUE(mod_MDImain_set::table_ddl(c, QStringLiteral("删除字段"), QStringLiteral("S1"), QString(),
+    ASSERT_TRUE(series_table::table_ddl(c, QStringLiteral("删除字段"), QStringLiteral("S1"), QString(),
                                            QStringLiteral("备注"), QString()));
     EXPECT_FALSE(columns(QStringLiteral("S1")).contains(QStringLiteral("备注")));
     const db::RowSet other = c.query(QStringLiteral("SELECT 名称 FROM S1__rebuild"));
@@ -233,7 +233,7 @@ TEST(SeriesColumn, LengthRules)
         {"甲", "abc", std::nullopt, 0},         {"甲", db::Value(), std::nullopt, 0},
     };
     for (const Case& c : cases) {
-        const auto col = mod_MDImain_set::series_column(QString::fromUtf8(c.name), c.length);
+        const auto col = series_table::series_column(QString::fromUtf8(c.name), c.length);
         ASSERT_EQ(col.has_value(), c.type.has_value()) << c.length.toString().toStdString();
         if (!col) continue;
         EXPECT_EQ(col->type, *c.type) << c.length.toString().toStdString();

@@ -88,7 +88,7 @@ TEST_F(Records, TodaysRecordsAreListedWithEveryItemCellColouredByItsClass)
 
 TEST_F(Records, AllDaysWhenTheDrawingKeepsNoDatesAndNoListMeansTheFirstColour)
 {
-    shell.no_date_flag = QStringLiteral("1");
+    shell.no_date_flag = true;
     const std::vector<saving::ListRow> rows = size_input::inputdata(shell, kCaptions, {});
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].texts[0], QStringLiteral("1"));

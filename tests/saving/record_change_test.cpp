@@ -90,7 +90,7 @@ TEST_F(RecordChange, AuditLockCoversTheRecordOrTheWholeDrawingWithoutDates)
 
     // Without dates every record shares one day, so one audited record blocks all.
     exec_sql(home.size_db(), QStringLiteral("UPDATE D1 SET 日期 = '1900-01-01'"));
-    shell.no_date_flag = QStringLiteral("1");
+    shell.no_date_flag = true;
     view.selected->texts[1] = QStringLiteral("1900-01-01");
     LockProbe probe(home.size_db());
     EXPECT_EQ(press(piece(QStringLiteral("10.02"))).outcome.result, SaveResult::Refused);

@@ -42,7 +42,7 @@ TEST_F(RecordSaver, PiecesOfADayAreNumberedFromOneAndTheNextDayStartsAgain)
 
 TEST_F(RecordSaver, DrawingWithoutDatesNumbersThroughAndIsNeverLockedByAnAudit)
 {
-    shell.no_date_flag = QStringLiteral("1");
+    shell.no_date_flag = true;
     exec_sql(home.size_db(), QStringLiteral("INSERT INTO D1 (序号, 日期, 审核) VALUES (1, '1900-01-01', 'Admin')"));
     const auto r = press(piece(QStringLiteral("10")));
     ASSERT_TRUE(r.saved);
@@ -266,14 +266,15 @@ TEST_F(RecordSaver, PackedRecordFollowsTheNoDateFlag)
     view.row_count = 7;
     saving::EntryCells cells = piece(QStringLiteral("10.12"));
     struct Case {
-        QString flag, number, date;
-    } cases[] = {{"0", "8", "2026-12-15"}, {"1", "1", "1900-01-01"}, {"", "8", "1900-01-01"}};
+        bool flag;
+        QString number, date;
+    } cases[] = {{false, "8", "2026-12-15"}, {true, "1", "1900-01-01"}};
     for (const Case& c : cases) {
         shell.no_date_flag = c.flag;
         const saving::RecordInput r = saving::pack_record(shell, cells, view);
         ASSERT_EQ(r.values.size(), 8);
-        EXPECT_EQ(r.values[0], c.number) << c.flag.toStdString();
-        EXPECT_EQ(r.values[1], c.date) << c.flag.toStdString();
+        EXPECT_EQ(r.values[0], c.number) << c.flag;
+        EXPECT_EQ(r.values[1], c.date) << c.flag;
         EXPECT_EQ(r.values[4], QStringLiteral("10.12"));
         EXPECT_EQ(r.colours, (std::vector<int>{saving::kWhite, saving::kWhite, saving::kWhite, saving::kWhite, kRed,
                                                saving::kWhite, saving::kWhite, saving::kWhite}));

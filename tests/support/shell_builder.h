@@ -44,7 +44,7 @@ inline void open_drawing(ShellState& s, const QString& series, const QString& ca
     s.drawing_number = number;
     s.column_counts = counts;
     s.entry_cell_count = counts.header + counts.items + counts.footer;
-    s.no_date_flag = QStringLiteral("0");
+    s.no_date_flag = false;
     s.option_flags = QStringLiteral("00000000");
 }
 

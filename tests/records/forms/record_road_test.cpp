@@ -233,7 +233,7 @@ TEST_F(RecordRoad, FromThePickerToColouredRecordsAndBack)
     again.set_open_records(Frm_size_input::opener(*main));
     pick(again, QStringLiteral("A1"));
     EXPECT_EQ(main->window<Frm_size_input>(), w);  // the one instance, refilled
-    EXPECT_EQ(shell.no_date_flag, QStringLiteral("1"));
+    EXPECT_TRUE(shell.no_date_flag);
     EXPECT_EQ(w->ListView1()->topLevelItemCount(), 4);
     EXPECT_EQ(w->ListView1()->header()->sectionSize(1), 0);  // the date column is 1 twip
 }
