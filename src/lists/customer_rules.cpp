@@ -2,8 +2,8 @@
 #include "lists/customer_rules.h"
 
 #include "entry/leave_check.h"
-#include "entry/save_command.h"
 #include "inspection/classify.h"
+#include "lists/named_list_rules.h"
 #include "platform/dialogs.h"
 #include "saving/data_input.h"
 #include "saving/key_is_free.h"
@@ -43,22 +43,11 @@ WindowRules customer_rules()
     r.layout_source = [name = r.window_name](const QString&, const QString&) {
         return std::optional<LayoutSource>(LayoutSource{QStringLiteral("顾客名称"), false, name, false, 0, 800});
     };
-    r.live_check = [](ShellState&, entry::Panel&, int, const QString&, const QString& field) {
-        return std::optional<int>(field == QStringLiteral("备注") || field == QStringLiteral("要求") ? 255 : 50);
-    };
     r.leave_check = leave_series;
-    r.before_save = [](const ShellState&, saving::EntryCells& cells, const saving::WindowView&, int& focus) {
-        return save_command::required(cells, 0, 2, 1200, focus);
-    };
-    r.prefill = [](const ShellState&, saving::EntryCells& cells, const saving::WindowView& view, const QString& next) {
-        return save_command::prefill_filed(cells, view, next);
-    };
+    named_list_rules(r, 1200);
     // save_customer, customerchange
     r.add = saving::add_not_available;
     r.modify = saving::method_not_available;
-    r.key_is_free = [](const ShellState& shell, const KeyQuery& q) {
-        return saving::same_row(shell, q.rows, q.found_count, 2, q.key1);
-    };
     return r;
 }
 
