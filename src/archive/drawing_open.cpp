@@ -158,7 +158,7 @@ bool close_drawing(ShellState& shell)
     shell.entry_cell_count = 0;
     shell.column_counts = {};
     shell.focused_cell = -1;
-    shell.mode_code = QStringLiteral("0");
+    shell.mode = EntryMode::Add;
     shell.no_date_flag = false;
     shell.loading_cells = false;
     shell.set_process_number(QStringLiteral("0"));

@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/shortcut.h"
+#include "data/settings_store.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -17,8 +18,7 @@ QString program_file_name()
 
 void create_desktop_shortcut(const db::RowSet& grid)
 {
-    // Row 9 field 1: record 8 of the grid.
-    const QString icon = grid.recordCount() >= 9 && grid.fieldCount() > 1 ? grid.text(1, 8).trimmed() : QString();
+    const QString icon = settings_store::cell(grid, settings_store::cells::kIconPicture).trimmed();
     if (icon.isEmpty()) return;
 
     const QString folder = paths::program_folder();

@@ -4,6 +4,7 @@
 #include "data/keyed_reads.h"
 #include "platform/dialogs.h"
 #include "platform/mail_transport.h"
+#include "data/settings_store.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -21,12 +22,6 @@ const QString kRepairFailed = QStringLiteral("无控件修复失败，将再次�
 // A server that offers no checked encryption never gets the account password.
 const QString kNoTls = QStringLiteral("邮件服务器没有提供可验证的加密连接（STARTTLS/SSL），为保护邮箱密码，邮件未发送");
 
-QString cell(const db::RowSet& g, int row, int field)
-{
-    if (row < 1 || row > g.recordCount() || field < 0 || field >= g.fieldCount()) return QString();
-    return g.text(field, row - 1);
-}
-
 void pump()
 {
     if (QCoreApplication::instance()) QCoreApplication::processEvents();
@@ -35,10 +30,10 @@ void pump()
 mail_transport::Server server_of(const db::RowSet& settings)
 {
     mail_transport::Server s;
-    const QString host_text = cell(settings, 6, 3);
+    const QString host_text = settings_store::cell(settings, settings_store::cells::kSmtpHost);
     if (!mail_transport::parse_host(host_text, 25, &s.host, &s.port)) s.host = host_text;  // refused by the send
-    s.user = cell(settings, 6, 2);
-    s.password = cell(settings, 6, 4);
+    s.user = settings_store::cell(settings, settings_store::cells::kMailUser);
+    s.password = settings_store::cell(settings, settings_store::cells::kMailPassword);
     // A relay on this machine may take the mail without a login; no password is sent then.
     s.allow_plain_without_auth = mail_transport::is_loopback_host(s.host);
     s.connect_timeout_s = 60;
@@ -51,9 +46,9 @@ mail_transport::Message message_of(Profile profile, const db::RowSet& settings, 
                                    const QString& attachments)
 {
     mail_transport::Message m;
-    m.from_address = cell(settings, 6, 1).trimmed();
+    m.from_address = settings_store::cell(settings, settings_store::cells::kSenderAddress).trimmed();
     if (profile == Profile::Jmail) {
-        m.from_name = cell(settings, 7, 1);
+        m.from_name = settings_store::cell(settings, settings_store::cells::kSenderName);
         m.priority = 3;
     }
     if (recipients.size() > 1) m.to = recipient_addresses(recipients);
@@ -193,8 +188,9 @@ bool repair_mail_component(const QString& component)
     db::Connection c = fun_ml::connect(fun_ml::system_db_path());
     if (!c.isOpen()) return false;
     if (!c.exec(QStringLiteral("UPDATE \"颜色设置\" SET %1 = ? WHERE %2 = ?")
-                    .arg(db::quote_ident(fields->names[3]), db::quote_ident(fields->names[0])),
-                {component, 7}))
+                    .arg(db::quote_ident(fields->names[settings_store::cells::kMailComponent.field]),
+                         db::quote_ident(fields->names[0])),
+                {component, settings_store::cells::kMailComponent.row}))
         return false;
     return c.changes() == 1;
 }

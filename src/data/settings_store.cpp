@@ -12,11 +12,15 @@ db::RowSet grid()
                                     accessfield::ReadContext());
 }
 
-QString cell(int row, int field)
+QString cell(const db::RowSet& grid, Cell at)
 {
-    db::RowSet g = grid();
-    if (row < 1 || row > g.recordCount() || field < 0 || field >= g.fieldCount()) return QString();
-    return g.text(field, row - 1);
+    if (at.row < 1 || at.row > grid.recordCount() || at.field < 0 || at.field >= grid.fieldCount()) return QString();
+    return grid.text(at.field, at.row - 1);
+}
+
+QString cell(Cell at)
+{
+    return cell(grid(), at);
 }
 
 bool system_set_save(int row, int list_row, int field, const QString& value)

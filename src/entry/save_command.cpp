@@ -67,11 +67,11 @@ void finish(const EntryCells& cells, Result& r)
 
 // The method of the mode: the window's one saver, its modify or its audit
 // method; empty in mode 新增, which goes through the add dispatch.
-std::function<SaveOutcome(SaveContext&)> method_of(const window_rules::WindowRules& rules, int mode)
+std::function<SaveOutcome(SaveContext&)> method_of(const window_rules::WindowRules& rules, EntryMode mode)
 {
     if (rules.direct) return rules.direct;
-    if (mode == 2) return rules.modify;
-    if (mode == 4) return rules.audit;
+    if (mode == EntryMode::Modify) return rules.modify;
+    if (mode == EntryMode::Audit) return rules.audit;
     return nullptr;
 }
 
@@ -95,8 +95,8 @@ Result cmd_input_click(ShellState& shell, const EntryCells& current, const Windo
     finish(cells, r);
 
     // 1. Only 新增, 修改 and 审核 save.
-    const int mode = int(entry::leading_number(shell.mode_code));
-    if (mode != 0 && mode != 2 && mode != 4) {
+    const EntryMode mode = shell.mode;
+    if (mode != EntryMode::Add && mode != EntryMode::Modify && mode != EntryMode::Audit) {
         dialogs::notice(QStringLiteral(" 仅新增/修改/审核可保存数据"), dialogs::None, 2000);
         return r;
     }
@@ -119,7 +119,7 @@ Result cmd_input_click(ShellState& shell, const EntryCells& current, const Windo
     }
 
     const auto method = method_of(*rules, mode);
-    if (mode != 0 && !method) {
+    if (mode != EntryMode::Add && !method) {
         // A mode the window does not offer: nothing to save.
         finish(cells, r);
         return r;

@@ -52,7 +52,7 @@ bool operator_version_check(const ShellState& shell)
     if (program <= database || same_version(program, database)) return true;
     // A newer program: the settings must name this very version (an empty or
     // non-numeric cell reads 0, which is no program version).
-    if (same_version(start_check::numeric_value(settings_store::cell(7, 4)), program)) return true;
+    if (same_version(start_check::numeric_value(settings_store::cell(settings_store::cells::kRequiredVersion)), program)) return true;
     dialogs::notice(
         QStringLiteral("主程序已升级，需系统管理员：\r\r  2) 执行【系统设置→操作员管理→更新全部用户操作权限】\r"
                        "     设置后即可正常使用"),

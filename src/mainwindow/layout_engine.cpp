@@ -120,7 +120,7 @@ std::optional<GridLayout> mdimain_grid_set(ShellState& shell, const QString& ser
 
     shell.entry_cell_count = int(g.fields.size());
     shell.column_counts = {};
-    shell.mode_code = QStringLiteral("0");
+    shell.mode = EntryMode::Add;
     return g;
 }
 

@@ -185,12 +185,6 @@ QString mail_server_probe(const QString& smtp_host)
     return host + QLatin1Char(':') + QString::number(port);
 }
 
-QString grid_text(const db::RowSet& grid, int row, int field)
-{
-    if (row < 1 || row > grid.recordCount() || field < 0 || field >= grid.fieldCount()) return QString();
-    return grid.text(field, row - 1);
-}
-
 }  // namespace
 
 QString backup_folder()
@@ -366,11 +360,11 @@ Result data_compact(const std::function<void(bool busy)>& busy)
 void send_tolerance_mail(const Progress& progress, const QString& probe_host)
 {
     const db::RowSet grid = settings_store::grid();
-    QString options = grid_text(grid, 5, 4);
+    QString options = settings_store::cell(grid, settings_store::cells::kOptionFlags);
     if (options.size() < 8) options += QStringLiteral("00000000000");
     if (options.at(7) == QLatin1Char('0')) return;
-    for (int field = 1; field <= 4; ++field) {
-        if (grid_text(grid, 6, field).isEmpty()) {
+    for (const settings_store::Cell at : settings_store::cells::kMailAccount) {
+        if (settings_store::cell(grid, at).isEmpty()) {
             dialogs::notice(QStringLiteral("在【分发邮件→设置】设置邮件服务器参数才能发送邮件"), dialogs::None, 2000);
             return;
         }
@@ -378,7 +372,7 @@ void send_tolerance_mail(const Progress& progress, const QString& probe_host)
     const db::RowSet rows = accessfield::select_rows(fun_ml::size_db_path(), accessfield::keys::kOutbox,
                                                      QStringLiteral("超差数据"), accessfield::ReadContext());
     if (rows.isEmpty()) return;
-    const QString probe = probe_host.trimmed().isEmpty() ? mail_server_probe(grid_text(grid, 6, 3)) : probe_host;
+    const QString probe = probe_host.trimmed().isEmpty() ? mail_server_probe(settings_store::cell(grid, settings_store::cells::kSmtpHost)) : probe_host;
     if (!fun_ml::host_reachable(probe)) {
         dialogs::notice(QStringLiteral("邮件发送需联网，下次联网再发送"), dialogs::Question, 2000,
                         QStringLiteral("没有连接网络"));
@@ -391,9 +385,9 @@ void send_tolerance_mail(const Progress& progress, const QString& probe_host)
     const int type = rows.fieldIndex(QStringLiteral("邮件类型")), number = rows.fieldIndex(QStringLiteral("自动编号"));
     if (std::min({to, cc, subject, body, files, state, type, number}) < 0) return;
 
-    const bool cdo = grid_text(grid, 7, 3) == QLatin1String("CDO");
+    const bool cdo = settings_store::cell(grid, settings_store::cells::kMailComponent) == QLatin1String("CDO");
     bool interval_ok = false;
-    double interval = grid_text(grid, 7, 2).trimmed().toDouble(&interval_ok);
+    double interval = settings_store::cell(grid, settings_store::cells::kSendInterval).trimmed().toDouble(&interval_ok);
     if (!interval_ok) interval = 0;
 
     progress.set_status(QStringLiteral("超差数据邮件发送过程中，请稍候......"));

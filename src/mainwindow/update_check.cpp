@@ -41,8 +41,8 @@ void wait_ms(int ms)
 
 Endpoints endpoints()
 {
-    return {settings_store::cell(3, 1).trimmed(), settings_store::cell(3, 2).trimmed(),
-            settings_store::cell(3, 3).trimmed(), settings_store::cell(3, 4).trimmed()};
+    return {settings_store::cell(settings_store::cells::kProbeHost).trimmed(), settings_store::cell(settings_store::cells::kUpdatePage).trimmed(),
+            settings_store::cell(settings_store::cells::kDownloadLocation).trimmed(), settings_store::cell(settings_store::cells::kOnlineHelp).trimmed()};
 }
 
 Fetch http_get(const QString& url, int timeout_s)

@@ -1,5 +1,6 @@
 #include "mainwindow/workbench.h"
 
+#include "data/settings_store.h"
 #include "platform/paths.h"
 
 #include <QFileInfo>
@@ -8,8 +9,7 @@ namespace workbench {
 
 QString background_file(const db::RowSet& settings_grid)
 {
-    if (settings_grid.recordCount() < 9 || settings_grid.fieldCount() < 4) return QString();
-    const QString name = settings_grid.text(3, 8);
+    const QString name = settings_store::cell(settings_grid, settings_store::cells::kBackgroundPicture);
     if (name.trimmed().isEmpty()) return QString();
     const QString path = paths::resolve_inside(paths::in_program_folder(QStringLiteral("picture")), name);
     if (path.isEmpty() || !QFileInfo(path).isFile()) return QString();

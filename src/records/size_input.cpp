@@ -181,8 +181,9 @@ std::vector<saving::ListRow> inputdata(const ShellState& shell, const QStringLis
 ModeSwitch mode_switch(int index, ShellState& shell)
 {
     ModeSwitch m;
-    if (index < 0 || index >= mode_captions().size()) return m;
-    shell.mode_code = QString::number(index);
+    const std::optional<EntryMode> mode = mode_of_index(index);
+    if (!mode || index >= mode_captions().size()) return m;
+    shell.mode = *mode;
     const bool keep = !shell.option_flags.isEmpty() && shell.option_flags.at(0) != QLatin1Char('0');
     m.clear_cells = !keep || shell.current_operation == QStringLiteral("审核");
     shell.current_operation = mode_captions().at(index);
@@ -190,32 +191,30 @@ ModeSwitch mode_switch(int index, ShellState& shell)
     const QString& page = shell.sub_page;
     const bool records = page == kRecordsPage, process = page == kProcessPage, pictures = page == kPicturesPage;
     if (!records && !process && !pictures) return m;
-    switch (index) {
-        case 0:
+    switch (*mode) {
+        case EntryMode::Add:
             if (records) m.action = ModeAction::RefillRecords;
             if (process) m.action = ModeAction::RefillProcess;
             break;
-        case 1:
+        case EntryMode::Query:
             m.action = ModeAction::Query;
             break;
-        case 2:
+        case EntryMode::Modify:
             if (process) {
                 dialogs::notice(QStringLiteral("过程参数不能修改，可删除后重新录入"), dialogs::None, 1500);
                 m.action = ModeAction::BackToAdd;
             }
             break;
-        case 3:
+        case EntryMode::Delete:
             m.show_delete = true;
             m.process_ticks = process;
             break;
-        case 4:
+        case EntryMode::Audit:
             if (records && !fun_ml::right_check(shell)) m.action = ModeAction::BackToAdd;
             if (process) {
                 dialogs::notice(QStringLiteral("过程参数不能审核"), dialogs::None, 1500);
                 m.action = ModeAction::BackToAdd;
             }
-            break;
-        default:
             break;
     }
     return m;

@@ -132,7 +132,7 @@ std::optional<int> live_check(ShellState& shell, Panel& panel, int index, const 
         }
     }
     // A new or changed entry is typed from the top: the cells below are emptied.
-    if (shell.mode_code == QStringLiteral("0") || shell.mode_code == QStringLiteral("2"))
+    if (shell.mode == EntryMode::Add || shell.mode == EntryMode::Modify)
         for (int j = 7; j > index; --j)
             if (panel.has(j)) panel.set_text(j, QString());
     return field == QStringLiteral("备注") ? 255 : 50;
@@ -207,9 +207,8 @@ bool key_is_free(const ShellState& shell, const KeyQuery& q)
             if (!saving::exactly(q.rows, 1, r, q.key2)) return false;
         return true;
     };
-    const int mode = int(entry::leading_number(shell.mode_code));
-    if (mode == 0) return q.table_key == QStringLiteral("报告模板") && one_series();
-    if (mode != 2) return false;
+    if (shell.mode == EntryMode::Add) return q.table_key == QStringLiteral("报告模板") && one_series();
+    if (shell.mode != EntryMode::Modify) return false;
     if (q.table_key == QLatin1String("wordreport")) return saving::same_row(shell, q.rows, q.found_count, 3, q.key1);
     if (q.table_key == QStringLiteral("报告模板")) return one_series();
     if (q.table_key != QLatin1String("reportlist")) return false;

@@ -35,10 +35,6 @@ struct Found {
     RowSet footer_rows;
 };
 
-int mode_of(const ShellState& shell)
-{
-    return int(entry::leading_number(shell.mode_code));
-}
 
 }  // namespace
 
@@ -52,7 +48,7 @@ bool exactly(const RowSet& rows, int field, int record, const QString& key)
 
 bool same_row(const ShellState& shell, const RowSet& rows, int found_count, int column, const QString& key1)
 {
-    if (mode_of(shell) != 2) return false;
+    if (shell.mode != EntryMode::Modify) return false;
     if (found_count != 1 || rows.recordCount() != 1) return false;
     if (!exactly(rows, column, 0, key1)) return false;
     return shell.picked_key == key1;

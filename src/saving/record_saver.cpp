@@ -4,6 +4,7 @@
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
 #include "data/saver_kit.h"
+#include "data/settings_store.h"
 #include "inspection/classify.h"
 #include "inspection/mail_subject.h"
 #include "inspection/numbers.h"
@@ -251,10 +252,10 @@ SaveResult store_record(db::Connection& c, saver_kit::Notices& notices, Draft& d
 }
 
 // The notice of a record out of tolerance that no one of the series receives,
-// unless option 7 of the settings' flags (field 4 of record 4) turns it off.
+// unless option 7 of the settings' flags turns it off.
 void tell_no_recipient(const ShellState& shell, const RowSet& settings)
 {
-    const QString flags = settings.recordCount() > 4 && settings.fieldCount() > 4 ? settings.text(4, 4) : QString();
+    const QString flags = settings_store::cell(settings, settings_store::cells::kOptionFlags);
     if (flags.leftJustified(8, QLatin1Char('0')).at(6) == QLatin1Char('0'))
         dialogs::notice(QStringLiteral("【分发邮件→人员管理】没有设置人员接收【") + shell.current_series +
                             QStringLiteral("】超差数据"),

@@ -1,5 +1,16 @@
 #include "shell/shell_state.h"
 
+QString mode_code(EntryMode mode)
+{
+    return QString::number(int(mode));
+}
+
+std::optional<EntryMode> mode_of_index(int index)
+{
+    if (index < int(EntryMode::Add) || index > int(EntryMode::Audit)) return std::nullopt;
+    return EntryMode(index);
+}
+
 QString ShellState::ColumnCounts::text() const
 {
     return QStringLiteral("%1/%2/%3").arg(header).arg(items).arg(footer);

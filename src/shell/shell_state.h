@@ -9,6 +9,16 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+
+// The operation the entry windows are in. Before any drawing is open the mode
+// is 新增, as the empty code was read by its number.
+enum class EntryMode { Add = 0, Query = 1, Modify = 2, Delete = 3, Audit = 4 };
+
+// The code of a mode as the panels and stored layouts write it: "0" … "4".
+QString mode_code(EntryMode mode);
+// The mode of an option button's index 0 … 4; none for any other index.
+std::optional<EntryMode> mode_of_index(int index);
 
 struct ShellState {
     // Status panels.
@@ -33,7 +43,7 @@ struct ShellState {
         QString text() const;  // "header/items/footer"
     } column_counts;
     int focused_cell = -1;
-    QString mode_code;  // 0 新增, 1 查询, 2 修改, 3 删除, 4 审核
+    EntryMode mode = EntryMode::Add;
     QString picked_key;
     QString offer_customers;
     bool loading_cells = false;  // entry cells are being filled by code

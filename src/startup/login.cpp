@@ -21,12 +21,6 @@ db::RowSet query(const QString& sql, const std::vector<db::Value>& params = {})
     return c.query(sql, params);
 }
 
-QString grid_cell(const db::RowSet& g, int row, int field)
-{
-    if (row < 1 || row > g.recordCount() || field < 0 || field >= g.fieldCount()) return QString();
-    return g.text(field, row - 1);
-}
-
 // The operator row of a department and name: ID_one first.
 db::RowSet operator_row(const QString& department, const QString& user)
 {
@@ -140,8 +134,8 @@ ResetOutcome reset_by_mail(const QString& department, const QString& user, const
         return ResetOutcome::NoAddress;
     }
     const db::RowSet grid = settings_store::grid();
-    for (int field = 1; field <= 4; ++field) {
-        if (grid_cell(grid, 6, field).isEmpty()) {
+    for (const settings_store::Cell at : settings_store::cells::kMailAccount) {
+        if (settings_store::cell(grid, at).isEmpty()) {
             dialogs::notice(
                 QStringLiteral(
                     "邮件服务器参数未设置不能重置密码\r\r如无法通过邮箱重置登录密码，可向管理员申请重置密码"),

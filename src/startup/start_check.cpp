@@ -49,7 +49,7 @@ QStringList required_files()
 bool startup_check()
 {
     const db::RowSet grid = settings_store::grid();
-    const QString recorded = grid.recordCount() >= 4 && grid.fieldCount() > 1 ? grid.text(1, 3) : QString();
+    const QString recorded = settings_store::cell(grid, settings_store::cells::kDatabaseVersion);
     if (numeric_value(recorded) > program_version() + 1e-9) {
         dialogs::notice(QStringLiteral("程序已升级，请使用最新版本"), dialogs::None, 3000);
         return false;
@@ -105,7 +105,7 @@ SplashStep splash_tick(int& counter)
 
 QString start_picture_path()
 {
-    const QString name = settings_store::cell(9, 2).trimmed();
+    const QString name = settings_store::cell(settings_store::cells::kSplashPicture).trimmed();
     if (name.isEmpty()) return QString();
     const QString path = paths::resolve_inside(paths::in_program_folder(QStringLiteral("picture")), name);
     return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();

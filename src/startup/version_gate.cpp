@@ -17,12 +17,6 @@ bool same(double a, double b)
     return std::fabs(a - b) < 1e-9;
 }
 
-QString grid_cell(const db::RowSet& g, int row, int field)
-{
-    if (row < 1 || row > g.recordCount() || field < 0 || field >= g.fieldCount()) return QString();
-    return g.text(field, row - 1);
-}
-
 // The registry's program version; nullopt when the value is missing or no number.
 std::optional<double> registry_version()
 {
@@ -76,11 +70,11 @@ bool agreement_needed(const db::RowSet& grid)
     const auto r = registry_version();
     if (!r || !same(*r, p)) return true;
     if (grid.failed() || grid.isEmpty()) return true;
-    const QString db_version = grid_cell(grid, 4, 1).trimmed();
+    const QString db_version = settings_store::cell(grid, settings_store::cells::kDatabaseVersion).trimmed();
     bool ok = false;
     const double d = db_version.toDouble(&ok);
     if (!ok || !same(d, p)) return true;
-    return grid_cell(grid, 2, 2) != paths::program_folder();
+    return settings_store::cell(grid, settings_store::cells::kAgreementFolder) != paths::program_folder();
 }
 
 bool version_registry_check(const db::RowSet& grid, const std::function<bool()>& show_agreement)
@@ -94,10 +88,10 @@ bool version_registry_check(const db::RowSet& grid, const std::function<bool()>&
 
 bool record_acceptance()
 {
-    bool ok = settings_store::system_set_save(2, 0, 2, paths::program_folder());
-    if (settings_store::cell(4, 3).size() != 8)
-        ok = settings_store::system_set_save(4, 0, 3, wallclock::today().toString(QStringLiteral("yyyyMMdd"))) && ok;
-    ok = settings_store::system_set_save(8, 0, 4, QStringLiteral("0")) && ok;
+    bool ok = settings_store::system_set_save(settings_store::cells::kAgreementFolder, paths::program_folder());
+    if (settings_store::cell(settings_store::cells::kFirstAcceptance).size() != 8)
+        ok = settings_store::system_set_save(settings_store::cells::kFirstAcceptance, wallclock::today().toString(QStringLiteral("yyyyMMdd"))) && ok;
+    ok = settings_store::system_set_save(settings_store::cells::kRepairCount, QStringLiteral("0")) && ok;
     return ok;
 }
 

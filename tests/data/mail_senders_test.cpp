@@ -144,10 +144,10 @@ TEST_F(MailTool, SentMarkAndComponentSwitchWriteOnlyTheirRow)
     EXPECT_EQ(rs.text(0, 1), QStringLiteral("True"));
 
     EXPECT_TRUE(mail_tool::repair_mail_component(QString()));
-    EXPECT_EQ(settings_store::cell(7, 3), QString());
+    EXPECT_EQ(settings_store::cell(settings_store::cells::kMailComponent), QString());
     EXPECT_TRUE(mail_tool::repair_mail_component(QStringLiteral("CDO")));
-    EXPECT_EQ(settings_store::cell(7, 3), QStringLiteral("CDO"));
-    EXPECT_EQ(settings_store::cell(7, 2), QStringLiteral("3"));
+    EXPECT_EQ(settings_store::cell(settings_store::cells::kMailComponent), QStringLiteral("CDO"));
+    EXPECT_EQ(settings_store::cell(settings_store::cells::kSendInterval), QStringLiteral("3"));
     EXPECT_TRUE(recorder.calls.empty());
 
     exec_sql(home.size_db(), QStringLiteral("DROP TABLE mail_data"));

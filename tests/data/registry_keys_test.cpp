@@ -142,7 +142,7 @@ protected:
     }
     db::RowSet grid_with_icon(const QString& icon)
     {
-        EXPECT_TRUE(settings_store::system_set_save(9, 0, 1, icon));
+        EXPECT_TRUE(settings_store::system_set_save(settings_store::cells::kIconPicture, icon));
         return settings_store::grid();
     }
     ProgramFolder home;

@@ -26,15 +26,35 @@ TEST(SettingsStore, OneCellChangesAndEveryOtherCellStays)
     ASSERT_EQ(before.size(), 9 * 5);
 
     ASSERT_TRUE(settings_store::system_set_save(5, 0, 4, QStringLiteral("10000001")));
-    EXPECT_EQ(settings_store::cell(5, 4), QStringLiteral("10000001"));
+    EXPECT_EQ(settings_store::cell(settings_store::cells::kOptionFlags), QStringLiteral("10000001"));
     const QStringList after = all_cells(settings_store::grid());
     before[4 * 5 + 4] = QStringLiteral("10000001");
     EXPECT_EQ(after, before) << "row 5 field 4 only";
 
     // A cell that was Null (row 9 field 1) takes a text as well.
     ASSERT_TRUE(settings_store::system_set_save(9, 0, 1, QStringLiteral("icon.png")));
-    EXPECT_EQ(settings_store::cell(9, 1), QStringLiteral("icon.png"));
+    EXPECT_EQ(settings_store::cell(settings_store::cells::kIconPicture), QStringLiteral("icon.png"));
     EXPECT_TRUE(rec.calls.empty());
+}
+
+TEST(SettingsStore, NamedCellsReadTheShippedValuesOfTheirRows)
+{
+    ProgramFolder home;
+    namespace c = settings_store::cells;
+    const db::RowSet grid = settings_store::grid();
+    const struct {
+        settings_store::Cell at;
+        const char* shipped;
+    } cases[] = {
+        {c::kServerPort, "8080"},    {c::kServerHost, "127.0.0.1"}, {c::kOptionFlags, "00000000"},
+        {c::kSendInterval, "3"},     {c::kMailComponent, "CDO"},    {c::kRepairCount, "0"},
+        {c::kAgreementFolder, ""},   {c::kMailPassword, ""},        {c::kIconPicture, ""},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(settings_store::cell(grid, k.at), QString::fromUtf8(k.shipped)) << k.at.row << "/" << k.at.field;
+    EXPECT_FALSE(settings_store::cell(grid, c::kDatabaseVersion).isEmpty());
+    EXPECT_EQ(settings_store::cell(grid, c::kRequiredVersion), settings_store::cell(grid, c::kDatabaseVersion));
+    EXPECT_TRUE(settings_store::cell(db::RowSet(), c::kOptionFlags).isEmpty()) << "a grid that failed to read";
 }
 
 TEST(SettingsStore, MissingRowFieldOrTableWritesNothing)
@@ -52,7 +72,7 @@ TEST(SettingsStore, MissingRowFieldOrTableWritesNothing)
     EXPECT_EQ(rec.calls[0].kind, QStringLiteral("message"));
     EXPECT_EQ(rec.calls[0].text, QStringLiteral("请不用自行修改程序"));
     EXPECT_EQ(rec.calls[0].caption, dialogs::program_caption());
-    EXPECT_TRUE(settings_store::cell(5, 4).isEmpty());
+    EXPECT_TRUE(settings_store::cell(settings_store::cells::kOptionFlags).isEmpty());
 }
 
 TEST(UseLog, RowTakesEveryValueFromTheShellStateAndTheClock)

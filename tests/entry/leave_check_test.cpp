@@ -294,7 +294,7 @@ TEST_F(LeaveCheck, ReportTemplateCells)
 {
     shell.window_name = QStringLiteral("报告设置");
     shell.sub_page = QStringLiteral("模板设置");
-    shell.mode_code = QStringLiteral("1");
+    shell.mode = EntryMode::Query;
     FakePanel panel(
         shell, {QStringLiteral("序号"), QStringLiteral("报告模板"), QStringLiteral("行号"), QStringLiteral("列号"),
                 QStringLiteral("类型"), QStringLiteral("数据字段"), QStringLiteral("图片"), QStringLiteral("备注")});

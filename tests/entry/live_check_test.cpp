@@ -248,7 +248,7 @@ protected:
     {
         shell.window_name = QStringLiteral("报告设置");
         shell.sub_page = QStringLiteral("模板设置");
-        shell.mode_code = QStringLiteral("1");  // 查询: nothing is emptied
+        shell.mode = EntryMode::Query;  // 查询: nothing is emptied
     }
     FakePanel panel{shell,
                     {QStringLiteral("序号"), QStringLiteral("报告模板"), QStringLiteral("行号"), QStringLiteral("列号"),
@@ -338,11 +338,11 @@ TEST_F(ReportLive, DataFieldCell)
 TEST_F(ReportLive, NewAndModifyEmptyTheFollowingCells)
 {
     const QStringList full = {"1", "r.docx", "3", "2", "检验表头", "4", "p", "note", "17"};
-    for (const char* mode : {"0", "2"}) {
-        shell.mode_code = QString::fromUtf8(mode);
+    for (EntryMode mode : {EntryMode::Add, EntryMode::Modify}) {
+        shell.mode = mode;
         panel.fill(full);
         panel.change(2, QStringLiteral("5"));
-        EXPECT_EQ(panel.texts, QStringList({"1", "r.docx", "5", "", "", "", "", "", "17"})) << mode;
+        EXPECT_EQ(panel.texts, QStringList({"1", "r.docx", "5", "", "", "", "", "", "17"})) << int(mode);
         panel.fill(full);
         panel.change(7, QStringLiteral("x"));  // cell 7 and later empty nothing
         EXPECT_EQ(panel.texts[8], QStringLiteral("17"));
@@ -350,14 +350,14 @@ TEST_F(ReportLive, NewAndModifyEmptyTheFollowingCells)
         panel.change(5, QStringLiteral("序号"));  // the data field ends the run at once only for 检验数据
         EXPECT_EQ(panel.texts[6], QString());
     }
-    for (const char* mode : {"1", "3", "4"}) {
-        shell.mode_code = QString::fromUtf8(mode);
+    for (EntryMode mode : {EntryMode::Query, EntryMode::Delete, EntryMode::Audit}) {
+        shell.mode = mode;
         panel.fill(full);
         panel.change(2, QStringLiteral("5"));
-        EXPECT_EQ(panel.texts[7], QStringLiteral("note")) << mode;
+        EXPECT_EQ(panel.texts[7], QStringLiteral("note")) << int(mode);
     }
     // 模板清单 empties the following cells as well.
-    shell.mode_code = QStringLiteral("0");
+    shell.mode = EntryMode::Add;
     shell.sub_page = QStringLiteral("模板清单");
     FakePanel list(shell, {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称"),
                            QStringLiteral("图号"), QStringLiteral("报告模板"), QStringLiteral("备注")});
@@ -368,7 +368,7 @@ TEST_F(ReportLive, NewAndModifyEmptyTheFollowingCells)
 
 TEST_F(ReportLive, InNewModeAShortenedRowCellEmptiesTheCellsAfterIt)
 {
-    shell.mode_code = QStringLiteral("0");
+    shell.mode = EntryMode::Add;
     panel.fill({"1", "r.docx", "3-8", "2-4"});
     rec.clear();
     panel.change(4, QStringLiteral("检验表头"));
@@ -379,7 +379,7 @@ TEST_F(ReportLive, InNewModeAShortenedRowCellEmptiesTheCellsAfterIt)
 
 TEST_F(ReportLive, DataFieldSequenceNumberEndsTheRunBeforeTheEmptying)
 {
-    shell.mode_code = QStringLiteral("0");
+    shell.mode = EntryMode::Add;
     panel.fill({"1", "r.docx", "3", "2", "检验数据", "", "p", "note"});
     panel.change(5, QStringLiteral("序号"));
     EXPECT_EQ(panel.texts[6], QStringLiteral("p"));

@@ -48,7 +48,7 @@ protected:
 TEST_F(LayoutEngine, FirstOpeningGivesNumberedCaptionsLocksDefaultWidthsAndTheCounts)
 {
     ShellState shell = shell_for(QStringLiteral("系统基础数据"));
-    shell.mode_code = QStringLiteral("2");
+    shell.mode = EntryMode::Modify;
     shell.column_counts = {3, 4, 5};
     const auto g = mdimain_grid_set(shell, QString(), metrics());
     ASSERT_TRUE(g);
@@ -70,7 +70,7 @@ TEST_F(LayoutEngine, FirstOpeningGivesNumberedCaptionsLocksDefaultWidthsAndTheCo
 
     EXPECT_EQ(shell.entry_cell_count, 4);
     EXPECT_EQ(shell.column_counts.text(), QStringLiteral("0/0/0"));
-    EXPECT_EQ(shell.mode_code, QStringLiteral("0"));
+    EXPECT_EQ(shell.mode, EntryMode::Add);
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
@@ -185,14 +185,14 @@ TEST_F(LayoutEngine, ArchivePageReadsTheSeriesTableAndAMissingOneKeepsThePreviou
 
     for (const QString& series : {QStringLiteral("S9"), QString()}) {
         dialogs.clear();
-        shell.mode_code = QStringLiteral("2");
+        shell.mode = EntryMode::Modify;
         EXPECT_FALSE(mdimain_grid_set(shell, series, metrics()));
         ASSERT_EQ(dialogs.calls.size(), 1u);
         EXPECT_EQ(dialogs.calls[0].kind, QStringLiteral("message"));
         EXPECT_EQ(dialogs.calls[0].text, QStringLiteral("请不要更改数据库"));
         EXPECT_EQ(dialogs.calls[0].caption, dialogs::program_caption());
         EXPECT_EQ(shell.entry_cell_count, 5);
-        EXPECT_EQ(shell.mode_code, QStringLiteral("2"));
+        EXPECT_EQ(shell.mode, EntryMode::Modify);
     }
 }
 

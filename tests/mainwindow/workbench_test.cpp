@@ -29,7 +29,7 @@ TEST(Workbench, BackgroundIsAPictureFileOfThePictureFolder)
     ASSERT_TRUE(image.save(home.file(QStringLiteral("outside.png"))));
 
     auto background = [&](const QString& cell) {
-        EXPECT_TRUE(settings_store::system_set_save(9, 0, 3, cell));
+        EXPECT_TRUE(settings_store::system_set_save(settings_store::cells::kBackgroundPicture, cell));
         return workbench::background_file(settings_store::grid());
     };
     EXPECT_EQ(background(QStringLiteral("bg.png")),

@@ -206,7 +206,7 @@ TEST_F(Records, ModeSwitchWritesTheModeAndDecidesWhatFollows)
         EXPECT_EQ(m.show_delete, c.show_delete) << what;
         EXPECT_EQ(m.process_ticks, c.ticks) << what;
         EXPECT_EQ(dialogs.texts(), c.notices) << what;
-        EXPECT_EQ(shell.mode_code, QString::number(c.index));
+        EXPECT_EQ(mode_code(shell.mode), QString::number(c.index));
         EXPECT_EQ(shell.current_operation, size_input::mode_captions()[c.index]);
     }
 }

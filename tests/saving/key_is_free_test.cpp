@@ -30,7 +30,7 @@ TEST_F(KeyIsFree, AnswersByQueryAndByWindowRule)
     struct Case {
         const char* window;
         const char* page;
-        const char* mode;
+        EntryMode mode;
         const char* picked;
         const char* command;
         const char* table;
@@ -40,71 +40,71 @@ TEST_F(KeyIsFree, AnswersByQueryAndByWindowRule)
         KeyAnswer expected;
     } cases[] = {
         // No row: free in every window and mode.
-        {"系统基础数据", "", "0", "", "", "基础资料", "S9", "系列", 0, F},
-        {"颜色设置", "", "2", "", "", "基础资料", "S9", "", 0, F},
-        {"数据记录", "检验记录", "0", "", "", "数据记录", "D1", "2\\2026-12-15", 0, F},
+        {"系统基础数据", "", EntryMode::Add, "", "", "基础资料", "S9", "系列", 0, F},
+        {"颜色设置", "", EntryMode::Modify, "", "", "基础资料", "S9", "", 0, F},
+        {"数据记录", "检验记录", EntryMode::Add, "", "", "数据记录", "D1", "2\\2026-12-15", 0, F},
         // Records: a held piece number of the day is taken in every mode.
-        {"数据记录", "检验记录", "0", "", "", "数据记录", "D1", "1\\2026-12-15", 0, T},
-        {"数据记录", "检验记录", "2", "D1", "", "数据记录", "D1", "1.0\\2026-12-15", 0, T},
-        {"数据记录", "检验记录", "0", "", "", "数据记录", "D1", "1\\2026-12-16", 0, F},
-        {"数据记录", "过程参数", "0", "", "", "数据记录", "D1", "1\\2026-12-15", 0, X},
-        {"数据记录", "检验记录", "0", "", "", "数据记录", "D1", "1\\no day", 0, X},
-        {"数据记录", "检验记录", "0", "", "", "数据记录", "D1", "1", 0, X},
-        {"数据记录", "检验记录", "0", "", "", "数据记录", "D9", "1\\2026-12-15", 0, X},
-        {"数据记录", "过程参数", "0", "", "", "过程参数", "D1", "1\\2", 0, T},
-        {"数据记录", "过程参数", "0", "", "", "过程参数", "D1", "1\\3", 0, F},
-        {"数据记录", "过程参数", "0", "", "", "过程参数", "D1", "1", 0, X},
+        {"数据记录", "检验记录", EntryMode::Add, "", "", "数据记录", "D1", "1\\2026-12-15", 0, T},
+        {"数据记录", "检验记录", EntryMode::Modify, "D1", "", "数据记录", "D1", "1.0\\2026-12-15", 0, T},
+        {"数据记录", "检验记录", EntryMode::Add, "", "", "数据记录", "D1", "1\\2026-12-16", 0, F},
+        {"数据记录", "过程参数", EntryMode::Add, "", "", "数据记录", "D1", "1\\2026-12-15", 0, X},
+        {"数据记录", "检验记录", EntryMode::Add, "", "", "数据记录", "D1", "1\\no day", 0, X},
+        {"数据记录", "检验记录", EntryMode::Add, "", "", "数据记录", "D1", "1", 0, X},
+        {"数据记录", "检验记录", EntryMode::Add, "", "", "数据记录", "D9", "1\\2026-12-15", 0, X},
+        {"数据记录", "过程参数", EntryMode::Add, "", "", "过程参数", "D1", "1\\2", 0, T},
+        {"数据记录", "过程参数", EntryMode::Add, "", "", "过程参数", "D1", "1\\3", 0, F},
+        {"数据记录", "过程参数", EntryMode::Add, "", "", "过程参数", "D1", "1", 0, X},
         // Same-row test: mode 修改, one row, its key column and the picked key equal key1, exactly.
-        {"系统基础数据", "", "2", "S1", "", "基础资料", "S1", "系列", 0, F},
-        {"系统基础数据", "", "2", "S2", "", "基础资料", "S1", "系列", 0, T},
-        {"系统基础数据", "", "0", "S1", "", "基础资料", "S1", "系列", 0, T},
-        {"系统基础数据", "", "2", "s1", "", "基础资料", "s1", "系列", 0, T},
-        {"系统基础数据", "", "0", "", "", "基础资料", "质检", "", 0, T},
-        {"产品要求", "", "2", "D1", "", "产品要求", "D1", "客户A", 0, F},
-        {"项目设置", "档案目录", "0", "", "", "档案目录", "D1", "S2", 0, T},
-        {"项目设置", "档案目录", "2", "D1", "", "档案目录", "D1", "S1", 0, F},
-        {"项目设置", "检验用图", "2", "D1", "", "档案目录", "D1", "S1", 0, T},
+        {"系统基础数据", "", EntryMode::Modify, "S1", "", "基础资料", "S1", "系列", 0, F},
+        {"系统基础数据", "", EntryMode::Modify, "S2", "", "基础资料", "S1", "系列", 0, T},
+        {"系统基础数据", "", EntryMode::Add, "S1", "", "基础资料", "S1", "系列", 0, T},
+        {"系统基础数据", "", EntryMode::Modify, "s1", "", "基础资料", "s1", "系列", 0, T},
+        {"系统基础数据", "", EntryMode::Add, "", "", "基础资料", "质检", "", 0, T},
+        {"产品要求", "", EntryMode::Modify, "D1", "", "产品要求", "D1", "客户A", 0, F},
+        {"项目设置", "档案目录", EntryMode::Add, "", "", "档案目录", "D1", "S2", 0, T},
+        {"项目设置", "档案目录", EntryMode::Modify, "D1", "", "档案目录", "D1", "S1", 0, F},
+        {"项目设置", "检验用图", EntryMode::Modify, "D1", "", "档案目录", "D1", "S1", 0, T},
         // Header and footer fields are one name space per series.
-        {"表结构设置", "检验表尾", "2", "炉号", "", "检验表尾", "炉号", "S1", 0, T},
-        {"表结构设置", "检验表头", "2", "炉号", "", "检验表头", "炉号", "S1", 0, F},
-        {"表结构设置", "检验表头", "0", "", "", "检验表头", "审核", "S1", 0, T},
+        {"表结构设置", "检验表尾", EntryMode::Modify, "炉号", "", "检验表尾", "炉号", "S1", 0, T},
+        {"表结构设置", "检验表头", EntryMode::Modify, "炉号", "", "检验表头", "炉号", "S1", 0, F},
+        {"表结构设置", "检验表头", EntryMode::Add, "", "", "检验表头", "审核", "S1", 0, T},
         // Templates belong to one series; template cells only to their own row.
-        {"报告设置", "模板清单", "0", "", "", "报告模板", "r.docx", "S1", 0, T},
-        {"报告设置", "模板清单", "0", "", "", "报告模板", "t.docx", "S1", 0, F},
-        {"报告设置", "模板清单", "0", "", "", "wordreport", "D1", "S1", 0, T},
-        {"报告设置", "模板清单", "2", "D1", "", "wordreport", "D1", "S1", 0, F},
-        {"报告设置", "模板设置", "2", "1\\2\\检验表头\\炉号", "", "reportlist", "1\\2\\检验表头\\炉号", "r.docx", 0, F},
-        {"报告设置", "模板设置", "2", "1\\2\\检验表头\\炉号", "数据导入", "reportlist", "1\\2\\检验表头\\炉号",
+        {"报告设置", "模板清单", EntryMode::Add, "", "", "报告模板", "r.docx", "S1", 0, T},
+        {"报告设置", "模板清单", EntryMode::Add, "", "", "报告模板", "t.docx", "S1", 0, F},
+        {"报告设置", "模板清单", EntryMode::Add, "", "", "wordreport", "D1", "S1", 0, T},
+        {"报告设置", "模板清单", EntryMode::Modify, "D1", "", "wordreport", "D1", "S1", 0, F},
+        {"报告设置", "模板设置", EntryMode::Modify, "1\\2\\检验表头\\炉号", "", "reportlist", "1\\2\\检验表头\\炉号", "r.docx", 0, F},
+        {"报告设置", "模板设置", EntryMode::Modify, "1\\2\\检验表头\\炉号", "数据导入", "reportlist", "1\\2\\检验表头\\炉号",
          "r.docx", 0, T},
-        {"报告设置", "模板设置", "2", "", "", "reportlist", "1\\2\\检验表头", "r.docx", 0, X},
+        {"报告设置", "模板设置", EntryMode::Modify, "", "", "reportlist", "1\\2\\检验表头", "r.docx", 0, X},
         // Recipients: a held address is free only for the recipient being modified.
-        {"分发邮件", "人员管理", "0", "li@example.com", "", "mail_man_set", "li@example.com", "", 0, T},
-        {"分发邮件", "人员管理", "2", "li@example.com", "", "mail_man_set", "LI@example.com", "", 0, T},
-        {"分发邮件", "人员管理", "2", "li@example.com", "", "mail_man_set", "li@example.com", "", 0, F},
-        {"分发邮件", "人员管理", "2", "li@example.com", "数据导入", "mail_man_set", "li@example.com", "", 0, T},
-        {"分发邮件", "群发数据", "2", "li@example.com", "", "mail_man_set", "li@example.com", "", 0, T},
+        {"分发邮件", "人员管理", EntryMode::Add, "li@example.com", "", "mail_man_set", "li@example.com", "", 0, T},
+        {"分发邮件", "人员管理", EntryMode::Modify, "li@example.com", "", "mail_man_set", "LI@example.com", "", 0, T},
+        {"分发邮件", "人员管理", EntryMode::Modify, "li@example.com", "", "mail_man_set", "li@example.com", "", 0, F},
+        {"分发邮件", "人员管理", EntryMode::Modify, "li@example.com", "数据导入", "mail_man_set", "li@example.com", "", 0, T},
+        {"分发邮件", "群发数据", EntryMode::Modify, "li@example.com", "", "mail_man_set", "li@example.com", "", 0, T},
         // Operators: the editor's command decides; an edit keeps only the edited operator's key.
-        {"工作台", "", "0", "", "操作员管理\\修改", "MSysCaoZuo", "Admin", "系统管理", 1, F},
-        {"工作台", "", "0", "", "操作员管理\\修改", "MSysCaoZuo", "Admin", "系统管理", 2, T},
-        {"工作台", "", "0", "", "操作员管理\\修改", "MSysCaoZuo", "admin", "系统管理", 1, T},
-        {"工作台", "", "0", "", "操作员管理\\新增", "MSysCaoZuo", "Admin", "系统管理", 0, T},
-        {"工作台", "", "0", "", "", "MSysCaoZuo", "Admin", "系统管理", 1, X},
-        {"工作台", "", "0", "", "", "MSysCaoZuo", "Nobody", "系统管理", 0, F},
+        {"工作台", "", EntryMode::Add, "", "操作员管理\\修改", "MSysCaoZuo", "Admin", "系统管理", 1, F},
+        {"工作台", "", EntryMode::Add, "", "操作员管理\\修改", "MSysCaoZuo", "Admin", "系统管理", 2, T},
+        {"工作台", "", EntryMode::Add, "", "操作员管理\\修改", "MSysCaoZuo", "admin", "系统管理", 1, T},
+        {"工作台", "", EntryMode::Add, "", "操作员管理\\新增", "MSysCaoZuo", "Admin", "系统管理", 0, T},
+        {"工作台", "", EntryMode::Add, "", "", "MSysCaoZuo", "Admin", "系统管理", 1, X},
+        {"工作台", "", EntryMode::Add, "", "", "MSysCaoZuo", "Nobody", "系统管理", 0, F},
         // Windows that never accept a held key.
-        {"颜色设置", "", "2", "S1", "", "基础资料", "S1", "系列", 0, T},
-        {"工作台", "", "2", "S1", "", "基础资料", "S1", "系列", 0, T},
-        {"系统基础数据", "", "0", "", "", "sqlite_master", "x", "", 0, X},
+        {"颜色设置", "", EntryMode::Modify, "S1", "", "基础资料", "S1", "系列", 0, T},
+        {"工作台", "", EntryMode::Modify, "S1", "", "基础资料", "S1", "系列", 0, T},
+        {"系统基础数据", "", EntryMode::Add, "", "", "sqlite_master", "x", "", 0, X},
     };
     for (const Case& c : cases) {
         shell.window_name = QString::fromUtf8(c.window);
         shell.sub_page = QString::fromUtf8(c.page);
-        shell.mode_code = QString::fromUtf8(c.mode);
+        shell.mode = c.mode;
         shell.picked_key = QString::fromUtf8(c.picked);
         shell.command_path = QString::fromUtf8(c.command);
         const KeyAnswer got = saving::key_is_free(shell, QString::fromUtf8(c.table), QString::fromUtf8(c.key1),
                                                   QString::fromUtf8(c.key2), c.edited);
         EXPECT_EQ(got, c.expected) << c.window << " / " << c.page << " / " << c.table << " / " << c.key1 << " / "
-                                   << c.key2 << " mode " << c.mode;
+                                   << c.key2 << " mode " << mode_code(c.mode).toStdString();
     }
     EXPECT_TRUE(dialogs_seen.calls.empty());
 }

@@ -16,9 +16,9 @@ protected:
         ASSERT_TRUE(r.saved);
         view.selected = r.outcome.row;
     }
-    void mode(const QString& code, const QString& caption)
+    void mode(EntryMode code, const QString& caption)
     {
-        shell.mode_code = code;
+        shell.mode = code;
         shell.current_operation = caption;
     }
     QString stored(int field, int record = 0) { return records().text(field, record); }
@@ -30,7 +30,7 @@ TEST_F(RecordChange, ModifyAndAuditRoundTrip)
     const int logged = log_rows();
 
     // 修改: every cell goes back into the record, the line is rewritten in place.
-    mode(QStringLiteral("2"), QStringLiteral("修改"));
+    mode(EntryMode::Modify, QStringLiteral("修改"));
     auto r = press(piece(QStringLiteral("10.12"), QStringLiteral("20"), QStringLiteral("/"), QStringLiteral("伪造")));
     ASSERT_TRUE(r.saved);
     EXPECT_EQ(r.outcome.list_change, ListChange::ReplaceSelected);
@@ -44,7 +44,7 @@ TEST_F(RecordChange, ModifyAndAuditRoundTrip)
     view.selected = r.outcome.row;
 
     // 审核: the stamp is the session's operator, whatever the cell shows.
-    mode(QStringLiteral("4"), QStringLiteral("审核"));
+    mode(EntryMode::Audit, QStringLiteral("审核"));
     r = press(piece(QStringLiteral("10.12"), QStringLiteral("20"), QStringLiteral("/"), QStringLiteral("张三")));
     ASSERT_TRUE(r.saved);
     EXPECT_EQ(stored(7), QStringLiteral("Admin"));
@@ -57,7 +57,7 @@ TEST_F(RecordChange, ModifyAndAuditRoundTrip)
     view.selected = r.outcome.row;
 
     // An audited record is not modified; the typed cells stay, no log row.
-    mode(QStringLiteral("2"), QStringLiteral("修改"));
+    mode(EntryMode::Modify, QStringLiteral("修改"));
     const saving::EntryCells change = piece(QStringLiteral("10.05"));
     const int before = log_rows();
     r = press(change);
@@ -71,11 +71,11 @@ TEST_F(RecordChange, ModifyAndAuditRoundTrip)
     EXPECT_EQ(dialogs_seen.last()->timeout_ms, 1500);
 
     // Un-audit with an empty cell, then the modification goes through.
-    mode(QStringLiteral("4"), QStringLiteral("审核"));
+    mode(EntryMode::Audit, QStringLiteral("审核"));
     ASSERT_TRUE(press(piece(QStringLiteral("10.12"))).saved);
     EXPECT_EQ(dialogs_seen.last()->text, QStringLiteral("完成反审，可以修改数据"));
     EXPECT_EQ(stored(7), QString());
-    mode(QStringLiteral("2"), QStringLiteral("修改"));
+    mode(EntryMode::Modify, QStringLiteral("修改"));
     ASSERT_TRUE(press(change).saved);
     EXPECT_EQ(stored(4), QStringLiteral("10.05"));
 }
@@ -84,7 +84,7 @@ TEST_F(RecordChange, AuditLockCoversTheRecordOrTheWholeDrawingWithoutDates)
 {
     save_and_pick();
     exec_sql(home.size_db(), QStringLiteral("INSERT INTO D1 (序号, 日期, 审核) VALUES (2, '2026-12-15', '张三')"));
-    mode(QStringLiteral("2"), QStringLiteral("修改"));
+    mode(EntryMode::Modify, QStringLiteral("修改"));
     // Another audited record of the same day does not block this one.
     EXPECT_TRUE(press(piece(QStringLiteral("10.01"))).saved);
 
@@ -101,14 +101,14 @@ TEST_F(RecordChange, AuditLockCoversTheRecordOrTheWholeDrawingWithoutDates)
 
 TEST_F(RecordChange, NothingPickedOrAGoneRecordSavesNothing)
 {
-    mode(QStringLiteral("2"), QStringLiteral("修改"));
+    mode(EntryMode::Modify, QStringLiteral("修改"));
     EXPECT_EQ(press(piece(QStringLiteral("10"))).outcome.result, SaveResult::Refused);
-    mode(QStringLiteral("0"), QStringLiteral("新增"));
+    mode(EntryMode::Add, QStringLiteral("新增"));
     save_and_pick();
     exec_sql(home.size_db(), QStringLiteral("DELETE FROM D1"));
-    mode(QStringLiteral("2"), QStringLiteral("修改"));
+    mode(EntryMode::Modify, QStringLiteral("修改"));
     EXPECT_EQ(press(piece(QStringLiteral("10"))).outcome.result, SaveResult::Refused);
-    mode(QStringLiteral("4"), QStringLiteral("审核"));
+    mode(EntryMode::Audit, QStringLiteral("审核"));
     EXPECT_EQ(press(piece(QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("/"), QStringLiteral("x")))
                   .outcome.result,
               SaveResult::Refused);
@@ -136,7 +136,7 @@ TEST_F(RecordChange, AuditNeedsTheAuditRight)
         dialogs_seen.clear();
         saving::EntryCells cells =
             piece(QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("/"), QStringLiteral("x"));
-        mode(QStringLiteral("4"), QStringLiteral("审核"));
+        mode(EntryMode::Audit, QStringLiteral("审核"));
         saving::SaveContext ctx{shell, cells, view};
         const auto outcome = saving::sizecheck(ctx);
         EXPECT_EQ(outcome.saved(), c.allowed) << c.name.toStdString();

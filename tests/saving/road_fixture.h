@@ -47,7 +47,7 @@ protected:
 
         shell = test_shell::admin(QStringLiteral("数据记录"), QStringLiteral("检验记录"), QStringLiteral("新增"));
         test_shell::open_drawing(shell, QStringLiteral("S1"), QStringLiteral("图号"), QStringLiteral("D1"), {2, 3, 1});
-        shell.mode_code = QStringLiteral("0");
+        shell.mode = EntryMode::Add;
 
         view.column_count = 8;
         settings = accessfield::select_rows(home.system_db(), accessfield::keys::kColourSettings, QString(),

@@ -23,30 +23,31 @@ protected:
 TEST_F(SaveCommand, ChecksStopTheCommandBeforeAnySaver)
 {
     struct Case {
-        QString window, page, mode;
+        QString window, page;
+        EntryMode mode;
         QStringList texts;
         QString notice;
         int timeout;
         int focus;
     } cases[] = {
-        {"数据记录", "检验记录", "1", {}, " 仅新增/修改/审核可保存数据", 2000, -1},
-        {"数据记录", "检验记录", "3", {}, " 仅新增/修改/审核可保存数据", 2000, -1},
-        {"系统基础数据", "", "0", {"1", "系列", ""}, "【(3)字段3】字段没有录入数据", 3000, 2},
-        {"顾客名称", "", "0", {"1", "", "x"}, "【(2)字段2】字段没有录入数据", 1200, 1},
-        {"分发邮件", "人员管理", "0", {"1", "质检", "李四", "", "", ""}, "【(4)字段4】字段没有录入数据", 1200, 3},
+        {"数据记录", "检验记录", EntryMode::Query, {}, " 仅新增/修改/审核可保存数据", 2000, -1},
+        {"数据记录", "检验记录", EntryMode::Delete, {}, " 仅新增/修改/审核可保存数据", 2000, -1},
+        {"系统基础数据", "", EntryMode::Add, {"1", "系列", ""}, "【(3)字段3】字段没有录入数据", 3000, 2},
+        {"顾客名称", "", EntryMode::Add, {"1", "", "x"}, "【(2)字段2】字段没有录入数据", 1200, 1},
+        {"分发邮件", "人员管理", EntryMode::Add, {"1", "质检", "李四", "", "", ""}, "【(4)字段4】字段没有录入数据", 1200, 3},
         {"分发邮件",
          "群发数据",
-         "0",
+         EntryMode::Add,
          {"1", "a", "", "", "c", "", "", "", "", ""},
          "【(4)字段4】字段没有录入数据",
          1200,
          3},
-        {"报告设置", "模板清单", "0", {""}, "【(1)字段1】字段没有录入数据", 1200, 0},
+        {"报告设置", "模板清单", EntryMode::Add, {""}, "【(1)字段1】字段没有录入数据", 1200, 0},
     };
     for (const Case& c : cases) {
         shell.window_name = c.window;
         shell.sub_page = c.page;
-        shell.mode_code = c.mode;
+        shell.mode = c.mode;
         shell.entry_cell_count = int(c.texts.size());
         dialogs_seen.clear();
         const auto r = cmd_input_click(shell, cells_of(c.texts), view);
@@ -98,9 +99,9 @@ TEST_F(SaveCommand, RecordWindowChecksLayoutItemsAndTheGate)
     EXPECT_EQ(log_rows(), 0);
 }
 
-TEST_F(SaveCommand, AnEmptyModeSavesAsNewAndKeptValuesStay)
+TEST_F(SaveCommand, TheModeBeforeAnyDrawingSavesAsNewAndKeptValuesStay)
 {
-    shell.mode_code.clear();
+    shell.mode = ShellState{}.mode;  // before any drawing
     shell.option_flags = QStringLiteral("10000000");
     const saving::EntryCells cells = piece(QStringLiteral("10.12"));
     const auto r = cmd_input_click(shell, cells, view);

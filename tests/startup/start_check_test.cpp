@@ -94,7 +94,7 @@ TEST_F(StartCheck, OnlyADatabaseOfANewerProgramStopsTheStart)
         {db::shortest_decimal(p + 0.1), false},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(settings_store::system_set_save(4, 0, 1, c.recorded));
+        ASSERT_TRUE(settings_store::system_set_save(settings_store::cells::kDatabaseVersion, c.recorded));
         recorder.clear();
         EXPECT_EQ(start_check::startup_check(), c.ok) << c.recorded.toStdString();
         if (c.ok) {
@@ -169,7 +169,7 @@ TEST_F(StartCheck, TheStartPictureIsTakenOnlyFromThePictureFolder)
         {QStringLiteral(" start.png "), QFileInfo(home.file(QStringLiteral("picture/start.png"))).canonicalFilePath()},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(settings_store::system_set_save(9, 0, 2, c.name));
+        ASSERT_TRUE(settings_store::system_set_save(settings_store::cells::kSplashPicture, c.name));
         EXPECT_EQ(start_check::start_picture_path(), c.path) << c.name.toStdString();
     }
 }

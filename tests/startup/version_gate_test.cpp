@@ -82,32 +82,32 @@ TEST_F(Agreement, ShownOnceOnANewComputerAndRecordedOnAcceptance)
     wallclock::set_now(QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
     EXPECT_TRUE(start());
     EXPECT_EQ(registry_value(), program_version_text());
-    EXPECT_EQ(settings_store::cell(2, 2), paths::program_folder());
-    EXPECT_EQ(settings_store::cell(4, 3), QStringLiteral("20261215"));
-    EXPECT_EQ(settings_store::cell(8, 4), QStringLiteral("0"));
+    EXPECT_EQ(settings_store::cell(settings_store::cells::kAgreementFolder), paths::program_folder());
+    EXPECT_EQ(settings_store::cell(settings_store::cells::kFirstAcceptance), QStringLiteral("20261215"));
+    EXPECT_EQ(settings_store::cell(settings_store::cells::kRepairCount), QStringLiteral("0"));
     EXPECT_FALSE(start());
 
     // Another folder: shown again; the date of the first acceptance stays.
     wallclock::set_now(QDateTime(QDate(2027, 1, 3), QTime(9, 0)));
-    settings_store::system_set_save(2, 0, 2, QStringLiteral("/opt/elsewhere"));
-    settings_store::system_set_save(8, 0, 4, QStringLiteral("2"));
+    settings_store::system_set_save(settings_store::cells::kAgreementFolder, QStringLiteral("/opt/elsewhere"));
+    settings_store::system_set_save(settings_store::cells::kRepairCount, QStringLiteral("2"));
     EXPECT_TRUE(start());
-    EXPECT_EQ(settings_store::cell(2, 2), paths::program_folder());
-    EXPECT_EQ(settings_store::cell(4, 3), QStringLiteral("20261215"));
-    EXPECT_EQ(settings_store::cell(8, 4), QStringLiteral("0"));
+    EXPECT_EQ(settings_store::cell(settings_store::cells::kAgreementFolder), paths::program_folder());
+    EXPECT_EQ(settings_store::cell(settings_store::cells::kFirstAcceptance), QStringLiteral("20261215"));
+    EXPECT_EQ(settings_store::cell(settings_store::cells::kRepairCount), QStringLiteral("0"));
 }
 
 TEST_F(Agreement, EveryDifferenceShowsItAndARefusalRecordsNothing)
 {
     EXPECT_TRUE(start(false));
     EXPECT_EQ(registry_value(), QString());
-    EXPECT_TRUE(settings_store::cell(2, 2).isEmpty());
+    EXPECT_TRUE(settings_store::cell(settings_store::cells::kAgreementFolder).isEmpty());
 
     EXPECT_TRUE(start());
     // A database of another version.
-    settings_store::system_set_save(4, 0, 1, db::shortest_decimal(program_version() - 0.1));
+    settings_store::system_set_save(settings_store::cells::kDatabaseVersion, db::shortest_decimal(program_version() - 0.1));
     EXPECT_TRUE(start());
-    settings_store::system_set_save(4, 0, 1, program_version_text());
+    settings_store::system_set_save(settings_store::cells::kDatabaseVersion, program_version_text());
     EXPECT_FALSE(start());
     // A newer program ran here: its value stays and the agreement comes every time.
     const QString newer = db::shortest_decimal(program_version() + 1);

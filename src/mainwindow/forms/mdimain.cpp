@@ -60,7 +60,7 @@ MDImain::MDImain(const LoginResult& login, QWidget* parent) : QMainWindow(parent
     shell_.operator_name = login.user_name;
     shell_.authority = login.authority;
     shell_.role = login.role;
-    shell_.mode_code = QStringLiteral("0");
+    shell_.mode = EntryMode::Add;
     shell_.column_counts = {};
     shell_.on_process_number_changed = [this] { Label19_Change(); };
 
@@ -200,12 +200,9 @@ void MDImain::MDIForm_Load()
     use_log::write_use_log(shell_.use_log_entry());
 
     const db::RowSet grid = settings_store::grid();
-    auto cell = [&grid](int row, int field) {
-        return row <= grid.recordCount() && field < grid.fieldCount() ? grid.text(field, row - 1) : QString();
-    };
-    shell_.option_flags = mdimain_start::option_flags(cell(5, 4));
+    shell_.option_flags = mdimain_start::option_flags(settings_store::cell(grid, settings_store::cells::kOptionFlags));
     shell_.database_version = mdimain_start::version_text(
-        mdimain_start::database_version(registry::read(start_check::kRegistryVersionKey), cell(4, 1)));
+        mdimain_start::database_version(registry::read(start_check::kRegistryVersionKey), settings_store::cell(grid, settings_store::cells::kDatabaseVersion)));
 
     // The agreement, when needed; its refusal ends the program here.
     if (!start_check::version_registry_check(grid, [this] { return show_agreement(); })) {

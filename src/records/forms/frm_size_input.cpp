@@ -229,7 +229,7 @@ void Frm_size_input::Form_Load()
     list1_->clear();
     list1_->setColumnCount(0);
     list_helpers::listview_header_flat(list1_);
-    shell.mode_code = QStringLiteral("0");
+    shell.mode = EntryMode::Add;
 
     // The pictures are out of sight until their page is chosen.
     panes_ = size_input::Panes();

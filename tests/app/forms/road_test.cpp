@@ -166,7 +166,7 @@ TEST(RoadWiring, ClosingTheRecordWindowTakesBackItsEntryPanel)
     EXPECT_TRUE(shell.current_operation.isEmpty());
     EXPECT_EQ(shell.entry_cell_count, 0);
     EXPECT_EQ(shell.column_counts.text(), QStringLiteral("0/0/0"));
-    EXPECT_EQ(shell.mode_code, QStringLiteral("0"));
+    EXPECT_EQ(shell.mode, EntryMode::Add);
     EXPECT_EQ(shell.process_number(), QStringLiteral("0"));
     EXPECT_EQ(main.row_count(), 1);
     EXPECT_TRUE(main.Text1(0)->text().isEmpty());

@@ -177,7 +177,7 @@ TEST_F(MainWindow, StartShowsTheWorkbenchStatusBarAndToolbarAndLogsTheLogin)
 TEST_F(MainWindow, ASecondStartWithTheSameVersionShowsNoAgreementAndTheClockTicks)
 {
     registry::write_string(start_check::kRegistryVersionKey, start_check::program_version_text());
-    ASSERT_TRUE(settings_store::system_set_save(2, 0, 2, paths::program_folder()));
+    ASSERT_TRUE(settings_store::system_set_save(settings_store::cells::kAgreementFolder, paths::program_folder()));
     auto w = start();
     EXPECT_EQ(agreements, 0);
     wallclock::set_now(QDateTime(QDate(2026, 12, 15), QTime(23, 59)));

@@ -256,7 +256,7 @@ TEST_F(RecordRoad, PickInModifyFillsTheCellsAndAuditNeedsTheRight)
 
     w->select_mode(2);
     EXPECT_EQ(shell.current_operation, QStringLiteral("修改"));
-    EXPECT_EQ(shell.mode_code, QStringLiteral("2"));
+    EXPECT_EQ(shell.mode, EntryMode::Modify);
     dialogs.clear();
     list->setCurrentItem(list->topLevelItem(1));
     Q_EMIT list->itemClicked(list->topLevelItem(1), 0);
@@ -302,7 +302,7 @@ TEST_F(RecordRoad, PickInModifyFillsTheCellsAndAuditNeedsTheRight)
     EXPECT_EQ(dialogs.texts(), QStringList{"你没有操作权限"});
     EXPECT_TRUE(w->Option1(0)->isChecked());
     EXPECT_EQ(shell.current_operation, QStringLiteral("新增"));
-    EXPECT_EQ(shell.mode_code, QStringLiteral("0"));
+    EXPECT_EQ(shell.mode, EntryMode::Add);
 }
 
 TEST_F(RecordRoad, ANewRecordSavedFromTheCellsJoinsTheListWithItsColours)

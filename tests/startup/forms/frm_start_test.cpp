@@ -93,11 +93,11 @@ TEST_F(Splash, ShowsTheStartPictureOnlyWhenItCanBeLoaded)
     broken.write("not a picture");
     broken.close();
 
-    settings_store::system_set_save(9, 0, 2, QStringLiteral("start.png"));
+    settings_store::system_set_save(settings_store::cells::kSplashPicture, QStringLiteral("start.png"));
     EXPECT_EQ(picture_size(), QSize(200, 120));
-    settings_store::system_set_save(9, 0, 2, QStringLiteral("broken.png"));
+    settings_store::system_set_save(settings_store::cells::kSplashPicture, QStringLiteral("broken.png"));
     EXPECT_EQ(picture_size(), built_in);
-    settings_store::system_set_save(9, 0, 2, QStringLiteral("missing.png"));
+    settings_store::system_set_save(settings_store::cells::kSplashPicture, QStringLiteral("missing.png"));
     EXPECT_EQ(picture_size(), built_in);
 }
 
@@ -138,16 +138,16 @@ TEST_F(Splash, TheAgreementClosesOnlyThroughItsButtons)
     QTest::mouseClick(refuse.findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
     EXPECT_FALSE(refuse.isVisible());
     EXPECT_FALSE(refuse.accepted_agreement());
-    EXPECT_TRUE(settings_store::cell(2, 2).isEmpty());
+    EXPECT_TRUE(settings_store::cell(settings_store::cells::kAgreementFolder).isEmpty());
 
     Frm_start_Permit accept;
     accept.show();
     QTest::mouseClick(accept.findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);
     EXPECT_FALSE(accept.isVisible());
     EXPECT_TRUE(accept.accepted_agreement());
-    EXPECT_EQ(settings_store::cell(2, 2), home.path());
-    EXPECT_EQ(settings_store::cell(4, 3).size(), 8);
-    EXPECT_EQ(settings_store::cell(8, 4), QStringLiteral("0"));
+    EXPECT_EQ(settings_store::cell(settings_store::cells::kAgreementFolder), home.path());
+    EXPECT_EQ(settings_store::cell(settings_store::cells::kFirstAcceptance).size(), 8);
+    EXPECT_EQ(settings_store::cell(settings_store::cells::kRepairCount), QStringLiteral("0"));
 }
 
 }  // namespace
