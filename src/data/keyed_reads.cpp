@@ -2,6 +2,7 @@
 
 #include "data/db_files.h"
 #include "data/lookups.h"
+#include "data/statements.h"
 #include "inspection/mail_subject.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -133,12 +134,8 @@ std::optional<bool> table_exists(const QString& path, const QString& table)
 
 namespace {
 
-RowSet read(const QString& path, const QString& sql, const std::vector<db::Value>& params = {})
-{
-    db::Connection c = fun_ml::connect(path);
-    if (!c.isOpen()) return RowSet::failure(c.error());
-    return c.query(sql, params);
-}
+using statement::read;
+using statement::select;
 
 const QString kOrder = QStringLiteral(" ORDER BY \"序号\"");
 
@@ -150,33 +147,29 @@ RowSet select_rows(const QString& path, const ReadKey& read_key, const QString& 
     auto all = [&](const QString& table) { return QStringLiteral("SELECT * FROM ") + quote_ident(table); };
 
     if (key == QStringLiteral("使用日志")) {
-        if (value.isEmpty()) return read(path, all(key) + kOrder);
+        if (value.isEmpty()) return read(path, select(key, {}));
         const QDate today = wallclock::today();
         const QDate first(today.year(), today.month(), 1);
         return read(path, all(key) + QStringLiteral(" WHERE \"日期\" >= ? AND \"日期\" <= ?") + kOrder,
                     {first.toString(Qt::ISODate), today.toString(Qt::ISODate)});
     }
     if (key == QLatin1String("mail_data"))
-        return read(path, all(key) + QStringLiteral(" WHERE \"发送状态\" = ? AND \"邮件类型\" = ?") + kOrder,
-                    {QStringLiteral("false"), value});
+        return read(path, select(key, {{QStringLiteral("发送状态"), QStringLiteral("false")}, {QStringLiteral("邮件类型"), value}}));
     if (key == QStringLiteral("超差数据查询")) {
         const QString date = value.section(QLatin1Char('\\'), 0, 0);
         const QString drawing = value.section(QLatin1Char('\\'), 1);
         const QDate d = QDate::fromString(date, Qt::ISODate);
         if (!d.isValid()) return RowSet();
         const QString subject = entry::out_of_tolerance_subject(drawing, d);
-        return read(
-            path,
-            all(QStringLiteral("mail_data")) +
-                QStringLiteral(" WHERE \"发送状态\" = ? AND \"邮件类型\" = ? AND \"日期\" = ? AND \"主题\" = ?") +
-                kOrder,
-            {QStringLiteral("false"), QStringLiteral("超差数据"), d.toString(Qt::ISODate), subject});
+        return read(path, select(QStringLiteral("mail_data"), {{QStringLiteral("发送状态"), QStringLiteral("false")},
+                                                             {QStringLiteral("邮件类型"), QStringLiteral("超差数据")},
+                                                             {QStringLiteral("日期"), d.toString(Qt::ISODate)},
+                                                             {QStringLiteral("主题"), subject}}));
     }
     if (key == QStringLiteral("找回密码"))
-        return read(path, all(QStringLiteral("mail_man_set")) + QStringLiteral(" WHERE \"工作部门\" = ?") + kOrder,
-                    {value});
+        return read(path, select(QStringLiteral("mail_man_set"), {{QStringLiteral("工作部门"), value}}));
     if (key == QLatin1String("mail_man_set")) {
-        RowSet rs = read(path, all(key) + kOrder);
+        RowSet rs = read(path, select(key, {}));
         if (value.isEmpty() || rs.isEmpty()) return rs;
         // Only recipients that receive the series itself, not one whose name merely contains it.
         const int col = rs.fieldIndex(QStringLiteral("接收数据"));
@@ -191,22 +184,22 @@ RowSet select_rows(const QString& path, const ReadKey& read_key, const QString& 
             path, all(key) + QStringLiteral(" WHERE \"操作\" = ? AND \"图号\" = ? ORDER BY \"工序编号\", \"检验序号\""),
             {context.window_name + QLatin1Char(' '), value + QStringLiteral("  ")});
     if (key == QLatin1String("reportlist"))
-        return read(path, all(key) + QStringLiteral(" WHERE \"报告模板\" = ?") + kOrder, {value});
+        return read(path, select(key, {{QStringLiteral("报告模板"), value}}));
     if (key == QLatin1String("sizebase_data"))
-        return read(path, all(key) + QStringLiteral(" WHERE \"图号\" = ?") + kOrder, {value});
+        return read(path, select(key, {{QStringLiteral("图号"), value}}));
     if (key == QStringLiteral("检验数量")) {
-        if (value.isEmpty()) return read(path, all(key) + kOrder);
-        return read(path, all(key) + QStringLiteral(" WHERE \"图号\" = ?") + kOrder, {value});
+        if (value.isEmpty()) return read(path, select(key, {}));
+        return read(path, select(key, {{QStringLiteral("图号"), value}}));
     }
     if (key == QStringLiteral("检验数量系列"))
-        return read(path, all(QStringLiteral("检验数量")) + QStringLiteral(" WHERE \"系列\" = ?") + kOrder, {value});
+        return read(path, select(QStringLiteral("检验数量"), {{QStringLiteral("系列"), value}}));
     if (key == QStringLiteral("档案目录系列"))
         return read(path, QStringLiteral("SELECT \"系列\" FROM \"档案目录\" WHERE \"图号\" = ?") + kOrder, {value});
     if (key == QStringLiteral("档案目录")) {
         if (value == QStringLiteral("图号"))
             return read(path, QStringLiteral("SELECT \"图号\" FROM \"档案目录\"") + kOrder);
-        if (value.isEmpty()) return read(path, all(key) + kOrder);
-        return read(path, all(key) + QStringLiteral(" WHERE \"系列\" = ?") + kOrder, {value});
+        if (value.isEmpty()) return read(path, select(key, {}));
+        return read(path, select(key, {{QStringLiteral("系列"), value}}));
     }
     if (key == QStringLiteral("检验表头") || key == QStringLiteral("检验表尾"))
         return read(path,
@@ -214,19 +207,16 @@ RowSet select_rows(const QString& path, const ReadKey& read_key, const QString& 
                         QStringLiteral(" WHERE \"系列\" = ?") + kOrder,
                     {value});
     if (key == QStringLiteral("检验表头1") || key == QStringLiteral("检验表尾1"))
-        return read(path, all(key.left(4)) + QStringLiteral(" WHERE \"系列\" = ?") + kOrder, {value});
+        return read(path, select(key.left(4), {{QStringLiteral("系列"), value}}));
     if (key == QStringLiteral("字段宽度"))
-        return read(path, all(key) + QStringLiteral(" WHERE \"操作\" = ? AND \"表名\" = ?") + kOrder,
-                    {context.window_name, value});
+        return read(path, select(key, {{QStringLiteral("操作"), context.window_name}, {QStringLiteral("表名"), value}}));
     if (key == QStringLiteral("字段宽度数据记录"))
-        return read(path,
-                    all(QStringLiteral("字段宽度")) + QStringLiteral(" WHERE \"操作\" = ? AND \"表名\" = ?") + kOrder,
-                    {QStringLiteral("项目设置"), value});
+        return read(path, select(QStringLiteral("字段宽度"), {{QStringLiteral("操作"), QStringLiteral("项目设置")}, {QStringLiteral("表名"), value}}));
 
     // Any other key reads the table of that name; SQLite's own tables are not data.
     if (key.isEmpty() || key.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) return RowSet();
-    if (value.isEmpty()) return read(path, all(key) + kOrder);
-    return read(path, all(key) + QStringLiteral(" WHERE \"系列\" = ?") + kOrder, {value});
+    if (value.isEmpty()) return read(path, select(key, {}));
+    return read(path, select(key, {{QStringLiteral("系列"), value}}));
 }
 
 RowSet field_choice_rows(const QString& key, const QString& field, const QString& drawing, const ReadContext& context)

@@ -3,17 +3,13 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "platform/dialogs.h"
+#include "data/statements.h"
 
 namespace fun_ml {
 
 namespace {
 
-db::RowSet read(const QString& path, const QString& sql, const std::vector<db::Value>& params)
-{
-    db::Connection c = connect(path);
-    if (!c.isOpen()) return db::RowSet::failure(c.error());
-    return c.query(sql, params);
-}
+using statement::read;
 
 const QString kCaption = QStringLiteral("图号");
 

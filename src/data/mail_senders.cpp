@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/mail_transport.h"
 #include "data/settings_store.h"
+#include "data/statements.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -187,10 +188,9 @@ bool repair_mail_component(const QString& component)
     }
     db::Connection c = fun_ml::connect(fun_ml::system_db_path());
     if (!c.isOpen()) return false;
-    if (!c.exec(QStringLiteral("UPDATE \"颜色设置\" SET %1 = ? WHERE %2 = ?")
-                    .arg(db::quote_ident(fields->names[settings_store::cells::kMailComponent.field]),
-                         db::quote_ident(fields->names[0])),
-                {component, settings_store::cells::kMailComponent.row}))
+    const settings_store::Cell at = settings_store::cells::kMailComponent;
+    if (!statement::run(c, statement::update(QStringLiteral("颜色设置"), {{fields->names[at.field], component}},
+                                             {{fields->names[0], at.row}})))
         return false;
     return c.changes() == 1;
 }
@@ -210,9 +210,8 @@ bool set_mail_sent(const QString& mail_type, qint32 autonumber)
     }
     db::Connection c = fun_ml::connect(fun_ml::size_db_path());
     if (!c.isOpen()) return false;
-    if (!c.exec(QStringLiteral("UPDATE \"mail_data\" SET %1 = ? WHERE \"自动编号\" = ? AND \"邮件类型\" = ?")
-                    .arg(db::quote_ident(fields->names[6])),
-                {QStringLiteral("True"), autonumber, mail_type}))
+    if (!statement::run(c, statement::update(QStringLiteral("mail_data"), {{fields->names[6], QStringLiteral("True")}},
+                                             {{QStringLiteral("自动编号"), autonumber}, {QStringLiteral("邮件类型"), mail_type}})))
         return false;
     return c.changes() > 0;
 }

@@ -3,6 +3,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "platform/dialogs.h"
+#include "data/statements.h"
 
 namespace settings_store {
 
@@ -34,10 +35,8 @@ bool system_set_save(int row, int list_row, int field, const QString& value)
     if (field < 1 || field >= fields->count()) return false;
     db::Connection c = fun_ml::connect(fun_ml::system_db_path());
     if (!c.isOpen()) return false;
-    const QString column = fields->names[0];
-    if (!c.exec(QStringLiteral("UPDATE \"颜色设置\" SET %1 = ? WHERE %2 = ?")
-                    .arg(db::quote_ident(fields->names[field]), db::quote_ident(column)),
-                {value, row}))
+    if (!statement::run(c, statement::update(QStringLiteral("颜色设置"), {{fields->names[field], value}},
+                                             {{fields->names[0], row}})))
         return false;
     return c.changes() == 1;
 }

@@ -3,6 +3,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "platform/clock.h"
+#include "data/statements.h"
 
 namespace use_log {
 
@@ -16,16 +17,14 @@ bool write_use_log(const Entry& entry)
     auto fields = accessfield::table_field_list(fun_ml::system_db_path(), QStringLiteral("使用日志"));
     if (!fields || fields->count() < 9) return false;
     const QDateTime now = wallclock::now();
-    QStringList cols;
-    QStringList marks;
-    for (int i = 1; i <= 8; ++i) cols << db::quote_ident(fields->names[i]), marks << QStringLiteral("?");
+    const QString values[] = {department,       name,           now.date().toString(QStringLiteral("yyyy-MM-dd")),
+                              now.time().toString(QStringLiteral("HH:mm:ss")),
+                              entry.window_name, entry.sub_page, entry.drawing, entry.current_operation};
+    statement::Values row;
+    for (int i = 1; i <= 8; ++i) row.emplace_back(fields->names[i], values[i - 1]);
     db::Connection c = fun_ml::connect(fun_ml::system_db_path());
     if (!c.isOpen()) return false;
-    return c.exec(QStringLiteral("INSERT INTO \"使用日志\" (%1) VALUES (%2)")
-                      .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                  {department, name, now.date().toString(QStringLiteral("yyyy-MM-dd")),
-                   now.time().toString(QStringLiteral("HH:mm:ss")), entry.window_name, entry.sub_page, entry.drawing,
-                   entry.current_operation});
+    return statement::run(c, statement::insert(QStringLiteral("使用日志"), row));
 }
 
 }  // namespace use_log

@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "saving/day_text.h"
 #include "saving/save_failure.h"
+#include "data/statements.h"
 
 #include <cmath>
 
@@ -120,31 +121,26 @@ std::optional<bool> day_is_locked(db::Connection& c, const Draft& d)
 // record's day, the audit stamp is left empty.
 bool write_row(db::Connection& c, Draft& d)
 {
-    QStringList names, marks;
-    std::vector<db::Value> params;
+    statement::Values values;
     for (int j = 0; j < d.columns(); ++j) {
         const QString& field = d.record_fields.at(j);
         QString shown;
-        names << quote_ident(field);
-        marks << QStringLiteral("?");
         if (j == 0) {
             shown = QString::number(d.piece);
-            params.emplace_back(qint64(d.piece));
+            values.emplace_back(field, qint64(d.piece));
         } else if (j == 1 && field == kDate) {
             shown = d.date;
-            params.emplace_back(d.date);
+            values.emplace_back(field, d.date);
         } else if (field == kAudit) {
-            params.emplace_back(QString());
+            values.emplace_back(field, QString());
         } else {
             shown = d.record.values.at(j);
-            params.emplace_back(shown);
+            values.emplace_back(field, shown);
         }
         d.written.values[j] = shown;
         d.line.texts << shown;
     }
-    return c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quote_ident(d.drawing), names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                  params);
+    return statement::run(c, statement::insert(d.drawing, values));
 }
 
 // The item cells of the line in their class colours.

@@ -6,6 +6,7 @@
 #include "data/password_hash.h"
 #include "data/settings_store.h"
 #include "platform/dialogs.h"
+#include "data/statements.h"
 
 namespace login {
 
@@ -16,9 +17,7 @@ const QString kLoginTitle = QStringLiteral("登陆提醒");
 
 db::RowSet query(const QString& sql, const std::vector<db::Value>& params = {})
 {
-    db::Connection c = fun_ml::connect(fun_ml::system_db_path());
-    if (!c.isOpen()) return db::RowSet::failure(c.error());
-    return c.query(sql, params);
+    return statement::read(fun_ml::system_db_path(), sql, params);
 }
 
 // The operator row of a department and name: ID_one first.

@@ -2,6 +2,7 @@
 
 #include "data/db_files.h"
 #include "platform/dialogs.h"
+#include "data/statements.h"
 
 namespace fun_ml {
 
@@ -114,11 +115,9 @@ bool audit_right_check(const ShellState& shell, const AuditRecord& record)
         return false;
     }
 
-    db::Connection c = connect(system_db_path());
-    db::RowSet names = c.isOpen()
-                           ? c.query(QStringLiteral("SELECT \"UserName\" FROM \"MSysCaoZuo\" WHERE \"Department\" = ?"),
-                                     {shell.operator_department})
-                           : db::RowSet::failure(c.error());
+    db::RowSet names =
+        statement::read(system_db_path(), QStringLiteral("SELECT \"UserName\" FROM \"MSysCaoZuo\" WHERE \"Department\" = ?"),
+                        {shell.operator_department});
     if (names.failed()) {
         dialogs::message(QStringLiteral("操作员表无法读取：") + names.error(), QString(), dialogs::Error);
         return false;

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "startup/version_gate.h"
+#include "data/statements.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,10 +71,8 @@ bool component_check()
 
 bool operators_probe()
 {
-    db::Connection c = fun_ml::connect(fun_ml::system_db_path());
-    const db::RowSet rs = c.isOpen()
-                              ? c.query(QStringLiteral("SELECT DISTINCT \"Department\" FROM \"MSysCaoZuo\" LIMIT 1"))
-                              : db::RowSet::failure(c.error());
+    const db::RowSet rs = statement::read(fun_ml::system_db_path(),
+                                          QStringLiteral("SELECT DISTINCT \"Department\" FROM \"MSysCaoZuo\" LIMIT 1"));
     if (rs.failed()) {
         dialogs::message(QStringLiteral("操作员表无法读取，程序不能启动：\r") + rs.error(), QString(), dialogs::Error);
         return false;
