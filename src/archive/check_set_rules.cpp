@@ -152,6 +152,8 @@ WindowRules check_set_rules()
     r.window_name = QStringLiteral("项目设置");
     r.class_name = QStringLiteral("Frm_size_check_set");
     r.move_target = r.class_name;
+    r.labels_follow_series = [](const QString&) { return true; };
+    r.entered_by_offset = [](const QString& sub_page) { return sub_page == QStringLiteral("档案目录") ? 1 : 0; };
     r.help_page = QStringLiteral("3.5.记录管理.htm");
     r.help_anchor = QStringLiteral("_检验项目设置");
     r.layout_source = layout;

@@ -13,6 +13,7 @@ WindowRules product_require_rules()
     r.window_name = QStringLiteral("产品要求");
     r.class_name = QStringLiteral("Frm_system_product_require");
     r.move_target = r.class_name;
+    r.labels_follow_series = [](const QString&) { return true; };
     r.help_page = QStringLiteral("3.3.系统设置.htm");
     r.help_anchor = QStringLiteral("_产品要求");
     r.layout_source = [name = r.window_name](const QString&, const QString&) {

@@ -78,6 +78,7 @@ WindowRules mail_man_rules()
     r.window_name = QStringLiteral("分发邮件");
     r.class_name = QStringLiteral("Frm_mail_man");
     r.move_target = r.class_name;
+    r.commands_of_sub_page = true;
     r.help_page = QStringLiteral("3.4.常用工具.htm");
     r.help_anchor = QStringLiteral("_邮件发送");
     r.layout_source = layout;

@@ -5,6 +5,7 @@
 #include "data/lookups.h"
 #include "data/series_tables.h"
 #include "platform/dialogs.h"
+#include "shell/window_catalogue.h"
 
 namespace record_menu {
 
@@ -116,19 +117,15 @@ SeriesCheck series_check(ShellState& shell, int item, const std::function<bool(c
 
 QString series_window_class(const QString& window_name)
 {
-    if (window_name == QStringLiteral("产品要求")) return QStringLiteral("Frm_system_product_require");
-    if (window_name == QStringLiteral("项目设置")) return QStringLiteral("Frm_size_check_set");
-    if (window_name == QStringLiteral("表结构设置")) return QStringLiteral("Frm_size_name_set");
-    if (window_name == QStringLiteral("报告设置")) return QStringLiteral("Frm_size_wordreport");
-    return QString();
+    const window_rules::WindowRules* rules = window_catalogue::rules_of(window_name);
+    return rules && rules->labels_follow_series ? rules->class_name : QString();
 }
 
 void label_restore(ShellState& shell, const std::function<QString(const QString& window_name)>& combo_text)
 {
     const QString w = shell.window_name;
-    const bool follows = w == QStringLiteral("产品要求") || w == QStringLiteral("项目设置") ||
-                         w == QStringLiteral("表结构设置") ||
-                         (w == QStringLiteral("报告设置") && shell.sub_page == QStringLiteral("模板清单"));
+    const window_rules::WindowRules* rules = window_catalogue::rules_of(w);
+    const bool follows = rules && rules->labels_follow_series && rules->labels_follow_series(shell.sub_page);
     if (!follows || !combo_text) return;
     shell.current_series = combo_text(w);
     shell.drawing_number_caption = fun_ml::drawing_number_caption(shell.current_series);

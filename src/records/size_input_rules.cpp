@@ -148,6 +148,8 @@ WindowRules size_input_rules()
     r.class_name = QStringLiteral("Frm_size_input");
     r.help_page = QStringLiteral("3.5.记录管理.htm");
     r.help_anchor = QStringLiteral("_检验数据记录");
+    r.modes_of_window = true;
+    r.entered_by_offset = [](const QString&) { return 3; };
     r.key_filter = key_filter;
     r.checks_first_cell = true;
     r.live_check = live_check;

@@ -229,6 +229,7 @@ WindowRules report_set_rules()
     r.window_name = QStringLiteral("报告设置");
     r.class_name = QStringLiteral("Frm_size_wordreport");
     r.move_target = r.class_name;
+    r.labels_follow_series = [](const QString& sub_page) { return sub_page == QStringLiteral("模板清单"); };
     r.help_page = QStringLiteral("3.5.记录管理.htm");
     r.help_anchor = QStringLiteral("_检验报告设置");
     r.layout_source = layout;

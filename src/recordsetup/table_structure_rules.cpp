@@ -96,6 +96,7 @@ WindowRules table_structure_rules()
     r.window_name = QStringLiteral("表结构设置");
     r.class_name = QStringLiteral("Frm_size_name_set");
     r.move_target = r.class_name;
+    r.labels_follow_series = [](const QString&) { return true; };
     r.help_page = QStringLiteral("3.5.记录管理.htm");
     r.help_anchor = QStringLiteral("_检验基础设置");
     r.layout_source = layout;

@@ -102,6 +102,18 @@ struct WindowRules {
     // Whether a row found for the key is the row itself (the key is free).
     std::function<bool(const ShellState&, const KeyQuery&)> key_is_free;
 
+    // The rights check: a command of the window belongs to the function of its
+    // sub-page, none without one (else to the sub-page or the window); a mode's
+    // operation belongs to the window itself whatever its sub-page.
+    bool commands_of_sub_page = false;
+    bool modes_of_window = false;
+    // Where the list shows the 录入 column, its column p (from 1) shows entry
+    // cell p - offset; 0: the page shows no one who entered a row.
+    std::function<int(const QString& sub_page)> entered_by_offset;
+
+    // The pages on which the series labels follow the window's series selector.
+    std::function<bool(const QString& sub_page)> labels_follow_series;
+
     bool saves() const { return add || direct || modify || audit; }
 };
 

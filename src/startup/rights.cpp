@@ -1,8 +1,9 @@
 #include "startup/rights.h"
 
 #include "data/db_files.h"
-#include "platform/dialogs.h"
 #include "data/statements.h"
+#include "platform/dialogs.h"
+#include "shell/window_catalogue.h"
 
 namespace fun_ml {
 
@@ -30,19 +31,20 @@ RightTarget right_target(const ShellState& shell)
     const QString& window = shell.window_name;
     const QString& panel9 = shell.command_path;
     const QString& sub_page = shell.sub_page;
+    const window_rules::WindowRules* rules = window_catalogue::rules_of(window);
     RightTarget t;
     if (!panel9.isEmpty() && panel9.contains(QLatin1Char('\\'))) {
         t.function = panel9.section(QLatin1Char('\\'), 0, 0);
         t.command = panel9.section(QLatin1Char('\\'), 1, 1);
     } else if (!panel9.isEmpty()) {
         t.command = panel9;
-        if (window == QStringLiteral("分发邮件"))
+        if (rules && rules->commands_of_sub_page)
             t.function = sub_page;  // stays empty without a sub-page
         else
             t.function = sub_page.isEmpty() ? window : sub_page;
     } else {
         t.function = sub_page.isEmpty() ? window : sub_page;
-        if (window == QStringLiteral("数据记录")) t.function = window;
+        if (rules && rules->modes_of_window) t.function = window;
         t.command = shell.current_operation;
     }
     // The outbox sub-pages are no functions of their own: every check there is one of 分发邮件.
@@ -97,13 +99,9 @@ bool audit_right_check(const ShellState& shell, const AuditRecord& record)
 
     // Where the window shows the 录入 column, the column at position p (from 1)
     // shows entry cell p - offset.
-    int offset = 0;
-    if (shell.window_name == QStringLiteral("数据记录"))
-        offset = 3;
-    else if (shell.window_name == QStringLiteral("项目设置") && shell.sub_page == QStringLiteral("档案目录"))
-        offset = 1;
-    else
-        return true;
+    const window_rules::WindowRules* rules = window_catalogue::rules_of(shell.window_name);
+    const int offset = rules && rules->entered_by_offset ? rules->entered_by_offset(shell.sub_page) : 0;
+    if (offset == 0) return true;
 
     QString entered_by;
     const int header = int(record.list_headers.indexOf(QStringLiteral("录入")));

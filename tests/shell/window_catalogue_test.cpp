@@ -8,9 +8,11 @@
 #include "mainwindow/help_topics.h"
 #include "mainwindow/layout_engine.h"
 #include "mainwindow/mod_mdimain_input.h"
+#include "mainwindow/record_menu.h"
 #include "platform/dialogs.h"
 #include "saving/data_input.h"
 #include "shell/window_catalogue.h"
+#include "startup/rights.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,8 @@ window_rules::WindowRules new_window_rules(QStringList& saved_row, std::vector<i
     };
     r.leave_check = [&left](ShellState&, entry::Panel&, int index, const entry::LeaveHooks&) { left.push_back(index); };
     r.overlay_choice = [](const ShellState&, const QString& entry) { return std::optional<QString>(entry + "!"); };
+    r.commands_of_sub_page = true;
+    r.labels_follow_series = [](const QString& page) { return page == QStringLiteral("甲"); };
     r.add = [&saved_row](saving::SaveContext&, QStringList& row) {
         saved_row = row;
         saving::SaveOutcome o;
@@ -97,6 +101,20 @@ TEST_F(Catalogue, ANewWindowIsServedThroughItsRulesAlone)
     saving::SaveContext ctx{shell, cells, view};
     EXPECT_TRUE(saving::data_input(ctx).saved());
     EXPECT_EQ(saved_row, (QStringList{"1", "甲"}));
+
+    // The rights check takes a command as one of the sub-page; the series labels follow its selector.
+    shell.command_path = QStringLiteral("导入");
+    shell.sub_page.clear();
+    EXPECT_TRUE(fun_ml::right_target(shell).function.isEmpty());
+    shell.sub_page = QStringLiteral("甲");
+    EXPECT_EQ(fun_ml::right_target(shell).function, QStringLiteral("甲"));
+    EXPECT_EQ(record_menu::series_window_class(kNewWindow), QStringLiteral("Frm_trial"));
+    shell.current_series = QStringLiteral("旧");
+    record_menu::label_restore(shell, [](const QString&) { return QStringLiteral("S9"); });
+    EXPECT_EQ(shell.current_series, QStringLiteral("S9"));
+    shell.sub_page = QStringLiteral("乙");
+    record_menu::label_restore(shell, [](const QString&) { return QStringLiteral("S8"); });
+    EXPECT_EQ(shell.current_series, QStringLiteral("S9")) << "a page whose labels do not follow";
 }
 
 TEST_F(Catalogue, AWindowWithoutRulesGetsTheAnswersForAnUnknownWindow)
@@ -128,6 +146,10 @@ TEST_F(Catalogue, AWindowWithoutRulesGetsTheAnswersForAnUnknownWindow)
     EXPECT_EQ(out.result, SaveResult::Refused);
     ASSERT_FALSE(seen.calls.empty());
     EXPECT_EQ(seen.calls.back().text, QStringLiteral("当前窗口不支持数据保存"));
+
+    shell.command_path = QStringLiteral("导入");
+    EXPECT_EQ(fun_ml::right_target(shell).function, unknown);
+    EXPECT_TRUE(record_menu::series_window_class(unknown).isEmpty());
 }
 
 TEST(Registry, EveryWindowOfTheProgramHasItsRules)
