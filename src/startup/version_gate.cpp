@@ -1,6 +1,7 @@
 #include "startup/version_gate.h"
 
 #include "data/settings_store.h"
+#include "inspection/numbers.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -43,9 +44,7 @@ QString program_version_text()
 
 double numeric_value(const QString& text)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    return entry::leading_number(text);
 }
 
 bool version_check(const ShellState& shell)

@@ -18,7 +18,7 @@ inline const QString kRegistryVersionKey = QStringLiteral("HKEY_CURRENT_USER\\kx
 double program_version();
 QString program_version_text();  // shortest decimal text ("1", "3.5")
 
-// The numeric value of a text; 0 when it is empty or not a number.
+// The leading number of a version text; 0 when it begins with no number.
 double numeric_value(const QString& text);
 
 // Whether a command may run: the database version the main window shows

@@ -31,6 +31,8 @@ TEST(VersionCheck, OnlyTheProgramsOwnDatabaseVersionLetsACommandRun)
         {db::shortest_decimal(program_version() - 0.1), false, lines, 8000},
         {QString(), false, lines, 8000},
         {QStringLiteral("abc"), false, lines, 8000},
+        // A version text is read by its leading number.
+        {QStringLiteral(" ") + program_version_text() + QStringLiteral(" 版"), true, QString(), 0},
     };
     for (const Case& c : cases) {
         ShellState s;

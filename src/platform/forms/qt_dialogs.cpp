@@ -1,5 +1,7 @@
 #include "platform/forms/qt_dialogs.h"
 
+#include "platform/colour_numbers.h"
+
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -93,10 +95,9 @@ QString QtProvider::choose_folder(const QString& title, const QString& folder)
 
 std::optional<int> QtProvider::choose_colour(int initial)
 {
-    QColor start(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF);
-    QColor c = QColorDialog::getColor(start);
+    const QColor c = QColorDialog::getColor(colour_numbers::colour_of_number(initial));
     if (!c.isValid()) return std::nullopt;
-    return c.red() + 256 * c.green() + 65536 * c.blue();
+    return colour_numbers::number_of_colour(c);
 }
 
 void install_qt_provider()
