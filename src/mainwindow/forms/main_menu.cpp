@@ -140,7 +140,7 @@ Progress MainMenu::progress()
         }
         callbacks_.set_banner(text);
     };
-    QPointer<QProgressBar> bar = window_ ? window_->findChild<QProgressBar*>(QStringLiteral("ProgressBar1")) : nullptr;
+    QPointer<QProgressBar> bar = callbacks_.progress_bar ? callbacks_.progress_bar() : nullptr;
     p.show = [bar](int percent) {
         if (!bar) return;
         bar->setValue(bar->minimum() + (bar->maximum() - bar->minimum()) * percent / 100);
@@ -264,7 +264,7 @@ bool MainMenu::record_item(const menu_tree::Item& item)
 
 void MainMenu::toggle_toolbar()
 {
-    QToolBar* toolbar = window_ ? window_->findChild<QToolBar*>(QStringLiteral("Toolbar1")) : nullptr;
+    QToolBar* toolbar = callbacks_.toolbar ? callbacks_.toolbar() : nullptr;
     if (!toolbar) return;
     const bool now_visible = toolbar->isHidden();
     toolbar->setVisible(now_visible);

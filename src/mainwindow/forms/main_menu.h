@@ -19,6 +19,7 @@ class QAction;
 class QMainWindow;
 class QWidget;
 class QMenu;
+class QProgressBar;
 class QToolBar;
 
 // What the menus need of the main window and of the windows of other parts.
@@ -47,6 +48,9 @@ struct MenuCallbacks {
     std::function<QString()> banner;
     std::function<void(const QString& text)> set_banner;
     std::function<void(bool running)> clock;
+    // The main window's own progress bar and toolbar.
+    std::function<QProgressBar*()> progress_bar;
+    std::function<QToolBar*()> toolbar;
     // Ends the program after the exit; QCoreApplication::exit(0) when empty.
     std::function<void()> end_program;
 };

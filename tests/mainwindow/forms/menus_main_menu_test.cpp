@@ -58,10 +58,11 @@ struct MenusMainMenu : ::testing::Test {
     void SetUp() override
     {
         toolbar = window.addToolBar(QStringLiteral("工具栏"));
-        toolbar->setObjectName(QStringLiteral("Toolbar1"));
         bar = new QProgressBar(&window);
-        bar->setObjectName(QStringLiteral("ProgressBar1"));
         bar->hide();
+        // A child window with a toolbar of the same name is no toolbar of the main window.
+        auto* child = new QMainWindow(&window);
+        child->addToolBar(QStringLiteral("工具栏"))->setObjectName(QStringLiteral("Toolbar1"));
         shell = test_shell::admin(QStringLiteral("工作台"));
         shell.database_version = start_check::program_version_text();
         exec_sql(home.system_db(), QStringLiteral("INSERT INTO \"基础资料\" VALUES (1, '系列', 'S1', '')"));
@@ -86,6 +87,8 @@ struct MenusMainMenu : ::testing::Test {
         cb.banner = [this] { return banner; };
         cb.set_banner = [this](const QString& t) { banner = t; };
         cb.end_program = [this] { ++ended; };
+        cb.progress_bar = [this] { return bar; };
+        cb.toolbar = [this] { return toolbar; };
         menu = new MainMenu(&window, shell, std::move(cb));
     }
     void TearDown() override
