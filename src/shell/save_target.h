@@ -1,0 +1,13 @@
+// The window the save command saves for: what the savers read of its list,
+// and how the list follows a save that committed.
+#pragma once
+
+#include "shell/save_context.h"
+
+class SaveTarget {
+public:
+    virtual ~SaveTarget() = default;
+    virtual saving::WindowView save_view() const = 0;
+    // Appends the saved line or rewrites the picked one, as the outcome says.
+    virtual void apply_saved(const saving::SaveOutcome& outcome) = 0;
+};
