@@ -4,10 +4,12 @@
 #include "archive/forms/frm_product_name.h"
 #include "entry/forms/entry_panel_events.h"
 #include "entry/save_command.h"
+#include "lists/forms/frm_system_base_set.h"
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/forms/mdimain.h"
 #include "mainwindow/record_menu.h"
 #include "records/forms/frm_size_input.h"
+#include "shell/window_catalogue.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -102,6 +104,9 @@ EntryPanelEvents* wire_main_window(MDImain& main)
         records->set_entry_panel(&events->panel());
         return records;
     });
+    main.register_window(QStringLiteral("Frm_system_base_set"), [events](ShellApi& m) -> QWidget* {
+        return new Frm_system_base_set(m, &events->panel());
+    });
     build_menus(main);
     return events;
 }
@@ -118,8 +123,10 @@ void cmd_input_click(MDImain& main, EntryPanelEvents& events)
         cells.colours.push_back(events.background(i));
         cells.enabled.push_back(main.Text1(i)->isEnabled());
     }
-    Frm_size_input* records = shell.window_name == QStringLiteral("数据记录") ? main.window<Frm_size_input>() : nullptr;
-    const saving::WindowView view = records ? records->record_view() : saving::WindowView{};
+    // The window the save is for: the one the status bar names.
+    const window_rules::WindowRules* rules = window_catalogue::rules_of(shell.window_name);
+    auto* target = rules ? dynamic_cast<SaveTarget*>(main.window(rules->class_name)) : nullptr;
+    const saving::WindowView view = target ? target->save_view() : saving::WindowView{};
 
     QPushButton* button = main.Cmd_input();
     // The button rests while the command runs; its focus must not wander into a child window.
@@ -136,10 +143,7 @@ void cmd_input_click(MDImain& main, EntryPanelEvents& events)
         panel.set_background(i, r.colours[std::size_t(i)]);
     shell.loading_cells = was_loading;
 
-    if (r.saved && records) {
-        if (r.outcome.list_change == saving::ListChange::Append) records->add_record_row(r.outcome.row);
-        if (r.outcome.list_change == saving::ListChange::ReplaceSelected) records->replace_selected_row(r.outcome.row);
-    }
+    if (r.saved && target) target->apply_saved(r.outcome);
     if (r.focus_cell >= 0 && r.focus_cell < panel.count()) panel.take_focus(r.focus_cell);
     main.refresh_status_bar();
     if (r.hold_button_ms > 0)

@@ -144,6 +144,7 @@ struct DeleteSteps {
 struct DeleteOutcome {
     enum Kind { NotDeleteMode, Refused, Cancelled, Failed, Deleted } kind = NotDeleteMode;
     std::vector<int> removed;  // indices of the deleted lines, highest first
+    std::vector<Line> deleted; // the deleted lines, in the same order
     std::vector<Line> lines;   // the lines that remain, renumbered
     bool focus_list = false;   // the list takes the focus
 };

@@ -364,6 +364,12 @@ int Frm_size_input::cell_colour(int row, int column) const
     return b.style() == Qt::NoBrush ? 0 : entry::number_of_colour(b.color());
 }
 
+void Frm_size_input::apply_saved(const saving::SaveOutcome& outcome)
+{
+    if (outcome.list_change == saving::ListChange::Append) add_record_row(outcome.row);
+    if (outcome.list_change == saving::ListChange::ReplaceSelected) replace_selected_row(outcome.row);
+}
+
 saving::WindowView Frm_size_input::record_view() const
 {
     saving::WindowView v;

@@ -9,6 +9,7 @@
 #include "records/picture_pane.h"
 #include "records/size_input.h"
 #include "shell/save_context.h"
+#include "shell/save_target.h"
 
 #include <QPoint>
 #include <QSize>
@@ -32,7 +33,7 @@ namespace entry {
 class Panel;
 }
 
-class Frm_size_input : public QWidget {
+class Frm_size_input : public QWidget, public SaveTarget {
     Q_OBJECT
 public:
     explicit Frm_size_input(ShellApi& main, QWidget* parent = nullptr);
@@ -72,6 +73,8 @@ public:
     void replace_selected_row(const saving::ListRow& row);
     // What the save road reads of the record list.
     saving::WindowView record_view() const;
+    saving::WindowView save_view() const override { return record_view(); }
+    void apply_saved(const saving::SaveOutcome& outcome) override;
     // The text colour of a cell (0 for the list's own colour).
     int cell_colour(int row, int column) const;
 

@@ -1,0 +1,198 @@
+// Costs of a list window: filling 系统基础数据 with one category of 2,000 rows
+// out of 20,000, and storing the order of those rows, each beside the same
+// work done on one already-open connection with bare prepared statements.
+//
+//   list_bench [runs]
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
+#include "app/main_wiring.h"
+#include "data/db_files.h"
+#include "lists/forms/frm_system_base_set.h"
+#include "mainwindow/forms/mdimain.h"
+#include "platform/db.h"
+#include "shipgen.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kCategories = 10;
+constexpr int kPerCategory = 2000;
+
+double time_us(const std::function<void()>& work)
+{
+    const auto a = std::chrono::steady_clock::now();
+    work();
+    const auto b = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::micro>(b - a).count();
+}
+
+struct Pair {
+    double ours = 0, bare = 0;
+};
+
+// Medians of our work and of the bare work, run by turns.
+Pair paired_medians(int runs, const std::function<void()>& ours, const std::function<void()>& bare)
+{
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(time_us(ours));
+        b.push_back(time_us(bare));
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
+}
+
+void report(const char* what, const Pair& t, double target)
+{
+    std::printf("%-52s %10.1f us   bare %10.1f us   ratio %5.2f   target <= %.1f  %s\n", what, t.ours, t.bare,
+                t.ours / t.bare, target, t.ours / t.bare <= target ? "ok" : "MISSED");
+}
+
+void exec_or_die(db::Connection& c, const QString& sql, const std::vector<db::Value>& params = {})
+{
+    if (!c.exec(sql, params)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(c.error()));
+        std::exit(1);
+    }
+}
+
+sqlite3_stmt* prepare(db::Connection& c, const QString& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    sqlite3_prepare_v2(c.handle(), text.constData(), int(text.size()), &st, nullptr);
+    return st;
+}
+
+void bind_text(sqlite3_stmt* st, int i, const QString& text)
+{
+    const QByteArray u = text.toUtf8();
+    sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+QString category(int k)
+{
+    return QStringLiteral("类别%1").arg(k);
+}
+
+// Ten declared lists of 2,000 values each, their rows interleaved in the table.
+void make_rows(db::Connection& c)
+{
+    db::Transaction t(c);
+    for (int k = 0; k < kCategories; ++k)
+        exec_or_die(c, QStringLiteral("INSERT INTO 基础资料 VALUES (?, '新增序列', ?, '')"), {k + 3, category(k)});
+    for (int r = 1; r <= kPerCategory; ++r)
+        for (int k = 0; k < kCategories; ++k)
+            exec_or_die(c, QStringLiteral("INSERT INTO 基础资料 VALUES (?, ?, ?, ?)"),
+                        {r, category(k), QStringLiteral("值%1").arg(r, 5, 10, QLatin1Char('0')), QStringLiteral("备注")});
+    t.commit();
+}
+
+// The bare fill: one prepared read, the same items added to a list.
+void bare_fill(sqlite3_stmt* st, QTreeWidget& list)
+{
+    list.clear();
+    QList<QTreeWidgetItem*> items;
+    const int n = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        auto* item = new QTreeWidgetItem;
+        for (int f = 0; f < n; ++f)
+            item->setText(f, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, f)),
+                                               sqlite3_column_bytes(st, f)));
+        items << item;
+    }
+    sqlite3_reset(st);
+    list.addTopLevelItems(items);
+}
+
+// The bare order store: the same updates on one open connection in one transaction.
+void bare_store(db::Connection& c, sqlite3_stmt* st, const QString& list, int rows)
+{
+    sqlite3_exec(c.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (int r = 1; r <= rows; ++r) {
+        sqlite3_bind_int64(st, 1, r);
+        bind_text(st, 2, list);
+        bind_text(st, 3, QStringLiteral("值%1").arg(r, 5, 10, QLatin1Char('0')));
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_exec(c.handle(), "COMMIT", nullptr, nullptr, nullptr);
+}
+
+LoginResult administrator()
+{
+    LoginResult login;
+    login.operator_id = 1;
+    login.department = QStringLiteral("系统管理");
+    login.user_name = QStringLiteral("Admin");
+    login.role = QStringLiteral("系统管理员");
+    login.authority = QString(125, QLatin1Char('1'));
+    return login;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 30;
+    QTemporaryDir dir;
+    const shipgen::Result made = shipgen::create_databases(dir.path());
+    if (!made.ok) {
+        std::fprintf(stderr, "databases: %s\n", qPrintable(made.error));
+        return 1;
+    }
+    qputenv("QUENVOR_HOME", dir.path().toLocal8Bit());
+    const QString sys = fun_ml::system_db_path();
+    {
+        db::Connection c = fun_ml::connect(sys);
+        make_rows(c);
+    }
+
+    MDImain main(administrator());
+    main.set_agreement([] { return true; });
+    main_wiring::wire_main_window(main);
+    main.resize(1400, 900);
+    main.show();
+    auto* w = qobject_cast<Frm_system_base_set*>(main.load_window(QStringLiteral("Frm_system_base_set")));
+    if (!w) {
+        std::fprintf(stderr, "the window did not open\n");
+        return 1;
+    }
+    const QString shown = category(4);
+    w->Combo1()->setCurrentIndex(w->Combo1()->findText(shown));
+
+    db::Connection open = fun_ml::connect(sys);
+    QTreeWidget bare_list;
+    bare_list.setColumnCount(4);
+    sqlite3_stmt* read = prepare(open, QStringLiteral("SELECT * FROM \"基础资料\" WHERE \"系列\" = ? ORDER BY \"序号\""));
+    bind_text(read, 1, shown);
+    const Pair fill = paired_medians(runs, [&] { w->Combo1_Click(); }, [&] { bare_fill(read, bare_list); });
+    sqlite3_finalize(read);
+    if (w->ListView1()->topLevelItemCount() != kPerCategory) {
+        std::fprintf(stderr, "the window lists %d rows\n", w->ListView1()->topLevelItemCount());
+        return 1;
+    }
+    report("list window fill, 2,000 of 20,000 rows", fill, 1.5);
+
+    sqlite3_stmt* update =
+        prepare(open, QStringLiteral("UPDATE \"基础资料\" SET \"序号\" = ? WHERE \"系列\" = ? AND \"名称\" = ?"));
+    const Pair store = paired_medians(
+        runs, [&] { w->save_row_order(); }, [&] { bare_store(open, update, shown, kPerCategory); });
+    sqlite3_finalize(update);
+    report("save_row_order, 2,000 rows", store, 1.3);
+    return 0;
+}

@@ -1,0 +1,480 @@
+#include "lists/forms/list_window.h"
+
+#include "data/db_files.h"
+#include "entry/entry_cells.h"
+#include "mainwindow/forms/list_grid.h"
+#include "mainwindow/forms/list_helpers_widgets.h"
+#include "mainwindow/layout_engine.h"
+#include "mainwindow/list_helpers.h"
+#include "platform/dialogs.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolBar>
+#include <QTreeWidget>
+
+namespace {
+
+const QStringList& mode_captions()
+{
+    static const QStringList captions = {QStringLiteral("新增"), QStringLiteral("查询"), QStringLiteral("修改"),
+                                         QStringLiteral("删除")};
+    return captions;
+}
+
+// Where the list stands inside the window, in twips.
+constexpr int kListLeft = 120;
+
+list_frame::Line line_of(const QTreeWidgetItem* item, int columns)
+{
+    list_frame::Line line;
+    for (int c = 0; c < columns; ++c) line << item->text(c);
+    return line;
+}
+
+void set_line(QTreeWidgetItem* item, const QStringList& texts)
+{
+    for (int c = 0; c < texts.size(); ++c) item->setText(c, texts.at(c));
+}
+
+}  // namespace
+
+ListWindow::ListWindow(ShellApi& main, entry::Panel* panel, Config config, QWidget* parent)
+    : QWidget(parent), main_(main), config_(std::move(config)), panel_(panel)
+{
+    setWindowTitle(config_.window_name);
+    build_controls();
+}
+
+ListWindow::~ListWindow() = default;
+
+void ListWindow::build_controls()
+{
+    toolbar_ = new QToolBar(this);
+    toolbar_->setObjectName(QStringLiteral("Toolbar1"));
+    toolbar_->setMovable(false);
+    frame2_ = new QFrame(toolbar_);
+    frame2_->setObjectName(QStringLiteral("Frame2"));
+    auto* modes = new QHBoxLayout(frame2_);
+    modes->setContentsMargins(8, 4, 8, 4);
+    auto* group = new QButtonGroup(frame2_);
+    for (int i = 0; i < mode_captions().size(); ++i) {
+        auto* o = new QRadioButton(mode_captions()[i], frame2_);
+        o->setObjectName(QStringLiteral("Option1"));
+        o->setProperty("index", i);
+        group->addButton(o, i);
+        modes->addWidget(o);
+        connect(o, &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
+        options_.push_back(o);
+    }
+    options_[0]->setChecked(true);
+    commdel_ = new QPushButton(QStringLiteral("删除"), frame2_);
+    commdel_->setObjectName(QStringLiteral("Commdel"));
+    commdel_->hide();
+    modes->addWidget(commdel_);
+    connect(commdel_, &QPushButton::clicked, this, [this] { Commdel_Click(); });
+    toolbar_->addWidget(frame2_);
+
+    caption_ = new QLineEdit(config_.selector_caption, this);
+    caption_->setObjectName(QStringLiteral("Text1"));
+    caption_->setReadOnly(true);
+    caption_->setFrame(false);
+    caption_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    caption_->setFocusPolicy(Qt::NoFocus);
+    caption_->setFixedWidth(list_helpers::to_pixels(900));
+    combo_ = new QComboBox(this);
+    combo_->setObjectName(QStringLiteral("Combo1"));
+    combo_->setEditable(false);
+    combo_->setFixedWidth(list_helpers::to_pixels(2400));
+    connect(combo_, &QComboBox::activated, this, [this] { Combo1_Click(); });
+
+    list_ = new QTreeWidget(this);
+    list_->setObjectName(QStringLiteral("ListView1"));
+    list_->setRootIsDecorated(false);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setUniformRowHeights(true);
+    list_->setItemDelegate(new ListGridDelegate(list_));
+    list_->header()->setSectionsMovable(false);
+    list_->header()->setSectionsClickable(true);
+    list_->header()->setStretchLastSection(false);
+    connect(list_, &QTreeWidget::itemClicked, this, [this] { ListView1_Click(); });
+    shape_ = list_helpers::new_shape(this, "Shape1");
+}
+
+QRadioButton* ListWindow::Option1(int index) const
+{
+    return index >= 0 && index < int(options_.size()) ? options_[std::size_t(index)] : nullptr;
+}
+
+// ---- Load and layout --------------------------------------------------------------------
+
+void ListWindow::Form_Load()
+{
+    ShellState& shell = main_.shell();
+    shell.window_name = config_.window_name;
+    shell.sub_page.clear();
+    shell.current_operation = mode_captions()[0];
+    main_.set_missing_items(0);
+
+    list_->clear();
+    list_->setColumnCount(0);
+    if (const auto g = mod_mdimain_set::mdimain_grid_set(shell, QString(), main_.panel_metrics())) {
+        list_helpers::add_list_columns(list_, g->columns);
+        main_.apply_entry_panel(g->panel);
+    }
+    main_.refresh_status_bar();
+    combo_add_data();
+    list_helpers::listview_header_flat(list_);
+    Form_Resize();
+}
+
+void ListWindow::Form_Resize()
+{
+    using list_helpers::to_pixels;
+    using list_helpers::to_twips;
+    const int top = toolbar_->sizeHint().height() + combo_->sizeHint().height() + 12;
+    toolbar_->setGeometry(0, 0, width(), toolbar_->sizeHint().height());
+    const list_frame::Geometry g = list_frame::form_resize(to_twips(width()), to_twips(height()), kListLeft,
+                                                           to_twips(top), to_twips(combo_->width()),
+                                                           to_twips(caption_->width()));
+    list_->setGeometry(to_pixels(kListLeft), top, to_pixels(g.list_width), to_pixels(g.list_height));
+    const int combo_top = toolbar_->sizeHint().height() + 4;
+    combo_->move(to_pixels(g.combo_left), combo_top);
+    caption_->setGeometry(to_pixels(g.caption_left), combo_top, caption_->width(), combo_->sizeHint().height());
+    list_helpers::shape_around(shape_, list_);
+    shape_->lower();
+}
+
+void ListWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Form_Resize();
+}
+
+void ListWindow::combo_add_data()
+{
+    combo_->clear();
+    combo_->addItems(combo_entries());
+    if (combo_->count() == 0) return;
+    combo_->setCurrentIndex(0);
+    Combo1_Click();
+}
+
+// ---- Category and modes -----------------------------------------------------------------
+
+db::RowSet ListWindow::category_rows(const QString& category) const
+{
+    return accessfield::select_rows(fun_ml::system_db_path(), accessfield::ReadKey::table(config_.table), category,
+                                    main_.shell().read_context());
+}
+
+void ListWindow::fill_list(const db::RowSet& rows)
+{
+    list_->clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.recordCount());
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        auto* item = new QTreeWidgetItem;
+        for (int f = 0; f < rows.fieldCount(); ++f) item->setText(f, rows.text(f, r));
+        items << item;
+    }
+    list_->addTopLevelItems(items);
+}
+
+void ListWindow::set_cell(int index, const QString& text)
+{
+    if (panel_ && panel_->has(index)) panel_->set_text(index, text);
+}
+
+void ListWindow::empty_cells()
+{
+    if (!panel_) return;
+    const int count = std::min(main_.shell().entry_cell_count, panel_->count());
+    for (int i = count - 1; i >= 0; --i) panel_->set_text(i, QString());
+    if (count == 0 && panel_->has(0)) panel_->set_text(0, QString());
+}
+
+void ListWindow::lock_cells(int)
+{
+    if (panel_ && panel_->has(1)) panel_->set_locked(1, true);
+}
+
+void ListWindow::prefill_new()
+{
+    set_cell(0, QString::number(list_->topLevelItemCount() + 1));
+    set_cell(1, combo_->currentText());
+}
+
+void ListWindow::Combo1_Click()
+{
+    fill_list(category_rows(combo_->currentText()));
+    if (panel_) {
+        const int count = std::min(main_.shell().entry_cell_count, panel_->count());
+        for (int i = 0; i < count; ++i) panel_->set_text(i, QString());
+    }
+    if (selected_mode() == 0) prefill_new();
+    lock_cells(selected_mode());
+    list_->setFocus();
+}
+
+int ListWindow::selected_mode() const
+{
+    for (std::size_t i = 0; i < options_.size(); ++i)
+        if (options_[i]->isChecked()) return int(i);
+    return -1;
+}
+
+void ListWindow::select_mode(int index)
+{
+    QRadioButton* o = Option1(index);
+    if (!o) return;
+    o->setChecked(true);
+    Option1_Click(index);
+}
+
+void ListWindow::Option1_Click(int index)
+{
+    const std::optional<EntryMode> mode = mode_of_index(index);
+    if (!mode || index >= mode_captions().size()) return;
+    ShellState& shell = main_.shell();
+    shell.mode = *mode;
+    shell.current_operation = mode_captions()[index];
+    main_.refresh_status_bar();
+
+    commdel_->hide();
+    for (int r = 0; r < list_->topLevelItemCount(); ++r)
+        list_->topLevelItem(r)->setData(0, Qt::CheckStateRole, QVariant());
+    empty_cells();
+
+    switch (*mode) {
+        case EntryMode::Add:
+            set_cell(0, QString::number(list_->topLevelItemCount() + 1));
+            // The category is chosen again: the list is read afresh and the cells pre-filled.
+            Combo1_Click();
+            break;
+        case EntryMode::Query:
+            if (QWidget* w = main_.create_window(QStringLiteral("Frm_Query"))) {
+                if (auto* d = qobject_cast<QDialog*>(w)) d->exec();
+                delete w;
+            }
+            break;
+        case EntryMode::Modify:
+            lock_cells(index);
+            break;
+        case EntryMode::Delete:
+            for (int r = 0; r < list_->topLevelItemCount(); ++r)
+                list_->topLevelItem(r)->setCheckState(0, Qt::Unchecked);
+            commdel_->show();
+            break;
+        case EntryMode::Audit:
+            break;
+    }
+    list_->setFocus();
+}
+
+// ---- Lines ------------------------------------------------------------------------------
+
+std::vector<list_frame::Line> ListWindow::lines() const
+{
+    std::vector<list_frame::Line> out;
+    out.reserve(std::size_t(list_->topLevelItemCount()));
+    for (int r = 0; r < list_->topLevelItemCount(); ++r) out.push_back(line_of(list_->topLevelItem(r), list_->columnCount()));
+    return out;
+}
+
+int ListWindow::selected_line() const
+{
+    for (int r = list_->topLevelItemCount() - 1; r >= 0; --r)
+        if (list_->topLevelItem(r)->isSelected()) return r;
+    return -1;
+}
+
+void ListWindow::set_lines(const std::vector<list_frame::Line>& lines, int selected)
+{
+    list_->clear();
+    QList<QTreeWidgetItem*> items;
+    for (const list_frame::Line& line : lines) {
+        auto* item = new QTreeWidgetItem;
+        set_line(item, line);
+        items << item;
+    }
+    list_->addTopLevelItems(items);
+    if (selected >= 0 && selected < list_->topLevelItemCount()) {
+        list_->topLevelItem(selected)->setSelected(true);
+        list_->setCurrentItem(list_->topLevelItem(selected));
+    }
+}
+
+void ListWindow::replace_rows(const std::vector<list_frame::Line>& lines)
+{
+    set_lines(lines, -1);
+}
+
+// ---- Pick -------------------------------------------------------------------------------
+
+std::optional<ListWindow::Picked> ListWindow::picked_row(const list_frame::Line& line) const
+{
+    const db::RowSet rows =
+        statement::read(fun_ml::system_db_path(), statement::select(config_.table, config_.key.values_of(line)));
+    if (rows.failed() || rows.isEmpty()) return std::nullopt;
+    Picked p;
+    for (int f = 0; f < rows.fieldCount(); ++f) p.cells << rows.text(f, 0);
+    const int name = rows.fieldIndex(QStringLiteral("名称"));
+    p.key = name >= 0 ? rows.text(name, 0) : QString();
+    return p;
+}
+
+void ListWindow::ListView1_Click()
+{
+    if (selected_mode() != 2) return;
+    const std::vector<list_frame::Line> all = lines();
+    const list_frame::Pick pick = list_frame::pick_row(all, selected_line());
+    if (pick.kind != list_frame::Pick::Row) {
+        list_frame::tell_pick(pick);
+        return;
+    }
+    const std::optional<Picked> row = picked_row(all[std::size_t(pick.position - 1)]);
+    if (!row) return;
+    for (int i = 0; i < row->cells.size(); ++i) set_cell(i, row->cells.at(i));
+    main_.shell().picked_key = row->key;
+}
+
+// ---- Moves and the stored order ---------------------------------------------------------
+
+bool ListWindow::save_row_order()
+{
+    std::vector<list_frame::Line> current = lines();
+    list_frame::renumber(current);
+    const list_frame::OrderStore s =
+        list_frame::save_row_order(fun_ml::system_db_path(), config_.table, config_.key, current);
+    if (s.kind == list_frame::OrderStore::Missing) {
+        if (config_.missing_row_modal)
+            dialogs::message(QStringLiteral("找不到该记录"), QString(), dialogs::None);
+        else
+            dialogs::notice(QStringLiteral("找不到该记录"), dialogs::None, 800);
+        return false;
+    }
+    if (s.kind == list_frame::OrderStore::Failed) {
+        dialogs::notice(QStringLiteral("顺序保存失败：") + s.failure, dialogs::Exclamation, 3000);
+        return false;
+    }
+    for (int r = 0; r < list_->topLevelItemCount(); ++r) list_->topLevelItem(r)->setText(0, current[std::size_t(r)].value(0));
+    return true;
+}
+
+void ListWindow::run_move(list_frame::Direction direction)
+{
+    if (selected_mode() != 0) {
+        dialogs::notice(config_.move_refusal, dialogs::None, config_.move_refusal_ms);
+        list_->setFocus();
+        return;
+    }
+    const int selected = selected_line();
+    const list_frame::Move m = list_frame::plan_move(list_->topLevelItemCount(), selected, direction);
+    switch (m.kind) {
+        case list_frame::Move::Empty:
+            dialogs::notice(QStringLiteral("没有录入数据"), dialogs::None, config_.move_notice_ms);
+            return;
+        case list_frame::Move::NoneSelected:
+            return;  // a move needs a selected line
+        case list_frame::Move::AtFirst:
+            dialogs::notice(QStringLiteral("已经是第一行了"), dialogs::None, config_.move_notice_ms);
+            list_->setFocus();
+            return;
+        case list_frame::Move::AtLast:
+            dialogs::notice(QStringLiteral("已经是最后一行了"), dialogs::None, config_.move_notice_ms);
+            list_->setFocus();
+            return;
+        case list_frame::Move::Moved:
+            break;
+    }
+    const std::vector<list_frame::Line> moved = list_frame::moved_lines(lines(), selected, m.to);
+    const list_frame::OrderStore s =
+        list_frame::save_row_order(fun_ml::system_db_path(), config_.table, config_.key, moved);
+    if (s.kind == list_frame::OrderStore::Stored) {
+        set_lines(moved, m.to);
+    } else if (s.kind == list_frame::OrderStore::Missing) {
+        if (config_.missing_row_modal)
+            dialogs::message(QStringLiteral("找不到该记录"), QString(), dialogs::None);
+        else
+            dialogs::notice(QStringLiteral("找不到该记录"), dialogs::None, 800);
+    } else {
+        dialogs::notice(QStringLiteral("顺序保存失败：") + s.failure, dialogs::Exclamation, 3000);
+    }
+    list_->setFocus();
+}
+
+void ListWindow::Cmd_up_Click()
+{
+    run_move(list_frame::Direction::Up);
+}
+
+void ListWindow::Cmd_down_Click()
+{
+    run_move(list_frame::Direction::Down);
+}
+
+// ---- Delete -----------------------------------------------------------------------------
+
+void ListWindow::Commdel_Click()
+{
+    list_frame::ListState state;
+    state.lines = lines();
+    for (int r = 0; r < list_->topLevelItemCount(); ++r)
+        state.ticked.push_back(list_->topLevelItem(r)->checkState(0) == Qt::Checked);
+    for (int c = 0; c < list_->columnCount(); ++c) state.headers << list_->headerItem()->text(c);
+    state.combo_text = combo_->currentText();
+    state.delete_mode = selected_mode() == 3;
+
+    const list_frame::DeleteOutcome out = list_frame::run_delete(main_.shell(), state, delete_steps());
+    main_.refresh_status_bar();
+    if (out.kind == list_frame::DeleteOutcome::Deleted) {
+        for (int index : out.removed) delete list_->takeTopLevelItem(index);
+        for (int r = 0; r < list_->topLevelItemCount() && r < int(out.lines.size()); ++r)
+            list_->topLevelItem(r)->setText(0, out.lines[std::size_t(r)].value(0));
+        if (list_->topLevelItemCount() > 0) {
+            list_->clearSelection();
+            list_->topLevelItem(0)->setSelected(true);
+            list_->setCurrentItem(list_->topLevelItem(0));
+        }
+        set_cell(0, QString::number(list_->topLevelItemCount() + 1));
+        after_delete(out);
+    }
+    if (out.focus_list) list_->setFocus();
+}
+
+// ---- Save target ------------------------------------------------------------------------
+
+saving::WindowView ListWindow::save_view() const
+{
+    saving::WindowView v;
+    v.row_count = list_->topLevelItemCount();
+    v.column_count = list_->columnCount();
+    const int selected = selected_line();
+    if (selected >= 0) v.selected = saving::ListRow{line_of(list_->topLevelItem(selected), list_->columnCount()), {}};
+    v.selector_text = combo_->currentText();
+    v.selector_count = combo_->count();
+    v.selector_caption = caption_->text();
+    return v;
+}
+
+void ListWindow::apply_saved(const saving::SaveOutcome& outcome)
+{
+    if (outcome.list_change == saving::ListChange::Append) {
+        auto* item = new QTreeWidgetItem;
+        set_line(item, outcome.row.texts);
+        list_->addTopLevelItem(item);
+    } else if (outcome.list_change == saving::ListChange::ReplaceSelected) {
+        const int selected = selected_line();
+        if (selected >= 0) set_line(list_->topLevelItem(selected), outcome.row.texts);
+    }
+}

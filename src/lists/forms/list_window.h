@@ -1,0 +1,133 @@
+// The base of every list window: a category selector, the list of the rows of
+// that category, the four mode buttons with the delete button, and the main
+// window's entry panel as the editor of one row. The rules it runs live in
+// lists/list_frame; a window derives from it and supplies its table, its key
+// and the hooks where it differs.
+#pragma once
+
+#include "lists/list_frame.h"
+#include "shell/save_target.h"
+#include "shell/shell_api.h"
+
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QToolBar;
+class QTreeWidget;
+
+namespace entry {
+class Panel;
+}
+
+class ListWindow : public QWidget, public SaveTarget {
+    Q_OBJECT
+public:
+    struct Config {
+        QString window_name;  // caption and status panel 2
+        QString table;        // the table the lines are stored in (systemdata.mdb)
+        list_frame::RowKey key;
+        QString selector_caption = QStringLiteral("系列");  // the caption box beside Combo1
+        // A move outside mode 新增 and the time-out of the move notices.
+        QString move_refusal = QStringLiteral("仅在选中新增后才执行命令");
+        int move_refusal_ms = 800;
+        int move_notice_ms = 800;
+        // "找不到该记录" while the order is stored: a modal box, else an 800 ms notice.
+        bool missing_row_modal = true;
+    };
+
+    // panel: the main window's entry cells as the rules see them. A derived
+    // window runs Form_Load at the end of its constructor.
+    ListWindow(ShellApi& main, entry::Panel* panel, Config config, QWidget* parent = nullptr);
+    ~ListWindow() override;
+
+    // ---- Controls ---------------------------------------------------------------------
+    QTreeWidget* ListView1() const { return list_; }
+    QComboBox* Combo1() const { return combo_; }
+    QLineEdit* Text1() const { return caption_; }
+    QRadioButton* Option1(int index) const;
+    QPushButton* Commdel() const { return commdel_; }
+    QToolBar* Toolbar1() const { return toolbar_; }
+    QFrame* Shape1() const { return shape_; }
+
+    // ---- Operations -------------------------------------------------------------------
+    void Form_Load();
+    void Form_Resize();
+    virtual void combo_add_data();
+    void Combo1_Click();
+    void Option1_Click(int index);
+    void ListView1_Click();
+    void Commdel_Click();
+    Q_INVOKABLE void Cmd_up_Click();
+    Q_INVOKABLE void Cmd_down_Click();
+    // Stores the list's order; false when it was not stored (its box was shown).
+    bool save_row_order();
+
+    // The chosen mode: the index of the checked mode button, -1 for none.
+    int selected_mode() const;
+    // Checks a mode button and runs its click, as choosing it does.
+    void select_mode(int index);
+    // The lines of the list and the index of the selected one (-1 for none).
+    std::vector<list_frame::Line> lines() const;
+    int selected_line() const;
+    // Replaces the list's lines (the search dialog's results).
+    void replace_rows(const std::vector<list_frame::Line>& lines);
+
+    // ---- Save target ------------------------------------------------------------------
+    saving::WindowView save_view() const override;
+    void apply_saved(const saving::SaveOutcome& outcome) override;
+
+protected:
+    ShellApi& main() const { return main_; }
+    entry::Panel* panel() const { return panel_; }
+    const Config& config() const { return config_; }
+
+    // The rows of the category shown; the default reads the table by 系列.
+    virtual db::RowSet category_rows(const QString& category) const;
+    // The entries of the category selector.
+    virtual QStringList combo_entries() const = 0;
+    // The cells a category fill or a mode leaves locked.
+    virtual void lock_cells(int mode);
+    // The pre-fill of mode 新增 after a fill: cell 0 the next position, cell 1 the category.
+    virtual void prefill_new();
+    // The stored row of a picked line as entry-cell texts, and the key the
+    // modify method finds it by; nullopt when no row was found.
+    struct Picked {
+        QStringList cells;
+        QString key;
+    };
+    virtual std::optional<Picked> picked_row(const list_frame::Line& line) const;
+    // The delete chain's steps.
+    virtual list_frame::DeleteSteps delete_steps() const = 0;
+    // After a delete committed and the lines left the list.
+    virtual void after_delete(const list_frame::DeleteOutcome&) {}
+
+    void set_cell(int index, const QString& text);
+    void empty_cells();
+    void fill_list(const db::RowSet& rows);
+    void set_lines(const std::vector<list_frame::Line>& lines, int selected);
+
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void build_controls();
+    void run_move(list_frame::Direction direction);
+
+    ShellApi& main_;
+    Config config_;
+    entry::Panel* panel_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QFrame* frame2_ = nullptr;
+    std::vector<QRadioButton*> options_;
+    QPushButton* commdel_ = nullptr;
+    QLineEdit* caption_ = nullptr;
+    QComboBox* combo_ = nullptr;
+    QTreeWidget* list_ = nullptr;
+    QFrame* shape_ = nullptr;
+};

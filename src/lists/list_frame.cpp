@@ -1,0 +1,327 @@
+#include "lists/list_frame.h"
+
+#include "data/db_files.h"
+#include "data/use_log.h"
+#include "inspection/numbers.h"
+#include "platform/dialogs.h"
+#include "startup/rights.h"
+
+#include <cmath>
+
+namespace list_frame {
+
+Geometry form_resize(int w, int h, int list_left, int list_top, int combo_width, int caption_width)
+{
+    Geometry g;
+    g.list_width = w - 580 > 200 ? w - 480 : 200;
+    g.list_height = h - 1400 > 200 ? h - 1400 : 200;
+    g.combo_left = list_left + g.list_width - combo_width;
+    g.caption_left = g.combo_left - caption_width - 100;
+    g.shape_left = list_left - 15;
+    g.shape_top = list_top - 15;
+    g.shape_width = g.list_width + 30;
+    g.shape_height = g.list_height + 30;
+    return g;
+}
+
+void renumber(std::vector<Line>& lines)
+{
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].isEmpty()) lines[i] << QString();
+        lines[i][0] = QString::number(i + 1);
+    }
+}
+
+statement::Values RowKey::values_of(const Line& line) const
+{
+    statement::Values values;
+    for (const KeyColumn& k : columns) {
+        const QString text = k.list_column < line.size() ? line.at(k.list_column) : QString();
+        if (k.number)
+            values.emplace_back(k.column, qint64(std::llround(entry::leading_number(text))));
+        else
+            values.emplace_back(k.column, text);
+    }
+    return values;
+}
+
+RowKey series_and_name()
+{
+    return RowKey{{{QStringLiteral("系列"), 1, false}, {QStringLiteral("名称"), 2, false}}};
+}
+
+// ---- Pick ----------------------------------------------------------------------------
+
+Pick pick_row(const std::vector<Line>& lines, int selected)
+{
+    Pick pick;
+    if (lines.empty()) return pick;
+    if (selected < 0 || selected >= int(lines.size())) {
+        pick.kind = Pick::NoneSelected;
+        return pick;
+    }
+    pick.position = selected + 1;
+    const QString number = lines[std::size_t(selected)].value(0);
+    for (int q = int(lines.size()) - 1; q >= 0; --q) {
+        if (q == selected || lines[std::size_t(q)].value(0) != number) continue;
+        pick.kind = Pick::Duplicate;
+        pick.duplicate = q + 1;
+        return pick;
+    }
+    pick.kind = Pick::Row;
+    return pick;
+}
+
+void tell_pick(const Pick& pick)
+{
+    if (pick.kind == Pick::Empty) dialogs::notice(QStringLiteral("没有记录可修改"), dialogs::None, 800);
+    if (pick.kind == Pick::Duplicate)
+        dialogs::notice(QStringLiteral("第") + QString::number(pick.position) + QStringLiteral("行和第") +
+                            QString::number(pick.duplicate) + QStringLiteral("行序号相同\r\r") +
+                            QStringLiteral("请将数据先上移一行或下移一行再修改"),
+                        dialogs::None, 2000);
+}
+
+// ---- Moves ---------------------------------------------------------------------------
+
+Move plan_move(int count, int selected, Direction direction)
+{
+    Move m;
+    if (count <= 0) return m;
+    if (selected < 0 || selected >= count) {
+        m.kind = Move::NoneSelected;
+        return m;
+    }
+    if (direction == Direction::Up && selected == 0) {
+        m.kind = Move::AtFirst;
+        return m;
+    }
+    if (direction == Direction::Down && selected == count - 1) {
+        m.kind = Move::AtLast;
+        return m;
+    }
+    m.kind = Move::Moved;
+    m.to = direction == Direction::Up ? selected - 1 : selected + 1;
+    return m;
+}
+
+std::vector<Line> moved_lines(const std::vector<Line>& lines, int from, int to)
+{
+    std::vector<Line> out = lines;
+    if (from >= 0 && to >= 0 && from < int(out.size()) && to < int(out.size())) {
+        Line moving = out[std::size_t(from)];
+        out.erase(out.begin() + from);
+        out.insert(out.begin() + to, std::move(moving));
+    }
+    renumber(out);
+    return out;
+}
+
+// ---- Stored order --------------------------------------------------------------------
+
+OrderStore store_order(db::Connection& c, const QString& table, const RowKey& key, const std::vector<Line>& lines)
+{
+    // The first stored row of each key takes the line's position.
+    QStringList conditions;
+    for (const KeyColumn& k : key.columns) conditions << db::quote_ident(k.column) + QStringLiteral(" = ?");
+    const QString t = db::quote_ident(table);
+    const QString sql = QStringLiteral("UPDATE %1 SET \"序号\" = ? WHERE rowid = (SELECT rowid FROM %1 WHERE %2 "
+                                       "ORDER BY rowid LIMIT 1)")
+                            .arg(t, conditions.join(QStringLiteral(" AND ")));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::vector<db::Value> params;
+        params.reserve(key.columns.size() + 1);
+        params.emplace_back(qint64(std::llround(entry::leading_number(lines[i].value(0)))));
+        for (auto& [column, value] : key.values_of(lines[i])) params.push_back(std::move(value));
+        if (!c.exec(sql, params)) return {OrderStore::Failed, int(i), c.error()};
+        if (c.changes() == 0) return {OrderStore::Missing, int(i), QString()};
+    }
+    return {};
+}
+
+OrderStore save_row_order(const QString& path, const QString& table, const RowKey& key,
+                          const std::vector<Line>& lines)
+{
+    db::Connection c = fun_ml::connect(path);
+    if (!c.isOpen()) return {OrderStore::Failed, -1, c.error()};
+    db::Transaction t(c);
+    if (!t.active()) return {OrderStore::Failed, -1, c.error()};
+    OrderStore s = store_order(c, table, key, lines);
+    if (s.kind == OrderStore::Stored && !t.commit()) s = {OrderStore::Failed, -1, c.error()};
+    return s;
+}
+
+// ---- Delete chain --------------------------------------------------------------------
+
+void Box::show() const
+{
+    if (text.isEmpty()) return;
+    if (modal)
+        dialogs::message(text, QString(), icon);
+    else
+        dialogs::notice(text, icon, timeout_ms);
+}
+
+namespace {
+
+// The header of a column without its sort mark.
+QString bare_header(const QString& header)
+{
+    if (header.endsWith(QChar(0x25B2)) || header.endsWith(QChar(0x25BC))) return header.chopped(1);
+    return header;
+}
+
+// A line of another category than the combo's, scanning from the last line up.
+bool other_category(const ListState& list)
+{
+    int column = -1;
+    for (int i = 0; i < list.headers.size(); ++i)
+        if (bare_header(list.headers.at(i)) == QStringLiteral("系列")) column = i;
+    if (column < 0) return false;
+    for (auto it = list.lines.rbegin(); it != list.lines.rend(); ++it)
+        if (it->value(column) != list.combo_text) return true;
+    return false;
+}
+
+bool any_ticked(const ListState& list)
+{
+    for (bool t : list.ticked)
+        if (t) return true;
+    return false;
+}
+
+bool is_ticked(const ListState& list, int line)
+{
+    return line >= 0 && line < int(list.ticked.size()) && list.ticked[std::size_t(line)];
+}
+
+void tell_failure(const QString& what)
+{
+    dialogs::notice(QStringLiteral("删除失败，数据未改变：") + what, dialogs::Exclamation, 3000);
+}
+
+// Guards up to the confirmation; false when the run stops.
+bool guards_pass(ShellState& shell, const ListState& list, const DeleteSteps& steps, DeleteOutcome& out)
+{
+    out.kind = DeleteOutcome::Refused;
+    if (list.lines.empty()) {
+        steps.empty_list.show();
+        return false;
+    }
+    if (!fun_ml::right_check(shell) || (steps.admin_only && !fun_ml::admin_check(shell))) {
+        shell.command_path.clear();
+        out.focus_list = true;
+        return false;
+    }
+    if (steps.category_check && other_category(list)) {
+        dialogs::notice(QStringLiteral("仅对【") + list.combo_text + QStringLiteral("】系列数据进行删除"), dialogs::None,
+                        800);
+        return false;
+    }
+    if (steps.stored_count) {
+        QString failure;
+        const std::optional<int> stored = steps.stored_count(list, failure);
+        if (!stored) {
+            dialogs::notice(QStringLiteral("数据读取失败，不能删除：") + failure, dialogs::Exclamation, 3000);
+            return false;
+        }
+        if (*stored == 0 && steps.no_stored_rows) {
+            steps.no_stored_rows(list).show();
+            return false;
+        }
+        if (*stored != int(list.lines.size()) && steps.count_differs) {
+            steps.count_differs(list, *stored).show();
+            return false;
+        }
+    }
+    if (!steps.ticks_after_confirmation && !any_ticked(list)) {
+        steps.nothing_ticked.show();
+        return false;
+    }
+    if (!dialogs::ask_yes_no(steps.confirm_text, steps.confirm_title, dialogs::Question)) {
+        out.kind = DeleteOutcome::Cancelled;
+        out.focus_list = true;
+        return false;
+    }
+    if (steps.ticks_after_confirmation && !any_ticked(list)) {
+        steps.nothing_ticked.show();
+        return false;
+    }
+    return true;
+}
+
+// Deletes the ticked lines, renumbers and stores the rest in one transaction.
+bool delete_all(const ListState& list, const DeleteSteps& steps, DeleteOutcome& out, QString& what)
+{
+    db::Connection c = fun_ml::connect(steps.path);
+    if (!c.isOpen()) {
+        what = c.error();
+        return false;
+    }
+    db::Transaction t(c);
+    if (!t.active()) {
+        what = c.error();
+        return false;
+    }
+    std::vector<Line> remaining;
+    for (int i = int(list.lines.size()) - 1; i >= 0; --i) {
+        if (!is_ticked(list, i)) continue;
+        if (steps.delete_line && !steps.delete_line(c, list, i, what)) return false;
+        out.removed.push_back(i);
+        out.deleted.push_back(list.lines[std::size_t(i)]);
+    }
+    for (int i = 0; i < int(list.lines.size()); ++i)
+        if (!is_ticked(list, i)) remaining.push_back(list.lines[std::size_t(i)]);
+    if (steps.renumber) renumber(remaining);
+    if (steps.store_order) {
+        const OrderStore s = store_order(c, steps.table, steps.key, remaining);
+        if (s.kind == OrderStore::Missing) {
+            what = QStringLiteral("找不到该记录");
+            return false;
+        }
+        if (s.kind == OrderStore::Failed) {
+            what = s.failure;
+            return false;
+        }
+    }
+    if (!t.commit()) {
+        what = c.error();
+        return false;
+    }
+    out.lines = std::move(remaining);
+    return true;
+}
+
+}  // namespace
+
+DeleteOutcome run_delete(ShellState& shell, const ListState& list, const DeleteSteps& steps)
+{
+    DeleteOutcome out;
+    if (!list.delete_mode) return out;
+    if (!guards_pass(shell, list, steps, out)) return out;
+
+    // Every ticked line passes its refusals before anything is deleted.
+    out.kind = DeleteOutcome::Refused;
+    for (int i = int(list.lines.size()) - 1; i >= 0; --i) {
+        if (!is_ticked(list, i) || !steps.refuse_line) continue;
+        if (const std::optional<Box> refusal = steps.refuse_line(list, i)) {
+            refusal->show();
+            return out;
+        }
+    }
+    QString what;
+    if (!delete_all(list, steps, out, what)) {
+        out.kind = DeleteOutcome::Failed;
+        out.removed.clear();
+        out.deleted.clear();
+        out.focus_list = true;
+        tell_failure(what);
+        return out;
+    }
+    out.kind = DeleteOutcome::Deleted;
+    out.focus_list = true;
+    use_log::write_use_log(shell.use_log_entry());
+    return out;
+}
+
+}  // namespace list_frame

@@ -1,0 +1,431 @@
+// 系统基础数据 driven through the real main window: opened from the menu, its
+// modes, the pick for 修改, the moves with the stored order, the saves of the
+// save button and the deletes.
+#include "app/main_wiring.h"
+#include "data/db_files.h"
+#include "entry/forms/entry_panel_events.h"
+#include "lists/forms/frm_system_base_set.h"
+#include "mainwindow/forms/mdimain.h"
+#include "platform/dialogs.h"
+#include "support/gui_app.h"
+#include "support/program_folder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+LoginResult administrator()
+{
+    LoginResult login;
+    login.operator_id = 1;
+    login.department = QStringLiteral("系统管理");
+    login.user_name = QStringLiteral("Admin");
+    login.role = QStringLiteral("系统管理员");
+    login.authority = QString(125, QLatin1Char('1'));
+    return login;
+}
+
+class BaseSetWindow : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensure_gui_app();
+        exec_sql(home.system_db(), QStringLiteral(R"(
+            INSERT INTO 基础资料 VALUES (1, '系列', 'S1', '轴');
+            INSERT INTO 基础资料 VALUES (2, '系列', 'S2', NULL);
+            INSERT INTO 基础资料 VALUES (3, '新增序列', '颜色', '');
+            INSERT INTO 基础资料 VALUES (1, '颜色', '红', '');
+            INSERT INTO 基础资料 VALUES (2, '颜色', '绿', '');
+            INSERT INTO 基础资料 VALUES (5, '颜色', '蓝', '');
+        )"));
+        main = std::make_unique<MDImain>(administrator());
+        main->set_agreement([] { return true; });
+        events = main_wiring::wire_main_window(*main);
+        main->resize(1400, 900);
+        main->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        db::Connection::close_idle();
+    }
+
+    // 系统设置 → 系统基础数据.
+    Frm_system_base_set* open()
+    {
+        QAction* item = main->menuBar()->findChild<QAction*>(QStringLiteral("system_set_0"));
+        if (!item || !item->isEnabled()) return nullptr;
+        item->trigger();
+        QApplication::processEvents();
+        return main->window<Frm_system_base_set>();
+    }
+    QStringList column(Frm_system_base_set* w, int c)
+    {
+        QStringList out;
+        for (int r = 0; r < w->ListView1()->topLevelItemCount(); ++r) out << w->ListView1()->topLevelItem(r)->text(c);
+        return out;
+    }
+    QStringList stored(const QString& list)
+    {
+        db::Connection c = fun_ml::connect(home.system_db());
+        const db::RowSet rs = c.query(
+            QStringLiteral("SELECT 序号, 名称 FROM 基础资料 WHERE 系列 = ? ORDER BY 序号, rowid"), {list});
+        QStringList out;
+        for (int r = 0; r < rs.recordCount(); ++r) out << rs.text(0, r) + rs.text(1, r);
+        return out;
+    }
+    void choose(Frm_system_base_set* w, const QString& category)
+    {
+        w->Combo1()->setCurrentIndex(w->Combo1()->findText(category));
+        w->Combo1_Click();
+    }
+    void select(Frm_system_base_set* w, int row)
+    {
+        w->ListView1()->clearSelection();
+        w->ListView1()->topLevelItem(row)->setSelected(true);
+        w->ListView1()->setCurrentItem(w->ListView1()->topLevelItem(row));
+    }
+    QString cell(int i) { return main->Text1(i)->text(); }
+
+    ProgramFolder home;
+    dialogs::Recorder rec;
+    std::unique_ptr<MDImain> main;
+    EntryPanelEvents* events = nullptr;
+};
+
+TEST_F(BaseSetWindow, OpensFromTheMenuWithTheDeclaredListsAndTheFirstOneFilled)
+{
+    Frm_system_base_set* w = open();
+    ASSERT_NE(w, nullptr) << rec.texts().join('|').toStdString();
+    const ShellState& shell = main->shell();
+    EXPECT_EQ(shell.window_name, QStringLiteral("系统基础数据"));
+    EXPECT_TRUE(shell.sub_page.isEmpty());
+    EXPECT_EQ(shell.current_operation, QStringLiteral("新增"));
+    EXPECT_EQ(shell.entry_cell_count, 4);
+    EXPECT_TRUE(w->Option1(0)->isChecked());
+    EXPECT_TRUE(w->Commdel()->isHidden());
+
+    // The declared lists in 序号 order, 新增序列 last and once.
+    QStringList entries;
+    for (int i = 0; i < w->Combo1()->count(); ++i) entries << w->Combo1()->itemText(i);
+    EXPECT_EQ(entries, (QStringList{"系列", "工作部门", "颜色", "新增序列"}));
+    EXPECT_EQ(column(w, 2), (QStringList{"S1", "S2"}));
+    EXPECT_EQ(column(w, 3), (QStringList{"轴", ""})) << "Null shows as empty";
+    EXPECT_EQ(cell(0), QStringLiteral("3"));
+    EXPECT_EQ(cell(1), QStringLiteral("系列"));
+    EXPECT_TRUE(main->Text1(1)->isReadOnly());
+
+    // The window inside the main window, for the eye.
+    QDir().mkpath(QStringLiteral("screenshots"));
+    main->grab().save(QStringLiteral("screenshots/frm_system_base_set.png"));
+}
+
+TEST_F(BaseSetWindow, ModesSwitchTicksAndTheDeleteButtonAndNewReloadsTheCategory)
+{
+    Frm_system_base_set* w = open();
+    ASSERT_NE(w, nullptr);
+    choose(w, QStringLiteral("颜色"));
+    w->select_mode(3);
+    EXPECT_EQ(main->shell().mode, EntryMode::Delete);
+    EXPECT_EQ(main->shell().current_operation, QStringLiteral("删除"));
+    EXPECT_FALSE(w->Commdel()->isHidden());
+    EXPECT_EQ(w->ListView1()->topLevelItem(0)->checkState(0), Qt::Unchecked);
+    EXPECT_TRUE(cell(0).isEmpty());
+
+    w->select_mode(1);  // 查询: the search dialog is not part of the program yet; the mode switches
+    EXPECT_EQ(main->shell().mode, EntryMode::Query);
+    EXPECT_TRUE(w->Commdel()->isHidden());
+    EXPECT_FALSE(w->ListView1()->topLevelItem(0)->data(0, Qt::CheckStateRole).isValid());
+
+    // Search results stand in the list until 新增 reloads the category.
+    w->replace_rows({{"9", "系列", "X", ""}});
+    w->select_mode(0);
+    EXPECT_EQ(column(w, 2), (QStringList{"红", "绿", "蓝"}));
+    EXPECT_EQ(cell(0), QStringLiteral("4"));
+    EXPECT_EQ(cell(1), QStringLiteral("颜色"));
+}
+
+TEST_F(BaseSetWindow, PickLoadsTheStoredRowAndRefusesDuplicatePositions)
+{
+    Frm_system_base_set* w = open();
+    ASSERT_NE(w, nullptr);
+    w->select_mode(2);
+    select(w, 1);
+    w->ListView1_Click();
+    EXPECT_EQ((QStringList{cell(0), cell(1), cell(2), cell(3)}), (QStringList{"2", "系列", "S2", ""}));
+    EXPECT_EQ(main->shell().picked_key, QStringLiteral("S2"));
+
+    // Two lines with one 序号: the picked position is named first, nothing loads.
+    w->replace_rows({{"1", "系列", "S1", ""}, {"1", "系列", "S2", ""}, {"3", "系列", "S3", ""}});
+    select(w, 0);
+    rec.clear();
+    w->ListView1_Click();
+    ASSERT_EQ(rec.calls.size(), 1u);
+    EXPECT_EQ(rec.calls[0].text, QStringLiteral("第1行和第2行序号相同\r\r请将数据先上移一行或下移一行再修改"));
+    EXPECT_EQ(rec.calls[0].timeout_ms, 2000);
+    EXPECT_EQ(cell(2), QStringLiteral("S2"));
+
+    w->replace_rows({});
+    rec.clear();
+    w->ListView1_Click();
+    EXPECT_EQ(rec.texts(), QStringList{"没有记录可修改"});
+}
+
+TEST_F(BaseSetWindow, MovesStorePositionsOneToNAndAMissingRowChangesNothing)
+{
+    Frm_system_base_set* w = open();
+    ASSERT_NE(w, nullptr);
+    choose(w, QStringLiteral("颜色"));  // stored 1, 2, 5: a gap
+    select(w, 1);
+    w->Cmd_up_Click();
+    EXPECT_EQ(column(w, 2), (QStringList{"绿", "红", "蓝"}));
+    EXPECT_EQ(column(w, 0), (QStringList{"1", "2", "3"}));
+    EXPECT_TRUE(w->ListView1()->topLevelItem(0)->isSelected());
+    EXPECT_EQ(stored(QStringLiteral("颜色")), (QStringList{"1绿", "2红", "3蓝"}));
+
+    rec.clear();
+    w->Cmd_up_Click();
+    EXPECT_EQ(rec.texts(), QStringList{"已经是第一行了"});
+    select(w, 2);
+    rec.clear();
+    w->Cmd_down_Click();
+    EXPECT_EQ(rec.texts(), QStringList{"已经是最后一行了"});
+
+    // A row deleted behind the window's back: the move is refused and nothing is stored.
+    exec_sql(home.system_db(), QStringLiteral("DELETE FROM 基础资料 WHERE 名称 = '蓝'"));
+    select(w, 0);
+    rec.clear();
+    w->Cmd_down_Click();
+    ASSERT_EQ(rec.calls.size(), 1u);
+    EXPECT_EQ(rec.calls[0].kind, QStringLiteral("message"));
+    EXPECT_EQ(rec.calls[0].text, QStringLiteral("找不到该记录"));
+    EXPECT_EQ(column(w, 2), (QStringList{"绿", "红", "蓝"}));
+    EXPECT_EQ(stored(QStringLiteral("颜色")), (QStringList{"1绿", "2红"}));
+
+    // Only in 新增, forwarded by the main window's command.
+    w->select_mode(2);
+    rec.clear();
+    main->Cmd_up_Click();
+    EXPECT_EQ(rec.texts(), QStringList{"仅选中新增才执行命令"});
+    EXPECT_EQ(rec.calls[0].timeout_ms, 800);
+}
+
+TEST_F(BaseSetWindow, DuplicatePositionsAreRenumberedByAMove)
+{
+    exec_sql(home.system_db(), QStringLiteral("UPDATE 基础资料 SET 序号 = 1 WHERE 系列 = '颜色'"));
+    Frm_system_base_set* w = open();
+    ASSERT_NE(w, nullptr);
+    choose(w, QStringLiteral("颜色"));
+    select(w, 2);
+    w->Cmd_up_Click();
+    EXPECT_EQ(column(w, 0), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(stored(QStringLiteral("颜色")).size(), 3);
+    QStringList positions;
+    for (const QString& s : stored(QStringLiteral("颜色"))) positions << s.left(1);
+    EXPECT_EQ(positions, (QStringList{"1", "2", "3"}));
+}
+
+}  // namespace
+
+namespace {
+
+class BaseSetSaves : public BaseSetWindow {
+protected:
+    // The archive layout and table of series S1: three columns.
+    void SetUp() override
+    {
+        BaseSetWindow::SetUp();
+        exec_sql(home.system_db(), QStringLiteral(R"(
+            INSERT INTO Tablewidth (序号, 系列, 名称, 数据长, 显示, 备注) VALUES
+              (1, 'S1', '序号', 50, '隐藏', ''), (2, 'S1', '名称', 50, '显示', ''), (3, 'S1', '图号', 50, '显示', '');
+            INSERT INTO 检验表头 VALUES (1, 'S1', '炉号', 50, '');
+            CREATE TABLE "S1" (序号 INTEGER, 名称 TEXT(50), 图号 TEXT(50));
+        )"));
+    }
+    void type(int i, const QString& text) { main->Text1(i)->setText(text); }
+    void press() { QTest::mouseClick(main->Cmd_input(), Qt::LeftButton); }
+    int count(const QString& sql)
+    {
+        db::Connection c = fun_ml::connect(home.system_db());
+        return int(c.query(sql).at(0, 0).toInt());
+    }
+    QStringList columns_of(const QString& table)
+    {
+        db::Connection c = fun_ml::connect(home.system_db());
+        QStringList out;
+        if (const auto cols = db::table_columns(c, table))
+            for (const auto& col : *cols) out << col.name;
+        return out;
+    }
+};
+
+TEST_F(BaseSetSaves, AddsThroughTheSaveButtonWithTheirRefusals)
+{
+    Frm_system_base_set* w = open();
+    ASSERT_NE(w, nullptr);
+    choose(w, QStringLiteral("颜色"));
+    type(2, QStringLiteral("紫"));
+    press();
+    EXPECT_EQ(column(w, 2), (QStringList{"红", "绿", "蓝", "紫"})) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(column(w, 0).last(), QStringLiteral("4"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 基础资料 WHERE 系列 = '颜色' AND 名称 = '紫' AND 序号 = 4")), 1);
+    EXPECT_EQ(cell(0), QStringLiteral("5"));
+    EXPECT_EQ(cell(1), QStringLiteral("颜色"));
+
+    // A taken name, and a series name with a blank: refused, the typed text stays.
+    rec.clear();
+    type(2, QStringLiteral("红"));
+    press();
+    EXPECT_EQ(rec.texts(), QStringList{"红已录入，不能录入数据"});
+    EXPECT_EQ(column(w, 2).size(), 4);
+    EXPECT_EQ(cell(2), QStringLiteral("红"));
+
+    choose(w, QStringLiteral("系列"));
+    rec.clear();
+    type(2, QStringLiteral("S 3"));
+    press();
+    EXPECT_EQ(column(w, 2), (QStringList{"S1", "S2"}));
+    EXPECT_FALSE(rec.calls.empty());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 基础资料 WHERE 名称 = 'S 3'")), 0);
+}
+
+TEST_F(BaseSetSaves, ModifyRewritesThePickedLine)
+{
+    Frm_system_base_set* w = open();
+    ASSERT_NE(w, nullptr);
+    choose(w, QStringLiteral("颜色"));
+    w->select_mode(2);
+    select(w, 1);
+    w->ListView1_Click();
+    type(3, QStringLiteral("浅绿"));
+    press();
+    EXPECT_EQ(w->ListView1()->topLevelItem(1)->text(3), QStringLiteral("浅绿")) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 基础资料 WHERE 名称 = '绿' AND 备注 = '浅绿'")), 1);
+}
+
+TEST_F(BaseSetSaves, SeriesRenameMovesTheLayoutAndKeepsTheArchiveColumns)
+{
+    Frm_system_base_set* w = open();
+    ASSERT_NE(w, nullptr);
+    w->select_mode(2);
+
+    // With a drawing in the catalogue the rename is refused and nothing changes.
+    exec_sql(home.system_db(), QStringLiteral("INSERT INTO 档案目录 (系列, 名称, 图号) VALUES ('S1', '轴', 'A1')"));
+    select(w, 0);
+    w->ListView1_Click();
+    type(2, QStringLiteral("S9"));
+    rec.clear();
+    press();
+    ASSERT_FALSE(rec.calls.empty());
+    EXPECT_EQ(rec.calls.back().text, QStringLiteral("已录入1条记录，【项目设置→档案目录】删除系列【S1】全部记录才能修改"));
+    EXPECT_EQ(column(w, 2), (QStringList{"S1", "S2"}));
+    EXPECT_EQ(columns_of(QStringLiteral("S1")), (QStringList{"序号", "名称", "图号"}));
+
+    // Without drawings the table, the layout rows and the line take the new name.
+    exec_sql(home.system_db(), QStringLiteral("DELETE FROM 档案目录"));
+    rec.clear();
+    press();
+    EXPECT_EQ(column(w, 2), (QStringList{"S9", "S2"})) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(columns_of(QStringLiteral("S1")).isEmpty());
+    EXPECT_EQ(columns_of(QStringLiteral("S9")), (QStringList{"序号", "名称", "图号"}));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Tablewidth WHERE 系列 = 'S9'")), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 检验表头 WHERE 系列 = 'S9'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Tablewidth WHERE 系列 = 'S1'")), 0);
+
+    // A series without archive columns gets no table.
+    select(w, 1);
+    w->ListView1_Click();
+    type(2, QStringLiteral("S8"));
+    press();
+    EXPECT_EQ(column(w, 2), (QStringList{"S9", "S8"}));
+    EXPECT_TRUE(columns_of(QStringLiteral("S8")).isEmpty());
+}
+
+TEST_F(BaseSetSaves, DeletesRefuseReservedNamesAndSeriesWithArchiveRowsBeforeDeletingAnything)
+{
+    exec_sql(home.system_db(), QStringLiteral("INSERT INTO \"S1\" VALUES (1, '轴', 'A1')"));
+    Frm_system_base_set* w = open();
+    ASSERT_NE(w, nullptr);
+    w->select_mode(3);
+    w->ListView1()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    w->ListView1()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    rec.clear();
+    rec.yes_no = {true};
+    w->Commdel_Click();
+    EXPECT_EQ(rec.texts().last(),
+              QStringLiteral("已录入1条记录\r\r【项目设置→档案目录】删除【S1】全部记录才可删除"));
+    EXPECT_EQ(column(w, 2), (QStringList{"S1", "S2"})) << "S2, further down, is not deleted either";
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 基础资料 WHERE 系列 = '系列'")), 2);
+}
+
+TEST_F(BaseSetSaves, SeriesDeleteCascadesAndWritesTheUsageLog)
+{
+    Frm_system_base_set* w = open();
+    ASSERT_NE(w, nullptr);
+    const int logged = count(QStringLiteral("SELECT count(*) FROM 使用日志"));
+    w->select_mode(3);
+    w->ListView1()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    rec.yes_no = {true};
+    w->Commdel_Click();
+    EXPECT_EQ(column(w, 2), (QStringList{"S2"})) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(column(w, 0), (QStringList{"1"}));
+    EXPECT_EQ(cell(0), QStringLiteral("2"));
+    EXPECT_TRUE(columns_of(QStringLiteral("S1")).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Tablewidth WHERE 系列 = 'S1'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 检验表头 WHERE 系列 = 'S1'")), 0);
+    EXPECT_EQ(stored(QStringLiteral("系列")), (QStringList{"1S2"}));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 使用日志 WHERE 窗口 = '系统基础数据' AND 操作 = '删除'")),
+              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 使用日志")), logged + 1);
+}
+
+TEST_F(BaseSetSaves, DeletingAUserListTakesItsValuesAndItsEntry)
+{
+    Frm_system_base_set* w = open();
+    ASSERT_NE(w, nullptr);
+    choose(w, QStringLiteral("新增序列"));
+    w->select_mode(3);
+    const int row = int(column(w, 2).indexOf(QStringLiteral("颜色")));
+    ASSERT_GE(row, 0);
+    w->ListView1()->topLevelItem(row)->setCheckState(0, Qt::Checked);
+    rec.yes_no = {true};
+    w->Commdel_Click();
+    EXPECT_EQ(column(w, 2), (QStringList{"系列", "工作部门"})) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(stored(QStringLiteral("颜色")).isEmpty());
+    EXPECT_EQ(w->Combo1()->findText(QStringLiteral("颜色")), -1);
+    EXPECT_GE(w->Combo1()->findText(QStringLiteral("新增序列")), 0);
+}
+
+TEST_F(BaseSetSaves, AFailureInTheMiddleOfADeleteLeavesEverythingAsItWas)
+{
+    exec_sql(home.system_db(), QStringLiteral(
+        "CREATE TRIGGER no_head_delete BEFORE DELETE ON 检验表头 BEGIN SELECT RAISE(ABORT, 'forced'); END;"));
+    Frm_system_base_set* w = open();
+    ASSERT_NE(w, nullptr);
+    w->select_mode(3);
+    w->ListView1()->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    w->ListView1()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    rec.yes_no = {true};
+    rec.clear();
+    w->Commdel_Click();
+    EXPECT_EQ(column(w, 2), (QStringList{"S1", "S2"}));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 基础资料 WHERE 系列 = '系列'")), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Tablewidth WHERE 系列 = 'S1'")), 3);
+    EXPECT_EQ(columns_of(QStringLiteral("S1")), (QStringList{"序号", "名称", "图号"}));
+    ASSERT_FALSE(rec.calls.empty());
+    EXPECT_TRUE(rec.calls.back().text.contains(QStringLiteral("forced"))) << rec.texts().join('|').toStdString();
+}
+
+}  // namespace
