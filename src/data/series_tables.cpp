@@ -240,39 +240,29 @@ SaveResult ending(SeriesTable result, bool keep_mismatch)
     return SaveResult::Failed;
 }
 
-// The notice of a result told outside any transaction.
-void tell_now(const Rebuild& outcome, const QString& name)
-{
-    saver_kit::Notices notices;
-    tell(outcome, name, notices);
-    notices.show_all();
-}
-
 // One transaction on systemdata.mdb through the saver kit; kept when it ends
 // in one of the results the caller accepts, rolled back otherwise. Every
 // notice comes once it has ended.
 SeriesTable change_series_table(const QString& series, const WriteRows& write_rows, bool keep_mismatch)
 {
     const QString name = series.trimmed();
-    if (name.isEmpty() || fun_ml::is_fixed_table_name(name)) {
-        tell_now({SeriesTable::NotASeries}, name);
-        return SeriesTable::NotASeries;
-    }
+    saver_kit::Notices told;
     std::optional<Rebuild> outcome;  // empty while the work has not run
-    const saver_kit::Outcome run =
-        saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices& notices) {
-            outcome = rebuild_in(c, series, name, write_rows);
-            const SaveResult end = ending(outcome->result, keep_mismatch);
-            if (end != SaveResult::Saved) tell(*outcome, name, notices);
-            return end;
-        });
-    if (!outcome)
-        outcome = Rebuild{SeriesTable::ReadFailed};  // the file or its transaction did not open
-    else if (ending(outcome->result, keep_mismatch) != SaveResult::Saved)
-        return outcome->result;  // its notice came with the rollback
-    else if (!run.saved())
-        outcome = Rebuild{SeriesTable::WriteFailed};  // the commit failed
-    tell_now(*outcome, name);
+    if (name.isEmpty() || fun_ml::is_fixed_table_name(name)) {
+        outcome = Rebuild{SeriesTable::NotASeries};
+    } else {
+        const saver_kit::Outcome run =
+            saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices&) {
+                outcome = rebuild_in(c, series, name, write_rows);
+                return ending(outcome->result, keep_mismatch);
+            });
+        if (!outcome)
+            outcome = Rebuild{SeriesTable::ReadFailed};  // the file or its transaction did not open
+        else if (ending(outcome->result, keep_mismatch) == SaveResult::Saved && !run.saved())
+            outcome = Rebuild{SeriesTable::WriteFailed};  // the commit failed
+    }
+    tell(*outcome, name, told);
+    told.show_all();
     return outcome->result;
 }
 
@@ -280,7 +270,39 @@ SeriesTable change_series_table(const QString& series, const WriteRows& write_ro
 
 SeriesTable create_series_table(const QString& series)
 {
-    return change_series_table(series, nullptr, true);
+    saver_kit::Notices told;
+    std::optional<SeriesTable> result;  // empty while the work has not run
+    const saver_kit::Outcome run =
+        saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices&) {
+            result = create_series_table(c, series, told);
+            return ending(*result, true);
+        });
+    const bool failed_around = !result || (ending(*result, true) == SaveResult::Saved && !run.saved());
+    if (failed_around) {
+        // The file, its transaction or its commit failed: that alone is told.
+        result = result ? SeriesTable::WriteFailed : SeriesTable::ReadFailed;
+        told = saver_kit::Notices();
+        tell({*result}, series.trimmed(), told);
+    }
+    told.show_all();
+    return *result;
+}
+
+SeriesTable create_series_table(db::Connection& c, const QString& series, saver_kit::Notices& notices)
+{
+    const QString name = series.trimmed();
+    Rebuild outcome{SeriesTable::NotASeries};
+    if (!name.isEmpty() && !fun_ml::is_fixed_table_name(name)) {
+        if (!c.exec(QStringLiteral("SAVEPOINT series_table"))) {
+            outcome = Rebuild{SeriesTable::WriteFailed};
+        } else {
+            outcome = rebuild_in(c, series, name, nullptr);
+            if (ending(outcome.result, true) != SaveResult::Saved) c.exec(QStringLiteral("ROLLBACK TO series_table"));
+            c.exec(QStringLiteral("RELEASE series_table"));
+        }
+    }
+    tell(outcome, name, notices);
+    return outcome.result;
 }
 
 SeriesTable replace_series_layout(const QString& series, const WriteRows& write_rows)
@@ -288,12 +310,9 @@ SeriesTable replace_series_layout(const QString& series, const WriteRows& write_
     return change_series_table(series, write_rows, false);
 }
 
-Drop drop_table_if_exists(const QString& path, const QString& table)
+Drop drop_table_if_exists(db::Connection& c, const QString& table)
 {
     if (fun_ml::is_fixed_table_name(table)) return Drop::Refused;
-    db::Connection c = fun_ml::connect(path);
-    db::Transaction tx(c);
-    if (!c.isOpen() || !tx.active()) return Drop::Failed;
     const std::optional<bool> exists = db::table_exists(c, table);
     if (!exists) return Drop::Failed;
     if (!*exists) return Drop::Absent;
@@ -308,7 +327,17 @@ Drop drop_table_if_exists(const QString& path, const QString& table)
         if (!held) return Drop::Failed;
         if (*held > 0) return Drop::Refused;
     }
-    if (!c.exec(QStringLiteral("DROP TABLE ") + quote_ident(table))) return Drop::Failed;
+    return c.exec(QStringLiteral("DROP TABLE ") + quote_ident(table)) ? Drop::Dropped : Drop::Failed;
+}
+
+Drop drop_table_if_exists(const QString& path, const QString& table)
+{
+    if (fun_ml::is_fixed_table_name(table)) return Drop::Refused;
+    db::Connection c = fun_ml::connect(path);
+    db::Transaction tx(c);
+    if (!c.isOpen() || !tx.active()) return Drop::Failed;
+    const Drop result = drop_table_if_exists(c, table);
+    if (result != Drop::Dropped) return result;
     return tx.commit() ? Drop::Dropped : Drop::Failed;
 }
 

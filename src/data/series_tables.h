@@ -7,6 +7,7 @@
 // other file a fixed table or a name beginning with "sqlite_" is never dropped.
 #pragma once
 
+#include "data/saver_kit.h"
 #include "platform/db.h"
 
 #include <QString>
@@ -35,6 +36,11 @@ enum class SeriesTable {
 // checks that its columns carry the rows' names in order; a difference shows
 // "建立档案目录出错，请注意系列名称不能包含空格或特殊字符". Refusals show their notice.
 SeriesTable create_series_table(const QString& series);
+// The same on the caller's connection, inside the caller's transaction: a
+// result that changes nothing (a refusal, a failure) leaves the file as it
+// was, and the notice is queued for the caller to show once its transaction
+// has ended.
+SeriesTable create_series_table(db::Connection& c, const QString& series, saver_kit::Notices& notices);
 
 // Writes the series' Tablewidth rows on the connection it is given; false when
 // a write failed.
@@ -70,5 +76,7 @@ enum class Drop { Dropped, Absent, Refused, Failed };
 // "sqlite_" name, and, in a file that holds the series list (systemdata.mdb),
 // for a table that is not of a series of the list 系列 or that holds rows.
 Drop drop_table_if_exists(const QString& path, const QString& table);
+// The same on the caller's connection, inside the caller's transaction.
+Drop drop_table_if_exists(db::Connection& c, const QString& table);
 
 }  // namespace series_table

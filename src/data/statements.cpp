@@ -59,6 +59,15 @@ Statement update(const QString& table, const Values& values, const Values& keys)
     return s;
 }
 
+Statement remove(const QString& table, const Values& keys)
+{
+    Statement s;
+    s.sql = QStringLiteral("DELETE FROM ") + db::quote_ident(table);
+    const QString where = conditions(keys, s.params);
+    if (!where.isEmpty()) s.sql += QStringLiteral(" WHERE ") + where;
+    return s;
+}
+
 Statement renumber(const QString& table, int after, int delta, const Values& keys)
 {
     const QString seq = db::quote_ident(QStringLiteral("序号"));

@@ -26,6 +26,8 @@ Statement select(const QString& table, const Values& keys, const QString& order_
 Statement insert(const QString& table, const Values& values);
 // UPDATE table SET c1 = ?, … WHERE k1 = ? AND ….
 Statement update(const QString& table, const Values& values, const Values& keys);
+// DELETE FROM table WHERE k1 = ? AND …; without keys every row goes.
+Statement remove(const QString& table, const Values& keys);
 // Moves every row numbered above `after` by delta: UPDATE table SET 序号 = 序号 + ?
 // WHERE 序号 > ? AND k1 = ? AND …; a delete closes its gap with delta −1.
 Statement renumber(const QString& table, int after, int delta, const Values& keys);

@@ -6,7 +6,7 @@
 #include "entry/leave_check.h"
 #include "inspection/classify.h"
 #include "lists/named_list_rules.h"
-#include "saving/data_input.h"
+#include "saving/base_data_savers.h"
 #include "saving/key_is_free.h"
 
 namespace window_rules {
@@ -46,9 +46,8 @@ WindowRules system_base_rules()
         leave_name(panel, index);
     };
     named_list_rules(r, 3000);
-    // save_system_base, systemchange
-    r.add = saving::add_not_available;
-    r.modify = saving::method_not_available;
+    r.add = saving::save_system_base;
+    r.modify = saving::systemchange;
     return r;
 }
 

@@ -175,13 +175,53 @@ TEST_F(SeriesTables, DropTakesOnlyTablesNamedAfterData)
     EXPECT_TRUE(rec.calls.empty()) << "dropping shows nothing";
 }
 
+// The forms on the caller's connection take part in its transaction: what the
+// caller rolls back is undone, and a notice waits for the caller to show it.
+TEST_F(SeriesTables, OnTheCallersConnectionEverythingFollowsItsTransaction)
+{
+    ASSERT_EQ(series_table::create_series_table(QStringLiteral("S1")), SeriesTable::Rebuilt);
+    exec_sql(home.system_db(), QStringLiteral("CREATE TABLE S2 (序号 INTEGER); INSERT INTO S2 VALUES (1);"
+                                              "CREATE TABLE Other (序号 INTEGER);"));
+    db::Connection c = fun_ml::connect(home.system_db());
+    {
+        db::Transaction tx(c);
+        ASSERT_TRUE(tx.active());
+        // The drop keeps the refusals of the file form.
+        for (const char* table : {"Tablewidth", "sqlite_master", "S2", "Other"})
+            EXPECT_EQ(series_table::drop_table_if_exists(c, QString::fromUtf8(table)), Drop::Refused) << table;
+        EXPECT_EQ(series_table::drop_table_if_exists(c, QStringLiteral("S9")), Drop::Absent);
+        EXPECT_EQ(series_table::drop_table_if_exists(c, QStringLiteral("S1")), Drop::Dropped);
+
+        // The rebuild reads the rows the transaction wrote; a bad row's notice is queued, not shown.
+        ASSERT_TRUE(
+            c.execScript(QStringLiteral("INSERT INTO Tablewidth VALUES (8, 'S1', '新列', '20', '显示', '');"
+                                        "INSERT INTO Tablewidth VALUES (9, 'S1', '坏列', '0', '显示', '')")));
+        saver_kit::Notices notices;
+        EXPECT_EQ(series_table::create_series_table(c, QStringLiteral("S1"), notices), SeriesTable::Mismatch);
+        EXPECT_TRUE(describe(db::table_columns(c, QStringLiteral("S1"))).endsWith(QStringLiteral("新列 TEXT(20)")));
+        // A refusal changes nothing of what the transaction did before it.
+        EXPECT_EQ(series_table::create_series_table(c, QStringLiteral("S2"), notices), SeriesTable::HoldsRows);
+        EXPECT_EQ(series_table::create_series_table(c, QStringLiteral("tablewidth"), notices), SeriesTable::NotASeries);
+        EXPECT_EQ(c.query(QStringLiteral("SELECT count(*) FROM Tablewidth WHERE 系列 = 'S1'")).at(0, 0).toInt(), 9);
+        EXPECT_TRUE(rec.calls.empty());
+        notices.show_all();
+        EXPECT_EQ(rec.texts(), (QStringList{"建立档案目录出错，请注意系列名称不能包含空格或特殊字符",
+                                            "系列【S2】的档案目录已有1条记录，不能重建",
+                                            "【tablewidth】不是系列清单中的系列，不能建立档案目录"}));
+    }  // rolled back
+    EXPECT_EQ(columns(QStringLiteral("S1")),
+              QStringLiteral("序号 INTEGER, 系列 TEXT(50), 名称 TEXT(50), 图号 TEXT(50), 图片 TEXT(255), "
+                             "图片路径 TEXT(255), 备注 TEXT(255)"));
+    EXPECT_EQ(c.query(QStringLiteral("SELECT count(*) FROM Tablewidth WHERE 系列 = 'S1'")).at(0, 0).toInt(), 7);
+}
+
 TEST_F(SeriesTables, DefinitionStatementsByOperationName)
 {
     db::Connection c = fun_ml::connect(home.system_db());
     const auto ddl = [&](const char* op, const char* table, const char* create, const char* column,
                          const char* new_column) {
         return series_table::table_ddl(c, QString::fromUtf8(op), QString::fromUtf8(table), QString::fromUtf8(create),
-                                          QString::fromUtf8(column), QString::fromUtf8(new_column));
+                                       QString::fromUtf8(column), QString::fromUtf8(new_column));
     };
     EXPECT_TRUE(ddl("创建表", "", "T1", "", ""));
     EXPECT_TRUE(ddl("添加字段", "", "T1", "", "甲"));
@@ -211,7 +251,7 @@ TEST_F(SeriesTables, DroppingAColumnLeavesASeriesNamedLikeTheScratchCopy)
                                               "INSERT INTO S1__rebuild VALUES (1, '另一系列的产品');"));
     db::Connection c = fun_ml::connect(home.system_db());
     ASSERT_TRUE(series_table::table_ddl(c, QStringLiteral("删除字段"), QStringLiteral("S1"), QString(),
-                                           QStringLiteral("备注"), QString()));
+                                        QStringLiteral("备注"), QString()));
     EXPECT_FALSE(columns(QStringLiteral("S1")).contains(QStringLiteral("备注")));
     const db::RowSet other = c.query(QStringLiteral("SELECT 名称 FROM S1__rebuild"));
     ASSERT_EQ(other.recordCount(), 1) << "the other series' table survives";

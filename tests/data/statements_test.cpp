@@ -16,9 +16,10 @@ protected:
         db::Connection c = fun_ml::connect(home.system_db());
         ASSERT_TRUE(c.exec(QStringLiteral("CREATE TABLE \"系列\"\"A'\" (序号 INTEGER, 名称 TEXT, 系列 TEXT)")));
         for (const auto& [n, name, series] : {std::tuple{1, "a", "S1"}, {2, "b", "S1"}, {3, "c", "S1"}, {1, "z", "S2"}})
-            ASSERT_TRUE(statement::run(c, statement::insert(kTable, {{QStringLiteral("序号"), n},
-                                                                     {QStringLiteral("名称"), QString::fromUtf8(name)},
-                                                                     {QStringLiteral("系列"), QString::fromUtf8(series)}})));
+            ASSERT_TRUE(
+                statement::run(c, statement::insert(kTable, {{QStringLiteral("序号"), n},
+                                                             {QStringLiteral("名称"), QString::fromUtf8(name)},
+                                                             {QStringLiteral("系列"), QString::fromUtf8(series)}})));
     }
     QStringList names(const QString& series)
     {
@@ -39,6 +40,7 @@ TEST_F(Statements, TextAndParametersOfEachKind)
         statement::insert(QStringLiteral("t"), {{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}}),
         statement::update(QStringLiteral("t"), {{QStringLiteral("a"), 1}}, {{QStringLiteral("b"), 2}}),
         statement::renumber(QStringLiteral("t"), 3, -1, {{QStringLiteral("b"), 2}}),
+        statement::remove(QStringLiteral("t"), {{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}}),
     };
     const char* expected[] = {
         "SELECT * FROM \"t\" WHERE \"a\" = ? AND \"b\" = ? ORDER BY \"序号\"",
@@ -46,8 +48,9 @@ TEST_F(Statements, TextAndParametersOfEachKind)
         "INSERT INTO \"t\" (\"a\", \"b\") VALUES (?, ?)",
         "UPDATE \"t\" SET \"a\" = ? WHERE \"b\" = ?",
         "UPDATE \"t\" SET \"序号\" = \"序号\" + ? WHERE \"序号\" > ? AND \"b\" = ?",
+        "DELETE FROM \"t\" WHERE \"a\" = ? AND \"b\" = ?",
     };
-    const std::size_t params[] = {2, 0, 2, 2, 3};
+    const std::size_t params[] = {2, 0, 2, 2, 3, 2};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(cases[i].sql, QString::fromUtf8(expected[i]));
         EXPECT_EQ(cases[i].params.size(), params[i]) << expected[i];
@@ -69,7 +72,8 @@ TEST_F(Statements, RenumberClosesTheGapOfOneGroupOnly)
 {
     db::Connection c = fun_ml::connect(home.system_db());
     ASSERT_TRUE(c.exec(QStringLiteral("DELETE FROM \"系列\"\"A'\" WHERE 名称 = 'a'")));
-    ASSERT_TRUE(statement::run(c, statement::renumber(kTable, 1, -1, {{QStringLiteral("系列"), QStringLiteral("S1")}})));
+    ASSERT_TRUE(
+        statement::run(c, statement::renumber(kTable, 1, -1, {{QStringLiteral("系列"), QStringLiteral("S1")}})));
     EXPECT_EQ(c.changes(), 2);
     EXPECT_EQ(names(QStringLiteral("S1")), QStringList({"1b", "2c"}));
     EXPECT_EQ(names(QStringLiteral("S2")), QStringList({"1z"}));
@@ -77,8 +81,8 @@ TEST_F(Statements, RenumberClosesTheGapOfOneGroupOnly)
 
 TEST_F(Statements, AFileThatCannotOpenIsAFailedRead)
 {
-    const db::RowSet rs = statement::read(home.path() + QStringLiteral("/no/such/dir/x.mdb"),
-                                          statement::select(QStringLiteral("t"), {}));
+    const db::RowSet rs =
+        statement::read(home.path() + QStringLiteral("/no/such/dir/x.mdb"), statement::select(QStringLiteral("t"), {}));
     EXPECT_TRUE(rs.failed());
     EXPECT_FALSE(rs.error().isEmpty());
 }

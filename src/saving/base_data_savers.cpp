@@ -1,0 +1,300 @@
+#include "saving/base_data_savers.h"
+
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
+#include "data/lookups.h"
+#include "data/saver_kit.h"
+#include "data/series_tables.h"
+#include "data/statements.h"
+#include "platform/dialogs.h"
+#include "saving/key_is_free.h"
+#include "saving/save_failure.h"
+
+#include <optional>
+
+namespace saving {
+
+namespace {
+
+const QString kTable = QStringLiteral("基础资料");
+const QString kSeriesColumn = QStringLiteral("系列");
+const QString kSeriesList = QStringLiteral("系列");
+const QString kDeclaring = QStringLiteral("新增序列");
+const QString kReserved = QStringLiteral("程序保留");
+const QString kFailedTitle = QStringLiteral("保存数据错误");
+const QString kNotAdded = QStringLiteral("系统基础数据没有保存");
+const QString kNotChanged = QStringLiteral("系统基础数据没有修改");
+const QString kPickFirst = QStringLiteral("修改保存出错：多次保存请先选中待修改行，修改后再保存");
+
+// The tables whose rows name a series and follow it when it is renamed.
+const QStringList kLayoutTables = {QStringLiteral("Tablewidth"), QStringLiteral("检验表头"),
+                                   QStringLiteral("检验表尾")};
+
+// A missing value is stored as empty text.
+QString stored_text(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+// Whether the name is free in the list; a taken one is told with taken_text,
+// a key that could not be read with the failure.
+bool name_is_free(const ShellState& shell, const QString& name, const QString& list, const QString& taken_text,
+                  const QString& failed_line)
+{
+    switch (key_is_free(shell, kTable, name, list)) {
+        case KeyAnswer::Free:
+            return true;
+        case KeyAnswer::Taken:
+            dialogs::notice(taken_text, dialogs::None, 1500);
+            return false;
+        case KeyAnswer::Failed:
+            break;
+    }
+    show_database_error(kFailedTitle, failed_line, DatabaseError{kTable + QStringLiteral("无法读取"), 0});
+    return false;
+}
+
+// A name no list may take: reserved for the program (the fixed tables among them).
+bool refuse_reserved_name(const QString& name)
+{
+    if (!fun_ml::retain_data_exists(fun_ml::system_db_path(), kReserved, kReserved, name)) return false;
+    dialogs::notice(name + QStringLiteral("为系统保留名称，不能录入"), dialogs::Question, 2000);
+    return true;
+}
+
+std::optional<accessfield::FieldList> base_fields(const QString& failed_line)
+{
+    auto fields = accessfield::table_field_list(fun_ml::system_db_path(), kTable);
+    if (!fields)
+        show_database_error(kFailedTitle, failed_line, DatabaseError{kTable + QStringLiteral("的栏目无法读取"), 0});
+    return fields;
+}
+
+SaveOutcome told_failure(const saver_kit::Outcome& run, const QString& failed_line)
+{
+    show_database_error(kFailedTitle, failed_line, run.failure);
+    return SaveOutcome::failed();
+}
+
+// ---- Adding --------------------------------------------------------------------------
+
+// The checks of a new row before its number is given, in their order.
+bool new_row_passes(SaveContext& ctx, const QStringList& row, int& focus)
+{
+    for (int i = 1; i <= 2; ++i) {
+        if (!row.value(i).isEmpty()) continue;
+        dialogs::notice(QStringLiteral("【") + ctx.cells.caption(i) + QStringLiteral("】没有录入数据"), dialogs::None,
+                        3000);
+        focus = i;
+        return false;
+    }
+    const QString list = row.at(1), name = row.at(2);
+    if (list != ctx.view.selector_text) {
+        dialogs::notice(QStringLiteral("导入系列【") + list + QStringLiteral("】与设定不同，不能导入本行数据"),
+                        dialogs::None, 1500);
+        return false;
+    }
+    if (!name_is_free(ctx.shell, name, list, name + QStringLiteral("已录入，不能录入数据"), kNotAdded)) return false;
+    if (list == kSeriesList && !fun_ml::special_char_check(name, QStringLiteral("名称"))) return false;
+    return !refuse_reserved_name(name);
+}
+
+}  // namespace
+
+SaveOutcome save_system_base(SaveContext& ctx, QStringList& row)
+{
+    int focus = -1;
+    if (!new_row_passes(ctx, row, focus)) return SaveOutcome::refused(focus);
+    const auto fields = base_fields(kNotAdded);
+    if (!fields) return SaveOutcome::failed();
+
+    const int number = ctx.view.row_count + 1;
+    row[0] = QString::number(number);
+    if (row.size() != fields->count()) {
+        dialogs::notice(QStringLiteral("数据列数不对，不能录入数据"), dialogs::None, 1500);
+        return SaveOutcome::refused();
+    }
+
+    SaveOutcome outcome;
+    statement::Values values;
+    for (int i = 0; i < fields->count(); ++i) {
+        outcome.row.texts << stored_text(row.at(i));
+        values.emplace_back(fields->names.at(i), i == 0 ? db::Value(number) : db::Value(stored_text(row.at(i))));
+    }
+    const saver_kit::Outcome run =
+        saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices&) {
+            return statement::run(c, statement::insert(kTable, values)) ? SaveResult::Saved : SaveResult::Failed;
+        });
+    if (run.result == SaveResult::Failed) return told_failure(run, kNotAdded);
+
+    outcome.result = SaveResult::Saved;
+    outcome.list_change = ListChange::Append;
+    return outcome;
+}
+
+namespace {
+
+// ---- Modifying -----------------------------------------------------------------------
+
+// What one modification changes, as the cells and the kept key say.
+struct Change {
+    QString list;  // cell 1
+    QString name;  // cell 2, the new name
+    QString kept;  // the name when the row was picked
+    bool renames_series = false;
+    bool renames_list = false;
+};
+
+Change change_of(const SaveContext& ctx)
+{
+    Change ch;
+    ch.list = ctx.cells.text(1);
+    ch.name = ctx.cells.text(2);
+    ch.kept = ctx.shell.picked_key;
+    const bool renamed = ch.name != ch.kept;
+    ch.renames_series = renamed && ch.list == kSeriesList;
+    ch.renames_list = renamed && ch.list == kDeclaring;
+    return ch;
+}
+
+// The checks of a modification before anything is written, in their order.
+bool change_passes(SaveContext& ctx, const Change& ch, int& focus)
+{
+    if (!name_is_free(ctx.shell, ch.name, ch.list, ch.name + QStringLiteral("名称已录入，不能保存"), kNotChanged)) {
+        focus = 2;
+        return false;
+    }
+    // A list whose name the program reserves keeps it; its remark may change.
+    if (ch.name != ch.kept && fun_ml::retain_data_exists(fun_ml::system_db_path(), kTable, kDeclaring, ch.kept)) {
+        dialogs::notice(ch.name + QStringLiteral("为系统保留名称，不能录入"), dialogs::Question, 2000);
+        return false;
+    }
+    if (refuse_reserved_name(ch.name)) return false;
+    return ch.list != kSeriesList || fun_ml::special_char_check(ch.name, QStringLiteral("名称"));
+}
+
+bool move_rows(db::Connection& c, const QString& table, const QString& from, const QString& to)
+{
+    return statement::run(c, statement::update(table, {{kSeriesColumn, to}}, {{kSeriesColumn, from}}));
+}
+
+// The series leaves its old name: refused while drawings of it are catalogued;
+// its archive table goes and its layout rows take the new name.
+SaveResult move_series(db::Connection& c, const Change& ch, saver_kit::Notices& notices)
+{
+    const db::RowSet drawings =
+        statement::query(c, statement::select(QStringLiteral("档案目录"), {{kSeriesColumn, ch.kept}}, QString()));
+    if (drawings.failed()) return SaveResult::Failed;
+    if (drawings.recordCount() > 0) {
+        notices.notice(QStringLiteral("已录入%1条记录，【项目设置→档案目录】删除系列【%2】全部记录才能修改")
+                           .arg(drawings.recordCount())
+                           .arg(ch.kept),
+                       dialogs::None, 5000);
+        return SaveResult::Refused;
+    }
+    switch (series_table::drop_table_if_exists(c, ch.kept)) {
+        case series_table::Drop::Dropped:
+        case series_table::Drop::Absent:
+            break;
+        case series_table::Drop::Refused:
+            notices.notice(QStringLiteral("系列【%1】的档案目录不能删除，系列名称没有修改").arg(ch.kept),
+                           dialogs::Exclamation, 2000);
+            return SaveResult::Refused;
+        case series_table::Drop::Failed:
+            return SaveResult::Failed;
+    }
+    for (const QString& table : kLayoutTables)
+        if (!move_rows(c, table, ch.kept, ch.name)) return SaveResult::Failed;
+    return SaveResult::Saved;
+}
+
+// Columns 1..n-1 of the row named by the kept key; a row that is gone is told.
+SaveResult write_row(db::Connection& c, const SaveContext& ctx, const QStringList& names, const Change& ch,
+                     saver_kit::Notices& notices)
+{
+    statement::Values values;
+    for (int i = 1; i < ctx.shell.entry_cell_count; ++i)
+        values.emplace_back(names.at(i), stored_text(ctx.cells.text(i)));
+    if (!statement::run(c, statement::update(kTable, values, {{kSeriesColumn, ch.list}, {names.at(2), ch.kept}})))
+        return SaveResult::Failed;
+    if (c.changes() > 0) return SaveResult::Saved;
+    notices.notice(kPickFirst, dialogs::None, 3000);
+    return SaveResult::Refused;
+}
+
+// The archive table under the new name, built from the moved layout rows. A
+// rebuild that did not happen has queued its own notice.
+SaveResult rebuild_series(db::Connection& c, const Change& ch, saver_kit::Notices& notices)
+{
+    switch (series_table::create_series_table(c, ch.name, notices)) {
+        case series_table::SeriesTable::Rebuilt:
+        case series_table::SeriesTable::NoColumns:
+        case series_table::SeriesTable::Mismatch:
+            return SaveResult::Saved;
+        case series_table::SeriesTable::NotASeries:
+        case series_table::SeriesTable::HoldsRows:
+        case series_table::SeriesTable::ReadFailed:
+        case series_table::SeriesTable::WriteFailed:
+            break;
+    }
+    return SaveResult::Refused;
+}
+
+// Every write of a modification, in one transaction.
+SaveResult write_change(db::Connection& c, const SaveContext& ctx, const QStringList& names, const Change& ch,
+                        saver_kit::Notices& notices)
+{
+    if (ch.renames_series) {
+        const SaveResult moved = move_series(c, ch, notices);
+        if (moved != SaveResult::Saved) return moved;
+    }
+    // A renamed list keeps its values.
+    if (ch.renames_list && !move_rows(c, kTable, ch.kept, ch.name)) return SaveResult::Failed;
+    const SaveResult written = write_row(c, ctx, names, ch, notices);
+    if (written != SaveResult::Saved || !ch.renames_series) return written;
+    return rebuild_series(c, ch, notices);
+}
+
+// The picked line with columns 1..n-1 from the cells, its 序号 kept.
+ListRow changed_line(const SaveContext& ctx)
+{
+    ListRow row = *ctx.view.selected;
+    const int n = ctx.shell.entry_cell_count;
+    while (row.texts.size() < n) row.texts << QString();
+    for (int i = 1; i < n; ++i) row.texts[i] = stored_text(ctx.cells.text(i));
+    return row;
+}
+
+}  // namespace
+
+SaveOutcome systemchange(SaveContext& ctx)
+{
+    if (!ctx.view.selected) {
+        dialogs::notice(kPickFirst, dialogs::None, 3000);
+        return SaveOutcome::refused();
+    }
+    const Change ch = change_of(ctx);
+    int focus = -1;
+    if (!change_passes(ctx, ch, focus)) return SaveOutcome::refused(focus);
+    const auto fields = base_fields(kNotChanged);
+    if (!fields) return SaveOutcome::failed();
+    if (ctx.shell.entry_cell_count > fields->count() || fields->count() < 3) {
+        dialogs::notice(kPickFirst, dialogs::None, 3000);
+        return SaveOutcome::refused();
+    }
+
+    const saver_kit::Outcome run =
+        saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices& notices) {
+            return write_change(c, ctx, fields->names, ch, notices);
+        });
+    if (run.result == SaveResult::Failed) return told_failure(run, kNotChanged);
+    if (run.result == SaveResult::Refused) return SaveOutcome::refused();
+
+    SaveOutcome outcome;
+    outcome.result = SaveResult::Saved;
+    outcome.list_change = ListChange::ReplaceSelected;
+    outcome.row = changed_line(ctx);
+    return outcome;
+}
+
+}  // namespace saving
