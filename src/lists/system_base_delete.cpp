@@ -131,7 +131,7 @@ list_frame::DeleteSteps steps()
     s.path = path;
     s.table = kTable;
     // 系列 (sub-item 1) + 名称 (sub-item 2), as list_frame::series_and_name() gives it.
-    s.key = list_frame::RowKey{{{kSeriesColumn, 1, false}, {QStringLiteral("名称"), 2, false}}};
+    s.key = list_frame::series_and_name();
     s.stored_count = [path](const ListState& list, QString& failure) { return stored_count(path, list, failure); };
     s.no_stored_rows = [](const ListState&) { return Box{QStringLiteral("无数据"), true}; };
     s.count_differs = [](const ListState& list, int stored) {

@@ -249,9 +249,9 @@ protected:
         BaseSetWindow::SetUp();
         exec_sql(home.system_db(), QStringLiteral(R"(
             INSERT INTO Tablewidth (序号, 系列, 名称, 数据长, 显示, 备注) VALUES
-              (1, 'S1', '序号', 50, '隐藏', ''), (2, 'S1', '名称', 50, '显示', ''), (3, 'S1', '图号', 50, '显示', '');
+              (1, 'S1', '序号', 50, '隐藏', ''), (2, 'S1', '系列', 50, '隐藏', ''), (3, 'S1', '图号', 50, '显示', '');
             INSERT INTO 检验表头 VALUES (1, 'S1', '炉号', 50, '');
-            CREATE TABLE "S1" (序号 INTEGER, 名称 TEXT(50), 图号 TEXT(50));
+            CREATE TABLE "S1" (序号 INTEGER, 系列 TEXT(50), 图号 TEXT(50));
         )"));
     }
     void type(int i, const QString& text) { main->Text1(i)->setText(text); }
@@ -331,7 +331,7 @@ TEST_F(BaseSetSaves, SeriesRenameMovesTheLayoutAndKeepsTheArchiveColumns)
     ASSERT_FALSE(rec.calls.empty());
     EXPECT_EQ(rec.calls.back().text, QStringLiteral("已录入1条记录，【项目设置→档案目录】删除系列【S1】全部记录才能修改"));
     EXPECT_EQ(column(w, 2), (QStringList{"S1", "S2"}));
-    EXPECT_EQ(columns_of(QStringLiteral("S1")), (QStringList{"序号", "名称", "图号"}));
+    EXPECT_EQ(columns_of(QStringLiteral("S1")), (QStringList{"序号", "系列", "图号"}));
 
     // Without drawings the table, the layout rows and the line take the new name.
     exec_sql(home.system_db(), QStringLiteral("DELETE FROM 档案目录"));
@@ -339,7 +339,7 @@ TEST_F(BaseSetSaves, SeriesRenameMovesTheLayoutAndKeepsTheArchiveColumns)
     press();
     EXPECT_EQ(column(w, 2), (QStringList{"S9", "S2"})) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(columns_of(QStringLiteral("S1")).isEmpty());
-    EXPECT_EQ(columns_of(QStringLiteral("S9")), (QStringList{"序号", "名称", "图号"}));
+    EXPECT_EQ(columns_of(QStringLiteral("S9")), (QStringList{"序号", "系列", "图号"}));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Tablewidth WHERE 系列 = 'S9'")), 3);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 检验表头 WHERE 系列 = 'S9'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Tablewidth WHERE 系列 = 'S1'")), 0);
@@ -355,7 +355,7 @@ TEST_F(BaseSetSaves, SeriesRenameMovesTheLayoutAndKeepsTheArchiveColumns)
 
 TEST_F(BaseSetSaves, DeletesRefuseReservedNamesAndSeriesWithArchiveRowsBeforeDeletingAnything)
 {
-    exec_sql(home.system_db(), QStringLiteral("INSERT INTO \"S1\" VALUES (1, '轴', 'A1')"));
+    exec_sql(home.system_db(), QStringLiteral("INSERT INTO \"S1\" VALUES (1, 'S1', 'A1')"));
     Frm_system_base_set* w = open();
     ASSERT_NE(w, nullptr);
     w->select_mode(3);
@@ -368,6 +368,22 @@ TEST_F(BaseSetSaves, DeletesRefuseReservedNamesAndSeriesWithArchiveRowsBeforeDel
               QStringLiteral("已录入1条记录\r\r【项目设置→档案目录】删除【S1】全部记录才可删除"));
     EXPECT_EQ(column(w, 2), (QStringList{"S1", "S2"})) << "S2, further down, is not deleted either";
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 基础资料 WHERE 系列 = '系列'")), 2);
+
+    // A reserved list further up stops the run before the list below it is deleted.
+    exec_sql(home.system_db(), QStringLiteral("INSERT INTO Retain_data VALUES ('基础资料', '新增序列', '工作部门')"));
+    choose(w, QStringLiteral("新增序列"));
+    w->select_mode(3);
+    for (int r = 0; r < w->ListView1()->topLevelItemCount(); ++r)
+        if (w->ListView1()->topLevelItem(r)->text(2) != QStringLiteral("系列"))
+            w->ListView1()->topLevelItem(r)->setCheckState(0, Qt::Checked);
+    rec.clear();
+    rec.yes_no = {true};
+    w->Commdel_Click();
+    ASSERT_FALSE(rec.calls.empty());
+    EXPECT_EQ(rec.calls.back().kind, QStringLiteral("message"));
+    EXPECT_EQ(rec.calls.back().text, QStringLiteral("系统保留名称，不能删除"));
+    EXPECT_EQ(column(w, 2), (QStringList{"系列", "工作部门", "颜色"}));
+    EXPECT_EQ(stored(QStringLiteral("颜色")).size(), 3);
 }
 
 TEST_F(BaseSetSaves, SeriesDeleteCascadesAndWritesTheUsageLog)
@@ -423,7 +439,7 @@ TEST_F(BaseSetSaves, AFailureInTheMiddleOfADeleteLeavesEverythingAsItWas)
     EXPECT_EQ(column(w, 2), (QStringList{"S1", "S2"}));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 基础资料 WHERE 系列 = '系列'")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Tablewidth WHERE 系列 = 'S1'")), 3);
-    EXPECT_EQ(columns_of(QStringLiteral("S1")), (QStringList{"序号", "名称", "图号"}));
+    EXPECT_EQ(columns_of(QStringLiteral("S1")), (QStringList{"序号", "系列", "图号"}));
     ASSERT_FALSE(rec.calls.empty());
     EXPECT_TRUE(rec.calls.back().text.contains(QStringLiteral("forced"))) << rec.texts().join('|').toStdString();
 }
