@@ -130,15 +130,12 @@ list_frame::DeleteSteps steps()
     list_frame::DeleteSteps s;
     s.path = path;
     s.table = kTable;
-    // 系列 (sub-item 1) + 名称 (sub-item 2), as list_frame::series_and_name() gives it.
     s.key = list_frame::series_and_name();
     s.stored_count = [path](const ListState& list, QString& failure) { return stored_count(path, list, failure); };
     s.no_stored_rows = [](const ListState&) { return Box{QStringLiteral("无数据"), true}; };
     s.count_differs = [](const ListState& list, int stored) {
         return Box{QStringLiteral("%1系列实有%2数据，显示为%3个，点击新增刷新数据，再进行删除")
-                       .arg(list.combo_text)
-                       .arg(stored)
-                       .arg(int(list.lines.size())),
+                       .arg(list.combo_text, QString::number(stored), QString::number(list.lines.size())),
                    true};
     };
     s.refuse_line = [path](const ListState& list, int line) { return refuse_line(path, list, line); };
