@@ -123,6 +123,10 @@ bool make_file(const QString& path, const char* file_name, const QString& key, Q
                 if (!c.exec(QStringLiteral("UPDATE \"颜色设置\" SET \"超上偏差\" = ? WHERE \"序号\" = 4"), {v}) ||
                     !c.exec(QStringLiteral("UPDATE \"颜色设置\" SET \"超下偏差\" = ? WHERE \"序号\" = 7"), {v}))
                     return fail(QStringLiteral("version"));
+                // The lists are read, picked and ordered by list and name; the blank keeps
+                // the index name out of the names a series may take.
+                if (!c.exec(QStringLiteral("CREATE INDEX \"基础资料 键\" ON \"基础资料\" (\"系列\", \"名称\")")))
+                    return fail(QStringLiteral("基础资料 index"));
                 *admin_password = password::random_password(12);
                 const QString hash = password::password_hash(*admin_password);
                 if (hash.isEmpty() ||
