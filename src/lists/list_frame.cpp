@@ -140,14 +140,21 @@ OrderStore store_order(db::Connection& c, const QString& table, const RowKey& ke
 }
 
 OrderStore save_row_order(const QString& path, const QString& table, const RowKey& key,
-                          const std::vector<Line>& lines)
+                          const std::vector<Line>& lines, const AfterStore& after)
 {
-    db::Connection c = fun_ml::connect(path);
-    if (!c.isOpen()) return {OrderStore::Failed, -1, c.error()};
-    db::Transaction t(c);
-    if (!t.active()) return {OrderStore::Failed, -1, c.error()};
-    OrderStore s = store_order(c, table, key, lines);
-    if (s.kind == OrderStore::Stored && !t.commit()) s = {OrderStore::Failed, -1, c.error()};
+    saver_kit::Notices notices;
+    OrderStore s;
+    {
+        db::Connection c = fun_ml::connect(path);
+        if (!c.isOpen()) return {OrderStore::Failed, -1, c.error()};
+        db::Transaction t(c);
+        if (!t.active()) return {OrderStore::Failed, -1, c.error()};
+        s = store_order(c, table, key, lines);
+        QString what;
+        if (s.kind == OrderStore::Stored && after && !after(c, notices, what)) s = {OrderStore::Failed, -1, what};
+        if (s.kind == OrderStore::Stored && !t.commit()) s = {OrderStore::Failed, -1, c.error()};
+    }
+    notices.show_all();
     return s;
 }
 
@@ -251,7 +258,8 @@ bool guards_pass(ShellState& shell, const ListState& list, const DeleteSteps& st
 }
 
 // Deletes the ticked lines, renumbers and stores the rest in one transaction.
-bool delete_all(const ListState& list, const DeleteSteps& steps, DeleteOutcome& out, QString& what)
+bool delete_all(const ListState& list, const DeleteSteps& steps, DeleteOutcome& out, QString& what,
+                saver_kit::Notices& notices)
 {
     db::Connection c = fun_ml::connect(steps.path);
     if (!c.isOpen()) {
@@ -284,6 +292,7 @@ bool delete_all(const ListState& list, const DeleteSteps& steps, DeleteOutcome& 
             return false;
         }
     }
+    if (steps.after_store && !steps.after_store(c, notices, what)) return false;
     if (!t.commit()) {
         what = c.error();
         return false;
@@ -310,7 +319,10 @@ DeleteOutcome run_delete(ShellState& shell, const ListState& list, const DeleteS
         }
     }
     QString what;
-    if (!delete_all(list, steps, out, what)) {
+    saver_kit::Notices notices;
+    const bool deleted = delete_all(list, steps, out, what, notices);
+    notices.show_all();
+    if (!deleted) {
         out.kind = DeleteOutcome::Failed;
         out.removed.clear();
         out.deleted.clear();

@@ -4,6 +4,7 @@
 // the rules decide.
 #pragma once
 
+#include "data/saver_kit.h"
 #include "data/statements.h"
 #include "platform/db.h"
 #include "shell/shell_state.h"
@@ -88,9 +89,18 @@ struct OrderStore {
 // Writes each line's text as the 序号 of the first stored row its key finds, on
 // the caller's connection and inside the caller's transaction.
 OrderStore store_order(db::Connection& c, const QString& table, const RowKey& key, const std::vector<Line>& lines);
+// A write of the window's own in the same transaction as the stored order (an
+// archive rebuild); false fails the whole store, `what` naming the failure.
+// Notices it queues are shown once the transaction has ended.
+using AfterStore = std::function<bool(db::Connection&, saver_kit::Notices&, QString& what)>;
+
 // The same in one transaction of its own: a missing row or a failure stores nothing.
 OrderStore save_row_order(const QString& path, const QString& table, const RowKey& key,
-                          const std::vector<Line>& lines);
+                          const std::vector<Line>& lines, const AfterStore& after = nullptr);
+
+// The refusals of a move of the window's own, after the empty-list check and
+// before the first/last test (each shows its notice and returns true).
+using MoveRefusal = std::function<bool(const std::vector<Line>& lines, int selected)>;
 
 // ---- Delete chain -----------------------------------------------------------------
 
@@ -139,6 +149,8 @@ struct DeleteSteps {
     std::function<bool(db::Connection&, const ListState&, int line, QString& what)> delete_line;
     bool renumber = true;
     bool store_order = true;
+    // A write of the window's own after the stored order, in the same transaction.
+    AfterStore after_store;
 };
 
 struct DeleteOutcome {

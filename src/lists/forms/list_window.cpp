@@ -173,7 +173,7 @@ void ListWindow::combo_add_data()
 
 db::RowSet ListWindow::category_rows(const QString& category) const
 {
-    return accessfield::select_rows(fun_ml::system_db_path(), accessfield::ReadKey::table(config_.table), category,
+    return accessfield::select_rows(fun_ml::system_db_path(), accessfield::ReadKey::table(current_table()), category,
                                     main_.shell().read_context());
 }
 
@@ -324,7 +324,7 @@ void ListWindow::replace_rows(const std::vector<list_frame::Line>& lines)
 std::optional<ListWindow::Picked> ListWindow::picked_row(const list_frame::Line& line) const
 {
     const db::RowSet rows =
-        statement::read(fun_ml::system_db_path(), statement::select(config_.table, config_.key.values_of(line)));
+        statement::read(fun_ml::system_db_path(), statement::select(current_table(), config_.key.values_of(line)));
     if (rows.failed() || rows.isEmpty()) return std::nullopt;
     Picked p;
     for (int f = 0; f < rows.fieldCount(); ++f) p.cells << rows.text(f, 0);
@@ -355,7 +355,7 @@ bool ListWindow::save_row_order()
     std::vector<list_frame::Line> current = lines();
     list_frame::renumber(current);
     const list_frame::OrderStore s =
-        list_frame::save_row_order(fun_ml::system_db_path(), config_.table, config_.key, current);
+        list_frame::save_row_order(fun_ml::system_db_path(), current_table(), config_.key, current, after_order_store());
     if (s.kind == list_frame::OrderStore::Missing) {
         if (config_.missing_row_modal)
             dialogs::message(QStringLiteral("找不到该记录"), QString(), dialogs::None);
@@ -379,10 +379,17 @@ void ListWindow::run_move(list_frame::Direction direction)
         return;
     }
     const int selected = selected_line();
+    if (list_->topLevelItemCount() == 0) {
+        dialogs::notice(QStringLiteral("没有录入数据"), dialogs::None, config_.move_notice_ms);
+        return;
+    }
+    if (const list_frame::MoveRefusal refuse = move_refusal(); refuse && refuse(lines(), selected)) {
+        list_->setFocus();
+        return;
+    }
     const list_frame::Move m = list_frame::plan_move(list_->topLevelItemCount(), selected, direction);
     switch (m.kind) {
         case list_frame::Move::Empty:
-            dialogs::notice(QStringLiteral("没有录入数据"), dialogs::None, config_.move_notice_ms);
             return;
         case list_frame::Move::NoneSelected:
             return;  // a move needs a selected line
@@ -399,7 +406,7 @@ void ListWindow::run_move(list_frame::Direction direction)
     }
     const std::vector<list_frame::Line> moved = list_frame::moved_lines(lines(), selected, m.to);
     const list_frame::OrderStore s =
-        list_frame::save_row_order(fun_ml::system_db_path(), config_.table, config_.key, moved);
+        list_frame::save_row_order(fun_ml::system_db_path(), current_table(), config_.key, moved, after_order_store());
     if (s.kind == list_frame::OrderStore::Stored) {
         set_lines(moved, m.to);
     } else if (s.kind == list_frame::OrderStore::Missing) {

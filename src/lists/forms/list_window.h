@@ -88,8 +88,13 @@ protected:
     entry::Panel* panel() const { return panel_; }
     const Config& config() const { return config_; }
 
+    // The table the lines are stored in now (a window with pages names the page's).
+    virtual QString current_table() const { return config_.table; }
     // The rows of the category shown; the default reads the table by 系列.
     virtual db::RowSet category_rows(const QString& category) const;
+    // A move's refusals of the window's own, and its write after the stored order.
+    virtual list_frame::MoveRefusal move_refusal() const { return nullptr; }
+    virtual list_frame::AfterStore after_order_store() const { return nullptr; }
     // The entries of the category selector.
     virtual QStringList combo_entries() const = 0;
     // The cells a category fill or a mode leaves locked.
