@@ -1,5 +1,6 @@
-// Paints the main window's toolbar pictures (101-110, 32 x 32) and the program
-// icon into PNG files. Run once; the pictures are kept in src/resources/.
+// Paints the main window's toolbar pictures (101-110, 32 x 32), the pages of
+// the table-structure window (301-304) and the program icon into PNG files.
+// Run once; the pictures are kept in src/resources/.
 //
 //   make_toolbar_pictures <folder>
 #include <QGuiApplication>
@@ -155,6 +156,36 @@ const std::function<void(QPainter&)> pictures[10] = {
     },
 };
 
+// A table whose band of rows at `band` (0 top, 1 middle, 2 bottom) is marked.
+void table_with_band(QPainter& p, int band, const QColor& mark)
+{
+    const QRectF frame(4, 5, 24, 22);
+    p.setPen(Qt::NoPen);
+    p.setBrush(mark);
+    p.drawRect(QRectF(frame.left(), frame.top() + band * 22.0 / 3, frame.width(), 22.0 / 3));
+    p.setPen(QPen(kInk, 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(frame);
+    p.setPen(QPen(kInk, 1));
+    for (int i = 1; i < 3; ++i) p.drawLine(QPointF(4, 5 + i * 22.0 / 3), QPointF(28, 5 + i * 22.0 / 3));
+    for (int x : {12, 20}) p.drawLine(QPointF(x, 5), QPointF(x, 27));
+}
+
+const std::function<void(QPainter&)> page_pictures[4] = {
+    // 301 档案表头: the columns of a catalogue, a header band over them
+    [](QPainter& p) { table_with_band(p, 0, QColor(240, 190, 60)); },
+    // 302 检验表头: the header fields of a record
+    [](QPainter& p) { table_with_band(p, 0, QColor(90, 150, 220)); },
+    // 303 检验表尾: the footer fields of a record
+    [](QPainter& p) { table_with_band(p, 2, QColor(90, 150, 220)); },
+    // 304: an empty face that only holds the place of the mode options
+    [](QPainter& p) {
+        p.setPen(QPen(QColor(200, 200, 200), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(6, 6, 20, 20));
+    },
+};
+
 bool save(const QImage& image, const QString& path)
 {
     if (image.save(path, "PNG")) return true;
@@ -182,6 +213,15 @@ int main(int argc, char** argv)
         pictures[i](p);
         p.end();
         ok = save(image, QStringLiteral("%1/%2.png").arg(folder).arg(101 + i)) && ok;
+    }
+    for (int i = 0; i < 4; ++i) {
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        page_pictures[i](p);
+        p.end();
+        ok = save(image, QStringLiteral("%1/%2.png").arg(folder).arg(301 + i)) && ok;
     }
     // The program icon: a gauge over a record sheet.
     QImage icon(64, 64, QImage::Format_ARGB32);

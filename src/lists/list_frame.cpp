@@ -10,11 +10,12 @@
 
 namespace list_frame {
 
-Geometry form_resize(int w, int h, int list_left, int list_top, int combo_width, int caption_width)
+Geometry form_resize(int w, int h, int list_left, int list_top, int combo_width, int caption_width,
+                     const Margins& margins)
 {
     Geometry g;
-    g.list_width = w - 580 > 200 ? w - 480 : 200;
-    g.list_height = h - 1400 > 200 ? h - 1400 : 200;
+    g.list_width = w - margins.width_test > 200 ? w - margins.width_cut : 200;
+    g.list_height = h - margins.height_cut > 200 ? h - margins.height_cut : 200;
     g.combo_left = list_left + g.list_width - combo_width;
     g.caption_left = g.combo_left - caption_width - 100;
     g.shape_left = list_left - 15;

@@ -27,9 +27,18 @@ struct Geometry {
     int caption_left = 0;  // the caption box stands 100 twips left of the combo
     int shape_left = 0, shape_top = 0, shape_width = 0, shape_height = 0;  // the frame around the list
 };
+// How much of the window the list leaves free: its width is w − width_cut when
+// w − width_test exceeds 200, its height h − height_cut when that exceeds 200
+// (each else 200).
+struct Margins {
+    int width_test = 580;
+    int width_cut = 480;
+    int height_cut = 1400;
+};
 // The layout of a list window of width w and height h whose list stands at
 // (list_left, list_top).
-Geometry form_resize(int w, int h, int list_left, int list_top, int combo_width, int caption_width);
+Geometry form_resize(int w, int h, int list_left, int list_top, int combo_width, int caption_width,
+                     const Margins& margins = {});
 
 // ---- Lines ------------------------------------------------------------------------
 

@@ -8,7 +8,9 @@
 #include "mainwindow/list_helpers.h"
 #include "platform/dialogs.h"
 
+#include <QAction>
 #include <QButtonGroup>
+#include <QIcon>
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
@@ -125,6 +127,15 @@ void ListWindow::Form_Load()
     shell.current_operation = mode_captions()[0];
     main_.set_missing_items(0);
 
+    lay_out();
+    combo_add_data();
+    list_helpers::listview_header_flat(list_);
+    Form_Resize();
+}
+
+void ListWindow::lay_out()
+{
+    ShellState& shell = main_.shell();
     list_->clear();
     list_->setColumnCount(0);
     if (const auto g = mod_mdimain_set::mdimain_grid_set(shell, QString(), main_.panel_metrics())) {
@@ -132,9 +143,16 @@ void ListWindow::Form_Load()
         main_.apply_entry_panel(g->panel);
     }
     main_.refresh_status_bar();
-    combo_add_data();
-    list_helpers::listview_header_flat(list_);
-    Form_Resize();
+}
+
+QAction* ListWindow::add_toolbar_button(const QString& caption, const QIcon& icon)
+{
+    QAction* modes = toolbar_->actions().isEmpty() ? nullptr : toolbar_->actions().last();
+    auto* a = new QAction(icon, caption, toolbar_);
+    toolbar_->insertAction(modes, a);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar_->setIconSize(QSize(32, 32));
+    return a;
 }
 
 void ListWindow::Form_Resize()
@@ -145,7 +163,7 @@ void ListWindow::Form_Resize()
     toolbar_->setGeometry(0, 0, width(), toolbar_->sizeHint().height());
     const list_frame::Geometry g = list_frame::form_resize(to_twips(width()), to_twips(height()), kListLeft,
                                                            to_twips(top), to_twips(combo_->width()),
-                                                           to_twips(caption_->width()));
+                                                           to_twips(caption_->width()), config_.margins);
     list_->setGeometry(to_pixels(kListLeft), top, to_pixels(g.list_width), to_pixels(g.list_height));
     const int combo_top = toolbar_->sizeHint().height() + 4;
     combo_->move(to_pixels(g.combo_left), combo_top);

@@ -14,7 +14,9 @@
 #include <optional>
 #include <vector>
 
+class QAction;
 class QComboBox;
+class QIcon;
 class QFrame;
 class QLineEdit;
 class QPushButton;
@@ -40,6 +42,7 @@ public:
         int move_notice_ms = 800;
         // "找不到该记录" while the order is stored: a modal box, else an 800 ms notice.
         bool missing_row_modal = true;
+        list_frame::Margins margins;
     };
 
     // panel: the main window's entry cells as the rules see them. A derived
@@ -60,8 +63,8 @@ public:
     void Form_Load();
     void Form_Resize();
     virtual void combo_add_data();
-    void Combo1_Click();
-    void Option1_Click(int index);
+    virtual void Combo1_Click();
+    virtual void Option1_Click(int index);
     void ListView1_Click();
     void Commdel_Click();
     Q_INVOKABLE void Cmd_up_Click();
@@ -112,6 +115,14 @@ protected:
     virtual list_frame::DeleteSteps delete_steps() const = 0;
     // After a delete committed and the lines left the list.
     virtual void after_delete(const list_frame::DeleteOutcome&) {}
+
+    // A toolbar button in front of the mode options.
+    QAction* add_toolbar_button(const QString& caption, const QIcon& icon);
+    // Removes the list's columns and lines, lays out the list and the entry
+    // panel for the window's current page and puts the columns in the list.
+    void lay_out();
+    // The choice list over the entry cells is hidden.
+    void hide_overlay() { main_.hide_overlay(); }
 
     void set_cell(int index, const QString& text);
     void empty_cells();

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -499,6 +500,11 @@ mod_mdimain_set::PanelMetrics MDImain::panel_metrics() const
 {
     return {picture1_width_twips(), to_twips(frameGeometry().height()),
             [this](const QString& caption) { return entry_->caption_width_twips(caption); }};
+}
+
+void MDImain::hide_overlay()
+{
+    Combo1()->hide();
 }
 
 void MDImain::clear_entry_panel()

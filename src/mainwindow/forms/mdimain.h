@@ -169,6 +169,7 @@ public:
     // only an empty row 0, the save button is disabled and the entry area is
     // hidden until the next window lays it out again.
     void clear_entry_panel() override;
+    void hide_overlay() override;
     // The layout engine for the current window: the columns are added to list
     // (a QTreeWidget or QTableWidget, may be null) and the entry panel is
     // rebuilt. nullopt when nothing was laid out (the previous panel stays).
