@@ -62,7 +62,9 @@ void ListWindow::build_controls()
     toolbar_ = new QToolBar(this);
     toolbar_->setObjectName(QStringLiteral("Toolbar1"));
     toolbar_->setMovable(false);
-    frame2_ = new QFrame(toolbar_);
+    // The mode options stand on the selector's row, left of it, where no
+    // narrow toolbar can hide them.
+    frame2_ = new QFrame(this);
     frame2_->setObjectName(QStringLiteral("Frame2"));
     auto* modes = new QHBoxLayout(frame2_);
     modes->setContentsMargins(8, 4, 8, 4);
@@ -82,7 +84,7 @@ void ListWindow::build_controls()
     commdel_->hide();
     modes->addWidget(commdel_);
     connect(commdel_, &QPushButton::clicked, this, [this] { Commdel_Click(); });
-    toolbar_->addWidget(frame2_);
+    toolbar_->hide();  // shown once a window gives it buttons
 
     caption_ = new QLineEdit(config_.selector_caption, this);
     caption_->setObjectName(QStringLiteral("Text1"));
@@ -147,11 +149,10 @@ void ListWindow::lay_out()
 
 QAction* ListWindow::add_toolbar_button(const QString& caption, const QIcon& icon)
 {
-    QAction* modes = toolbar_->actions().isEmpty() ? nullptr : toolbar_->actions().last();
-    auto* a = new QAction(icon, caption, toolbar_);
-    toolbar_->insertAction(modes, a);
+    QAction* a = toolbar_->addAction(icon, caption);
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolbar_->setIconSize(QSize(32, 32));
+    toolbar_->show();
     return a;
 }
 
@@ -159,13 +160,18 @@ void ListWindow::Form_Resize()
 {
     using list_helpers::to_pixels;
     using list_helpers::to_twips;
-    const int top = toolbar_->sizeHint().height() + combo_->sizeHint().height() + 12;
-    toolbar_->setGeometry(0, 0, width(), toolbar_->sizeHint().height());
+    const int bar = toolbar_->isHidden() ? 0 : toolbar_->sizeHint().height();
+    // The mode options on their own row, the selector right-aligned below them.
+    frame2_->adjustSize();
+    const int modes_top = bar + 2;
+    const int combo_top = modes_top + frame2_->sizeHint().height() + 2;
+    const int top = combo_top + combo_->sizeHint().height() + 8;
+    toolbar_->setGeometry(0, 0, width(), bar);
     const list_frame::Geometry g = list_frame::form_resize(to_twips(width()), to_twips(height()), kListLeft,
                                                            to_twips(top), to_twips(combo_->width()),
                                                            to_twips(caption_->width()), config_.margins);
     list_->setGeometry(to_pixels(kListLeft), top, to_pixels(g.list_width), to_pixels(g.list_height));
-    const int combo_top = toolbar_->sizeHint().height() + 4;
+    frame2_->move(to_pixels(kListLeft) - 8, modes_top);
     combo_->move(to_pixels(g.combo_left), combo_top);
     caption_->setGeometry(to_pixels(g.caption_left), combo_top, caption_->width(), combo_->sizeHint().height());
     list_helpers::shape_around(shape_, list_);
@@ -244,6 +250,11 @@ void ListWindow::Combo1_Click()
     list_->setFocus();
 }
 
+QString ListWindow::current_series() const
+{
+    return combo_->currentText();
+}
+
 int ListWindow::selected_mode() const
 {
     for (std::size_t i = 0; i < options_.size(); ++i)
@@ -292,6 +303,7 @@ void ListWindow::Option1_Click(int index)
             for (int r = 0; r < list_->topLevelItemCount(); ++r)
                 list_->topLevelItem(r)->setCheckState(0, Qt::Unchecked);
             commdel_->show();
+            frame2_->adjustSize();
             break;
         case EntryMode::Audit:
             break;

@@ -72,6 +72,9 @@ public:
     // Stores the list's order; false when it was not stored (its box was shown).
     bool save_row_order();
 
+    // The text of the category selector (the series of the windows that choose one).
+    Q_INVOKABLE QString current_series() const;
+
     // The chosen mode: the index of the checked mode button, -1 for none.
     int selected_mode() const;
     // Checks a mode button and runs its click, as choosing it does.

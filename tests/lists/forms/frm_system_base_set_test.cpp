@@ -1,14 +1,8 @@
 // 系统基础数据 driven through the real main window: opened from the menu, its
 // modes, the pick for 修改, the moves with the stored order, the saves of the
 // save button and the deletes.
-#include "app/main_wiring.h"
-#include "data/db_files.h"
-#include "entry/forms/entry_panel_events.h"
 #include "lists/forms/frm_system_base_set.h"
-#include "mainwindow/forms/mdimain.h"
-#include "platform/dialogs.h"
-#include "support/gui_app.h"
-#include "support/program_folder.h"
+#include "support/list_window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,58 +19,23 @@
 
 namespace {
 
-LoginResult administrator()
-{
-    LoginResult login;
-    login.operator_id = 1;
-    login.department = QStringLiteral("系统管理");
-    login.user_name = QStringLiteral("Admin");
-    login.role = QStringLiteral("系统管理员");
-    login.authority = QString(125, QLatin1Char('1'));
-    return login;
-}
-
-class BaseSetWindow : public testing::Test {
+class BaseSetWindow : public ListWindowTest {
 protected:
-    void SetUp() override
+    QString seed() const override
     {
-        ensure_gui_app();
-        exec_sql(home.system_db(), QStringLiteral(R"(
+        return QStringLiteral(R"(
             INSERT INTO 基础资料 VALUES (1, '系列', 'S1', '轴');
             INSERT INTO 基础资料 VALUES (2, '系列', 'S2', NULL);
             INSERT INTO 基础资料 VALUES (3, '新增序列', '颜色', '');
             INSERT INTO 基础资料 VALUES (1, '颜色', '红', '');
             INSERT INTO 基础资料 VALUES (2, '颜色', '绿', '');
             INSERT INTO 基础资料 VALUES (5, '颜色', '蓝', '');
-        )"));
-        main = std::make_unique<MDImain>(administrator());
-        main->set_agreement([] { return true; });
-        events = main_wiring::wire_main_window(*main);
-        main->resize(1400, 900);
-        main->show();
-        QApplication::processEvents();
+        )");
     }
-    void TearDown() override
-    {
-        main.reset();
-        db::Connection::close_idle();
-    }
-
     // 系统设置 → 系统基础数据.
-    Frm_system_base_set* open()
-    {
-        QAction* item = main->menuBar()->findChild<QAction*>(QStringLiteral("system_set_0"));
-        if (!item || !item->isEnabled()) return nullptr;
-        item->trigger();
-        QApplication::processEvents();
-        return main->window<Frm_system_base_set>();
-    }
-    QStringList column(Frm_system_base_set* w, int c)
-    {
-        QStringList out;
-        for (int r = 0; r < w->ListView1()->topLevelItemCount(); ++r) out << w->ListView1()->topLevelItem(r)->text(c);
-        return out;
-    }
+    Frm_system_base_set* open() { return ListWindowTest::open<Frm_system_base_set>("system_set_0"); }
+    QStringList column(Frm_system_base_set* w, int c) { return ListWindowTest::column(w->ListView1(), c); }
+    void select(Frm_system_base_set* w, int row) { ListWindowTest::select(w->ListView1(), row); }
     QStringList stored(const QString& list)
     {
         db::Connection c = fun_ml::connect(home.system_db());
@@ -91,18 +50,6 @@ protected:
         w->Combo1()->setCurrentIndex(w->Combo1()->findText(category));
         w->Combo1_Click();
     }
-    void select(Frm_system_base_set* w, int row)
-    {
-        w->ListView1()->clearSelection();
-        w->ListView1()->topLevelItem(row)->setSelected(true);
-        w->ListView1()->setCurrentItem(w->ListView1()->topLevelItem(row));
-    }
-    QString cell(int i) { return main->Text1(i)->text(); }
-
-    ProgramFolder home;
-    dialogs::Recorder rec;
-    std::unique_ptr<MDImain> main;
-    EntryPanelEvents* events = nullptr;
 };
 
 TEST_F(BaseSetWindow, OpensFromTheMenuWithTheDeclaredListsAndTheFirstOneFilled)
@@ -256,19 +203,6 @@ protected:
     }
     void type(int i, const QString& text) { main->Text1(i)->setText(text); }
     void press() { QTest::mouseClick(main->Cmd_input(), Qt::LeftButton); }
-    int count(const QString& sql)
-    {
-        db::Connection c = fun_ml::connect(home.system_db());
-        return int(c.query(sql).at(0, 0).toInt());
-    }
-    QStringList columns_of(const QString& table)
-    {
-        db::Connection c = fun_ml::connect(home.system_db());
-        QStringList out;
-        if (const auto cols = db::table_columns(c, table))
-            for (const auto& col : *cols) out << col.name;
-        return out;
-    }
 };
 
 TEST_F(BaseSetSaves, AddsThroughTheSaveButtonWithTheirRefusals)

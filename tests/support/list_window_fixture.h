@@ -1,0 +1,101 @@
+// A list window in the real main window, opened from its menu on a fresh copy
+// of the shipped program folder, and the reads its tests make of list and file.
+#pragma once
+
+#include "app/main_wiring.h"
+#include "data/db_files.h"
+#include "entry/forms/entry_panel_events.h"
+#include "mainwindow/forms/mdimain.h"
+#include "platform/dialogs.h"
+#include "support/gui_app.h"
+#include "support/program_folder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The built-in administrator with every right.
+inline LoginResult administrator_login()
+{
+    LoginResult login;
+    login.operator_id = 1;
+    login.department = QStringLiteral("系统管理");
+    login.user_name = QStringLiteral("Admin");
+    login.role = QStringLiteral("系统管理员");
+    login.authority = QString(125, QLatin1Char('1'));
+    return login;
+}
+
+class ListWindowTest : public testing::Test {
+protected:
+    // Rows the test's program folder holds before the main window opens.
+    virtual QString seed() const { return QString(); }
+
+    void SetUp() override
+    {
+        ensure_gui_app();
+        if (!seed().isEmpty()) exec_sql(home.system_db(), seed());
+        main = std::make_unique<MDImain>(administrator_login());
+        main->set_agreement([] { return true; });
+        events = main_wiring::wire_main_window(*main);
+        main->resize(1400, 900);
+        main->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        main.reset();
+        db::Connection::close_idle();
+    }
+
+    // The window a menu item opens (its object name, e.g. "system_set_0").
+    template <class W>
+    W* open(const char* item_name)
+    {
+        QAction* item = main->menuBar()->findChild<QAction*>(QString::fromLatin1(item_name));
+        if (!item || !item->isEnabled()) return nullptr;
+        item->trigger();
+        QApplication::processEvents();
+        return main->window<W>();
+    }
+
+    static QStringList column(const QTreeWidget* list, int c)
+    {
+        QStringList out;
+        for (int r = 0; r < list->topLevelItemCount(); ++r) out << list->topLevelItem(r)->text(c);
+        return out;
+    }
+    static void select(QTreeWidget* list, int row)
+    {
+        list->clearSelection();
+        list->topLevelItem(row)->setSelected(true);
+        list->setCurrentItem(list->topLevelItem(row));
+    }
+    static void tick(QTreeWidget* list, int row) { list->topLevelItem(row)->setCheckState(0, Qt::Checked); }
+
+    QString cell(int i) const { return main->Text1(i)->text(); }
+    int count(const QString& sql) const
+    {
+        db::Connection c = fun_ml::connect(home.system_db());
+        return int(c.query(sql).at(0, 0).toInt());
+    }
+    QStringList columns_of(const QString& table) const
+    {
+        db::Connection c = fun_ml::connect(home.system_db());
+        QStringList out;
+        if (const auto cols = db::table_columns(c, table))
+            for (const auto& col : *cols) out << col.name;
+        return out;
+    }
+
+    ProgramFolder home;
+    dialogs::Recorder rec;
+    std::unique_ptr<MDImain> main;
+    EntryPanelEvents* events = nullptr;
+};
