@@ -49,8 +49,7 @@ Count archive_rows(const QString& series)
     if (!*exists) return {0, QString()};
     // The column is named with its table, so that a table without it fails the read.
     const QString table = db::quote_ident(series);
-    const db::RowSet rs =
-        c.query(QStringLiteral("SELECT count(*) FROM %1 WHERE %1.\"系列\" = ?").arg(table), {series});
+    const db::RowSet rs = c.query(QStringLiteral("SELECT count(*) FROM %1 WHERE %1.\"系列\" = ?").arg(table), {series});
     if (rs.failed() || rs.isEmpty()) return {std::nullopt, rs.error()};
     return {int(rs.at(0, 0).toInt()), QString()};
 }
@@ -58,8 +57,8 @@ Count archive_rows(const QString& series)
 // The 检验数量 rows of the series: one per drawing whose record layout is set up.
 Count inspection_rows(const QString& series)
 {
-    const db::RowSet rs =
-        statement::read(fun_ml::system_db_path(), statement::select(QStringLiteral("检验数量"), {{kSeriesColumn, series}}));
+    const db::RowSet rs = statement::read(fun_ml::system_db_path(),
+                                          statement::select(QStringLiteral("检验数量"), {{kSeriesColumn, series}}));
     if (rs.failed()) return {std::nullopt, rs.error()};
     return {rs.recordCount(), QString()};
 }
@@ -155,7 +154,8 @@ std::optional<Box> refuse_line(const QString& sub_page, const ListState& list, i
 bool delete_line(db::Connection& c, const QString& table, const ListState& list, int line, QString& what)
 {
     const Line& l = list.lines.at(std::size_t(line));
-    if (statement::run(c, statement::remove(table, {{kSeriesColumn, l.value(1)}, {QStringLiteral("名称"), l.value(2)}})))
+    if (statement::run(c,
+                       statement::remove(table, {{kSeriesColumn, l.value(1)}, {QStringLiteral("名称"), l.value(2)}})))
         return true;
     what = QStringLiteral("删除【%1】的【%2】失败：%3").arg(table, l.value(2), c.error());
     return false;
@@ -175,8 +175,7 @@ std::optional<Box> position_lock(int selected, Direction direction)
 
 std::optional<Box> move_lock(const QString& sub_page, const QString& series, int selected, Direction direction)
 {
-    if (series.isEmpty())
-        return Box{QStringLiteral("系列无数据：在【系统设置→系统基础数据→系列】中添加"), false, 3000};
+    if (series.isEmpty()) return Box{QStringLiteral("系列无数据：在【系统设置→系统基础数据→系列】中添加"), false, 3000};
     if (sub_page == kArchivePage) {
         if (std::optional<Box> locked = archive_lock(series, QStringLiteral("调整"))) return locked;
         return position_lock(selected, direction);

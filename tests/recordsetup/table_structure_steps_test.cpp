@@ -57,7 +57,8 @@ protected:
         ListState list;
         list.combo_text = series;
         list.delete_mode = true;
-        list.headers = {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称"), QStringLiteral("数据长")};
+        list.headers = {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称"),
+                        QStringLiteral("数据长")};
         db::Connection c = fun_ml::connect(home.system_db());
         const db::RowSet rs = c.query(
             QStringLiteral("SELECT 序号, 系列, 名称, 数据长 FROM %1 WHERE 系列 = ? ORDER BY 序号").arg(table(page)),
@@ -126,8 +127,8 @@ TEST_F(TableStructureSteps, ArchiveDeleteGoesBottomUpAndRebuildsTheTable)
     const auto out = run_delete(kArchive, ticked(kArchive, {"材料", "颜色"}));
     ASSERT_EQ(out.kind, list_frame::DeleteOutcome::Deleted) << last_text().toStdString();
     EXPECT_EQ(out.removed, (std::vector<int>{9, 7}));
-    EXPECT_EQ(stored(kArchive), (QStringList{"1:序号", "2:系列", "3:名称", "4:图号", "5:图片", "6:图片路径", "7:备注",
-                                             "8:规格"}));
+    EXPECT_EQ(stored(kArchive),
+              (QStringList{"1:序号", "2:系列", "3:名称", "4:图号", "5:图片", "6:图片路径", "7:备注", "8:规格"}));
     EXPECT_EQ(archive_columns(), names(kArchive));
     EXPECT_EQ(use_log_rows(), logged + 1);
     ASSERT_FALSE(dialogs_seen.calls.empty());
@@ -189,29 +190,58 @@ TEST_P(DeleteLock, NothingIsDeleted)
 }
 
 const QString kInspectionRow = QStringLiteral(
-    "INSERT INTO 检验数量 (系列, 图号, 检验数量, 不显示日期, 合并显示, 顾客名称, 备用) VALUES ('S1', 'A%1', 3, 0, 0, 0, 0);");
+    "INSERT INTO 检验数量 (系列, 图号, 检验数量, 不显示日期, 合并显示, 顾客名称, 备用) VALUES ('S1', 'A%1', 3, 0, 0, "
+    "0, 0);");
 
 INSTANTIATE_TEST_SUITE_P(
     Locks, DeleteLock,
     ::testing::Values(
-        LockCase{"archive_rows", kArchive, {"材料", "颜色"},
-                 "INSERT INTO S1 (序号, 系列, 图号) VALUES (1, 'S1', 'A1'); INSERT INTO S1 (序号, 系列, 图号) VALUES (2, "
-                 "'S1', 'A2'); INSERT INTO S1 (序号, 系列, 图号) VALUES (3, 'S1', 'A3');",
-                 "S1已录入3组数据，不能调整【档案目录】结构\r\r调整请先删除【项目设置→档案目录】S1系列已录入数据，"
-                 "重新设置档案表头",
-                 "notice", 3000},
-        LockCase{"reserved_above_a_free_column", kArchive, {"图号", "材料"}, "", "图号是系统保留名称，不能删除", "message",
+        LockCase{
+            "archive_rows",
+            kArchive,
+            {"材料", "颜色"},
+            "INSERT INTO S1 (序号, 系列, 图号) VALUES (1, 'S1', 'A1'); INSERT INTO S1 (序号, 系列, 图号) VALUES (2, "
+            "'S1', 'A2'); INSERT INTO S1 (序号, 系列, 图号) VALUES (3, 'S1', 'A3');",
+            "S1已录入3组数据，不能调整【档案目录】结构\r\r调整请先删除【项目设置→档案目录】S1系列已录入数据，"
+            "重新设置档案表头",
+            "notice",
+            3000},
+        LockCase{"reserved_above_a_free_column",
+                 kArchive,
+                 {"图号", "材料"},
+                 "",
+                 "图号是系统保留名称，不能删除",
+                 "message",
                  0},
-        LockCase{"archive_table_unreadable", kArchive, {"材料"}, "DROP TABLE S1; CREATE TABLE S1 (序号 INTEGER);",
-                 "系列【S1】的档案目录无法读取，不能删除：", "notice", 3000},
-        LockCase{"reserved_names_unreadable", kArchive, {"材料"}, "ALTER TABLE Retain_data RENAME TO Retain_old;",
-                 "系统保留名称无法读取，不能删除：", "notice", 3000},
-        LockCase{"inspection_rows_header", kHeader, {"班次"}, kInspectionRow.arg(1),
+        LockCase{"archive_table_unreadable",
+                 kArchive,
+                 {"材料"},
+                 "DROP TABLE S1; CREATE TABLE S1 (序号 INTEGER);",
+                 "系列【S1】的档案目录无法读取，不能删除：",
+                 "notice",
+                 3000},
+        LockCase{"reserved_names_unreadable",
+                 kArchive,
+                 {"材料"},
+                 "ALTER TABLE Retain_data RENAME TO Retain_old;",
+                 "系统保留名称无法读取，不能删除：",
+                 "notice",
+                 3000},
+        LockCase{"inspection_rows_header",
+                 kHeader,
+                 {"班次"},
+                 kInspectionRow.arg(1),
                  "系列【S1】已录入数据，不能更改检验表头(表尾)\r\r导出本系列全部数据，再清空本系列的全部数据后\r\r"
                  "重新设置检验表头(表尾)，根据实际情况重新导入数据",
-                 "message", 0},
-        LockCase{"inspection_unreadable_footer", kFooter, {"签字"}, "ALTER TABLE 检验数量 RENAME TO 检验数量_old;",
-                 "系列【S1】的检验数量无法读取，不能删除：", "notice", 3000}),
+                 "message",
+                 0},
+        LockCase{"inspection_unreadable_footer",
+                 kFooter,
+                 {"签字"},
+                 "ALTER TABLE 检验数量 RENAME TO 检验数量_old;",
+                 "系列【S1】的检验数量无法读取，不能删除：",
+                 "notice",
+                 3000}),
     [](const ::testing::TestParamInfo<LockCase>& info) { return std::string(info.param.what); });
 
 TEST_F(TableStructureSteps, OnlyTheAdministratorDeletesLinesOfTheCombosSeries)
@@ -225,8 +255,9 @@ TEST_F(TableStructureSteps, OnlyTheAdministratorDeletesLinesOfTheCombosSeries)
 
     ShellState shell = test_shell::admin(QStringLiteral("表结构设置"), kHeader, QStringLiteral("删除"));
     shell.role = QStringLiteral("部门管理员");
-    EXPECT_EQ(list_frame::run_delete(shell, ticked(kHeader, {"批号"}), table_structure_steps::delete_steps(kHeader)).kind,
-              list_frame::DeleteOutcome::Refused);
+    EXPECT_EQ(
+        list_frame::run_delete(shell, ticked(kHeader, {"批号"}), table_structure_steps::delete_steps(kHeader)).kind,
+        list_frame::DeleteOutcome::Refused);
     EXPECT_EQ(last_text(), QStringLiteral("本命令需系统管理员才可操作"));
     EXPECT_EQ(stored(kHeader), (QStringList{"1:炉号", "2:批号", "3:班次"}));
     EXPECT_EQ(stored(kHeader, QStringLiteral("S2")), QStringList{"1:炉号"});
@@ -263,10 +294,14 @@ TEST_F(TableStructureSteps, ArchivePlacesOneAndTwoAreFixed)
         Direction direction;
         const char* text;  // empty: no refusal
     } cases[] = {
-        {2, Direction::Up, "序号必须是第一列，不能调整"},   {3, Direction::Up, "系列必须是第二列，不能调整"},
-        {1, Direction::Down, "序号必须是第一列，不能调整"}, {2, Direction::Down, "系列必须是第二列，不能调整"},
+        {2, Direction::Up, "序号必须是第一列，不能调整"},
+        {3, Direction::Up, "系列必须是第二列，不能调整"},
+        {1, Direction::Down, "序号必须是第一列，不能调整"},
+        {2, Direction::Down, "系列必须是第二列，不能调整"},
         {1, Direction::Up, ""},  // the window's own "已经是第一行了"
-        {4, Direction::Up, ""},    {3, Direction::Down, ""}, {10, Direction::Down, ""},
+        {4, Direction::Up, ""},
+        {3, Direction::Down, ""},
+        {10, Direction::Down, ""},
     };
     for (const Case& c : cases) {
         dialogs_seen.calls.clear();
@@ -296,10 +331,11 @@ TEST_F(TableStructureSteps, LockedListsRefuseEveryMove)
         {"archive rows", kArchive,
          "INSERT INTO S1 (序号, 系列, 图号) VALUES (1, 'S1', 'A1'); INSERT INTO S1 (序号, 系列, 图号) VALUES (2, 'S1', "
          "'A2'); INSERT INTO S1 (序号, 系列, 图号) VALUES (3, 'S1', 'A3');",
-         "S1已录入3组数据，不能调整【档案目录】结构\r\r调整请先删除【项目设置→档案目录】S1系列已录入数据，重新设置档案表头",
+         "S1已录入3组数据，不能调整【档案目录】结构\r\r调整请先删除【项目设置→档案目录】S1系列已录入数据，重新设置档案"
+         "表头",
          "DELETE FROM S1;"},
-        {"检验数量 rows", kHeader, kInspectionRow.arg(1) + kInspectionRow.arg(2), "系列【S1】已设置2个检验记录，不能调整",
-         "DELETE FROM 检验数量;"},
+        {"检验数量 rows", kHeader, kInspectionRow.arg(1) + kInspectionRow.arg(2),
+         "系列【S1】已设置2个检验记录，不能调整", "DELETE FROM 检验数量;"},
         {"检验数量 unreadable", kFooter, "ALTER TABLE 检验数量 RENAME TO 检验数量_old;",
          "系列【S1】的检验数量无法读取，不能调整：", "ALTER TABLE 检验数量_old RENAME TO 检验数量;"},
         {"archive table unreadable", kArchive, "DROP TABLE S1; CREATE TABLE S1 (序号 INTEGER);",
