@@ -109,7 +109,7 @@ OrderStore save_row_order(const QString& path, const QString& table, const RowKe
 
 // The refusals of a move of the window's own, after the empty-list check and
 // before the first/last test (each shows its notice and returns true).
-using MoveRefusal = std::function<bool(const std::vector<Line>& lines, int selected)>;
+using MoveRefusal = std::function<bool(const std::vector<Line>& lines, int selected, Direction direction)>;
 
 // ---- Delete chain -----------------------------------------------------------------
 

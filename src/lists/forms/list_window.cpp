@@ -413,7 +413,7 @@ void ListWindow::run_move(list_frame::Direction direction)
         dialogs::notice(QStringLiteral("没有录入数据"), dialogs::None, config_.move_notice_ms);
         return;
     }
-    if (const list_frame::MoveRefusal refuse = move_refusal(); refuse && refuse(lines(), selected)) {
+    if (const list_frame::MoveRefusal refuse = move_refusal(); refuse && refuse(lines(), selected, direction)) {
         list_->setFocus();
         return;
     }
