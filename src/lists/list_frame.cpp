@@ -316,6 +316,7 @@ DeleteOutcome run_delete(ShellState& shell, const ListState& list, const DeleteS
         if (!is_ticked(list, i) || !steps.refuse_line) continue;
         if (const std::optional<Box> refusal = steps.refuse_line(list, i)) {
             refusal->show();
+            out.focus_list = true;
             return out;
         }
     }

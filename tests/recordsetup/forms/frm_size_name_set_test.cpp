@@ -1,0 +1,155 @@
+// 表结构设置 in the real main window: opened from its menu, the three pages,
+// the default archive columns of a new series, the pick for 修改 and the moves.
+#include "recordsetup/forms/frm_size_name_set.h"
+#include "support/list_window_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StructureWindow : public ListWindowTest {
+protected:
+    QString seed() const override
+    {
+        return QStringLiteral(R"(
+            INSERT INTO 基础资料 VALUES (1, '系列', 'S1', '');
+            INSERT INTO 基础资料 VALUES (2, '系列', 'S2', '');
+            INSERT INTO 检验表头 VALUES (1, 'S2', '炉号', 50, NULL);
+            INSERT INTO 检验表头 VALUES (2, 'S2', '班组', 50, '');
+            INSERT INTO 检验表尾 VALUES (1, 'S2', '检验员', 50, '');
+        )");
+    }
+    // 记录管理 → 表结构设置.
+    Frm_size_name_set* open() { return ListWindowTest::open<Frm_size_name_set>("product_report_3"); }
+    QStringList column(Frm_size_name_set* w, int c) { return ListWindowTest::column(w->ListView1(), c); }
+    void select(Frm_size_name_set* w, int row) { ListWindowTest::select(w->ListView1(), row); }
+    void choose(Frm_size_name_set* w, const QString& series)
+    {
+        w->Combo1()->setCurrentIndex(w->Combo1()->findText(series));
+        w->Combo1_Click();
+    }
+};
+
+const QStringList kDefaults = {"序号", "系列", "名称", "图号", "图片", "图片路径", "备注"};
+
+TEST_F(StructureWindow, OpensOnTheArchivePageWithTheDefaultColumnsOfANewSeries)
+{
+    Frm_size_name_set* w = open();
+    ASSERT_NE(w, nullptr) << rec.texts().join('|').toStdString();
+    const ShellState& shell = main->shell();
+    EXPECT_EQ(shell.window_name, QStringLiteral("表结构设置"));
+    EXPECT_EQ(shell.sub_page, QStringLiteral("档案表头"));
+    EXPECT_EQ(shell.current_series, QStringLiteral("S1"));
+    EXPECT_EQ(shell.entry_cell_count, 6);
+    EXPECT_EQ(column(w, 2), kDefaults);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Tablewidth WHERE 系列 = 'S1'")), 7);
+    EXPECT_EQ(columns_of(QStringLiteral("S1")), kDefaults);
+    EXPECT_EQ(cell(0), QStringLiteral("8"));
+    EXPECT_EQ(cell(1), QStringLiteral("S1"));
+    EXPECT_TRUE(main->Text1(1)->isReadOnly());
+    EXPECT_TRUE(shell.command_path.isEmpty());
+
+    QDir().mkpath(QStringLiteral("screenshots"));
+    main->grab().save(QStringLiteral("screenshots/frm_size_name_set.png"));
+}
+
+TEST_F(StructureWindow, ThePagesShowTheirFieldsAndNothingIsWrittenForThem)
+{
+    Frm_size_name_set* w = open();
+    ASSERT_NE(w, nullptr);
+    choose(w, QStringLiteral("S2"));  // S2's archive page gets its defaults as it is shown
+    w->select_mode(3);
+    w->Toolbar1_ButtonClick(2);
+    EXPECT_EQ(w->selected_mode(), 0) << "a page button returns to 新增";
+    EXPECT_EQ(main->shell().sub_page, QStringLiteral("检验表头"));
+    EXPECT_EQ(column(w, 2), (QStringList{"炉号", "班组"}));
+    EXPECT_EQ(column(w, 4), (QStringList{"", ""})) << "Null shows as empty";
+    EXPECT_EQ(main->shell().entry_cell_count, 5);
+    EXPECT_EQ(cell(0), QStringLiteral("3"));
+    w->Toolbar1_ButtonClick(3);
+    EXPECT_EQ(column(w, 2), QStringList{"检验员"});
+    choose(w, QStringLiteral("S1"));
+    EXPECT_TRUE(column(w, 2).isEmpty());
+    EXPECT_EQ(cell(0), QStringLiteral("1"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 检验表尾 WHERE 系列 = 'S1'")), 0);
+    w->Toolbar1_ButtonClick(1);
+    EXPECT_EQ(column(w, 2), kDefaults);
+}
+
+TEST_F(StructureWindow, PickKeepsTheStoredStructureOfTheRow)
+{
+    Frm_size_name_set* w = open();
+    ASSERT_NE(w, nullptr);
+    choose(w, QStringLiteral("S2"));
+    w->Toolbar1_ButtonClick(2);
+    w->select_mode(2);
+    select(w, 0);
+    w->ListView1_Click();
+    EXPECT_EQ(cell(2), QStringLiteral("炉号"));
+    EXPECT_EQ(main->shell().picked_key, QStringLiteral("炉号"));
+    EXPECT_EQ(main->shell().picked_structure_row, QStringLiteral("S2\\炉号\\50"));
+    w->select_mode(0);
+    EXPECT_TRUE(main->shell().picked_structure_row.isEmpty());
+}
+
+// A read of the archive page that fails writes no default columns.
+class FailingRead : public Frm_size_name_set {
+public:
+    using Frm_size_name_set::Frm_size_name_set;
+    db::RowSet page_rows(int, const QString&) const override { return db::RowSet::failure(QStringLiteral("x")); }
+};
+
+TEST_F(StructureWindow, AFailedReadWritesNoDefaultColumns)
+{
+    int resets = 0;
+    FailingRead w(*main, &events->panel(), nullptr, [&](const QString&) { return ++resets, true; });
+    EXPECT_EQ(resets, 1) << "the window's own read found nothing for S1";
+    w.load_structure_list(0);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(w.ListView1()->topLevelItemCount(), 0);
+}
+
+TEST_F(StructureWindow, NoSeriesListsEveryArchiveRowAndEveryButtonSaysSo)
+{
+    exec_sql(home.system_db(), QStringLiteral("DELETE FROM 基础资料 WHERE 系列 = '系列';"
+                                              "INSERT INTO Tablewidth (序号, 系列, 名称, 数据长, 显示, 备注) "
+                                              "VALUES (1, 'S9', '名称', 50, '显示', '')"));
+    Frm_size_name_set* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(column(w, 2), QStringList{"名称"});
+    rec.clear();
+    w->Toolbar1_ButtonClick(2);
+    EXPECT_EQ(rec.texts(), QStringList{"系列无数据：在【系统设置→系统基础数据→系列】中添加"});
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Tablewidth")), 1);
+}
+
+TEST_F(StructureWindow, AMoveReordersTheArchiveTableColumns)
+{
+    Frm_size_name_set* w = open();
+    ASSERT_NE(w, nullptr);
+    select(w, 3);  // 图号
+    w->Cmd_down_Click();
+    EXPECT_EQ(column(w, 2), (QStringList{"序号", "系列", "名称", "图片", "图号", "图片路径", "备注"}))
+        << rec.texts().join('|').toStdString();
+    EXPECT_EQ(columns_of(QStringLiteral("S1")), column(w, 2));
+
+    // 序号 and 系列 keep their places.
+    select(w, 2);
+    rec.clear();
+    w->Cmd_up_Click();
+    EXPECT_FALSE(rec.calls.empty());
+    EXPECT_EQ(column(w, 2).mid(0, 3), (QStringList{"序号", "系列", "名称"}));
+}
+
+}  // namespace
