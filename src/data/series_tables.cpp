@@ -210,7 +210,7 @@ void tell(const Rebuild& outcome, const QString& name, saver_kit::Notices& notic
             return;
         case SeriesTable::HoldsRows:
             refusal_notice(notices,
-                           QStringLiteral("系列【%1】的档案目录已有%2条记录，不能重建").arg(name).arg(outcome.held));
+                           QStringLiteral("系列【%1】的档案目录已有%2条记录，不能重建").arg(name, QString::number(outcome.held)));
             return;
         case SeriesTable::ReadFailed:
             refusal_notice(notices, QStringLiteral("读取系列【%1】的档案表头失败，档案目录未重建").arg(name));

@@ -196,7 +196,7 @@ QString column_declaration(const ColumnDef& c)
     case JetType::Integer: return q + QStringLiteral(" INTEGER");
     case JetType::Counter: return q + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
     case JetType::Text:
-        return QStringLiteral("%1 TEXT(%2) COLLATE JET CHECK(length(%1) <= %2)").arg(q).arg(c.length);
+        return QStringLiteral("%1 TEXT(%2) COLLATE JET CHECK(length(%1) <= %2)").arg(q, QString::number(c.length));
     case JetType::Memo: return q + QStringLiteral(" LONGTEXT COLLATE JET");
     case JetType::DateTime: return q + QStringLiteral(" DATETIME");
     case JetType::Bit: return q + QStringLiteral(" BIT");

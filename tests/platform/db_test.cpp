@@ -93,14 +93,18 @@ TEST(Connection, NamesAndValuesFromDataCannotChangeTheStatement)
     auto c = s.open(db::Connection::Mode::Create);
     const QString table = QStringLiteral("A\"; DROP TABLE x; --系列");
     ASSERT_TRUE(c.exec(QStringLiteral("CREATE TABLE x (a INTEGER)")));
-    ASSERT_TRUE(c.exec(db::create_table_sql(table, {{QStringLiteral("名\"称"), db::JetType::Text, 50}})))
+    // A name holding "%2" stays the name; the length stays the length.
+    ASSERT_TRUE(c.exec(db::create_table_sql(table, {{QStringLiteral("名\"称"), db::JetType::Text, 50},
+                                                    {QStringLiteral("宽%2"), db::JetType::Text, 8}})))
         << c.error().toStdString();
     const QString value = QStringLiteral("O'Brien\"; DELETE FROM x; 中文");
-    ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO %1 VALUES (?)").arg(db::quote_ident(table)), {value}));
+    ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO %1 VALUES (?, '12345678')").arg(db::quote_ident(table)), {value}));
+    EXPECT_FALSE(c.exec(QStringLiteral("INSERT INTO %1 VALUES ('', '123456789')").arg(db::quote_ident(table))));
     db::RowSet rs = c.query(QStringLiteral("SELECT * FROM %1").arg(db::quote_ident(table)));
     ASSERT_EQ(rs.recordCount(), 1);
     EXPECT_EQ(rs.text(0, 0), value);
     EXPECT_EQ(rs.fieldNames().value(0), QStringLiteral("名\"称"));
+    EXPECT_EQ(rs.fieldNames().value(1), QStringLiteral("宽%2"));
     EXPECT_EQ(db::table_exists(c, QStringLiteral("x")), std::optional<bool>(true));
     EXPECT_EQ(db::table_exists(c, table.toLower()), std::optional<bool>(true));
     EXPECT_EQ(db::table_exists(c, QStringLiteral("X ")), std::optional<bool>(false));
