@@ -13,6 +13,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -84,6 +85,14 @@ std::optional<qint64> archive_products(const QString& series)
     const std::optional<bool> exists = db::table_exists(c, table);
     if (!exists) return std::nullopt;
     if (!*exists) return 0;
+    // Without its 系列 column the table's products cannot be told (SQLite would
+    // compare the quoted name as a text and find none).
+    const auto cols = db::table_columns(c, table);
+    if (!cols) return std::nullopt;
+    const bool has_series = std::any_of(cols->begin(), cols->end(), [](const db::ColumnInfo& col) {
+        return db::jet_compare(col.name, kSeriesColumn) == 0;
+    });
+    if (!has_series) return std::nullopt;
     return count_of(c, table, series);
 }
 
@@ -135,8 +144,7 @@ bool holds_control_or_bracket(const QString& name)
 // An item column of the record tables: tab1, tab2, ...
 bool is_item_column(const QString& name)
 {
-    static const QRegularExpression item(QStringLiteral("^tab[0-9]+$"),
-                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression item(QStringLiteral("^tab[0-9]+$"), QRegularExpression::CaseInsensitiveOption);
     return item.match(name).hasMatch();
 }
 
@@ -166,9 +174,9 @@ bool definition_passes(const EntryCells& cells, const QStringList& row, bool arc
         return false;
     }
     if (holds_control_or_bracket(name)) {
-        dialogs::notice(QStringLiteral("【") + cells.caption(kNameCell) +
-                            QStringLiteral("】含括号或控制字符，不能录入数据"),
-                        dialogs::None, 1500);
+        dialogs::notice(
+            QStringLiteral("【") + cells.caption(kNameCell) + QStringLiteral("】含括号或控制字符，不能录入数据"),
+            dialogs::None, 1500);
         return false;
     }
     if (!archive && is_item_column(name)) {
@@ -177,9 +185,9 @@ bool definition_passes(const EntryCells& cells, const QStringList& row, bool arc
     }
     if (!is_whole_length(row.value(kLengthCell))) {
         focus = kLengthCell;
-        dialogs::notice(QStringLiteral("【") + cells.caption(kLengthCell) +
-                            QStringLiteral("】须为1至65535的整数，不能录入数据"),
-                        dialogs::None, 1500);
+        dialogs::notice(
+            QStringLiteral("【") + cells.caption(kLengthCell) + QStringLiteral("】须为1至65535的整数，不能录入数据"),
+            dialogs::None, 1500);
         return false;
     }
     focus = -1;
@@ -233,11 +241,11 @@ bool new_archive_column_passes(SaveContext& ctx, QStringList& row)
 {
     const QString series = row.at(kSeriesCell), name = row.at(kNameCell);
     const auto frozen = [&series](qint64 n) {
-        return lines({series + QStringLiteral("系列录入数据后，仅能修改“显示”和“备注”选项"),
-                      series + QStringLiteral("系列已录入") + QString::number(n) +
-                          QStringLiteral("组数据，不能更新档案表头"),
-                      QStringLiteral("可先导出当前系列全部数据"),
-                      QStringLiteral("重新设置档案表头后，再根据实际情况重新导入数据")});
+        return lines(
+            {series + QStringLiteral("系列录入数据后，仅能修改“显示”和“备注”选项"),
+             series + QStringLiteral("系列已录入") + QString::number(n) + QStringLiteral("组数据，不能更新档案表头"),
+             QStringLiteral("可先导出当前系列全部数据"),
+             QStringLiteral("重新设置档案表头后，再根据实际情况重新导入数据")});
     };
     if (!archive_layout_open(series, frozen)) return false;
     show_when_empty(ctx.cells, row);
@@ -255,10 +263,10 @@ bool new_record_field_passes(SaveContext& ctx, const QStringList& row)
                         dialogs::None, 2500);
         return false;
     }
-    const QString frozen = lines({QStringLiteral("系列【") + series +
-                                      QStringLiteral("】已生成记录表，不能更改检验表头表尾，只可修改备注"),
-                                  QStringLiteral("重新设置需先导出当前系列全部记录"),
-                                  QStringLiteral("再次设置检验表头表尾后，根据实际情况重新录入数据")});
+    const QString frozen =
+        lines({QStringLiteral("系列【") + series + QStringLiteral("】已生成记录表，不能更改检验表头表尾，只可修改备注"),
+               QStringLiteral("重新设置需先导出当前系列全部记录"),
+               QStringLiteral("再次设置检验表头表尾后，根据实际情况重新录入数据")});
     if (!record_layout_open(series, frozen)) return false;
     return name_is_free(ctx.shell, kHeaderPage, name, series,
                         name + QStringLiteral("检验表头或检验表尾已录入，不能录入数据"), 2000, kNotAdded);
@@ -372,11 +380,10 @@ bool archive_change_passes(SaveContext& ctx, const Change& ch, int& focus)
         return false;
     }
     const auto frozen = [](qint64 n) {
-        return lines({QStringLiteral("档案目录录入数据后，仅能修改“显示”和“备注”选项"),
-                      QStringLiteral("档案目录已录入") + QString::number(n) +
-                          QStringLiteral("组数据，不能更新【档案目录】结构"),
-                      QStringLiteral("可先导出全部数据"),
-                      QStringLiteral("重新设置档案表头后，再根据实际情况重新导入数据")});
+        return lines(
+            {QStringLiteral("档案目录录入数据后，仅能修改“显示”和“备注”选项"),
+             QStringLiteral("档案目录已录入") + QString::number(n) + QStringLiteral("组数据，不能更新【档案目录】结构"),
+             QStringLiteral("可先导出全部数据"), QStringLiteral("重新设置档案表头后，再根据实际情况重新导入数据")});
     };
     if (ch.layout_changed && !archive_layout_open(ch.series, frozen)) return false;
     if (ch.name != ch.kept &&
@@ -395,10 +402,10 @@ bool record_change_passes(SaveContext& ctx, const Page& page, const Change& ch, 
         return false;
     }
     if (!ch.layout_changed) return true;
-    const QString frozen = lines({QStringLiteral("系列【") + ch.series + QStringLiteral("】生成数据表后，仅能修改“备注”选项"),
-                                  QStringLiteral("系列【") + ch.series + QStringLiteral("】已生成数据表，不能更改表头表尾"),
-                                  QStringLiteral("可先导出本系列全部数据"),
-                                  QStringLiteral("重新设置表头表尾后，再根据实际情况重新导入数据")});
+    const QString frozen = lines(
+        {QStringLiteral("系列【") + ch.series + QStringLiteral("】生成数据表后，仅能修改“备注”选项"),
+         QStringLiteral("系列【") + ch.series + QStringLiteral("】已生成数据表，不能更改表头表尾"),
+         QStringLiteral("可先导出本系列全部数据"), QStringLiteral("重新设置表头表尾后，再根据实际情况重新导入数据")});
     return record_layout_open(ch.series, frozen);
 }
 
@@ -417,8 +424,8 @@ SaveResult write_row(db::Connection& c, const SaveContext& ctx, const Page& page
     statement::Values values;
     for (int i = 1; i < ctx.shell.entry_cell_count; ++i)
         values.emplace_back(names.at(i), stored_text(ctx.cells.text(i)));
-    if (!statement::run(c, statement::update(page.table, values,
-                                             {{kSeriesColumn, ch.series}, {names.at(kNameCell), ch.kept}})))
+    if (!statement::run(
+            c, statement::update(page.table, values, {{kSeriesColumn, ch.series}, {names.at(kNameCell), ch.kept}})))
         return SaveResult::Failed;
     if (c.changes() > 0) return SaveResult::Saved;
     notices.notice(kPickFirst, dialogs::None, 3000);
@@ -432,9 +439,9 @@ SaveResult rename_archive_column(db::Connection& c, const Change& ch, saver_kit:
     const std::optional<bool> exists = db::table_exists(c, table);
     if (!exists) return SaveResult::Failed;
     if (!*exists || accessfield::rename_column(c, table, ch.kept, ch.name)) return SaveResult::Saved;
-    notices.notice(QStringLiteral("系列【%1】档案目录的【%2】列不能改名为【%3】，表结构没有修改")
-                       .arg(table, ch.kept, ch.name),
-                   dialogs::Exclamation, 2000);
+    notices.notice(
+        QStringLiteral("系列【%1】档案目录的【%2】列不能改名为【%3】，表结构没有修改").arg(table, ch.kept, ch.name),
+        dialogs::Exclamation, 2000);
     return SaveResult::Refused;
 }
 
