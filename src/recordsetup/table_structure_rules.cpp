@@ -6,7 +6,6 @@
 #include "entry/leave_check.h"
 #include "entry/save_command.h"
 #include "inspection/classify.h"
-#include "saving/data_input.h"
 #include "saving/key_is_free.h"
 #include "saving/table_structure_savers.h"
 

@@ -4,6 +4,7 @@
 #include "data/keyed_reads.h"
 #include "data/series_tables.h"
 #include "platform/dialogs.h"
+#include "saving/data_input.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
 
@@ -134,6 +135,13 @@ TEST_F(TableStructureSavers, AnAddedArchiveColumnIsNumberedShownAndBuiltIntoTheT
     EXPECT_EQ(columns(QStringLiteral("S1")),
               (kDefaultColumns + QStringList{QStringLiteral("材质"), QStringLiteral("硬度")}));
     EXPECT_TRUE(seen.calls.empty());
+
+    // The window's add slot is this saver.
+    cells.texts = QStringList{"", "S1", "布氏", "50", "隐藏", ""};
+    view.row_count = 9;
+    saving::SaveContext ctx{shell, cells, view};
+    ASSERT_TRUE(saving::data_input(ctx).saved());
+    EXPECT_EQ(columns(QStringLiteral("S1")).last(), QStringLiteral("布氏"));
 
     // An imported archive row keeps the series it carries.
     ASSERT_TRUE(add({"", "S2", "图号", "50", "隐藏", ""}, 8).saved());
