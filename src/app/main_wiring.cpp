@@ -8,7 +8,7 @@
 #include "recordsetup/forms/frm_size_name_set.h"
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/forms/mdimain.h"
-#include "mainwindow/record_menu.h"
+#include "saving/table_structure_savers.h"
 #include "records/forms/frm_size_input.h"
 #include "shell/window_catalogue.h"
 
@@ -65,6 +65,7 @@ void build_menus(MDImain& main)
     };
     cb.hide_overlay = [&main] { main.Combo1()->hide(); };
     cb.picturevisual = [&main] { main.picturevisual(); };
+    cb.reset_tablewidth = saving::reset_tablewidth;
     cb.banner = [&main] { return main.banner_text(); };
     cb.set_banner = [&main](const QString& t) { main.set_banner(t); };
     cb.clock = [&main](bool running) { main.set_clock_running(running); };
@@ -96,7 +97,7 @@ EntryPanelEvents* wire_main_window(MDImain& main)
 
     main.register_window(QStringLiteral("Frm_product_name"), [](ShellApi& m) -> QWidget* {
         auto* picker = new Frm_product_name(m);
-        picker->set_reset_tablewidth(record_menu::reset_tablewidth);
+        picker->set_reset_tablewidth(saving::reset_tablewidth);
         picker->set_open_records(Frm_size_input::opener(m));
         return picker;
     });

@@ -3,24 +3,12 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
-#include "data/series_tables.h"
 #include "platform/dialogs.h"
 #include "shell/window_catalogue.h"
 
 namespace record_menu {
 
 namespace {
-
-struct DefaultColumn {
-    const char* name;
-    int length;
-    const char* shown;
-};
-
-const DefaultColumn kDefaultColumns[] = {
-    {"序号", 50, "隐藏"},  {"系列", 50, "隐藏"},      {"名称", 50, "显示"},  {"图号", 50, "显示"},
-    {"图片", 255, "隐藏"}, {"图片路径", 255, "隐藏"}, {"备注", 255, "隐藏"},
-};
 
 void clear_drawing(ShellState& shell)
 {
@@ -40,32 +28,6 @@ void call(const std::function<void(const QString&)>& f, const QString& arg)
 
 }  // namespace
 
-namespace {
-
-bool write_default_columns(db::Connection& c, const QString& series)
-{
-    if (!c.exec(QStringLiteral("DELETE FROM \"Tablewidth\" WHERE \"系列\" = ?"), {series})) return false;
-    int number = 1;
-    for (const DefaultColumn& col : kDefaultColumns) {
-        if (!c.exec(
-                QStringLiteral(
-                    "INSERT INTO \"Tablewidth\" (\"序号\", \"系列\", \"名称\", \"数据长\", \"显示\", \"备注\") "
-                    "VALUES (?, ?, ?, ?, ?, ?)"),
-                {number++, series, QString::fromUtf8(col.name), col.length, QString::fromUtf8(col.shown), QString()}))
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool reset_tablewidth(const QString& series)
-{
-    if (series.trimmed().isEmpty() || fun_ml::is_fixed_table_name(series)) return false;
-    const auto write = [&series](db::Connection& c) { return write_default_columns(c, series); };
-    return series_table::replace_series_layout(series, write) == series_table::SeriesTable::Rebuilt;
-}
-
 bool archive_columns_match(const db::RowSet& tablewidth_rows, const QStringList& table_columns)
 {
     const int name = tablewidth_rows.fieldIndex(QStringLiteral("名称"));
@@ -77,7 +39,7 @@ bool archive_columns_match(const db::RowSet& tablewidth_rows, const QStringList&
     return true;
 }
 
-SeriesCheck series_check(ShellState& shell, int item, const std::function<bool(const QString&)>& reset)
+SeriesCheck series_check(ShellState& shell, int item, const ResetTablewidth& reset)
 {
     const db::RowSet series = fun_ml::series_list();
     if (series.isEmpty()) return SeriesCheck::NoSeries;

@@ -14,11 +14,9 @@
 
 namespace record_menu {
 
-// Replaces the archive columns of a series with the seven default columns
-// (序号, 系列, 名称, 图号, 图片, 图片路径, 备注) and rebuilds its archive table,
-// both in one transaction. False, with a notice, and nothing changed when the
-// table may not be rebuilt (it holds rows, a read failed) or a write failed.
-bool reset_tablewidth(const QString& series);
+// Gives a series the default archive columns and their table (the saver's
+// reset_tablewidth, handed down by the wiring); true when it did.
+using ResetTablewidth = std::function<bool(const QString& series)>;
 
 // Whether the archive columns (Tablewidth rows in 序号 order, field 名称) match
 // the columns of the series' archive table: column i carries the name of row i.
@@ -34,10 +32,9 @@ enum class SeriesCheck {
 
 // The check of the items 数据记录 (item 0) and 项目设置 (item 2): series labels
 // refreshed, the first series' archive columns compared with its table (a
-// series with neither gets the default columns first), and the item's message
-// at the first difference.
-SeriesCheck series_check(ShellState& shell, int item,
-                         const std::function<bool(const QString&)>& reset = &reset_tablewidth);
+// series with neither gets the default columns from reset first, when there
+// is one), and the item's message at the first difference.
+SeriesCheck series_check(ShellState& shell, int item, const ResetTablewidth& reset);
 
 // After the picker: the series labels follow the window that is now current
 // again, for the windows with a series choice (产品要求, 项目设置, 表结构设置,
@@ -57,7 +54,7 @@ struct Hooks {
     std::function<QString(const QString& window_name)> series_combo_text;
     std::function<void()> clear_first_cell;  // Text1(0) emptied, white
     std::function<void()> picturevisual;
-    std::function<bool(const QString&)> reset = &reset_tablewidth;
+    ResetTablewidth reset;
 };
 
 // The steps of item 0, 2, 3, 4 or 5 after the frame has passed the version and

@@ -613,10 +613,10 @@ bool rebuild_table(Connection& c, const QString& table, const std::vector<Column
     return ok;
 }
 
-bool rename_column(Connection& c, const QString& table, const QString& old_name, const QString& new_name)
+namespace {
+
+bool rename_in_place(Connection& c, const QString& table, const QString& old_name, const QString& new_name)
 {
-    Transaction tx(c);
-    if (!tx.active()) return false;
     const auto cols = table_columns(c, table);
     if (!cols) return false;
     std::vector<ColumnDef> defs;
@@ -633,7 +633,25 @@ bool rename_column(Connection& c, const QString& table, const QString& old_name,
     }
     if (!found) return false;
     // Any clash with another column fails in CREATE TABLE.
-    return rebuild_table(c, table, defs, sources) && tx.commit();
+    return rebuild_table(c, table, defs, sources);
+}
+
+}  // namespace
+
+bool rename_column(Connection& c, const QString& table, const QString& old_name, const QString& new_name)
+{
+    if (!c.isOpen()) return false;
+    if (sqlite3_get_autocommit(c.handle())) {
+        Transaction tx(c);
+        return tx.active() && rename_in_place(c, table, old_name, new_name) && tx.commit();
+    }
+    // Inside the caller's transaction: a failed rebuild leaves no trace, and the
+    // caller's commit or rollback decides the rest.
+    if (!c.exec(QStringLiteral("SAVEPOINT rename_column"))) return false;
+    const bool ok = rename_in_place(c, table, old_name, new_name);
+    if (!ok) c.exec(QStringLiteral("ROLLBACK TO rename_column"));
+    c.exec(QStringLiteral("RELEASE rename_column"));
+    return ok;
 }
 
 }  // namespace db

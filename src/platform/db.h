@@ -199,7 +199,8 @@ std::optional<QStringList> table_names(Connection& c);
 // and nothing but the old table and that copy is dropped or renamed.
 bool rebuild_table(Connection& c, const QString& table, const std::vector<ColumnDef>& columns,
                    const QStringList& sources);
-// Renames a column by rebuilding the table in one transaction; the rows,
+// Renames a column by rebuilding the table in one transaction (inside the
+// caller's, when one is open: the caller's end then decides); the rows,
 // their order, the autonumber and the table's stored name stay.
 bool rename_column(Connection& c, const QString& table, const QString& old_name, const QString& new_name);
 

@@ -6,8 +6,8 @@
 #include "entry/leave_check.h"
 #include "entry/save_command.h"
 #include "inspection/classify.h"
-#include "saving/data_input.h"
 #include "saving/key_is_free.h"
+#include "saving/table_structure_savers.h"
 
 namespace window_rules {
 
@@ -113,9 +113,8 @@ WindowRules table_structure_rules()
         return save_command::series_present(view) && save_command::required(cells, 0, 3, 1200, focus);
     };
     r.prefill = prefill;
-    // save_size_table, sizetablechange
-    r.add = saving::add_not_available;
-    r.modify = saving::method_not_available;
+    r.add = saving::save_size_table;
+    r.modify = saving::sizetablechange;
     r.key_is_free = key_is_free;
     return r;
 }

@@ -3,6 +3,7 @@
 #include "data/keyed_reads.h"
 #include "mainwindow/record_menu.h"
 #include "platform/dialogs.h"
+#include "saving/table_structure_savers.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@ struct MenusRecord : ::testing::Test {
         hooks.clear_first_cell = [this] { calls << QStringLiteral("clear"); };
         hooks.picturevisual = [this] { calls << QStringLiteral("picturevisual"); };
         hooks.series_combo_text = [](const QString&) { return QStringLiteral("S2"); };
+        hooks.reset = saving::reset_tablewidth;
         shell.window_name = QStringLiteral("顾客名称");
         shell.drawing_caption_shown = QStringLiteral("图号");
         shell.drawing_number = QStringLiteral("A-100");
@@ -48,73 +50,13 @@ struct MenusRecord : ::testing::Test {
     // The default archive rows with a table whose columns 系列 and 名称 are swapped.
     void swapped_table(const QString& series)
     {
-        ASSERT_TRUE(record_menu::reset_tablewidth(series));
+        ASSERT_TRUE(saving::reset_tablewidth(series));
         exec_sql(home.system_db(),
                  QStringLiteral("DROP TABLE \"%1\"; CREATE TABLE \"%1\" (\"序号\" INTEGER, \"名称\" TEXT, "
                                 "\"系列\" TEXT, \"图号\" TEXT, \"图片\" TEXT, \"图片路径\" TEXT, \"备注\" TEXT)")
                      .arg(series));
     }
 };
-
-TEST_F(MenusRecord, ResetTablewidthWritesTheSevenDefaultsAndTheirTable)
-{
-    add_series(QStringLiteral("S1"), 1);
-    exec_sql(home.system_db(), QStringLiteral("INSERT INTO \"Tablewidth\" VALUES (1, 'S1', '旧列', 20, '显示', '')"));
-    ASSERT_TRUE(record_menu::reset_tablewidth(QStringLiteral("S1")));
-    const db::RowSet rows = accessfield::select_rows(home.system_db(), accessfield::keys::kTableWidths,
-                                                     QStringLiteral("S1"), accessfield::ReadContext());
-    ASSERT_EQ(rows.recordCount(), 7);
-    for (int r = 0; r < 7; ++r) {
-        EXPECT_EQ(rows.text(0, r), QString::number(r + 1));
-        EXPECT_EQ(rows.text(2, r), kDefaultColumns[r]);
-    }
-    EXPECT_EQ(rows.text(3, 4), QStringLiteral("255"));
-    EXPECT_EQ(rows.text(4, 3), QStringLiteral("显示"));
-    EXPECT_EQ(rows.text(4, 4), QStringLiteral("隐藏"));
-    EXPECT_EQ(columns(QStringLiteral("S1")), kDefaultColumns);
-    EXPECT_FALSE(record_menu::reset_tablewidth(QStringLiteral("mail_data")));
-}
-
-TEST_F(MenusRecord, ResetTablewidthChangesNothingWhenTheTableCannotBeRebuilt)
-{
-    // S1 has its own archive column 材质 and a table built from its rows.
-    add_series(QStringLiteral("S1"), 1);
-    exec_sql(home.system_db(), QStringLiteral("INSERT INTO \"Tablewidth\" VALUES (1, 'S1', '序号', 50, '隐藏', ''),"
-                                              "(2, 'S1', '图号', 50, '显示', ''), (3, 'S1', '材质', 50, '显示', '')"));
-    const auto tablewidth_names = [this] {
-        const db::RowSet rows = accessfield::select_rows(home.system_db(), accessfield::keys::kTableWidths,
-                                                         QStringLiteral("S1"), accessfield::ReadContext());
-        QStringList out;
-        for (int r = 0; r < rows.recordCount(); ++r) out << rows.text(2, r);
-        return out;
-    };
-    const QStringList own = {QStringLiteral("序号"), QStringLiteral("图号"), QStringLiteral("材质")};
-
-    struct {
-        const char* fault;
-        const char* setup;
-        const char* notice;
-        QStringList table_after;
-    } cases[] = {
-        {"the table holds a product",
-         "CREATE TABLE S1 (序号 INTEGER, 图号 TEXT(50), 材质 TEXT(50)); INSERT INTO S1 VALUES (1, 'A1', '钢')",
-         "系列【S1】的档案目录已有1条记录，不能重建", own},
-        {"the new table cannot be made",
-         "CREATE TABLE other (x TEXT); CREATE INDEX S1 ON other (x)",
-         "建立档案目录出错，请注意系列名称不能包含空格或特殊字符",
-         {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fault);
-        exec_sql(home.system_db(), QString::fromUtf8(c.setup));
-        rec.clear();
-        EXPECT_FALSE(record_menu::reset_tablewidth(QStringLiteral("S1")));
-        EXPECT_EQ(tablewidth_names(), own) << "the archive columns stay";
-        EXPECT_EQ(columns(QStringLiteral("S1")), c.table_after);
-        EXPECT_EQ(rec.texts(), QStringList{QString::fromUtf8(c.notice)});
-        exec_sql(home.system_db(), QStringLiteral("DROP TABLE IF EXISTS S1; DROP TABLE IF EXISTS other"));
-    }
-}
 
 TEST_F(MenusRecord, ArchiveColumnsAgainstTheTable)
 {
@@ -132,25 +74,25 @@ TEST_F(MenusRecord, ArchiveColumnsAgainstTheTable)
 
 TEST_F(MenusRecord, SeriesCheckOfTheFirstSeries)
 {
-    EXPECT_EQ(record_menu::series_check(shell, 0), SeriesCheck::NoSeries);
+    EXPECT_EQ(record_menu::series_check(shell, 0, saving::reset_tablewidth), SeriesCheck::NoSeries);
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("系列无数据：请在【系统设置→系统基础数据→系列】中添加")});
 
     // A new series with neither rows nor table gets the defaults and passes.
     add_series(QStringLiteral("S1"), 1);
     add_series(QStringLiteral("S2"), 2);
     rec.clear();
-    EXPECT_EQ(record_menu::series_check(shell, 2), SeriesCheck::Passed);
+    EXPECT_EQ(record_menu::series_check(shell, 2, saving::reset_tablewidth), SeriesCheck::Passed);
     EXPECT_EQ(columns(QStringLiteral("S1")), kDefaultColumns);
     EXPECT_EQ(shell.current_series, QStringLiteral("S1"));
     EXPECT_EQ(shell.record_layout, QStringLiteral("0/0/0/0"));
     EXPECT_TRUE(rec.calls.empty());
     // Only the first series takes part.
     swapped_table(QStringLiteral("S2"));
-    EXPECT_EQ(record_menu::series_check(shell, 0), SeriesCheck::Passed);
+    EXPECT_EQ(record_menu::series_check(shell, 0, saving::reset_tablewidth), SeriesCheck::Passed);
 
     swapped_table(QStringLiteral("S1"));
-    EXPECT_EQ(record_menu::series_check(shell, 0), SeriesCheck::Differs);
-    EXPECT_EQ(record_menu::series_check(shell, 2), SeriesCheck::Differs);
+    EXPECT_EQ(record_menu::series_check(shell, 0, saving::reset_tablewidth), SeriesCheck::Differs);
+    EXPECT_EQ(record_menu::series_check(shell, 2, saving::reset_tablewidth), SeriesCheck::Differs);
     ASSERT_EQ(rec.calls.size(), 2u);
     EXPECT_EQ(rec.calls[0].kind, QStringLiteral("message"));
     EXPECT_EQ(rec.calls[0].style, dialogs::None);
@@ -164,7 +106,7 @@ TEST_F(MenusRecord, SeriesCheckOfTheFirstSeries)
 TEST_F(MenusRecord, RowsWithoutATableDifferAndAreNotRebuilt)
 {
     add_series(QStringLiteral("S1"), 1);
-    ASSERT_TRUE(record_menu::reset_tablewidth(QStringLiteral("S1")));
+    ASSERT_TRUE(saving::reset_tablewidth(QStringLiteral("S1")));
     exec_sql(home.system_db(), QStringLiteral("DROP TABLE \"S1\""));
     int resets = 0;
     EXPECT_EQ(record_menu::series_check(shell, 0, [&](const QString&) { return ++resets > 0; }), SeriesCheck::Differs);

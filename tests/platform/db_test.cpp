@@ -138,6 +138,29 @@ TEST(Connection, RenameColumnKeepsRowsOrderAndAutonumber)
     EXPECT_EQ(c.query(QStringLiteral("SELECT count(*) FROM t")).text(0, 0), QStringLiteral("3"));
 }
 
+TEST(Connection, RenameColumnInsideAnOpenTransactionFollowsItsEnd)
+{
+    Scratch s;
+    auto c = s.open(db::Connection::Mode::Create);
+    ASSERT_TRUE(c.execScript(QStringLiteral("CREATE TABLE t (a TEXT, b TEXT); INSERT INTO t VALUES ('1', '2')")));
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit);
+        db::Transaction tx(c);
+        ASSERT_TRUE(tx.active());
+        ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO t (a) VALUES ('3')")));
+        ASSERT_TRUE(db::rename_column(c, QStringLiteral("t"), QStringLiteral("a"), QStringLiteral("甲")));
+        EXPECT_FALSE(db::rename_column(c, QStringLiteral("t"), QStringLiteral("甲"), QStringLiteral("b")));
+        EXPECT_EQ(c.query(QStringLiteral("SELECT * FROM t")).fieldNames(), (QStringList{"甲", "b"}))
+            << "a failed rename inside the transaction undoes only itself";
+        if (commit) {
+            ASSERT_TRUE(tx.commit());
+        }
+    }
+    const db::RowSet rs = c.query(QStringLiteral("SELECT * FROM t"));
+    EXPECT_EQ(rs.fieldNames(), (QStringList{"甲", "b"}));
+    EXPECT_EQ(rs.recordCount(), 2) << "the rolled-back row and rename are gone, the committed ones stay";
+}
+
 TEST(Connection, RenameColumnLeavesTablesNamedLikeItsScratchCopyAndTheStoredName)
 {
     Scratch s;

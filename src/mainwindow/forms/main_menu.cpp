@@ -259,6 +259,7 @@ bool MainMenu::record_item(const menu_tree::Item& item)
     hooks.series_combo_text = [this](const QString& window_name) { return series_combo_text(window_name); };
     hooks.clear_first_cell = callbacks_.clear_first_cell;
     hooks.picturevisual = callbacks_.picturevisual;
+    hooks.reset = callbacks_.reset_tablewidth;
     return record_menu::run_item(shell_, item.index, hooks);
 }
 

@@ -44,6 +44,8 @@ struct MenuCallbacks {
     std::function<void()> clear_first_cell;
     std::function<void()> hide_overlay;  // Combo1 of the entry panel hidden
     std::function<void()> picturevisual;
+    // Gives a series without archive columns and table the default ones.
+    std::function<bool(const QString& series)> reset_tablewidth;
     // Status panel 1 and the clock, for the update check and the exit mail run.
     std::function<QString()> banner;
     std::function<void(const QString& text)> set_banner;

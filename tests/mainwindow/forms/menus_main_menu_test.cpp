@@ -3,6 +3,7 @@
 #include "mainwindow/forms/help_viewer.h"
 #include "mainwindow/forms/main_menu.h"
 #include "platform/dialogs.h"
+#include "saving/table_structure_savers.h"
 #include "startup/version_gate.h"
 #include "support/gui_app.h"
 #include "support/program_folder.h"
@@ -89,6 +90,7 @@ struct MenusMainMenu : ::testing::Test {
         cb.end_program = [this] { ++ended; };
         cb.progress_bar = [this] { return bar; };
         cb.toolbar = [this] { return toolbar; };
+        cb.reset_tablewidth = saving::reset_tablewidth;
         menu = new MainMenu(&window, shell, std::move(cb));
     }
     void TearDown() override
