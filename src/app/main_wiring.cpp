@@ -110,7 +110,7 @@ EntryPanelEvents* wire_main_window(MDImain& main)
         return new Frm_system_base_set(m, &events->panel());
     });
     main.register_window(QStringLiteral("Frm_size_name_set"), [events](ShellApi& m) -> QWidget* {
-        return new Frm_size_name_set(m, &events->panel(), nullptr, record_menu::reset_tablewidth);
+        return new Frm_size_name_set(m, &events->panel(), nullptr, saving::reset_tablewidth);
     });
     build_menus(main);
     return events;

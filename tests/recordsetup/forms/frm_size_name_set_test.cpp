@@ -152,4 +152,35 @@ TEST_F(StructureWindow, AMoveReordersTheArchiveTableColumns)
     EXPECT_EQ(column(w, 2).mid(0, 3), (QStringList{"序号", "系列", "名称"}));
 }
 
+TEST_F(StructureWindow, AnArchiveColumnAddedOrDeletedThroughTheWindowRebuildsTheTable)
+{
+    Frm_size_name_set* w = open();
+    ASSERT_NE(w, nullptr);
+    main->Text1(2)->setText(QStringLiteral("材质"));
+    main->Text1(3)->setText(QStringLiteral("50"));
+    QTest::mouseClick(main->Cmd_input(), Qt::LeftButton);
+    EXPECT_EQ(column(w, 2).value(7), QStringLiteral("材质")) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(columns_of(QStringLiteral("S1")).value(7), QStringLiteral("材质"));
+    EXPECT_EQ(cell(0), QStringLiteral("9"));
+
+    w->select_mode(3);
+    tick(w->ListView1(), 7);
+    rec.clear();
+    rec.yes_no = {true};
+    w->Commdel_Click();
+    EXPECT_EQ(column(w, 2), kDefaults) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(columns_of(QStringLiteral("S1")), kDefaults);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 使用日志 WHERE 窗口 = '表结构设置' AND 操作 = '删除'")), 1);
+
+    // Once the series has products, its archive columns stay.
+    exec_sql(home.system_db(), QStringLiteral("INSERT INTO \"S1\" (序号, 系列, 名称) VALUES (1, 'S1', '轴')"));
+    tick(w->ListView1(), 6);
+    rec.clear();
+    rec.yes_no = {true};
+    w->Commdel_Click();
+    EXPECT_EQ(column(w, 2), kDefaults);
+    EXPECT_EQ(columns_of(QStringLiteral("S1")), kDefaults);
+    ASSERT_FALSE(rec.calls.empty());
+}
+
 }  // namespace
