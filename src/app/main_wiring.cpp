@@ -2,6 +2,7 @@
 
 #include "app/window_registry.h"
 #include "archive/forms/frm_product_name.h"
+#include "data/value_lists.h"
 #include "entry/forms/entry_panel_events.h"
 #include "entry/save_command.h"
 #include "lists/forms/frm_system_base_set.h"
@@ -9,6 +10,7 @@
 #include "mainwindow/forms/mdimain.h"
 #include "mainwindow/record_menu.h"
 #include "records/forms/frm_size_input.h"
+#include "recordsetup/forms/frm_size_base_set.h"
 #include "shell/window_catalogue.h"
 
 #include <QComboBox>
@@ -93,6 +95,11 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     QObject::connect(main.Cmd_input(), &QPushButton::clicked, events,
                      [&main, events] { cmd_input_click(main, *events); });
 
+    // Text items take their allowed values from the value lists.
+    entry::LeaveHooks hooks;
+    hooks.value_list = [](const QString& name) { return value_lists::series_name_list(name); };
+    events->set_hooks(std::move(hooks));
+
     main.register_window(QStringLiteral("Frm_product_name"), [](ShellApi& m) -> QWidget* {
         auto* picker = new Frm_product_name(m);
         picker->set_reset_tablewidth(record_menu::reset_tablewidth);
@@ -102,10 +109,14 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     main.register_window(QStringLiteral("Frm_size_input"), [events](ShellApi& m) -> QWidget* {
         auto* records = new Frm_size_input(m);
         records->set_entry_panel(&events->panel());
+        records->set_value_lists([](const QString& name) { return value_lists::series_name_list(name); });
         return records;
     });
     main.register_window(QStringLiteral("Frm_system_base_set"), [events](ShellApi& m) -> QWidget* {
         return new Frm_system_base_set(m, &events->panel());
+    });
+    main.register_window(QStringLiteral("Frm_size_base_set"), [events](ShellApi& m) -> QWidget* {
+        return new Frm_size_base_set(m, &events->panel());
     });
     build_menus(main);
     return events;
