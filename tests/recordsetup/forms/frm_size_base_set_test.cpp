@@ -184,6 +184,13 @@ TEST_F(SizeBaseSetWindow, DeleteGuardsAndReservedEntriesRefuseBeforeAnythingIsDe
     delete_lines(w, {0});
     EXPECT_EQ(rec.texts(), QStringList{"颜色系列实有3数据，显示为1个，点击新增刷新数据，再进行删除"});
     EXPECT_EQ(stored(QStringLiteral("颜色")).size(), 3);
+
+    // Reserved entries that cannot be read refuse the delete rather than count as none.
+    exec_sql(home.system_db(), QStringLiteral("ALTER TABLE Retain_data RENAME TO Retain_gone"));
+    choose(w, QStringLiteral("颜色"));
+    delete_lines(w, {1});
+    EXPECT_EQ(rec.texts(), (QStringList{"删除不可撤销，确定删除吗？", "系统保留名称无法读取，不能删除"}));
+    EXPECT_EQ(stored(QStringLiteral("颜色")).size(), 3);
 }
 
 TEST_F(SizeBaseSetWindow, DeletesTakeValuesWithTheirListAndRenumber)
