@@ -2,14 +2,16 @@
 
 #include "app/window_registry.h"
 #include "archive/forms/frm_product_name.h"
+#include "data/value_lists.h"
 #include "entry/forms/entry_panel_events.h"
 #include "entry/save_command.h"
 #include "lists/forms/frm_system_base_set.h"
-#include "recordsetup/forms/frm_size_name_set.h"
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/forms/mdimain.h"
-#include "saving/table_structure_savers.h"
 #include "records/forms/frm_size_input.h"
+#include "recordsetup/forms/frm_size_base_set.h"
+#include "recordsetup/forms/frm_size_name_set.h"
+#include "saving/table_structure_savers.h"
 #include "shell/window_catalogue.h"
 
 #include <QComboBox>
@@ -95,6 +97,11 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     QObject::connect(main.Cmd_input(), &QPushButton::clicked, events,
                      [&main, events] { cmd_input_click(main, *events); });
 
+    // Text items take their allowed values from the value lists.
+    entry::LeaveHooks hooks;
+    hooks.value_list = [](const QString& name) { return value_lists::series_name_list(name); };
+    events->set_hooks(std::move(hooks));
+
     main.register_window(QStringLiteral("Frm_product_name"), [](ShellApi& m) -> QWidget* {
         auto* picker = new Frm_product_name(m);
         picker->set_reset_tablewidth(saving::reset_tablewidth);
@@ -104,6 +111,7 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     main.register_window(QStringLiteral("Frm_size_input"), [events](ShellApi& m) -> QWidget* {
         auto* records = new Frm_size_input(m);
         records->set_entry_panel(&events->panel());
+        records->set_value_lists([](const QString& name) { return value_lists::series_name_list(name); });
         return records;
     });
     main.register_window(QStringLiteral("Frm_system_base_set"), [events](ShellApi& m) -> QWidget* {
@@ -111,6 +119,9 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     });
     main.register_window(QStringLiteral("Frm_size_name_set"), [events](ShellApi& m) -> QWidget* {
         return new Frm_size_name_set(m, &events->panel(), nullptr, saving::reset_tablewidth);
+    });
+    main.register_window(QStringLiteral("Frm_size_base_set"), [events](ShellApi& m) -> QWidget* {
+        return new Frm_size_base_set(m, &events->panel());
     });
     build_menus(main);
     return events;

@@ -222,8 +222,10 @@ bool guards_pass(ShellState& shell, const ListState& list, const DeleteSteps& st
         return false;
     }
     if (steps.category_check && other_category(list)) {
-        dialogs::notice(QStringLiteral("仅对【") + list.combo_text + QStringLiteral("】系列数据进行删除"), dialogs::None,
-                        800);
+        const QString text = steps.other_category_text
+                                 ? steps.other_category_text(list.combo_text)
+                                 : QStringLiteral("仅对【") + list.combo_text + QStringLiteral("】系列数据进行删除");
+        dialogs::notice(text, dialogs::None, 800);
         return false;
     }
     if (steps.stored_count) {

@@ -140,6 +140,8 @@ struct DeleteSteps {
     bool admin_only = true;
     // Rows of another category than the combo's (column headed 系列) refuse the delete.
     bool category_check = true;
+    // Its notice for the category shown; empty: "仅对【" + category + "】系列数据进行删除".
+    std::function<QString(const QString& category)> other_category_text;
     // The stored rows of the category: their count, or the failure of the read.
     // Empty: no count check.
     std::function<std::optional<int>(const ListState&, QString& failure)> stored_count;

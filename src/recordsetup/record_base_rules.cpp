@@ -2,8 +2,7 @@
 #include "recordsetup/record_base_rules.h"
 
 #include "lists/named_list_rules.h"
-#include "saving/data_input.h"
-#include "saving/key_is_free.h"
+#include "saving/record_base_savers.h"
 
 namespace window_rules {
 
@@ -19,9 +18,8 @@ WindowRules record_base_rules()
         return std::optional<LayoutSource>(LayoutSource{QStringLiteral("记录基础资料"), false, name, false, 0, 800});
     };
     named_list_rules(r, 1200);
-    // save_record_base, sizebasechange
-    r.add = saving::add_not_available;
-    r.modify = saving::method_not_available;
+    r.add = saving::save_record_base;
+    r.modify = saving::sizebasechange;
     return r;
 }
 

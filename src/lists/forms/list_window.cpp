@@ -238,6 +238,13 @@ void ListWindow::prefill_new()
     set_cell(1, combo_->currentText());
 }
 
+void ListWindow::enter_add_mode()
+{
+    set_cell(0, QString::number(list_->topLevelItemCount() + 1));
+    // The category is chosen again: the list is read afresh and the cells pre-filled.
+    Combo1_Click();
+}
+
 void ListWindow::Combo1_Click()
 {
     fill_list(category_rows(combo_->currentText()));
@@ -286,9 +293,7 @@ void ListWindow::Option1_Click(int index)
 
     switch (*mode) {
         case EntryMode::Add:
-            set_cell(0, QString::number(list_->topLevelItemCount() + 1));
-            // The category is chosen again: the list is read afresh and the cells pre-filled.
-            Combo1_Click();
+            enter_add_mode();
             break;
         case EntryMode::Query:
             if (QWidget* w = main_.create_window(QStringLiteral("Frm_Query"))) {

@@ -103,6 +103,8 @@ protected:
     virtual list_frame::AfterStore after_order_store() const { return nullptr; }
     // The entries of the category selector.
     virtual QStringList combo_entries() const = 0;
+    // Mode 新增 chosen: the category is read afresh and the cells pre-filled.
+    virtual void enter_add_mode();
     // The cells a category fill or a mode leaves locked.
     virtual void lock_cells(int mode);
     // The pre-fill of mode 新增 after a fill: cell 0 the next position, cell 1 the category.

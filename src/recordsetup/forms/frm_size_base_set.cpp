@@ -1,0 +1,71 @@
+#include "recordsetup/forms/frm_size_base_set.h"
+
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
+#include "recordsetup/record_base_delete.h"
+
+#include <QComboBox>
+
+namespace {
+
+const QString kDeclared = QStringLiteral("新增序列");
+
+ListWindow::Config size_base_set_config()
+{
+    ListWindow::Config c;
+    c.window_name = QStringLiteral("记录基础数据");
+    c.table = QStringLiteral("记录基础资料");
+    c.key = list_frame::series_and_name();
+    c.move_refusal = QStringLiteral("仅在选中新增后才执行命令");
+    c.move_refusal_ms = 800;
+    c.missing_row_modal = true;
+    return c;
+}
+
+}  // namespace
+
+Frm_size_base_set::Frm_size_base_set(ShellApi& main, entry::Panel* panel, QWidget* parent)
+    : ListWindow(main, panel, size_base_set_config(), parent)
+{
+    setObjectName(QStringLiteral("Frm_size_base_set"));
+    Form_Load();
+}
+
+QStringList Frm_size_base_set::combo_entries() const
+{
+    const db::RowSet rows =
+        accessfield::select_rows(fun_ml::system_db_path(), accessfield::ReadKey::table(config().table), kDeclared,
+                                 main().shell().read_context());
+    QStringList entries;
+    const int name = rows.fieldIndex(QStringLiteral("名称"));
+    for (int r = 0; name >= 0 && r < rows.recordCount(); ++r) {
+        if (rows.at(name, r).isNull()) continue;
+        const QString list = rows.text(name, r);
+        if (list != kDeclared) entries << list;
+    }
+    entries << kDeclared;
+    return entries;
+}
+
+void Frm_size_base_set::enter_add_mode()
+{
+    // Only the list is chosen again; its fill numbers the next row and locks cell 1.
+    Combo1_Click();
+}
+
+list_frame::DeleteSteps Frm_size_base_set::delete_steps() const
+{
+    return record_base_delete::steps(fun_ml::system_db_path());
+}
+
+void Frm_size_base_set::after_delete(const list_frame::DeleteOutcome& outcome)
+{
+    // A deleted declaring line takes its list's entry out of the combo.
+    if (Combo1()->currentText() != kDeclared) return;
+    for (const list_frame::Line& line : outcome.deleted) {
+        const QString list = line.value(2);
+        if (list == kDeclared) continue;
+        const int index = Combo1()->findText(list);
+        if (index >= 0) Combo1()->removeItem(index);
+    }
+}
