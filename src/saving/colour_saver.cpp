@@ -63,7 +63,8 @@ statement::Values row_of(const EntryCells& cells, const QStringList& fields)
     statement::Values values;
     const int count = std::min(cells.count(), int(fields.size()));
     for (int i = 0; i < count; ++i)
-        values.emplace_back(fields.at(i), i == 0 ? db::Value(cells.text(0)) : db::Value(QString::number(cells.colour(i))));
+        values.emplace_back(fields.at(i),
+                            i == 0 ? db::Value(cells.text(0)) : db::Value(QString::number(cells.colour(i))));
     return values;
 }
 
@@ -82,7 +83,8 @@ ListRow line_of(const EntryCells& cells)
 
 SaveOutcome colourinput(SaveContext& ctx)
 {
-    const std::optional<accessfield::FieldList> fields = accessfield::table_field_list(fun_ml::system_db_path(), kTable);
+    const std::optional<accessfield::FieldList> fields =
+        accessfield::table_field_list(fun_ml::system_db_path(), kTable);
     if (!fields || fields->count() == 0) {
         dialogs::message(QStringLiteral("请不用自行修改程序"), QString(), dialogs::None);
         return SaveOutcome::refused();
@@ -91,11 +93,12 @@ SaveOutcome colourinput(SaveContext& ctx)
 
     const QString key = fields->names.at(0);
     const statement::Values row = row_of(ctx.cells, fields->names);
-    const saver_kit::Outcome run = saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices&) {
-        const bool written = statement::run(c, statement::remove(kTable, {{key, 1}})) &&
-                             statement::run(c, statement::insert(kTable, row));
-        return written ? SaveResult::Saved : SaveResult::Failed;
-    });
+    const saver_kit::Outcome run =
+        saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices&) {
+            const bool written = statement::run(c, statement::remove(kTable, {{key, 1}})) &&
+                                 statement::run(c, statement::insert(kTable, row));
+            return written ? SaveResult::Saved : SaveResult::Failed;
+        });
     if (!run.saved()) {
         show_database_error(QStringLiteral("保存数据错误"), QStringLiteral("颜色设置没有保存"), run.failure);
         return SaveOutcome::failed();

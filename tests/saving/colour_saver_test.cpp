@@ -117,7 +117,8 @@ TEST_F(ColourSaver, AFailedWriteKeepsTheOldRow)
     EXPECT_EQ(row(1), kShipped) << "the delete of row 1 was rolled back";
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].kind, QStringLiteral("message"));
-    EXPECT_TRUE(rec.calls[0].text.startsWith(QStringLiteral("颜色设置没有保存\r错误描述："))) << rec.calls[0].text.toStdString();
+    EXPECT_TRUE(rec.calls[0].text.startsWith(QStringLiteral("颜色设置没有保存\r错误描述：")))
+        << rec.calls[0].text.toStdString();
     EXPECT_TRUE(rec.calls[0].text.contains(QStringLiteral("no colours")));
 }
 

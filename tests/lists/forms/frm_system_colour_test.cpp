@@ -30,8 +30,9 @@ class ColourWindow : public ListWindowTest {
 protected:
     QString seed() const override
     {
-        return QStringLiteral("UPDATE 颜色设置 SET 超上偏差 = '255', 超上内控 = '65535', 超下内控 = '65280', "
-                              "超下偏差 = '16711680' WHERE 序号 = 1;");
+        return QStringLiteral(
+            "UPDATE 颜色设置 SET 超上偏差 = '255', 超上内控 = '65535', 超下内控 = '65280', "
+            "超下偏差 = '16711680' WHERE 序号 = 1;");
     }
     // 系统设置 → 颜色设置.
     Frm_system_colour* open() { return ListWindowTest::open<Frm_system_colour>("system_set_3"); }
