@@ -6,6 +6,7 @@
 #include "entry/forms/entry_panel_events.h"
 #include "entry/save_command.h"
 #include "lists/forms/frm_system_base_set.h"
+#include "lists/forms/frm_system_colour.h"
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/forms/mdimain.h"
 #include "records/forms/frm_size_input.h"
@@ -116,6 +117,9 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     });
     main.register_window(QStringLiteral("Frm_system_base_set"), [events](ShellApi& m) -> QWidget* {
         return new Frm_system_base_set(m, &events->panel());
+    });
+    main.register_window(QStringLiteral("Frm_system_colour"), [events](ShellApi& m) -> QWidget* {
+        return new Frm_system_colour(m, &events->panel());
     });
     main.register_window(QStringLiteral("Frm_size_name_set"), [events](ShellApi& m) -> QWidget* {
         return new Frm_size_name_set(m, &events->panel(), nullptr, saving::reset_tablewidth);

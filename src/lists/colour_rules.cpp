@@ -1,7 +1,11 @@
 // 颜色设置: the colours and the settings grid; one saver serves every mode.
 #include "lists/colour_rules.h"
 
+#include "inspection/numbers.h"
+#include "saving/colour_saver.h"
 #include "saving/data_input.h"
+
+#include <cmath>
 
 namespace window_rules {
 
@@ -16,7 +20,7 @@ WindowRules colour_rules()
         return std::optional<LayoutSource>(LayoutSource{QStringLiteral("颜色设置"), false, name, false, 0, 800});
     };
     // colourinput in every mode
-    r.direct = saving::method_not_available;
+    r.direct = saving::colourinput;
     r.modify = saving::method_not_available;
     r.audit = saving::method_not_available;
     // A held key is never the row itself.
@@ -25,3 +29,34 @@ WindowRules colour_rules()
 }
 
 }  // namespace window_rules
+
+namespace colour_list {
+
+namespace {
+
+// The colour a grid value holds: its whole number when the text is a number.
+std::optional<int> colour_of(const db::Value& value)
+{
+    if (value.isNull()) return std::nullopt;
+    const std::optional<double> number = entry::numeric_value(value.toString());
+    if (!number) return std::nullopt;
+    return int(std::lround(*number));
+}
+
+}  // namespace
+
+std::vector<ColourCell> colour_list_fill(const QStringList& field_names, const db::RowSet& grid, int cell_count)
+{
+    std::vector<ColourCell> cells;
+    cells.push_back({QStringLiteral("1"), std::nullopt});
+    const bool has_row = grid.recordCount() > 0;
+    for (int i = 1; i < cell_count && i < field_names.size(); ++i) {
+        const QString& name = field_names.at(i);
+        ColourCell cell{name.isNull() ? QString() : name + QStringLiteral("颜色"), std::nullopt};
+        if (has_row && i < grid.fieldCount()) cell.colour = colour_of(grid.at(i, 0));
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+}  // namespace colour_list

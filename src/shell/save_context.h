@@ -57,8 +57,9 @@ struct WindowView {
     QString missing_items;            // caption of the item-count warning while it is shown, else empty
 };
 
-// How the window's list follows a save that happened.
-enum class ListChange { None, Append, ReplaceSelected };
+// How the window's list follows a save that happened: ReplaceAll leaves the
+// returned line as the list's only one.
+enum class ListChange { None, Append, ReplaceSelected, ReplaceAll };
 
 struct SaveOutcome {
     SaveResult result = SaveResult::Failed;

@@ -60,8 +60,9 @@ public:
     QFrame* Shape1() const { return shape_; }
 
     // ---- Operations -------------------------------------------------------------------
-    void Form_Load();
-    void Form_Resize();
+    // A window that keeps only part of the base (颜色设置) loads and lays out its own way.
+    virtual void Form_Load();
+    virtual void Form_Resize();
     virtual void combo_add_data();
     virtual void Combo1_Click();
     virtual void Option1_Click(int index);
