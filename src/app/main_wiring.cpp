@@ -7,6 +7,7 @@
 #include "entry/save_command.h"
 #include "lists/forms/frm_system_base_set.h"
 #include "lists/forms/frm_system_colour.h"
+#include "lists/forms/frm_system_customer.h"
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/forms/mdimain.h"
 #include "records/forms/frm_size_input.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <algorithm>
 
@@ -86,6 +88,38 @@ void build_menus(MDImain& main)
     main.set_menu_handler(Menu::help_other, [menus](int i) { menus->help_other_Click(i); });
 }
 
+Frm_system_customer* customer_window(MDImain& main)
+{
+    return qobject_cast<Frm_system_customer*>(main.window(QStringLiteral("Frm_system_customer")));
+}
+
+// A series typed for a new customer meets the series selector of 顾客名称.
+void add_customer_hooks(MDImain& main, entry::LeaveHooks& hooks)
+{
+    hooks.customer_series_entries = [&main] {
+        QStringList entries;
+        if (Frm_system_customer* w = customer_window(main))
+            for (int i = 0; i < w->Combo1()->count(); ++i) entries << w->Combo1()->itemText(i);
+        return entries;
+    };
+    hooks.customer_series_text = [&main] {
+        Frm_system_customer* w = customer_window(main);
+        return w ? w->Combo1()->currentText() : QString();
+    };
+    // The series chosen shows its customers, the cells pre-filled for it.
+    hooks.set_customer_series_text = [&main](const QString& series) {
+        Frm_system_customer* w = customer_window(main);
+        if (!w) return;
+        const int index = w->Combo1()->findText(series);
+        if (index < 0) return;
+        w->Combo1()->setCurrentIndex(index);
+        w->Combo1_Click();
+    };
+    hooks.clear_customer_list = [&main] {
+        if (Frm_system_customer* w = customer_window(main)) w->ListView1()->clear();
+    };
+}
+
 }  // namespace
 
 EntryPanelEvents* wire_main_window(MDImain& main)
@@ -101,6 +135,7 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     // Text items take their allowed values from the value lists.
     entry::LeaveHooks hooks;
     hooks.value_list = [](const QString& name) { return value_lists::series_name_list(name); };
+    add_customer_hooks(main, hooks);
     events->set_hooks(std::move(hooks));
 
     main.register_window(QStringLiteral("Frm_product_name"), [](ShellApi& m) -> QWidget* {
@@ -123,6 +158,9 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     });
     main.register_window(QStringLiteral("Frm_size_name_set"), [events](ShellApi& m) -> QWidget* {
         return new Frm_size_name_set(m, &events->panel(), nullptr, saving::reset_tablewidth);
+    });
+    main.register_window(QStringLiteral("Frm_system_customer"), [events](ShellApi& m) -> QWidget* {
+        return new Frm_system_customer(m, &events->panel());
     });
     main.register_window(QStringLiteral("Frm_size_base_set"), [events](ShellApi& m) -> QWidget* {
         return new Frm_size_base_set(m, &events->panel());

@@ -5,6 +5,7 @@
 #include "inspection/classify.h"
 #include "lists/named_list_rules.h"
 #include "platform/dialogs.h"
+#include "saving/customer_savers.h"
 #include "saving/data_input.h"
 #include "saving/key_is_free.h"
 
@@ -45,9 +46,8 @@ WindowRules customer_rules()
     };
     r.leave_check = leave_series;
     named_list_rules(r, 1200);
-    // save_customer, customerchange
-    r.add = saving::add_not_available;
-    r.modify = saving::method_not_available;
+    r.add = saving::save_customer;
+    r.modify = saving::customerchange;
     return r;
 }
 

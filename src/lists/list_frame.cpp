@@ -248,7 +248,7 @@ bool guards_pass(ShellState& shell, const ListState& list, const DeleteSteps& st
         steps.nothing_ticked.show();
         return false;
     }
-    if (!dialogs::ask_yes_no(steps.confirm_text, steps.confirm_title, dialogs::Question)) {
+    if (!dialogs::ask_yes_no(steps.confirm_text, steps.confirm_title, dialogs::Style(steps.confirm_icon))) {
         out.kind = DeleteOutcome::Cancelled;
         out.focus_list = true;
         return false;

@@ -151,6 +151,7 @@ struct DeleteSteps {
     Box nothing_ticked{QStringLiteral("请勾选要删除的数据"), false, 1500};
     QString confirm_text = QStringLiteral("删除不可撤销，确定删除吗？");
     QString confirm_title = QStringLiteral("提示");
+    int confirm_icon = 32;  // dialogs::Question
 
     // Per ticked line, before anything is deleted: a refusal stops the run
     // with its box and nothing is deleted.

@@ -22,6 +22,8 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 const QStringList& mode_captions()
@@ -111,6 +113,7 @@ void ListWindow::build_controls()
     list_->header()->setSectionsClickable(true);
     list_->header()->setStretchLastSection(false);
     connect(list_, &QTreeWidget::itemClicked, this, [this] { ListView1_Click(); });
+    connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) { ListView1_ColumnClick(c); });
     shape_ = list_helpers::new_shape(this, "Shape1");
 }
 
@@ -248,6 +251,11 @@ void ListWindow::enter_add_mode()
 void ListWindow::Combo1_Click()
 {
     fill_list(category_rows(combo_->currentText()));
+    after_fill();
+}
+
+void ListWindow::after_fill()
+{
     if (panel_) {
         const int count = std::min(main_.shell().entry_cell_count, panel_->count());
         for (int i = 0; i < count; ++i) panel_->set_text(i, QString());
@@ -463,6 +471,66 @@ void ListWindow::Cmd_up_Click()
 void ListWindow::Cmd_down_Click()
 {
     run_move(list_frame::Direction::Down);
+}
+
+// ---- Column sort ------------------------------------------------------------------------
+
+namespace {
+
+const QChar kAscending(0x25B2);   // ▲
+const QChar kDescending(0x25BC);  // ▼
+
+bool has_mark(const QString& text)
+{
+    return text.endsWith(kAscending) || text.endsWith(kDescending);
+}
+
+}  // namespace
+
+void ListWindow::ListView1_ColumnClick(int column)
+{
+    if (!config_.column_sort || column < 0 || column >= list_->columnCount()) return;
+    QTreeWidgetItem* header = list_->headerItem();
+    for (int c = 0; c < list_->columnCount(); ++c)
+        if (c != column && has_mark(header->text(c))) header->setText(c, header->text(c).chopped(1));
+    if (sort_column_ == column) {
+        sort_descending_ = !sort_descending_;
+    } else {
+        sort_descending_ = false;
+        sort_column_ = column;
+    }
+    sort_in_force_ = true;
+    sort_mark_column(column);
+    sort_lines();
+}
+
+void ListWindow::sort_mark_column(int column)
+{
+    QTreeWidgetItem* header = list_->headerItem();
+    QString text = header->text(column);
+    if (has_mark(text)) text.chop(1);
+    header->setText(column, text + (sort_descending_ ? kDescending : kAscending));
+}
+
+// Plain string order of the sort column's texts (digits as characters); equal
+// texts keep their places. The items move whole, ticks and selection with them.
+void ListWindow::sort_lines()
+{
+    if (!sort_in_force_) return;
+    const int selected = selected_line();
+    QTreeWidgetItem* picked = selected >= 0 ? list_->topLevelItem(selected) : nullptr;
+    QList<QTreeWidgetItem*> items;
+    while (list_->topLevelItemCount() > 0) items << list_->takeTopLevelItem(0);
+    const int c = sort_column_;
+    const bool down = sort_descending_;
+    std::stable_sort(items.begin(), items.end(), [c, down](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        const int order = QString::compare(a->text(c), b->text(c), Qt::CaseSensitive);
+        return down ? order > 0 : order < 0;
+    });
+    list_->addTopLevelItems(items);
+    if (!picked) return;
+    picked->setSelected(true);
+    list_->setCurrentItem(picked);
 }
 
 // ---- Delete -----------------------------------------------------------------------------

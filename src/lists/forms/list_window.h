@@ -43,6 +43,8 @@ public:
         // "找不到该记录" while the order is stored: a modal box, else an 800 ms notice.
         bool missing_row_modal = true;
         list_frame::Margins margins;
+        // A click on a column header sorts the list by that column.
+        bool column_sort = false;
     };
 
     // panel: the main window's entry cells as the rules see them. A derived
@@ -68,6 +70,8 @@ public:
     virtual void Option1_Click(int index);
     void ListView1_Click();
     void Commdel_Click();
+    // A click on the header of the column (0-based); runs only with column_sort.
+    void ListView1_ColumnClick(int column);
     Q_INVOKABLE void Cmd_up_Click();
     Q_INVOKABLE void Cmd_down_Click();
     // Stores the list's order; false when it was not stored (its box was shown).
@@ -133,6 +137,9 @@ protected:
     void set_cell(int index, const QString& text);
     void empty_cells();
     void fill_list(const db::RowSet& rows);
+    // The rest of a category fill once its rows are in the list: the cells
+    // emptied, the pre-fill of mode 新增, the locks and the focus.
+    void after_fill();
     void set_lines(const std::vector<list_frame::Line>& lines, int selected);
 
     void resizeEvent(QResizeEvent* event) override;
@@ -140,6 +147,8 @@ protected:
 private:
     void build_controls();
     void run_move(list_frame::Direction direction);
+    void sort_mark_column(int column);
+    void sort_lines();
 
     ShellApi& main_;
     Config config_;
@@ -152,4 +161,8 @@ private:
     QComboBox* combo_ = nullptr;
     QTreeWidget* list_ = nullptr;
     QFrame* shape_ = nullptr;
+    // The column sort: it lives with the window and is never stored.
+    int sort_column_ = 0;
+    bool sort_descending_ = false;
+    bool sort_in_force_ = false;
 };

@@ -1,0 +1,83 @@
+#include "lists/forms/frm_system_customer.h"
+
+#include "data/db_files.h"
+#include "data/statements.h"
+#include "entry/entry_cells.h"
+#include "lists/customer_delete.h"
+
+#include <QComboBox>
+#include <QTreeWidget>
+
+namespace {
+
+const QString kTable = QStringLiteral("顾客名称");
+
+ListWindow::Config customer_config()
+{
+    ListWindow::Config c;
+    c.window_name = QStringLiteral("顾客名称");
+    c.table = kTable;
+    c.key = list_frame::series_and_name();
+    c.move_refusal = QStringLiteral("仅在选中新增后才执行命令");
+    c.move_refusal_ms = 800;
+    c.missing_row_modal = false;
+    c.column_sort = true;
+    return c;
+}
+
+}  // namespace
+
+Frm_system_customer::Frm_system_customer(ShellApi& main, entry::Panel* panel, QWidget* parent)
+    : ListWindow(main, panel, customer_config(), parent)
+{
+    setObjectName(QStringLiteral("Frm_system_customer"));
+    Form_Load();
+}
+
+QStringList Frm_system_customer::combo_entries() const
+{
+    const db::RowSet rows = statement::read(
+        fun_ml::system_db_path(), QStringLiteral("SELECT DISTINCT \"系列\" FROM \"顾客名称\" ORDER BY \"系列\""));
+    QStringList entries;
+    for (int r = 0; !rows.failed() && r < rows.recordCount(); ++r)
+        if (!rows.at(0, r).isNull()) entries << rows.text(0, r);
+    return entries;
+}
+
+void Frm_system_customer::combo_add_data()
+{
+    ListWindow::combo_add_data();
+    set_cell(0, QString::number(ListView1()->topLevelItemCount() + 1));
+}
+
+// A series without rows (its last customer deleted since the window opened)
+// empties the list and leaves the cells, the pre-fill and the focus alone.
+void Frm_system_customer::Combo1_Click()
+{
+    const db::RowSet rows = category_rows(Combo1()->currentText());
+    if (rows.failed() || rows.isEmpty()) {
+        ListView1()->clear();
+        return;
+    }
+    fill_list(rows);
+    after_fill();
+}
+
+void Frm_system_customer::enter_add_mode()
+{
+    if (Combo1()->count() == 0) return;
+    set_cell(0, QString::number(ListView1()->topLevelItemCount() + 1));
+    Combo1_Click();
+    lock_cells(0);
+}
+
+// The series of a new customer is typed in mode 新增.
+void Frm_system_customer::lock_cells(int mode)
+{
+    if (panel() && panel()->has(1)) panel()->set_locked(1, mode != 0);
+}
+
+list_frame::DeleteSteps Frm_system_customer::delete_steps() const
+{
+    return customer_delete::steps(fun_ml::system_db_path());
+}
