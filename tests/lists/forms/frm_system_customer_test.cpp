@@ -1,0 +1,213 @@
+// 顾客名称 driven through the real main window: opened from the menu, the
+// column sort by header clicks, the moves and deletes storing the order shown,
+// and the saves of the save button.
+#include "lists/forms/frm_system_customer.h"
+
+#include "support/list_window_fixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Series 甲 with eleven customers whose names run against their positions
+// (序号 1 is k, 序号 11 is a), and series 乙 holding a customer also named a.
+class CustomerWindow : public ListWindowTest {
+protected:
+    QString seed() const override
+    {
+        QString sql;
+        for (int i = 1; i <= 11; ++i)
+            sql += QStringLiteral("INSERT INTO 顾客名称 VALUES (%1, '甲', '%2', '', '');\n")
+                       .arg(i)
+                       .arg(QChar('k' - i + 1));
+        sql += QStringLiteral("INSERT INTO 顾客名称 VALUES (1, '乙', 'a', '', '');\n"
+                              "INSERT INTO 顾客名称 VALUES (2, '乙', 'z', '', '');\n");
+        return sql;
+    }
+    // 系统设置 → 顾客名称.
+    Frm_system_customer* open() { return ListWindowTest::open<Frm_system_customer>("system_set_1"); }
+    QStringList column(Frm_system_customer* w, int c) { return ListWindowTest::column(w->ListView1(), c); }
+    QString header(Frm_system_customer* w, int c) { return w->ListView1()->headerItem()->text(c); }
+    // A mouse click on the header of column c.
+    void click_header(Frm_system_customer* w, int c)
+    {
+        QHeaderView* h = w->ListView1()->header();
+        const QPoint at(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+    }
+    // A series' names in stored 序号 order.
+    QStringList stored(const QString& series)
+    {
+        db::Connection c = fun_ml::connect(home.system_db());
+        const db::RowSet rs =
+            c.query(QStringLiteral("SELECT 序号, 名称 FROM 顾客名称 WHERE 系列 = ? ORDER BY 序号, rowid"), {series});
+        QStringList out;
+        for (int r = 0; r < rs.recordCount(); ++r) out << rs.text(0, r) + rs.text(1, r);
+        return out;
+    }
+    void choose(Frm_system_customer* w, const QString& series)
+    {
+        w->Combo1()->setCurrentIndex(w->Combo1()->findText(series));
+        w->Combo1_Click();
+    }
+    void type(int i, const QString& text) { main->Text1(i)->setText(text); }
+    void press() { QTest::mouseClick(main->Cmd_input(), Qt::LeftButton); }
+    static QStringList numbered(const QString& names)
+    {
+        QStringList out;
+        for (int i = 0; i < names.size(); ++i) out << QString::number(i + 1) + names.at(i);
+        return out;
+    }
+};
+
+TEST_F(CustomerWindow, OpensFromTheMenuWithTheStoredSeries)
+{
+    Frm_system_customer* w = open();
+    ASSERT_NE(w, nullptr) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(main->shell().window_name, QStringLiteral("顾客名称"));
+    QStringList entries;
+    for (int i = 0; i < w->Combo1()->count(); ++i) entries << w->Combo1()->itemText(i);
+    EXPECT_EQ(entries, (QStringList{"乙", "甲"}));  // ascending, no 新增序列
+    EXPECT_EQ(column(w, 2), (QStringList{"a", "z"}));
+    EXPECT_EQ(cell(0), QStringLiteral("3"));
+    EXPECT_EQ(cell(1), QStringLiteral("乙"));
+    EXPECT_FALSE(main->Text1(1)->isReadOnly());  // a new series is typed here
+
+    choose(w, QStringLiteral("甲"));
+    EXPECT_EQ(cell(0), QStringLiteral("12"));
+    w->select_mode(2);
+    EXPECT_TRUE(main->Text1(1)->isReadOnly());
+    QDir().mkpath(QStringLiteral("screenshots"));
+    main->grab().save(QStringLiteral("screenshots/frm_system_customer.png"));
+}
+
+TEST_F(CustomerWindow, HeaderClicksSortByStringOrderWithMarks)
+{
+    Frm_system_customer* w = open();
+    ASSERT_NE(w, nullptr);
+    choose(w, QStringLiteral("甲"));
+
+    // 序号 is the sort column from the start: the first click flips to descending.
+    click_header(w, 0);
+    EXPECT_EQ(header(w, 0), QStringLiteral("序号▼"));
+    EXPECT_EQ(column(w, 0), (QStringList{"9", "8", "7", "6", "5", "4", "3", "2", "11", "10", "1"}));
+    click_header(w, 0);
+    EXPECT_EQ(header(w, 0), QStringLiteral("序号▲"));
+    EXPECT_EQ(column(w, 0), (QStringList{"1", "10", "11", "2", "3", "4", "5", "6", "7", "8", "9"}));
+
+    click_header(w, 2);
+    EXPECT_EQ(header(w, 2), QStringLiteral("名称▲"));
+    EXPECT_EQ(header(w, 0), QStringLiteral("序号"));
+    EXPECT_EQ(column(w, 2).join(QString()), QStringLiteral("abcdefghijk"));
+    click_header(w, 1);
+    EXPECT_EQ(header(w, 1), QStringLiteral("系列▲"));
+    EXPECT_EQ(header(w, 2), QStringLiteral("名称"));
+
+    // Sorting stores nothing, and a reload keeps the marks.
+    EXPECT_EQ(stored(QStringLiteral("甲")), numbered(QStringLiteral("kjihgfedcba")));
+    choose(w, QStringLiteral("乙"));
+    EXPECT_EQ(header(w, 1), QStringLiteral("系列▲"));
+}
+
+TEST_F(CustomerWindow, AMoveAfterASortStoresTheOrderShown)
+{
+    Frm_system_customer* w = open();
+    ASSERT_NE(w, nullptr);
+    choose(w, QStringLiteral("甲"));
+    click_header(w, 2);
+    select(w->ListView1(), 0);
+    w->Cmd_down_Click();
+    EXPECT_EQ(column(w, 2).join(QString()), QStringLiteral("bacdefghijk")) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(column(w, 0).first(), QStringLiteral("1"));
+    EXPECT_EQ(stored(QStringLiteral("甲")), numbered(QStringLiteral("bacdefghijk")));
+
+    // Outside 新增 a move is refused.
+    w->select_mode(2);
+    rec.clear();
+    w->Cmd_up_Click();
+    ASSERT_NE(rec.last(), nullptr);
+    EXPECT_EQ(rec.last()->text, QStringLiteral("仅在选中新增后才执行命令"));
+    EXPECT_EQ(rec.last()->timeout_ms, 800);
+}
+
+TEST_F(CustomerWindow, DeleteChecksTheListThenDeletesBySeriesAndName)
+{
+    Frm_system_customer* w = open();
+    ASSERT_NE(w, nullptr);
+    choose(w, QStringLiteral("乙"));
+    click_header(w, 1);  // the series check still finds 系列 under its mark
+    w->select_mode(3);
+
+    w->replace_rows({{"1", "乙", "a", "", ""}, {"1", "甲", "a", "", ""}});
+    rec.clear();
+    w->Commdel_Click();
+    EXPECT_EQ(rec.texts(), QStringList{"仅对乙系列的数据进行删除"});
+
+    w->replace_rows({{"1", "乙", "a", "", ""}});
+    rec.clear();
+    w->Commdel_Click();
+    EXPECT_EQ(rec.texts(), QStringList{"乙系列实有2数据，显示1个，点击新增显示全部数据，再重新删除"});
+
+    choose(w, QStringLiteral("甲"));
+    w->select_mode(3);
+    click_header(w, 2);  // names ascending: a b c ...
+    tick(w->ListView1(), 0);
+    tick(w->ListView1(), 2);
+    rec.clear();
+    rec.yes_no = {true};
+    w->Commdel_Click();
+    ASSERT_FALSE(rec.calls.empty());
+    EXPECT_EQ(rec.calls.front().text, QStringLiteral("将删除数据，确定删除吗？"));
+    EXPECT_EQ(rec.calls.front().style, int(dialogs::Exclamation));
+    // The shown name order becomes the stored order; 乙's a stays.
+    EXPECT_EQ(stored(QStringLiteral("甲")), numbered(QStringLiteral("bdefghijk")));
+    EXPECT_EQ(stored(QStringLiteral("乙")), (QStringList{"1a", "2z"}));
+    EXPECT_EQ(column(w, 0), (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    EXPECT_EQ(cell(0), QStringLiteral("10"));
+}
+
+TEST_F(CustomerWindow, TheSaveButtonAddsAndModifiesCustomers)
+{
+    Frm_system_customer* w = open();
+    ASSERT_NE(w, nullptr);
+    // A series typed over the chosen one makes a new series.
+    type(1, QStringLiteral("丙"));
+    type(2, QStringLiteral("a"));
+    type(3, QStringLiteral("要求一"));
+    press();
+    EXPECT_EQ(stored(QStringLiteral("丙")), QStringList{"3a"}) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(column(w, 2), (QStringList{"a", "z", "a"}));
+
+    // A name taken in the series is refused.
+    choose(w, QStringLiteral("乙"));
+    type(2, QStringLiteral("z"));
+    rec.clear();
+    press();
+    EXPECT_TRUE(rec.texts().contains(QStringLiteral("z名称已录入，不能录入数据"))) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(stored(QStringLiteral("乙")), (QStringList{"1a", "2z"}));
+
+    // 修改: the picked row is found by 序号 and series and keeps its 序号.
+    w->select_mode(2);
+    select(w->ListView1(), 1);
+    w->ListView1_Click();
+    EXPECT_EQ(cell(2), QStringLiteral("z"));
+    type(2, QStringLiteral("a"));
+    rec.clear();
+    press();
+    EXPECT_TRUE(rec.texts().contains(QStringLiteral("a名称已录入，请保证名称是唯一的")))
+        << rec.texts().join('|').toStdString();
+    type(2, QStringLiteral("y"));
+    type(4, QStringLiteral("备注二"));
+    press();
+    EXPECT_EQ(stored(QStringLiteral("乙")), (QStringList{"1a", "2y"})) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(column(w, 2), (QStringList{"a", "y"}));
+    EXPECT_EQ(column(w, 4), (QStringList{"", "备注二"}));
+}
+
+}  // namespace
