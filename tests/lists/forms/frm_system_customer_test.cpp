@@ -210,4 +210,23 @@ TEST_F(CustomerWindow, TheSaveButtonAddsAndModifiesCustomers)
     EXPECT_EQ(column(w, 4), (QStringList{"", "备注二"}));
 }
 
+TEST_F(CustomerWindow, LeavingTheSeriesCellMeetsTheSeriesSelector)
+{
+    Frm_system_customer* w = open();
+    ASSERT_NE(w, nullptr);
+    // A stored series: the selector shows it with its customers.
+    type(1, QStringLiteral("甲"));
+    rec.clear();
+    events->text1_lost_focus(1);
+    EXPECT_EQ(rec.texts(), QStringList{"系列【甲】已录入"});
+    EXPECT_EQ(w->Combo1()->currentText(), QStringLiteral("甲"));
+    EXPECT_EQ(w->ListView1()->topLevelItemCount(), 11);
+
+    // A new series: the list of the old one is emptied.
+    type(1, QStringLiteral("丙"));
+    events->text1_lost_focus(1);
+    EXPECT_EQ(w->ListView1()->topLevelItemCount(), 0);
+    EXPECT_EQ(cell(1), QStringLiteral("丙"));
+}
+
 }  // namespace
