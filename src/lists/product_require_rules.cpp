@@ -2,7 +2,6 @@
 #include "lists/product_require_rules.h"
 
 #include "entry/save_command.h"
-#include "saving/data_input.h"
 #include "saving/key_is_free.h"
 #include "saving/product_require_savers.h"
 

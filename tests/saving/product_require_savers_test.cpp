@@ -133,8 +133,7 @@ TEST_F(ProductRequireSavers, ModifyFindsTheRowBySeriesAndAutonumber)
         const auto refused = modify({"1", "S1", "甲", "轴", "A1", "镀锌", "", "", key},
                                     {"1", "S1", "丙", "轴", "A1", "镀锌", "", "", key});
         EXPECT_EQ(refused.result, SaveResult::Refused) << key.toStdString();
-        EXPECT_EQ(seen.texts(),
-                  QStringList{QStringLiteral("修改保存出错：多次保存请先选中待修改行，修改后再保存")});
+        EXPECT_EQ(seen.texts(), QStringList{QStringLiteral("修改保存出错：多次保存请先选中待修改行，修改后再保存")});
     }
     EXPECT_EQ(stored(QStringLiteral("S2")), QStringList{QStringLiteral("1|S2|甲|轴|A1|镀锌|||50")});
 }

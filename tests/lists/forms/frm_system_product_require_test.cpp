@@ -6,11 +6,11 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,10 +34,7 @@ protected:
         )");
     }
     // 系统设置 → 产品要求.
-    Frm_system_product_require* open()
-    {
-        return ListWindowTest::open<Frm_system_product_require>("system_set_2");
-    }
+    Frm_system_product_require* open() { return ListWindowTest::open<Frm_system_product_require>("system_set_2"); }
     QStringList column(Frm_system_product_require* w, int c) { return ListWindowTest::column(w->ListView1(), c); }
     void choose(Frm_system_product_require* w, const QString& series)
     {
@@ -49,8 +46,9 @@ protected:
     QStringList stored(const QString& series)
     {
         db::Connection c = fun_ml::connect(home.system_db());
-        const db::RowSet rs = c.query(
-            QStringLiteral("SELECT 序号, 顾客名称, 要求, 自动编号 FROM 产品要求 WHERE 系列 = ? ORDER BY 序号"), {series});
+        const db::RowSet rs =
+            c.query(QStringLiteral("SELECT 序号, 顾客名称, 要求, 自动编号 FROM 产品要求 WHERE 系列 = ? ORDER BY 序号"),
+                    {series});
         QStringList out;
         for (int r = 0; r < rs.recordCount(); ++r)
             out << rs.text(0, r) + rs.text(1, r) + rs.text(2, r) + "#" + rs.text(3, r);
@@ -132,8 +130,7 @@ TEST_F(ProductRequireWindow, AddedRowsCarryTheirAutonumberForModifyAndDelete)
     ASSERT_EQ(column(w, 2), (QStringList{"甲", "乙", "丙", "丙"})) << rec.texts().join('|').toStdString();
     const QStringList numbers = column(w, 8);
     EXPECT_EQ(numbers.mid(2), (QStringList{"31", "32"})) << "the ids of the inserted rows";
-    EXPECT_EQ(stored(QStringLiteral("S1")),
-              (QStringList{"1甲镀锌#7", "2乙发黑#9", "3丙喷漆#31", "4丙包装#32"}));
+    EXPECT_EQ(stored(QStringLiteral("S1")), (QStringList{"1甲镀锌#7", "2乙发黑#9", "3丙喷漆#31", "4丙包装#32"}));
 
     // The pick and the modify find the second of the two by its 自动编号.
     w->select_mode(2);
@@ -166,7 +163,8 @@ TEST_F(ProductRequireWindow, LinesWithoutAutonumberRefusePickAndDeleteBeforeAnyt
     Frm_system_product_require* w = open();
     ASSERT_NE(w, nullptr);
     // The line without its number stands first: the run, from the last line up, would reach 7 before it.
-    w->replace_rows({{"1", "S1", "乙", "套", "B1", "发黑", "", "", ""}, {"2", "S1", "甲", "轴", "A1", "镀锌", "", "", "7"}});
+    w->replace_rows(
+        {{"1", "S1", "乙", "套", "B1", "发黑", "", "", ""}, {"2", "S1", "甲", "轴", "A1", "镀锌", "", "", "7"}});
     w->select_mode(2);
     select(w->ListView1(), 0);
     rec.clear();
