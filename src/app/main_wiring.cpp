@@ -8,6 +8,7 @@
 #include "lists/forms/frm_system_base_set.h"
 #include "lists/forms/frm_system_colour.h"
 #include "lists/forms/frm_system_customer.h"
+#include "lists/forms/frm_system_product_require.h"
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/forms/mdimain.h"
 #include "records/forms/frm_size_input.h"
@@ -164,6 +165,9 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     });
     main.register_window(QStringLiteral("Frm_size_base_set"), [events](ShellApi& m) -> QWidget* {
         return new Frm_size_base_set(m, &events->panel());
+    });
+    main.register_window(QStringLiteral("Frm_system_product_require"), [events](ShellApi& m) -> QWidget* {
+        return new Frm_system_product_require(m, &events->panel());
     });
     build_menus(main);
     return events;

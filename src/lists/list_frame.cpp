@@ -73,9 +73,9 @@ Pick pick_row(const std::vector<Line>& lines, int selected)
     return pick;
 }
 
-void tell_pick(const Pick& pick)
+void tell_pick(const Pick& pick, int empty_ms)
 {
-    if (pick.kind == Pick::Empty) dialogs::notice(QStringLiteral("没有记录可修改"), dialogs::None, 800);
+    if (pick.kind == Pick::Empty) dialogs::notice(QStringLiteral("没有记录可修改"), dialogs::None, empty_ms);
     if (pick.kind == Pick::Duplicate)
         dialogs::notice(QStringLiteral("第") + QString::number(pick.position) + QStringLiteral("行和第") +
                             QString::number(pick.duplicate) + QStringLiteral("行序号相同\r\r") +
@@ -225,7 +225,7 @@ bool guards_pass(ShellState& shell, const ListState& list, const DeleteSteps& st
         const QString text = steps.other_category_text
                                  ? steps.other_category_text(list.combo_text)
                                  : QStringLiteral("仅对【") + list.combo_text + QStringLiteral("】系列数据进行删除");
-        dialogs::notice(text, dialogs::None, 800);
+        dialogs::notice(text, dialogs::None, steps.other_category_ms);
         return false;
     }
     if (steps.stored_count) {
@@ -248,7 +248,7 @@ bool guards_pass(ShellState& shell, const ListState& list, const DeleteSteps& st
         steps.nothing_ticked.show();
         return false;
     }
-    if (!dialogs::ask_yes_no(steps.confirm_text, steps.confirm_title, dialogs::Style(steps.confirm_icon))) {
+    if (!dialogs::ask_yes_no(steps.confirm_text, steps.confirm_title, steps.confirm_icon)) {
         out.kind = DeleteOutcome::Cancelled;
         out.focus_list = true;
         return false;

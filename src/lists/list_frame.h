@@ -73,7 +73,7 @@ struct Pick {
 // picked line's 序号 (found scanning from the last line up), or the line.
 Pick pick_row(const std::vector<Line>& lines, int selected);
 // Shows the notice of a pick that loads nothing (empty list, duplicate 序号).
-void tell_pick(const Pick& pick);
+void tell_pick(const Pick& pick, int empty_ms = 800);
 
 // ---- Moves ------------------------------------------------------------------------
 
@@ -142,6 +142,7 @@ struct DeleteSteps {
     bool category_check = true;
     // Its notice for the category shown; empty: "仅对【" + category + "】系列数据进行删除".
     std::function<QString(const QString& category)> other_category_text;
+    int other_category_ms = 800;
     // The stored rows of the category: their count, or the failure of the read.
     // Empty: no count check.
     std::function<std::optional<int>(const ListState&, QString& failure)> stored_count;

@@ -2,8 +2,8 @@
 #include "lists/product_require_rules.h"
 
 #include "entry/save_command.h"
-#include "saving/data_input.h"
 #include "saving/key_is_free.h"
+#include "saving/product_require_savers.h"
 
 namespace window_rules {
 
@@ -30,9 +30,8 @@ WindowRules product_require_rules()
     r.prefill = [](const ShellState&, saving::EntryCells& cells, const saving::WindowView& view, const QString& next) {
         return save_command::prefill_filed(cells, view, next);
     };
-    // save_product_require, product_require_change
-    r.add = saving::add_not_available;
-    r.modify = saving::method_not_available;
+    r.add = saving::save_product_require;
+    r.modify = saving::product_require_change;
     r.key_is_free = [](const ShellState& shell, const KeyQuery& q) {
         return saving::same_row(shell, q.rows, q.found_count, 4, q.key1);
     };

@@ -256,7 +256,7 @@ void ListWindow::Combo1_Click()
 
 void ListWindow::after_fill()
 {
-    if (panel_) {
+    if (panel_ && !keeps_cells()) {
         const int count = std::min(main_.shell().entry_cell_count, panel_->count());
         for (int i = 0; i < count; ++i) panel_->set_text(i, QString());
     }
@@ -297,7 +297,10 @@ void ListWindow::Option1_Click(int index)
     commdel_->hide();
     for (int r = 0; r < list_->topLevelItemCount(); ++r)
         list_->topLevelItem(r)->setData(0, Qt::CheckStateRole, QVariant());
-    empty_cells();
+    if (keeps_cells())
+        set_cell(0, QString());
+    else
+        empty_cells();
 
     switch (*mode) {
         case EntryMode::Add:
@@ -382,7 +385,7 @@ void ListWindow::ListView1_Click()
     const std::vector<list_frame::Line> all = lines();
     const list_frame::Pick pick = list_frame::pick_row(all, selected_line());
     if (pick.kind != list_frame::Pick::Row) {
-        list_frame::tell_pick(pick);
+        list_frame::tell_pick(pick, config_.empty_pick_ms);
         return;
     }
     const std::optional<Picked> row = picked_row(all[std::size_t(pick.position - 1)]);

@@ -42,6 +42,7 @@ public:
         int move_notice_ms = 800;
         // "找不到该记录" while the order is stored: a modal box, else an 800 ms notice.
         bool missing_row_modal = true;
+        int empty_pick_ms = 800;  // "没有记录可修改"
         list_frame::Margins margins;
         // A click on a column header sorts the list by that column.
         bool column_sort = false;
@@ -106,6 +107,8 @@ protected:
     // A move's refusals of the window's own, and its write after the stored order.
     virtual list_frame::MoveRefusal move_refusal() const { return nullptr; }
     virtual list_frame::AfterStore after_order_store() const { return nullptr; }
+    // Whether a category fill and a mode change keep the entry cells' values.
+    virtual bool keeps_cells() const { return false; }
     // The entries of the category selector.
     virtual QStringList combo_entries() const = 0;
     // Mode 新增 chosen: the category is read afresh and the cells pre-filled.
