@@ -8,6 +8,7 @@
 #include "data/statements.h"
 #include "platform/dialogs.h"
 #include "saving/key_is_free.h"
+#include "saving/list_saver_steps.h"
 #include "saving/save_failure.h"
 
 #include <optional>
@@ -21,38 +22,12 @@ const QString kSeriesColumn = QStringLiteral("系列");
 const QString kSeriesList = QStringLiteral("系列");
 const QString kDeclaring = QStringLiteral("新增序列");
 const QString kReserved = QStringLiteral("程序保留");
-const QString kFailedTitle = QStringLiteral("保存数据错误");
 const QString kNotAdded = QStringLiteral("系统基础数据没有保存");
 const QString kNotChanged = QStringLiteral("系统基础数据没有修改");
-const QString kPickFirst = QStringLiteral("修改保存出错：多次保存请先选中待修改行，修改后再保存");
 
 // The tables whose rows name a series and follow it when it is renamed.
 const QStringList kLayoutTables = {QStringLiteral("Tablewidth"), QStringLiteral("检验表头"),
                                    QStringLiteral("检验表尾")};
-
-// A missing value is stored as empty text.
-QString stored_text(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
-
-// Whether the name is free in the list; a taken one is told with taken_text,
-// a key that could not be read with the failure.
-bool name_is_free(const ShellState& shell, const QString& name, const QString& list, const QString& taken_text,
-                  const QString& failed_line)
-{
-    switch (key_is_free(shell, kTable, name, list)) {
-        case KeyAnswer::Free:
-            return true;
-        case KeyAnswer::Taken:
-            dialogs::notice(taken_text, dialogs::None, 1500);
-            return false;
-        case KeyAnswer::Failed:
-            break;
-    }
-    show_database_error(kFailedTitle, failed_line, DatabaseError{kTable + QStringLiteral("无法读取"), 0});
-    return false;
-}
 
 // A name no list may take: reserved for the program (the fixed tables among them).
 bool refuse_reserved_name(const QString& name)
@@ -60,20 +35,6 @@ bool refuse_reserved_name(const QString& name)
     if (!fun_ml::retain_data_exists(fun_ml::system_db_path(), kReserved, kReserved, name)) return false;
     dialogs::notice(name + QStringLiteral("为系统保留名称，不能录入"), dialogs::Question, 2000);
     return true;
-}
-
-std::optional<accessfield::FieldList> base_fields(const QString& failed_line)
-{
-    auto fields = accessfield::table_field_list(fun_ml::system_db_path(), kTable);
-    if (!fields)
-        show_database_error(kFailedTitle, failed_line, DatabaseError{kTable + QStringLiteral("的栏目无法读取"), 0});
-    return fields;
-}
-
-SaveOutcome told_failure(const saver_kit::Outcome& run, const QString& failed_line)
-{
-    show_database_error(kFailedTitle, failed_line, run.failure);
-    return SaveOutcome::failed();
 }
 
 // ---- Adding --------------------------------------------------------------------------
@@ -94,7 +55,9 @@ bool new_row_passes(SaveContext& ctx, const QStringList& row, int& focus)
                         dialogs::None, 1500);
         return false;
     }
-    if (!name_is_free(ctx.shell, name, list, name + QStringLiteral("已录入，不能录入数据"), kNotAdded)) return false;
+    if (!list_saver::name_is_free(ctx.shell, kTable, name, list, name + QStringLiteral("已录入，不能录入数据"),
+                                  kNotAdded))
+        return false;
     if (list == kSeriesList && !fun_ml::special_char_check(name, QStringLiteral("名称"))) return false;
     return !refuse_reserved_name(name);
 }
@@ -105,7 +68,7 @@ SaveOutcome save_system_base(SaveContext& ctx, QStringList& row)
 {
     int focus = -1;
     if (!new_row_passes(ctx, row, focus)) return SaveOutcome::refused(focus);
-    const auto fields = base_fields(kNotAdded);
+    const auto fields = list_saver::table_fields(kTable, kNotAdded);
     if (!fields) return SaveOutcome::failed();
 
     const int number = ctx.view.row_count + 1;
@@ -118,14 +81,15 @@ SaveOutcome save_system_base(SaveContext& ctx, QStringList& row)
     SaveOutcome outcome;
     statement::Values values;
     for (int i = 0; i < fields->count(); ++i) {
-        outcome.row.texts << stored_text(row.at(i));
-        values.emplace_back(fields->names.at(i), i == 0 ? db::Value(number) : db::Value(stored_text(row.at(i))));
+        outcome.row.texts << list_saver::stored_text(row.at(i));
+        values.emplace_back(fields->names.at(i),
+                            i == 0 ? db::Value(number) : db::Value(list_saver::stored_text(row.at(i))));
     }
     const saver_kit::Outcome run =
         saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices&) {
             return statement::run(c, statement::insert(kTable, values)) ? SaveResult::Saved : SaveResult::Failed;
         });
-    if (run.result == SaveResult::Failed) return told_failure(run, kNotAdded);
+    if (run.result == SaveResult::Failed) return list_saver::told_failure(run, kNotAdded);
 
     outcome.result = SaveResult::Saved;
     outcome.list_change = ListChange::Append;
@@ -160,7 +124,8 @@ Change change_of(const SaveContext& ctx)
 // The checks of a modification before anything is written, in their order.
 bool change_passes(SaveContext& ctx, const Change& ch, int& focus)
 {
-    if (!name_is_free(ctx.shell, ch.name, ch.list, ch.name + QStringLiteral("名称已录入，不能保存"), kNotChanged)) {
+    if (!list_saver::name_is_free(ctx.shell, kTable, ch.name, ch.list, ch.name + QStringLiteral("名称已录入，不能保存"),
+                                  kNotChanged)) {
         focus = 2;
         return false;
     }
@@ -214,11 +179,11 @@ SaveResult write_row(db::Connection& c, const SaveContext& ctx, const QStringLis
 {
     statement::Values values;
     for (int i = 1; i < ctx.shell.entry_cell_count; ++i)
-        values.emplace_back(names.at(i), stored_text(ctx.cells.text(i)));
+        values.emplace_back(names.at(i), list_saver::stored_text(ctx.cells.text(i)));
     if (!statement::run(c, statement::update(kTable, values, {{kSeriesColumn, ch.list}, {names.at(2), ch.kept}})))
         return SaveResult::Failed;
     if (c.changes() > 0) return SaveResult::Saved;
-    notices.notice(kPickFirst, dialogs::None, 3000);
+    notices.notice(list_saver::kPickFirst, dialogs::None, 3000);
     return SaveResult::Refused;
 }
 
@@ -255,31 +220,21 @@ SaveResult write_change(db::Connection& c, const SaveContext& ctx, const QString
     return rebuild_series(c, ch, notices);
 }
 
-// The picked line with columns 1..n-1 from the cells, its 序号 kept.
-ListRow changed_line(const SaveContext& ctx)
-{
-    ListRow row = *ctx.view.selected;
-    const int n = ctx.shell.entry_cell_count;
-    while (row.texts.size() < n) row.texts << QString();
-    for (int i = 1; i < n; ++i) row.texts[i] = stored_text(ctx.cells.text(i));
-    return row;
-}
-
 }  // namespace
 
 SaveOutcome systemchange(SaveContext& ctx)
 {
     if (!ctx.view.selected) {
-        dialogs::notice(kPickFirst, dialogs::None, 3000);
+        dialogs::notice(list_saver::kPickFirst, dialogs::None, 3000);
         return SaveOutcome::refused();
     }
     const Change ch = change_of(ctx);
     int focus = -1;
     if (!change_passes(ctx, ch, focus)) return SaveOutcome::refused(focus);
-    const auto fields = base_fields(kNotChanged);
+    const auto fields = list_saver::table_fields(kTable, kNotChanged);
     if (!fields) return SaveOutcome::failed();
     if (ctx.shell.entry_cell_count > fields->count() || fields->count() < 3) {
-        dialogs::notice(kPickFirst, dialogs::None, 3000);
+        dialogs::notice(list_saver::kPickFirst, dialogs::None, 3000);
         return SaveOutcome::refused();
     }
 
@@ -287,13 +242,13 @@ SaveOutcome systemchange(SaveContext& ctx)
         saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices& notices) {
             return write_change(c, ctx, fields->names, ch, notices);
         });
-    if (run.result == SaveResult::Failed) return told_failure(run, kNotChanged);
+    if (run.result == SaveResult::Failed) return list_saver::told_failure(run, kNotChanged);
     if (run.result == SaveResult::Refused) return SaveOutcome::refused();
 
     SaveOutcome outcome;
     outcome.result = SaveResult::Saved;
     outcome.list_change = ListChange::ReplaceSelected;
-    outcome.row = changed_line(ctx);
+    outcome.row = list_saver::changed_line(ctx);
     return outcome;
 }
 

@@ -6,6 +6,7 @@
 #include "data/statements.h"
 #include "platform/dialogs.h"
 #include "saving/key_is_free.h"
+#include "saving/list_saver_steps.h"
 #include "saving/save_failure.h"
 
 #include <optional>
@@ -15,47 +16,8 @@ namespace saving {
 namespace {
 
 const QString kTable = QStringLiteral("顾客名称");
-const QString kFailedTitle = QStringLiteral("保存数据错误");
 const QString kNotAdded = QStringLiteral("顾客名称没有保存");
 const QString kNotChanged = QStringLiteral("顾客名称没有修改");
-const QString kPickFirst = QStringLiteral("修改保存出错：多次保存请先选中待修改行，修改后再保存");
-
-QString stored_text(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
-
-bool name_is_free(const ShellState& shell, const QString& name, const QString& series, const QString& taken_text,
-                  const QString& failed_line)
-{
-    switch (key_is_free(shell, kTable, name, series)) {
-        case KeyAnswer::Free:
-            return true;
-        case KeyAnswer::Taken:
-            dialogs::notice(taken_text, dialogs::None, 1500);
-            return false;
-        case KeyAnswer::Failed:
-            break;
-    }
-    show_database_error(kFailedTitle, failed_line, DatabaseError{kTable + QStringLiteral("无法读取"), 0});
-    return false;
-}
-
-std::optional<accessfield::FieldList> customer_fields(const QString& failed_line)
-{
-    auto fields = accessfield::table_field_list(fun_ml::system_db_path(), kTable);
-    if (!fields || fields->count() < 3) {
-        show_database_error(kFailedTitle, failed_line, DatabaseError{kTable + QStringLiteral("的栏目无法读取"), 0});
-        return std::nullopt;
-    }
-    return fields;
-}
-
-SaveOutcome told_failure(const saver_kit::Outcome& run, const QString& failed_line)
-{
-    show_database_error(kFailedTitle, failed_line, run.failure);
-    return SaveOutcome::failed();
-}
 
 bool new_row_passes(const SaveContext& ctx, const QStringList& row, int& focus)
 {
@@ -67,7 +29,8 @@ bool new_row_passes(const SaveContext& ctx, const QStringList& row, int& focus)
         return false;
     }
     const QString name = row.at(2);
-    return name_is_free(ctx.shell, name, row.at(1), name + QStringLiteral("名称已录入，不能录入数据"), kNotAdded);
+    return list_saver::name_is_free(ctx.shell, kTable, name, row.at(1),
+                                    name + QStringLiteral("名称已录入，不能录入数据"), kNotAdded);
 }
 
 }  // namespace
@@ -76,7 +39,7 @@ SaveOutcome save_customer(SaveContext& ctx, QStringList& row)
 {
     int focus = -1;
     if (!new_row_passes(ctx, row, focus)) return SaveOutcome::refused(focus);
-    const auto fields = customer_fields(kNotAdded);
+    const auto fields = list_saver::table_fields(kTable, kNotAdded, 3);
     if (!fields) return SaveOutcome::failed();
     const int number = ctx.view.row_count + 1;
     row[0] = QString::number(number);
@@ -88,7 +51,7 @@ SaveOutcome save_customer(SaveContext& ctx, QStringList& row)
     SaveOutcome outcome;
     statement::Values values;
     for (int i = 0; i < fields->count(); ++i) {
-        const QString text = stored_text(row.at(i));
+        const QString text = list_saver::stored_text(row.at(i));
         outcome.row.texts << text;
         values.emplace_back(fields->names.at(i), i == 0 ? db::Value(number) : db::Value(text));
     }
@@ -96,7 +59,7 @@ SaveOutcome save_customer(SaveContext& ctx, QStringList& row)
         saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices&) {
             return statement::run(c, statement::insert(kTable, values)) ? SaveResult::Saved : SaveResult::Failed;
         });
-    if (run.result == SaveResult::Failed) return told_failure(run, kNotAdded);
+    if (run.result == SaveResult::Failed) return list_saver::told_failure(run, kNotAdded);
     outcome.result = SaveResult::Saved;
     outcome.list_change = ListChange::Append;
     return outcome;
@@ -110,21 +73,12 @@ SaveResult write_row(db::Connection& c, const SaveContext& ctx, const QStringLis
 {
     statement::Values values;
     for (int i = 1; i < ctx.shell.entry_cell_count && i < names.size(); ++i)
-        values.emplace_back(names.at(i), stored_text(ctx.cells.text(i)));
+        values.emplace_back(names.at(i), list_saver::stored_text(ctx.cells.text(i)));
     const statement::Values keys{{names.at(0), number}, {names.at(1), ctx.cells.text(1)}};
     if (!statement::run(c, statement::update(kTable, values, keys))) return SaveResult::Failed;
     if (c.changes() > 0) return SaveResult::Saved;
-    notices.notice(kPickFirst, dialogs::None, 3000);
+    notices.notice(list_saver::kPickFirst, dialogs::None, 3000);
     return SaveResult::Refused;
-}
-
-ListRow changed_line(const SaveContext& ctx)
-{
-    ListRow row = *ctx.view.selected;
-    const int n = ctx.shell.entry_cell_count;
-    while (row.texts.size() < n) row.texts << QString();
-    for (int i = 1; i < n; ++i) row.texts[i] = stored_text(ctx.cells.text(i));
-    return row;
 }
 
 }  // namespace
@@ -132,29 +86,29 @@ ListRow changed_line(const SaveContext& ctx)
 SaveOutcome customerchange(SaveContext& ctx)
 {
     const QString name = ctx.cells.text(2);
-    if (!name_is_free(ctx.shell, name, ctx.cells.text(1), name + QStringLiteral("名称已录入，请保证名称是唯一的"),
-                      kNotChanged))
+    if (!list_saver::name_is_free(ctx.shell, kTable, name, ctx.cells.text(1),
+                                  name + QStringLiteral("名称已录入，请保证名称是唯一的"), kNotChanged))
         return SaveOutcome::refused(2);
     bool numeric = false;
     const int number = ctx.cells.text(0).toInt(&numeric);
     if (!ctx.view.selected || !numeric) {
-        dialogs::notice(kPickFirst, dialogs::None, 3000);
+        dialogs::notice(list_saver::kPickFirst, dialogs::None, 3000);
         return SaveOutcome::refused();
     }
-    const auto fields = customer_fields(kNotChanged);
+    const auto fields = list_saver::table_fields(kTable, kNotChanged, 3);
     if (!fields) return SaveOutcome::failed();
 
     const saver_kit::Outcome run =
         saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices& notices) {
             return write_row(c, ctx, fields->names, number, notices);
         });
-    if (run.result == SaveResult::Failed) return told_failure(run, kNotChanged);
+    if (run.result == SaveResult::Failed) return list_saver::told_failure(run, kNotChanged);
     if (run.result == SaveResult::Refused) return SaveOutcome::refused();
 
     SaveOutcome outcome;
     outcome.result = SaveResult::Saved;
     outcome.list_change = ListChange::ReplaceSelected;
-    outcome.row = changed_line(ctx);
+    outcome.row = list_saver::changed_line(ctx);
     return outcome;
 }
 

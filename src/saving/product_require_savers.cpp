@@ -5,6 +5,7 @@
 #include "data/saver_kit.h"
 #include "data/statements.h"
 #include "platform/dialogs.h"
+#include "saving/list_saver_steps.h"
 #include "saving/save_failure.h"
 
 #include <optional>
@@ -16,32 +17,9 @@ namespace {
 const QString kTable = QStringLiteral("产品要求");
 const QString kSeries = QStringLiteral("系列");
 const QString kAutonumber = QStringLiteral("自动编号");
-const QString kFailedTitle = QStringLiteral("保存数据错误");
 const QString kNotAdded = QStringLiteral("产品要求没有保存");
 const QString kNotChanged = QStringLiteral("产品要求没有修改");
-const QString kPickFirst = QStringLiteral("修改保存出错：多次保存请先选中待修改行，修改后再保存");
 constexpr int kAutonumberCell = 8;
-
-QString stored_text(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
-
-std::optional<accessfield::FieldList> require_fields(const QString& failed_line)
-{
-    auto fields = accessfield::table_field_list(fun_ml::system_db_path(), kTable);
-    if (!fields || fields->count() <= kAutonumberCell) {
-        show_database_error(kFailedTitle, failed_line, DatabaseError{kTable + QStringLiteral("的栏目无法读取"), 0});
-        return std::nullopt;
-    }
-    return fields;
-}
-
-SaveOutcome told_failure(const saver_kit::Outcome& run, const QString& failed_line)
-{
-    show_database_error(kFailedTitle, failed_line, run.failure);
-    return SaveOutcome::failed();
-}
 
 // Cells 1 to 5 are required, and the row belongs to the series shown.
 bool new_row_passes(const SaveContext& ctx, const QStringList& row, int& focus)
@@ -67,7 +45,7 @@ SaveOutcome save_product_require(SaveContext& ctx, QStringList& row)
 {
     int focus = -1;
     if (!new_row_passes(ctx, row, focus)) return SaveOutcome::refused(focus);
-    const auto fields = require_fields(kNotAdded);
+    const auto fields = list_saver::table_fields(kTable, kNotAdded, kAutonumberCell + 1);
     if (!fields) return SaveOutcome::failed();
     if (row.size() != fields->count()) {
         dialogs::notice(QStringLiteral("数据列数不对，不能录入数据"), dialogs::None, 1500);
@@ -81,12 +59,12 @@ SaveOutcome save_product_require(SaveContext& ctx, QStringList& row)
     int autonumber_at = -1;
     for (int i = 0; i < fields->count(); ++i) {
         const QString& name = fields->names.at(i);
-        outcome.row.texts << (name == kAutonumber ? QString() : stored_text(row.at(i)));
+        outcome.row.texts << (name == kAutonumber ? QString() : list_saver::stored_text(row.at(i)));
         if (name == kAutonumber) {
             autonumber_at = i;
             continue;
         }
-        values.emplace_back(name, i == 0 ? db::Value(number) : db::Value(stored_text(row.at(i))));
+        values.emplace_back(name, i == 0 ? db::Value(number) : db::Value(list_saver::stored_text(row.at(i))));
     }
     qint64 autonumber = 0;
     const saver_kit::Outcome run =
@@ -95,7 +73,7 @@ SaveOutcome save_product_require(SaveContext& ctx, QStringList& row)
             autonumber = c.lastInsertId();
             return SaveResult::Saved;
         });
-    if (run.result == SaveResult::Failed) return told_failure(run, kNotAdded);
+    if (run.result == SaveResult::Failed) return list_saver::told_failure(run, kNotAdded);
 
     // The number the database gave this very row, not one read back by its
     // values, which another row of the same customer and drawing may share.
@@ -113,21 +91,12 @@ SaveResult write_change(db::Connection& c, const SaveContext& ctx, const QString
 {
     statement::Values values;
     for (int i = 1; i < ctx.shell.entry_cell_count && i < names.size(); ++i)
-        if (names.at(i) != kAutonumber) values.emplace_back(names.at(i), stored_text(ctx.cells.text(i)));
+        if (names.at(i) != kAutonumber) values.emplace_back(names.at(i), list_saver::stored_text(ctx.cells.text(i)));
     const statement::Values keys{{kSeries, ctx.cells.text(1)}, {kAutonumber, autonumber}};
     if (!statement::run(c, statement::update(kTable, values, keys))) return SaveResult::Failed;
     if (c.changes() > 0) return SaveResult::Saved;
-    notices.notice(kPickFirst, dialogs::None, 3000);
+    notices.notice(list_saver::kPickFirst, dialogs::None, 3000);
     return SaveResult::Refused;
-}
-
-ListRow changed_line(const SaveContext& ctx)
-{
-    ListRow row = *ctx.view.selected;
-    const int n = ctx.shell.entry_cell_count;
-    while (row.texts.size() < n) row.texts << QString();
-    for (int i = 1; i < n; ++i) row.texts[i] = stored_text(ctx.cells.text(i));
-    return row;
 }
 
 }  // namespace
@@ -137,23 +106,23 @@ SaveOutcome product_require_change(SaveContext& ctx)
     bool numbered = false;
     const qint64 autonumber = ctx.cells.text(kAutonumberCell).trimmed().toLongLong(&numbered);
     if (!ctx.view.selected || !numbered) {
-        dialogs::notice(kPickFirst, dialogs::None, 3000);
+        dialogs::notice(list_saver::kPickFirst, dialogs::None, 3000);
         return SaveOutcome::refused();
     }
-    const auto fields = require_fields(kNotChanged);
+    const auto fields = list_saver::table_fields(kTable, kNotChanged, kAutonumberCell + 1);
     if (!fields) return SaveOutcome::failed();
 
     const saver_kit::Outcome run =
         saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices& notices) {
             return write_change(c, ctx, fields->names, autonumber, notices);
         });
-    if (run.result == SaveResult::Failed) return told_failure(run, kNotChanged);
+    if (run.result == SaveResult::Failed) return list_saver::told_failure(run, kNotChanged);
     if (run.result == SaveResult::Refused) return SaveOutcome::refused();
 
     SaveOutcome outcome;
     outcome.result = SaveResult::Saved;
     outcome.list_change = ListChange::ReplaceSelected;
-    outcome.row = changed_line(ctx);
+    outcome.row = list_saver::changed_line(ctx);
     return outcome;
 }
 

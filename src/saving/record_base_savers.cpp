@@ -7,6 +7,7 @@
 #include "data/statements.h"
 #include "platform/dialogs.h"
 #include "saving/key_is_free.h"
+#include "saving/list_saver_steps.h"
 #include "saving/save_failure.h"
 
 #include <optional>
@@ -19,50 +20,8 @@ const QString kTable = QStringLiteral("记录基础资料");
 const QString kListColumn = QStringLiteral("系列");
 const QString kDeclaring = QStringLiteral("新增序列");
 const QString kMarker = QStringLiteral("前缀");
-const QString kFailedTitle = QStringLiteral("保存数据错误");
 const QString kNotAdded = QStringLiteral("记录基础数据没有保存");
 const QString kNotChanged = QStringLiteral("记录基础数据没有修改");
-const QString kPickFirst = QStringLiteral("修改保存出错：多次保存请先选中待修改行，修改后再保存");
-
-// A missing value is stored as empty text.
-QString stored_text(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
-}
-
-// Whether the value is free in the list; a taken one is told with taken_text,
-// a key that could not be read with the failure.
-bool name_is_free(const ShellState& shell, const QString& name, const QString& list, const QString& taken_text,
-                  const QString& failed_line)
-{
-    switch (key_is_free(shell, kTable, name, list)) {
-        case KeyAnswer::Free:
-            return true;
-        case KeyAnswer::Taken:
-            dialogs::notice(taken_text, dialogs::None, 1500);
-            return false;
-        case KeyAnswer::Failed:
-            break;
-    }
-    show_database_error(kFailedTitle, failed_line, DatabaseError{kTable + QStringLiteral("无法读取"), 0});
-    return false;
-}
-
-std::optional<accessfield::FieldList> value_list_fields(const QString& failed_line)
-{
-    auto fields = accessfield::table_field_list(fun_ml::system_db_path(), kTable);
-    if (!fields || fields->count() < 3) {
-        show_database_error(kFailedTitle, failed_line, DatabaseError{kTable + QStringLiteral("的栏目无法读取"), 0});
-        return std::nullopt;
-    }
-    return fields;
-}
-
-SaveOutcome told_failure(const saver_kit::Outcome& run, const QString& failed_line)
-{
-    show_database_error(kFailedTitle, failed_line, run.failure);
-    return SaveOutcome::failed();
-}
 
 // ---- Adding --------------------------------------------------------------------------
 
@@ -81,7 +40,8 @@ bool new_row_passes(const SaveContext& ctx, const QStringList& row, int& focus)
                         dialogs::None, 1500);
         return false;
     }
-    return name_is_free(ctx.shell, name, list, name + QStringLiteral("名称已录入，不能录入数据"), kNotAdded);
+    return list_saver::name_is_free(ctx.shell, kTable, name, list, name + QStringLiteral("名称已录入，不能录入数据"),
+                                    kNotAdded);
 }
 
 }  // namespace
@@ -90,7 +50,7 @@ SaveOutcome save_record_base(SaveContext& ctx, QStringList& row)
 {
     int focus = -1;
     if (!new_row_passes(ctx, row, focus)) return SaveOutcome::refused(focus);
-    const auto fields = value_list_fields(kNotAdded);
+    const auto fields = list_saver::table_fields(kTable, kNotAdded, 3);
     if (!fields) return SaveOutcome::failed();
 
     const int number = ctx.view.row_count + 1;
@@ -98,7 +58,7 @@ SaveOutcome save_record_base(SaveContext& ctx, QStringList& row)
     SaveOutcome outcome;
     statement::Values values;
     for (int i = 0; i < fields->count(); ++i) {
-        const QString text = stored_text(row.value(i));
+        const QString text = list_saver::stored_text(row.value(i));
         outcome.row.texts << text;
         values.emplace_back(fields->names.at(i), i == 0 ? db::Value(number) : db::Value(text));
     }
@@ -106,7 +66,7 @@ SaveOutcome save_record_base(SaveContext& ctx, QStringList& row)
         saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices&) {
             return statement::run(c, statement::insert(kTable, values)) ? SaveResult::Saved : SaveResult::Failed;
         });
-    if (run.result == SaveResult::Failed) return told_failure(run, kNotAdded);
+    if (run.result == SaveResult::Failed) return list_saver::told_failure(run, kNotAdded);
 
     outcome.result = SaveResult::Saved;
     outcome.list_change = ListChange::Append;
@@ -147,11 +107,11 @@ SaveResult write_row(db::Connection& c, const SaveContext& ctx, const QStringLis
 {
     statement::Values values;
     for (int i = 1; i < ctx.shell.entry_cell_count && i < names.size(); ++i)
-        values.emplace_back(names.at(i), stored_text(ctx.cells.text(i)));
+        values.emplace_back(names.at(i), list_saver::stored_text(ctx.cells.text(i)));
     if (!statement::run(c, statement::update(kTable, values, {{kListColumn, ch.list}, {names.at(2), ch.kept}})))
         return SaveResult::Failed;
     if (c.changes() > 0) return SaveResult::Saved;
-    notices.notice(kPickFirst, dialogs::None, 3000);
+    notices.notice(list_saver::kPickFirst, dialogs::None, 3000);
     return SaveResult::Refused;
 }
 
@@ -165,43 +125,33 @@ SaveResult write_change(db::Connection& c, const SaveContext& ctx, const QString
     return write_row(c, ctx, names, ch, notices);
 }
 
-// The picked line with columns 1..n-1 from the cells, its 序号 kept.
-ListRow changed_line(const SaveContext& ctx)
-{
-    ListRow row = *ctx.view.selected;
-    const int n = ctx.shell.entry_cell_count;
-    while (row.texts.size() < n) row.texts << QString();
-    for (int i = 1; i < n; ++i) row.texts[i] = stored_text(ctx.cells.text(i));
-    return row;
-}
-
 }  // namespace
 
 SaveOutcome sizebasechange(SaveContext& ctx)
 {
     if (!ctx.view.selected) {
-        dialogs::notice(kPickFirst, dialogs::None, 3000);
+        dialogs::notice(list_saver::kPickFirst, dialogs::None, 3000);
         return SaveOutcome::refused();
     }
     const Change ch{ctx.cells.text(1), ctx.cells.text(2), ctx.shell.picked_key};
-    if (!name_is_free(ctx.shell, ch.name, ch.list, ch.name + QStringLiteral("名称已录入，请保证名称是唯一的"),
-                      kNotChanged))
+    if (!list_saver::name_is_free(ctx.shell, kTable, ch.name, ch.list,
+                                  ch.name + QStringLiteral("名称已录入，请保证名称是唯一的"), kNotChanged))
         return SaveOutcome::refused(2);
     if (!keeps_reserved_name(ch)) return SaveOutcome::refused();
-    const auto fields = value_list_fields(kNotChanged);
+    const auto fields = list_saver::table_fields(kTable, kNotChanged, 3);
     if (!fields) return SaveOutcome::failed();
 
     const saver_kit::Outcome run =
         saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices& notices) {
             return write_change(c, ctx, fields->names, ch, notices);
         });
-    if (run.result == SaveResult::Failed) return told_failure(run, kNotChanged);
+    if (run.result == SaveResult::Failed) return list_saver::told_failure(run, kNotChanged);
     if (run.result == SaveResult::Refused) return SaveOutcome::refused();
 
     SaveOutcome outcome;
     outcome.result = SaveResult::Saved;
     outcome.list_change = ListChange::ReplaceSelected;
-    outcome.row = changed_line(ctx);
+    outcome.row = list_saver::changed_line(ctx);
     return outcome;
 }
 

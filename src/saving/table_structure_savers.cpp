@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "saving/data_input.h"
 #include "saving/key_is_free.h"
+#include "saving/list_saver_steps.h"
 #include "saving/save_failure.h"
 
 #include <QRegularExpression>
@@ -28,10 +29,8 @@ const QString kArchiveTable = QStringLiteral("Tablewidth");
 const QString kSeriesColumn = QStringLiteral("系列");
 const QString kShown = QStringLiteral("显示");
 const QString kTwoLines = QStringLiteral("\r\r");
-const QString kFailedTitle = QStringLiteral("保存数据错误");
 const QString kNotAdded = QStringLiteral("表结构没有保存");
 const QString kNotChanged = QStringLiteral("表结构没有修改");
-const QString kPickFirst = QStringLiteral("修改保存出错：多次保存请先选中待修改行，修改后再保存");
 constexpr int kLongestLength = 65535;
 
 // The cells of a row of the three tables.
@@ -51,12 +50,6 @@ std::optional<Page> page_of(const QString& sub_page)
     if (sub_page == kArchivePage) return Page{kArchiveTable, true};
     if (sub_page == kHeaderPage || sub_page == kFooterPage) return Page{sub_page, false};
     return std::nullopt;
-}
-
-// A missing value is stored as empty text.
-QString stored_text(const QString& text)
-{
-    return text.isNull() ? QStringLiteral("") : text;
 }
 
 QString lines(const QStringList& parts)
@@ -194,38 +187,6 @@ bool definition_passes(const EntryCells& cells, const QStringList& row, bool arc
     return true;
 }
 
-// Whether the key is free; a taken one is told with taken_text, a key that
-// could not be read with the failure.
-bool name_is_free(const ShellState& shell, const QString& table_key, const QString& name, const QString& series,
-                  const QString& taken_text, int timeout_ms, const QString& failed_line)
-{
-    switch (key_is_free(shell, table_key, name, series)) {
-        case KeyAnswer::Free:
-            return true;
-        case KeyAnswer::Taken:
-            dialogs::notice(taken_text, dialogs::None, timeout_ms);
-            return false;
-        case KeyAnswer::Failed:
-            break;
-    }
-    show_database_error(kFailedTitle, failed_line, DatabaseError{table_key + QStringLiteral("无法读取"), 0});
-    return false;
-}
-
-std::optional<accessfield::FieldList> fields_of(const QString& table, const QString& failed_line)
-{
-    auto fields = accessfield::table_field_list(fun_ml::system_db_path(), table);
-    if (!fields)
-        show_database_error(kFailedTitle, failed_line, DatabaseError{table + QStringLiteral("的栏目无法读取"), 0});
-    return fields;
-}
-
-SaveOutcome told_failure(const saver_kit::Outcome& run, const QString& failed_line)
-{
-    show_database_error(kFailedTitle, failed_line, run.failure);
-    return SaveOutcome::failed();
-}
-
 // An empty show cell of an archive column shows the column; the cell says so too.
 void show_when_empty(EntryCells& cells, QStringList& texts)
 {
@@ -249,8 +210,8 @@ bool new_archive_column_passes(SaveContext& ctx, QStringList& row)
     };
     if (!archive_layout_open(series, frozen)) return false;
     show_when_empty(ctx.cells, row);
-    return name_is_free(ctx.shell, kArchiveTable, name, series, name + QStringLiteral("已录入，不能录入数据"), 1500,
-                        kNotAdded);
+    return list_saver::name_is_free(ctx.shell, kArchiveTable, name, series,
+                                    name + QStringLiteral("已录入，不能录入数据"), kNotAdded, 1500);
 }
 
 bool new_record_field_passes(SaveContext& ctx, const QStringList& row)
@@ -268,8 +229,8 @@ bool new_record_field_passes(SaveContext& ctx, const QStringList& row)
                QStringLiteral("重新设置需先导出当前系列全部记录"),
                QStringLiteral("再次设置检验表头表尾后，根据实际情况重新录入数据")});
     if (!record_layout_open(series, frozen)) return false;
-    return name_is_free(ctx.shell, kHeaderPage, name, series,
-                        name + QStringLiteral("检验表头或检验表尾已录入，不能录入数据"), 2000, kNotAdded);
+    return list_saver::name_is_free(ctx.shell, kHeaderPage, name, series,
+                                    name + QStringLiteral("检验表头或检验表尾已录入，不能录入数据"), kNotAdded, 2000);
 }
 
 // The checks of a new row before its number is given, in their order.
@@ -318,7 +279,7 @@ SaveOutcome save_size_table(SaveContext& ctx, QStringList& row)
     if (!page) return add_not_available(ctx, row);
     int focus = -1;
     if (!new_row_passes(ctx, *page, row, focus)) return SaveOutcome::refused(focus);
-    const auto fields = fields_of(page->table, kNotAdded);
+    const auto fields = list_saver::table_fields(page->table, kNotAdded);
     if (!fields) return SaveOutcome::failed();
     const int n = ctx.shell.entry_cell_count;
     if (n > fields->count() || n <= kLengthCell) {
@@ -331,7 +292,7 @@ SaveOutcome save_size_table(SaveContext& ctx, QStringList& row)
     SaveOutcome outcome;
     statement::Values values;
     for (int i = 0; i < n; ++i) {
-        const QString v = stored_text(row.value(i));
+        const QString v = list_saver::stored_text(row.value(i));
         outcome.row.texts << v;
         values.emplace_back(fields->names.at(i), i == 0 ? db::Value(number) : db::Value(v));
     }
@@ -341,7 +302,7 @@ SaveOutcome save_size_table(SaveContext& ctx, QStringList& row)
             if (!statement::run(c, statement::insert(page->table, values))) return SaveResult::Failed;
             return page->archive ? rebuild_after_add(c, series, notices) : SaveResult::Saved;
         });
-    if (run.result == SaveResult::Failed) return told_failure(run, kNotAdded);
+    if (run.result == SaveResult::Failed) return list_saver::told_failure(run, kNotAdded);
     if (run.result == SaveResult::Refused) return SaveOutcome::refused();
 
     outcome.result = SaveResult::Saved;
@@ -374,8 +335,8 @@ Change change_of(const SaveContext& ctx)
 
 bool archive_change_passes(SaveContext& ctx, const Change& ch, int& focus)
 {
-    if (!name_is_free(ctx.shell, kArchiveTable, ch.name, ch.series,
-                      ch.name + QStringLiteral("名称已录入，名称不能重复"), 1500, kNotChanged)) {
+    if (!list_saver::name_is_free(ctx.shell, kArchiveTable, ch.name, ch.series,
+                                  ch.name + QStringLiteral("名称已录入，名称不能重复"), kNotChanged, 1500)) {
         focus = kNameCell;
         return false;
     }
@@ -396,8 +357,8 @@ bool archive_change_passes(SaveContext& ctx, const Change& ch, int& focus)
 
 bool record_change_passes(SaveContext& ctx, const Page& page, const Change& ch, int& focus)
 {
-    if (!name_is_free(ctx.shell, page.table, ch.name, ch.series,
-                      ch.name + QStringLiteral("检验表头或表尾已录入，名称不能重复"), 2000, kNotChanged)) {
+    if (!list_saver::name_is_free(ctx.shell, page.table, ch.name, ch.series,
+                                  ch.name + QStringLiteral("检验表头或表尾已录入，名称不能重复"), kNotChanged, 2000)) {
         focus = kNameCell;
         return false;
     }
@@ -423,12 +384,12 @@ SaveResult write_row(db::Connection& c, const SaveContext& ctx, const Page& page
 {
     statement::Values values;
     for (int i = 1; i < ctx.shell.entry_cell_count; ++i)
-        values.emplace_back(names.at(i), stored_text(ctx.cells.text(i)));
+        values.emplace_back(names.at(i), list_saver::stored_text(ctx.cells.text(i)));
     if (!statement::run(
             c, statement::update(page.table, values, {{kSeriesColumn, ch.series}, {names.at(kNameCell), ch.kept}})))
         return SaveResult::Failed;
     if (c.changes() > 0) return SaveResult::Saved;
-    notices.notice(kPickFirst, dialogs::None, 3000);
+    notices.notice(list_saver::kPickFirst, dialogs::None, 3000);
     return SaveResult::Refused;
 }
 
@@ -455,16 +416,6 @@ SaveResult write_change(db::Connection& c, const SaveContext& ctx, const Page& p
     return rename_archive_column(c, ch, notices);
 }
 
-// The picked line with columns 1..n-1 from the cells, its 序号 kept.
-ListRow changed_line(const SaveContext& ctx)
-{
-    ListRow row = *ctx.view.selected;
-    const int n = ctx.shell.entry_cell_count;
-    while (row.texts.size() < n) row.texts << QString();
-    for (int i = 1; i < n; ++i) row.texts[i] = stored_text(ctx.cells.text(i));
-    return row;
-}
-
 }  // namespace
 
 SaveOutcome sizetablechange(SaveContext& ctx)
@@ -472,16 +423,16 @@ SaveOutcome sizetablechange(SaveContext& ctx)
     const std::optional<Page> page = page_of(ctx.shell.sub_page);
     if (!page) return method_not_available(ctx);
     if (!ctx.view.selected) {
-        dialogs::notice(kPickFirst, dialogs::None, 3000);
+        dialogs::notice(list_saver::kPickFirst, dialogs::None, 3000);
         return SaveOutcome::refused();
     }
     const Change ch = change_of(ctx);
     int focus = -1;
     if (!change_passes(ctx, *page, ch, focus)) return SaveOutcome::refused(focus);
-    const auto fields = fields_of(page->table, kNotChanged);
+    const auto fields = list_saver::table_fields(page->table, kNotChanged);
     if (!fields) return SaveOutcome::failed();
     if (ctx.shell.entry_cell_count > fields->count() || fields->count() <= kLengthCell) {
-        dialogs::notice(kPickFirst, dialogs::None, 3000);
+        dialogs::notice(list_saver::kPickFirst, dialogs::None, 3000);
         return SaveOutcome::refused();
     }
 
@@ -489,13 +440,13 @@ SaveOutcome sizetablechange(SaveContext& ctx)
         saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices& notices) {
             return write_change(c, ctx, *page, fields->names, ch, notices);
         });
-    if (run.result == SaveResult::Failed) return told_failure(run, kNotChanged);
+    if (run.result == SaveResult::Failed) return list_saver::told_failure(run, kNotChanged);
     if (run.result == SaveResult::Refused) return SaveOutcome::refused();
 
     SaveOutcome outcome;
     outcome.result = SaveResult::Saved;
     outcome.list_change = ListChange::ReplaceSelected;
-    outcome.row = changed_line(ctx);
+    outcome.row = list_saver::changed_line(ctx);
     return outcome;
 }
 

@@ -1,0 +1,56 @@
+#include "saving/list_saver_steps.h"
+
+#include "data/db_files.h"
+#include "platform/dialogs.h"
+#include "saving/key_is_free.h"
+#include "saving/save_failure.h"
+
+namespace saving::list_saver {
+
+QString stored_text(const QString& text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+bool name_is_free(const ShellState& shell, const QString& table_key, const QString& name, const QString& list,
+                  const QString& taken_text, const QString& failed_line, int timeout_ms)
+{
+    switch (key_is_free(shell, table_key, name, list)) {
+        case KeyAnswer::Free:
+            return true;
+        case KeyAnswer::Taken:
+            dialogs::notice(taken_text, dialogs::None, timeout_ms);
+            return false;
+        case KeyAnswer::Failed:
+            break;
+    }
+    show_database_error(kFailedTitle, failed_line, DatabaseError{table_key + QStringLiteral("无法读取"), 0});
+    return false;
+}
+
+std::optional<accessfield::FieldList> table_fields(const QString& table, const QString& failed_line, int min_count)
+{
+    auto fields = accessfield::table_field_list(fun_ml::system_db_path(), table);
+    if (!fields || fields->count() < min_count) {
+        show_database_error(kFailedTitle, failed_line, DatabaseError{table + QStringLiteral("的栏目无法读取"), 0});
+        return std::nullopt;
+    }
+    return fields;
+}
+
+SaveOutcome told_failure(const saver_kit::Outcome& run, const QString& failed_line)
+{
+    show_database_error(kFailedTitle, failed_line, run.failure);
+    return SaveOutcome::failed();
+}
+
+ListRow changed_line(const SaveContext& ctx)
+{
+    ListRow row = *ctx.view.selected;
+    const int n = ctx.shell.entry_cell_count;
+    while (row.texts.size() < n) row.texts << QString();
+    for (int i = 1; i < n; ++i) row.texts[i] = stored_text(ctx.cells.text(i));
+    return row;
+}
+
+}  // namespace saving::list_saver

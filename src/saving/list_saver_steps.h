@@ -1,0 +1,36 @@
+// The steps every list window's saver shares: the key check with its notices,
+// the table's field list, the told failure and the rewritten picked line.
+#pragma once
+
+#include "data/keyed_reads.h"
+#include "data/saver_kit.h"
+#include "shell/save_context.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace saving::list_saver {
+
+inline const QString kFailedTitle = QStringLiteral("保存数据错误");
+inline const QString kPickFirst = QStringLiteral("修改保存出错：多次保存请先选中待修改行，修改后再保存");
+
+// A missing value is stored as empty text.
+QString stored_text(const QString& text);
+
+// Whether the name is free in the list of the table key; a taken one is told
+// with taken_text, a key that could not be read with the failure.
+bool name_is_free(const ShellState& shell, const QString& table_key, const QString& name, const QString& list,
+                  const QString& taken_text, const QString& failed_line, int timeout_ms = 1500);
+
+// The table's field list; nullopt, told, when it cannot be read or has fewer
+// than min_count fields.
+std::optional<accessfield::FieldList> table_fields(const QString& table, const QString& failed_line, int min_count = 0);
+
+// Shows the failure of a run and gives the failed outcome.
+SaveOutcome told_failure(const saver_kit::Outcome& run, const QString& failed_line);
+
+// The picked line with columns 1..n-1 from the cells, its 序号 kept.
+ListRow changed_line(const SaveContext& ctx);
+
+}  // namespace saving::list_saver
