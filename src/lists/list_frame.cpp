@@ -51,6 +51,21 @@ RowKey series_and_name()
     return RowKey{{{QStringLiteral("系列"), 1, false}, {QStringLiteral("名称"), 2, false}}};
 }
 
+QStringList declared_lists(const QString& path, const QString& table, const accessfield::ReadContext& context)
+{
+    const QString declared = QStringLiteral("新增序列");
+    const db::RowSet rows = accessfield::select_rows(path, accessfield::ReadKey::table(table), declared, context);
+    QStringList entries;
+    const int name = rows.fieldIndex(QStringLiteral("名称"));
+    for (int r = 0; name >= 0 && r < rows.recordCount(); ++r) {
+        if (rows.at(name, r).isNull()) continue;
+        const QString list = rows.text(name, r);
+        if (list != declared) entries << list;
+    }
+    entries << declared;
+    return entries;
+}
+
 // ---- Pick ----------------------------------------------------------------------------
 
 Pick pick_row(const std::vector<Line>& lines, int selected)

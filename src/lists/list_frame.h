@@ -4,6 +4,7 @@
 // the rules decide.
 #pragma once
 
+#include "data/keyed_reads.h"
 #include "data/saver_kit.h"
 #include "data/statements.h"
 #include "platform/db.h"
@@ -61,6 +62,12 @@ struct RowKey {
 };
 // 系列 (sub-item 1) + 名称 (sub-item 2): 基础资料, 顾客名称, 记录基础资料 and the layout tables.
 RowKey series_and_name();
+
+// ---- Named lists -------------------------------------------------------------------
+
+// The lists a table declares (rows whose 系列 is "新增序列"), in 序号 order,
+// then "新增序列" itself, once.
+QStringList declared_lists(const QString& path, const QString& table, const accessfield::ReadContext& context);
 
 // ---- Pick for 修改 ----------------------------------------------------------------
 

@@ -33,18 +33,7 @@ Frm_size_base_set::Frm_size_base_set(ShellApi& main, entry::Panel* panel, QWidge
 
 QStringList Frm_size_base_set::combo_entries() const
 {
-    const db::RowSet rows =
-        accessfield::select_rows(fun_ml::system_db_path(), accessfield::ReadKey::table(config().table), kDeclared,
-                                 main().shell().read_context());
-    QStringList entries;
-    const int name = rows.fieldIndex(QStringLiteral("名称"));
-    for (int r = 0; name >= 0 && r < rows.recordCount(); ++r) {
-        if (rows.at(name, r).isNull()) continue;
-        const QString list = rows.text(name, r);
-        if (list != kDeclared) entries << list;
-    }
-    entries << kDeclared;
-    return entries;
+    return list_frame::declared_lists(fun_ml::system_db_path(), config().table, main().shell().read_context());
 }
 
 void Frm_size_base_set::enter_add_mode()
