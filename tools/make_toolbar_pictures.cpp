@@ -1,5 +1,6 @@
 // Paints the main window's toolbar pictures (101-110, 32 x 32), the pages of
-// the table-structure window (301-304) and the program icon into PNG files.
+// the table-structure window (301-304) and of the archive window (401-402),
+// and the program icon into PNG files.
 // Run once; the pictures are kept in src/resources/.
 //
 //   make_toolbar_pictures <folder>
@@ -186,6 +187,38 @@ const std::function<void(QPainter&)> page_pictures[4] = {
     },
 };
 
+const std::function<void(QPainter&)> archive_pictures[2] = {
+    // 401 档案目录: a folder holding drawing sheets
+    [](QPainter& p) {
+        sheet(p, QRectF(9, 3, 16, 18));
+        p.setPen(QPen(kInk, 1.5));
+        p.setBrush(QColor(240, 190, 60));
+        QPainterPath folder;
+        folder.moveTo(3, 12);
+        folder.lineTo(11, 12);
+        folder.lineTo(13, 15);
+        folder.lineTo(29, 15);
+        folder.lineTo(29, 28);
+        folder.lineTo(3, 28);
+        folder.closeSubpath();
+        p.drawPath(folder);
+    },
+    // 402 检验项目: a checklist, ticks against its items
+    [](QPainter& p) {
+        sheet(p, QRectF(5, 3, 22, 26));
+        p.setPen(QPen(kGreen, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        for (int y : {9, 16, 23}) {
+            QPainterPath tick;
+            tick.moveTo(8, y);
+            tick.lineTo(10, y + 2.5);
+            tick.lineTo(14, y - 2.5);
+            p.drawPath(tick);
+        }
+        p.setPen(QPen(kInk, 2));
+        for (int y : {9, 16, 23}) p.drawLine(QPointF(16, y), QPointF(24, y));
+    },
+};
+
 bool save(const QImage& image, const QString& path)
 {
     if (image.save(path, "PNG")) return true;
@@ -205,24 +238,20 @@ int main(int argc, char** argv)
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     bool ok = true;
-    for (int i = 0; i < 10; ++i) {
-        QImage image(32, 32, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        pictures[i](p);
-        p.end();
-        ok = save(image, QStringLiteral("%1/%2.png").arg(folder).arg(101 + i)) && ok;
-    }
-    for (int i = 0; i < 4; ++i) {
-        QImage image(32, 32, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        page_pictures[i](p);
-        p.end();
-        ok = save(image, QStringLiteral("%1/%2.png").arg(folder).arg(301 + i)) && ok;
-    }
+    const auto paint_all = [&](const std::function<void(QPainter&)>* set, int count, int first) {
+        for (int i = 0; i < count; ++i) {
+            QImage image(32, 32, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            set[i](p);
+            p.end();
+            ok = save(image, QStringLiteral("%1/%2.png").arg(folder).arg(first + i)) && ok;
+        }
+    };
+    paint_all(pictures, 10, 101);
+    paint_all(page_pictures, 4, 301);
+    paint_all(archive_pictures, 2, 401);
     // The program icon: a gauge over a record sheet.
     QImage icon(64, 64, QImage::Format_ARGB32);
     icon.fill(Qt::transparent);

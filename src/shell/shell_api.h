@@ -51,6 +51,8 @@ public:
     virtual mod_mdimain_set::PanelMetrics panel_metrics() const = 0;
     virtual void apply_entry_panel(const mod_mdimain_set::EntryPanel& panel) = 0;
     virtual void clear_entry_panel() = 0;
+    // Shows or hides entry row i: its caption, cell and frame.
+    virtual void set_cell_shown(int i, bool shown) = 0;
     // Hides the choice list laid over a focused entry cell.
     virtual void hide_overlay() = 0;
     virtual void grid_audit_lock() = 0;

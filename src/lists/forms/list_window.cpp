@@ -10,12 +10,12 @@
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QIcon>
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,7 +29,7 @@ namespace {
 const QStringList& mode_captions()
 {
     static const QStringList captions = {QStringLiteral("新增"), QStringLiteral("查询"), QStringLiteral("修改"),
-                                         QStringLiteral("删除")};
+                                         QStringLiteral("删除"), QStringLiteral("审核")};
     return captions;
 }
 
@@ -71,7 +71,8 @@ void ListWindow::build_controls()
     auto* modes = new QHBoxLayout(frame2_);
     modes->setContentsMargins(8, 4, 8, 4);
     auto* group = new QButtonGroup(frame2_);
-    for (int i = 0; i < mode_captions().size(); ++i) {
+    const int modes_shown = config_.audit_mode ? 5 : 4;
+    for (int i = 0; i < modes_shown; ++i) {
         auto* o = new QRadioButton(mode_captions()[i], frame2_);
         o->setObjectName(QStringLiteral("Option1"));
         o->setProperty("index", i);
@@ -113,6 +114,7 @@ void ListWindow::build_controls()
     list_->header()->setSectionsClickable(true);
     list_->header()->setStretchLastSection(false);
     connect(list_, &QTreeWidget::itemClicked, this, [this] { ListView1_Click(); });
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1_DblClick(); });
     connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) { ListView1_ColumnClick(c); });
     shape_ = list_helpers::new_shape(this, "Shape1");
 }
@@ -143,7 +145,8 @@ void ListWindow::lay_out()
     ShellState& shell = main_.shell();
     list_->clear();
     list_->setColumnCount(0);
-    if (const auto g = mod_mdimain_set::mdimain_grid_set(shell, QString(), main_.panel_metrics())) {
+    // A layout that depends on the series takes the one the selector shows.
+    if (const auto g = mod_mdimain_set::mdimain_grid_set(shell, combo_->currentText(), main_.panel_metrics())) {
         list_helpers::add_list_columns(list_, g->columns);
         main_.apply_entry_panel(g->panel);
     }
@@ -170,9 +173,9 @@ void ListWindow::Form_Resize()
     const int combo_top = modes_top + frame2_->sizeHint().height() + 2;
     const int top = combo_top + combo_->sizeHint().height() + 8;
     toolbar_->setGeometry(0, 0, width(), bar);
-    const list_frame::Geometry g = list_frame::form_resize(to_twips(width()), to_twips(height()), kListLeft,
-                                                           to_twips(top), to_twips(combo_->width()),
-                                                           to_twips(caption_->width()), config_.margins);
+    const list_frame::Geometry g =
+        list_frame::form_resize(to_twips(width()), to_twips(height()), kListLeft, to_twips(top),
+                                to_twips(combo_->width()), to_twips(caption_->width()), config_.margins);
     list_->setGeometry(to_pixels(kListLeft), top, to_pixels(g.list_width), to_pixels(g.list_height));
     frame2_->move(to_pixels(kListLeft) - 8, modes_top);
     combo_->move(to_pixels(g.combo_left), combo_top);
@@ -288,7 +291,7 @@ void ListWindow::select_mode(int index)
 void ListWindow::Option1_Click(int index)
 {
     const std::optional<EntryMode> mode = mode_of_index(index);
-    if (!mode || index >= mode_captions().size()) return;
+    if (!mode || index >= int(options_.size())) return;
     ShellState& shell = main_.shell();
     shell.mode = *mode;
     shell.current_operation = mode_captions()[index];
@@ -333,7 +336,8 @@ std::vector<list_frame::Line> ListWindow::lines() const
 {
     std::vector<list_frame::Line> out;
     out.reserve(std::size_t(list_->topLevelItemCount()));
-    for (int r = 0; r < list_->topLevelItemCount(); ++r) out.push_back(line_of(list_->topLevelItem(r), list_->columnCount()));
+    for (int r = 0; r < list_->topLevelItemCount(); ++r)
+        out.push_back(line_of(list_->topLevelItem(r), list_->columnCount()));
     return out;
 }
 
@@ -400,8 +404,8 @@ bool ListWindow::save_row_order()
 {
     std::vector<list_frame::Line> current = lines();
     list_frame::renumber(current);
-    const list_frame::OrderStore s =
-        list_frame::save_row_order(fun_ml::system_db_path(), current_table(), config_.key, current, after_order_store());
+    const list_frame::OrderStore s = list_frame::save_row_order(fun_ml::system_db_path(), current_table(), config_.key,
+                                                                current, after_order_store());
     if (s.kind == list_frame::OrderStore::Missing) {
         if (config_.missing_row_modal)
             dialogs::message(QStringLiteral("找不到该记录"), QString(), dialogs::None);
@@ -413,7 +417,8 @@ bool ListWindow::save_row_order()
         dialogs::notice(QStringLiteral("顺序保存失败：") + s.failure, dialogs::Exclamation, 3000);
         return false;
     }
-    for (int r = 0; r < list_->topLevelItemCount(); ++r) list_->topLevelItem(r)->setText(0, current[std::size_t(r)].value(0));
+    for (int r = 0; r < list_->topLevelItemCount(); ++r)
+        list_->topLevelItem(r)->setText(0, current[std::size_t(r)].value(0));
     return true;
 }
 

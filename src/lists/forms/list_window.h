@@ -46,6 +46,8 @@ public:
         list_frame::Margins margins;
         // A click on a column header sorts the list by that column.
         bool column_sort = false;
+        // A fifth mode button 审核.
+        bool audit_mode = false;
     };
 
     // panel: the main window's entry cells as the rules see them. A derived
@@ -69,7 +71,8 @@ public:
     virtual void combo_add_data();
     virtual void Combo1_Click();
     virtual void Option1_Click(int index);
-    void ListView1_Click();
+    virtual void ListView1_Click();
+    virtual void ListView1_DblClick() {}
     void Commdel_Click();
     // A click on the header of the column (0-based); runs only with column_sort.
     void ListView1_ColumnClick(int column);

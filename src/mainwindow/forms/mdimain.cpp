@@ -7,9 +7,9 @@
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/list_helpers.h"
 #include "mainwindow/maintenance.h"
-#include "mainwindow/update_check.h"
 #include "mainwindow/mdimain_start.h"
 #include "mainwindow/mod_mdimain_input.h"
+#include "mainwindow/update_check.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
@@ -32,7 +32,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
-
 
 using list_helpers::to_pixels;
 using list_helpers::to_twips;
@@ -203,7 +202,8 @@ void MDImain::MDIForm_Load()
     const db::RowSet grid = settings_store::grid();
     shell_.option_flags = mdimain_start::option_flags(settings_store::cell(grid, settings_store::cells::kOptionFlags));
     shell_.database_version = mdimain_start::version_text(
-        mdimain_start::database_version(registry::read(start_check::kRegistryVersionKey), settings_store::cell(grid, settings_store::cells::kDatabaseVersion)));
+        mdimain_start::database_version(registry::read(start_check::kRegistryVersionKey),
+                                        settings_store::cell(grid, settings_store::cells::kDatabaseVersion)));
 
     // The agreement, when needed; its refusal ends the program here.
     if (!start_check::version_registry_check(grid, [this] { return show_agreement(); })) {
@@ -529,6 +529,14 @@ std::optional<mod_mdimain_set::GridLayout> MDImain::mdimain_grid_set(QWidget* li
     apply_entry_panel(g->panel);
     refresh_status_bar();
     return g;
+}
+
+void MDImain::set_cell_shown(int i, bool shown)
+{
+    if (i < 0 || i >= row_count()) return;
+    Label1(i)->setVisible(shown);
+    Text1(i)->setVisible(shown);
+    Shape3(i)->setVisible(shown);
 }
 
 void MDImain::grid_audit_lock()

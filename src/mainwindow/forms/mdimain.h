@@ -143,6 +143,7 @@ public:
     QLabel* Label1(int i) const override { return entry_->Label1(i); }
     QLineEdit* Text1(int i) const override { return entry_->Text1(i); }
     QFrame* Shape3(int i) const { return entry_->Shape3(i); }
+    void set_cell_shown(int i, bool shown) override;
     QPushButton* Cmd_input() const { return entry_->Cmd_input(); }
     QComboBox* Combo1() const { return entry_->Combo1(); }
     QLabel* Label2() const { return entry_->Label2(); }
