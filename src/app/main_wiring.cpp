@@ -206,6 +206,7 @@ void cmd_input_click(MDImain& main, EntryPanelEvents& events)
     shell.loading_cells = was_loading;
 
     if (r.saved && target) target->apply_saved(r.outcome);
+    if (r.outcome.missing_items) main.set_missing_items(*r.outcome.missing_items);
     if (r.focus_cell >= 0 && r.focus_cell < panel.count()) panel.take_focus(r.focus_cell);
     main.refresh_status_bar();
     if (r.hold_button_ms > 0)

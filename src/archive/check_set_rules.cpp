@@ -9,8 +9,8 @@
 #include "entry/save_command.h"
 #include "inspection/classify.h"
 #include "platform/dialogs.h"
-#include "saving/data_input.h"
 #include "saving/key_is_free.h"
+#include "saving/size_check_savers.h"
 
 namespace window_rules {
 
@@ -164,10 +164,9 @@ WindowRules check_set_rules()
         return save_command::series_present(view);
     };
     r.prefill = prefill;
-    // save_size_check, sizedatachange, sizedatacheck
-    r.add = saving::add_not_available;
-    r.modify = saving::method_not_available;
-    r.audit = saving::method_not_available;
+    r.add = saving::save_size_check;
+    r.modify = saving::sizedatachange;
+    r.audit = saving::sizedatacheck;
     r.key_is_free = key_is_free;
     return r;
 }

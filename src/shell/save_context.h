@@ -65,8 +65,9 @@ struct SaveOutcome {
     SaveResult result = SaveResult::Failed;
     bool unavailable = false;  // the window's saver for this mode is not part of the program yet
     ListChange list_change = ListChange::None;
-    ListRow row;          // the line to append, or the new content of the picked line
-    int focus_cell = -1;  // a cell the saver wants the focus in, -1 for none
+    ListRow row;                       // the line to append, or the new content of the picked line
+    int focus_cell = -1;               // a cell the saver wants the focus in, -1 for none
+    std::optional<int> missing_items;  // items the open drawing still lacks, for Label10 (0 hides it)
 
     static SaveOutcome refused(int focus = -1)
     {
