@@ -1,16 +1,19 @@
-// Costs of a list window: filling 系统基础数据 with one category of 2,000 rows
-// out of 20,000, and storing the order of those rows, each beside the same
-// work done on one already-open connection with bare prepared statements.
+// Costs of the list windows: filling 系统基础数据 with one category of 2,000
+// rows out of 20,000, storing the order of those rows, and showing the archive
+// page of 项目设置 for a series of 5,000 drawings, each beside the same work
+// done on one already-open connection with bare prepared statements.
 //
 //   list_bench [runs]
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
 #include "app/main_wiring.h"
+#include "archive/forms/frm_size_check_set.h"
 #include "data/db_files.h"
 #include "lists/forms/frm_system_base_set.h"
 #include "mainwindow/forms/mdimain.h"
 #include "platform/db.h"
+#include "saving/table_structure_savers.h"
 #include "shipgen.h"
 
 #include <QApplication>
@@ -28,6 +31,7 @@ namespace {
 
 constexpr int kCategories = 10;
 constexpr int kPerCategory = 2000;
+constexpr int kDrawings = 5000;
 
 double time_us(const std::function<void()>& work)
 {
@@ -95,8 +99,9 @@ void make_rows(db::Connection& c)
         exec_or_die(c, QStringLiteral("INSERT INTO 基础资料 VALUES (?, '新增序列', ?, '')"), {k + 3, category(k)});
     for (int r = 1; r <= kPerCategory; ++r)
         for (int k = 0; k < kCategories; ++k)
-            exec_or_die(c, QStringLiteral("INSERT INTO 基础资料 VALUES (?, ?, ?, ?)"),
-                        {r, category(k), QStringLiteral("值%1").arg(r, 5, 10, QLatin1Char('0')), QStringLiteral("备注")});
+            exec_or_die(
+                c, QStringLiteral("INSERT INTO 基础资料 VALUES (?, ?, ?, ?)"),
+                {r, category(k), QStringLiteral("值%1").arg(r, 5, 10, QLatin1Char('0')), QStringLiteral("备注")});
     t.commit();
 }
 
@@ -131,6 +136,23 @@ void bare_store(db::Connection& c, sqlite3_stmt* st, const QString& list, int ro
     sqlite3_exec(c.handle(), "COMMIT", nullptr, nullptr, nullptr);
 }
 
+// A series with the default archive columns and 5,000 drawings.
+void make_archive(db::Connection& c)
+{
+    exec_or_die(c, QStringLiteral("INSERT INTO 基础资料 VALUES (1, '系列', 'S1', '')"));
+    c.close();
+    if (!saving::reset_tablewidth(QStringLiteral("S1"))) {
+        std::fprintf(stderr, "the archive table was not made\n");
+        std::exit(1);
+    }
+    c = fun_ml::connect(fun_ml::system_db_path());
+    db::Transaction t(c);
+    for (int r = 1; r <= kDrawings; ++r)
+        exec_or_die(c, QStringLiteral("INSERT INTO \"S1\" VALUES (?, 'S1', ?, ?, '', '', '')"),
+                    {r, QStringLiteral("零件%1").arg(r), QStringLiteral("TH%1").arg(r, 5, 10, QLatin1Char('0'))});
+    t.commit();
+}
+
 LoginResult administrator()
 {
     LoginResult login;
@@ -160,6 +182,7 @@ int main(int argc, char** argv)
     {
         db::Connection c = fun_ml::connect(sys);
         make_rows(c);
+        make_archive(c);
     }
 
     MDImain main(administrator());
@@ -178,9 +201,11 @@ int main(int argc, char** argv)
     db::Connection open = fun_ml::connect(sys);
     QTreeWidget bare_list;
     bare_list.setColumnCount(4);
-    sqlite3_stmt* read = prepare(open, QStringLiteral("SELECT * FROM \"基础资料\" WHERE \"系列\" = ? ORDER BY \"序号\""));
+    sqlite3_stmt* read =
+        prepare(open, QStringLiteral("SELECT * FROM \"基础资料\" WHERE \"系列\" = ? ORDER BY \"序号\""));
     bind_text(read, 1, shown);
-    const Pair fill = paired_medians(runs, [&] { w->Combo1_Click(); }, [&] { bare_fill(read, bare_list); });
+    const Pair fill = paired_medians(
+        runs, [&] { w->Combo1_Click(); }, [&] { bare_fill(read, bare_list); });
     sqlite3_finalize(read);
     if (w->ListView1()->topLevelItemCount() != kPerCategory) {
         std::fprintf(stderr, "the window lists %d rows\n", w->ListView1()->topLevelItemCount());
@@ -194,5 +219,23 @@ int main(int argc, char** argv)
         runs, [&] { w->save_row_order(); }, [&] { bare_store(open, update, shown, kPerCategory); });
     sqlite3_finalize(update);
     report("save_row_order, 2,000 rows", store, 1.3);
+
+    auto* archive = qobject_cast<Frm_size_check_set*>(main.load_window(QStringLiteral("Frm_size_check_set")));
+    if (!archive) {
+        std::fprintf(stderr, "项目设置 did not open\n");
+        return 1;
+    }
+    QTreeWidget bare_archive;
+    bare_archive.setColumnCount(7);
+    sqlite3_stmt* drawings = prepare(open, QStringLiteral("SELECT * FROM \"S1\" WHERE \"系列\" = ? ORDER BY \"序号\""));
+    bind_text(drawings, 1, QStringLiteral("S1"));
+    const Pair page = paired_medians(
+        runs, [&] { archive->Combo1_Click(); }, [&] { bare_fill(drawings, bare_archive); });
+    sqlite3_finalize(drawings);
+    if (archive->ListView1()->topLevelItemCount() != kDrawings) {
+        std::fprintf(stderr, "the archive page lists %d rows\n", archive->ListView1()->topLevelItemCount());
+        return 1;
+    }
+    report("archive page of 项目设置, 5,000 drawings", page, 2.0);
     return 0;
 }

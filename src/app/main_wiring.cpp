@@ -2,6 +2,7 @@
 
 #include "app/window_registry.h"
 #include "archive/forms/frm_product_name.h"
+#include "archive/forms/frm_size_check_set.h"
 #include "data/value_lists.h"
 #include "entry/forms/entry_panel_events.h"
 #include "entry/save_command.h"
@@ -168,6 +169,9 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     });
     main.register_window(QStringLiteral("Frm_system_product_require"), [events](ShellApi& m) -> QWidget* {
         return new Frm_system_product_require(m, &events->panel());
+    });
+    main.register_window(QStringLiteral("Frm_size_check_set"), [events](ShellApi& m) -> QWidget* {
+        return new Frm_size_check_set(m, &events->panel(), saving::reset_tablewidth);
     });
     build_menus(main);
     return events;

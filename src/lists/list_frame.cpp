@@ -6,6 +6,7 @@
 #include "platform/dialogs.h"
 #include "startup/rights.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace list_frame {
@@ -141,8 +142,9 @@ OrderStore store_order(db::Connection& c, const QString& table, const RowKey& ke
     QStringList conditions;
     for (const KeyColumn& k : key.columns) conditions << db::quote_ident(k.column) + QStringLiteral(" = ?");
     const QString t = db::quote_ident(table);
-    const QString sql = QStringLiteral("UPDATE %1 SET \"序号\" = ? WHERE rowid = (SELECT rowid FROM %1 WHERE %2 "
-                                       "ORDER BY rowid LIMIT 1)")
+    const QString sql = QStringLiteral(
+                            "UPDATE %1 SET \"序号\" = ? WHERE rowid = (SELECT rowid FROM %1 WHERE %2 "
+                            "ORDER BY rowid LIMIT 1)")
                             .arg(t, conditions.join(QStringLiteral(" AND ")));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::vector<db::Value> params;
@@ -155,8 +157,8 @@ OrderStore store_order(db::Connection& c, const QString& table, const RowKey& ke
     return {};
 }
 
-OrderStore save_row_order(const QString& path, const QString& table, const RowKey& key,
-                          const std::vector<Line>& lines, const AfterStore& after)
+OrderStore save_row_order(const QString& path, const QString& table, const RowKey& key, const std::vector<Line>& lines,
+                          const AfterStore& after)
 {
     saver_kit::Notices notices;
     OrderStore s;
@@ -182,7 +184,7 @@ void Box::show() const
     if (modal)
         dialogs::message(text, QString(), icon);
     else
-        dialogs::notice(text, icon, timeout_ms);
+        dialogs::notice(text, icon, timeout_ms, caption);
 }
 
 namespace {
@@ -319,6 +321,68 @@ bool delete_all(const ListState& list, const DeleteSteps& steps, DeleteOutcome& 
     return true;
 }
 
+bool delete_in_transaction(db::Connection& c, const ListState& list, const DeleteSteps& steps, int line, QString& what)
+{
+    db::Transaction t(c);
+    if (!t.active()) {
+        what = c.error();
+        return false;
+    }
+    if (steps.delete_line && !steps.delete_line(c, list, line, what)) return false;
+    if (!t.commit()) {
+        what = c.error();
+        return false;
+    }
+    return true;
+}
+
+// Deletes one line in a transaction of its own.
+bool delete_one(const ListState& list, const DeleteSteps& steps, int line, QString& what)
+{
+    db::Connection c = fun_ml::connect(steps.path);
+    if (!c.isOpen()) {
+        what = c.error();
+        return false;
+    }
+    if (steps.before_begin && !steps.before_begin(c, what)) return false;
+    const bool deleted = delete_in_transaction(c, list, steps, line, what);
+    if (steps.after_end) steps.after_end(c);
+    return deleted;
+}
+
+// The line-by-line walk: it stops at a refusal, a No or a failure, and keeps
+// what it deleted before.
+void walk_lines(const ListState& list, const DeleteSteps& steps, DeleteOutcome& out)
+{
+    for (int i = int(list.lines.size()) - 1; i >= 0; --i) {
+        if (!is_ticked(list, i)) continue;
+        if (steps.refuse_line)
+            if (const std::optional<Box> refusal = steps.refuse_line(list, i)) {
+                refusal->show();
+                break;
+            }
+        if (steps.confirm_line && !steps.confirm_line(list, i)) break;
+        QString what;
+        if (!delete_one(list, steps, i, what)) {
+            tell_failure(what);
+            break;
+        }
+        out.removed.push_back(i);
+        out.deleted.push_back(list.lines[std::size_t(i)]);
+    }
+    for (int i = 0; i < int(list.lines.size()); ++i)
+        if (std::find(out.removed.begin(), out.removed.end(), i) == out.removed.end())
+            out.lines.push_back(list.lines[std::size_t(i)]);
+    if (out.removed.empty()) return;
+    if (steps.renumber) renumber(out.lines);
+    if (!steps.store_order) return;
+    const OrderStore s = save_row_order(steps.path, steps.table, steps.key, out.lines, steps.after_store);
+    if (s.kind == OrderStore::Missing)
+        dialogs::notice(QStringLiteral("找不到该记录"), dialogs::None, 800);
+    else if (s.kind == OrderStore::Failed)
+        dialogs::notice(QStringLiteral("顺序保存失败：") + s.failure, dialogs::Exclamation, 3000);
+}
+
 }  // namespace
 
 DeleteOutcome run_delete(ShellState& shell, const ListState& list, const DeleteSteps& steps)
@@ -326,6 +390,14 @@ DeleteOutcome run_delete(ShellState& shell, const ListState& list, const DeleteS
     DeleteOutcome out;
     if (!list.delete_mode) return out;
     if (!guards_pass(shell, list, steps, out)) return out;
+    out.focus_list = true;
+    if (steps.line_by_line) {
+        walk_lines(list, steps, out);
+        if (out.removed.empty()) return out;
+        out.kind = DeleteOutcome::Deleted;
+        use_log::write_use_log(shell.use_log_entry());
+        return out;
+    }
 
     // Every ticked line passes its refusals before anything is deleted.
     out.kind = DeleteOutcome::Refused;

@@ -111,8 +111,8 @@ OrderStore store_order(db::Connection& c, const QString& table, const RowKey& ke
 using AfterStore = std::function<bool(db::Connection&, saver_kit::Notices&, QString& what)>;
 
 // The same in one transaction of its own: a missing row or a failure stores nothing.
-OrderStore save_row_order(const QString& path, const QString& table, const RowKey& key,
-                          const std::vector<Line>& lines, const AfterStore& after = nullptr);
+OrderStore save_row_order(const QString& path, const QString& table, const RowKey& key, const std::vector<Line>& lines,
+                          const AfterStore& after = nullptr);
 
 // The refusals of a move of the window's own, after the empty-list check and
 // before the first/last test (each shows its notice and returns true).
@@ -134,7 +134,8 @@ struct Box {
     QString text;
     bool modal = false;
     int timeout_ms = 0;
-    int icon = 0;  // dialogs icon
+    int icon = 0;                 // dialogs icon
+    QString caption = QString();  // a notice's own caption; empty: the program's file name
     void show() const;
 };
 
@@ -153,7 +154,7 @@ struct DeleteSteps {
     // The stored rows of the category: their count, or the failure of the read.
     // Empty: no count check.
     std::function<std::optional<int>(const ListState&, QString& failure)> stored_count;
-    std::function<Box(const ListState&)> no_stored_rows;              // none stored
+    std::function<Box(const ListState&)> no_stored_rows;             // none stored
     std::function<Box(const ListState&, int stored)> count_differs;  // stored ≠ shown
     bool ticks_after_confirmation = false;
     Box nothing_ticked{QStringLiteral("请勾选要删除的数据"), false, 1500};
@@ -171,14 +172,26 @@ struct DeleteSteps {
     bool store_order = true;
     // A write of the window's own after the stored order, in the same transaction.
     AfterStore after_store;
+
+    // Line by line: each ticked line, from the last to the first, passes its
+    // refusal and its own question (confirm_line) and is then deleted in a
+    // transaction of its own, so that a stop at a later line keeps the lines
+    // already deleted; the renumbering, the stored order and the usage-log row
+    // follow for what was deleted.
+    bool line_by_line = false;
+    std::function<bool(const ListState&, int line)> confirm_line;
+    // Around each line's transaction: work that cannot run inside one (a file
+    // attached to the connection, and detached again).
+    std::function<bool(db::Connection&, QString& what)> before_begin;
+    std::function<void(db::Connection&)> after_end;
 };
 
 struct DeleteOutcome {
     enum Kind { NotDeleteMode, Refused, Cancelled, Failed, Deleted } kind = NotDeleteMode;
-    std::vector<int> removed;  // indices of the deleted lines, highest first
-    std::vector<Line> deleted; // the deleted lines, in the same order
-    std::vector<Line> lines;   // the lines that remain, renumbered
-    bool focus_list = false;   // the list takes the focus
+    std::vector<int> removed;   // indices of the deleted lines, highest first
+    std::vector<Line> deleted;  // the deleted lines, in the same order
+    std::vector<Line> lines;    // the lines that remain, renumbered
+    bool focus_list = false;    // the list takes the focus
 };
 
 // The delete chain: the mode, an empty list, the right and administrator

@@ -374,7 +374,7 @@ void ListWindow::replace_rows(const std::vector<list_frame::Line>& lines)
 std::optional<ListWindow::Picked> ListWindow::picked_row(const list_frame::Line& line) const
 {
     const db::RowSet rows =
-        statement::read(fun_ml::system_db_path(), statement::select(current_table(), config_.key.values_of(line)));
+        statement::read(fun_ml::system_db_path(), statement::select(current_table(), row_key().values_of(line)));
     if (rows.failed() || rows.isEmpty()) return std::nullopt;
     Picked p;
     for (int f = 0; f < rows.fieldCount(); ++f) p.cells << rows.text(f, 0);
@@ -404,8 +404,8 @@ bool ListWindow::save_row_order()
 {
     std::vector<list_frame::Line> current = lines();
     list_frame::renumber(current);
-    const list_frame::OrderStore s = list_frame::save_row_order(fun_ml::system_db_path(), current_table(), config_.key,
-                                                                current, after_order_store());
+    const list_frame::OrderStore s =
+        list_frame::save_row_order(fun_ml::system_db_path(), current_table(), row_key(), current, after_order_store());
     if (s.kind == list_frame::OrderStore::Missing) {
         if (config_.missing_row_modal)
             dialogs::message(QStringLiteral("找不到该记录"), QString(), dialogs::None);
@@ -457,7 +457,7 @@ void ListWindow::run_move(list_frame::Direction direction)
     }
     const std::vector<list_frame::Line> moved = list_frame::moved_lines(lines(), selected, m.to);
     const list_frame::OrderStore s =
-        list_frame::save_row_order(fun_ml::system_db_path(), current_table(), config_.key, moved, after_order_store());
+        list_frame::save_row_order(fun_ml::system_db_path(), current_table(), row_key(), moved, after_order_store());
     if (s.kind == list_frame::OrderStore::Stored) {
         set_lines(moved, m.to);
     } else if (s.kind == list_frame::OrderStore::Missing) {

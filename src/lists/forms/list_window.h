@@ -105,6 +105,8 @@ protected:
 
     // The table the lines are stored in now (a window with pages names the page's).
     virtual QString current_table() const { return config_.table; }
+    // The key by which a line finds its stored row now.
+    virtual list_frame::RowKey row_key() const { return config_.key; }
     // The rows of the category shown; the default reads the table by 系列.
     virtual db::RowSet category_rows(const QString& category) const;
     // A move's refusals of the window's own, and its write after the stored order.
