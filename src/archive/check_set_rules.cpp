@@ -134,6 +134,7 @@ int prefill(const ShellState& shell, saving::EntryCells& cells, const saving::Wi
     save_command::put_cell(cells, 0, next);
     if (shell.sub_page != kItems) return -1;
     save_command::put_cell(cells, 14, fun_ml::status_panel_value(shell.drawing_panel()));
+    save_command::put_cell(cells, 15, shell.current_series);
     return 1;
 }
 
