@@ -210,14 +210,11 @@ list_frame::DeleteSteps delete_steps(const Page& page)
                                    dialogs::Exclamation);
     };
     steps.before_begin = [](db::Connection& c, QString& what) {
-        const QString key = fun_ml::db_password();
-        const QString attach_key = key.isEmpty() ? QString() : QStringLiteral("x'") + key + QLatin1Char('\'');
-        if (c.exec(QStringLiteral("ATTACH DATABASE ? AS size KEY ?"), {fun_ml::size_db_path(), attach_key}))
-            return true;
+        if (fun_ml::attach(c, fun_ml::size_db_path(), QStringLiteral("size"))) return true;
         what = c.error();
         return false;
     };
-    steps.after_end = [](db::Connection& c) { c.exec(QStringLiteral("DETACH DATABASE size")); };
+    steps.after_end = [](db::Connection& c) { fun_ml::detach(c, QStringLiteral("size")); };
     steps.delete_line = [series, drawing_column](db::Connection& c, const list_frame::ListState& list, int line,
                                                  QString& what) {
         return delete_drawing(c, series, list.lines[std::size_t(line)].value(drawing_column), what);

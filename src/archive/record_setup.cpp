@@ -117,10 +117,7 @@ Setup create_both(const ShellState& shell, const QString& drawing, const std::ve
 
     db::Connection c = fun_ml::connect(fun_ml::size_db_path());
     if (!c.isOpen()) return failed(c);
-    const QString key = fun_ml::db_password();
-    const QString attach_key = key.isEmpty() ? QString() : QStringLiteral("x'") + key + QLatin1Char('\'');
-    if (!c.exec(QStringLiteral("ATTACH DATABASE ? AS %1 KEY ?").arg(quote_ident(kSystemSchema)),
-                {fun_ml::system_db_path(), attach_key})) {
+    if (!fun_ml::attach(c, fun_ml::system_db_path(), kSystemSchema)) {
         const Setup s = failed(c);
         c.close();
         return s;
@@ -154,8 +151,7 @@ Setup create_both(const ShellState& shell, const QString& drawing, const std::ve
             return Setup::Ready;
         }();
     }
-    // The connection goes back to the others only without the attached file.
-    if (!c.exec(QStringLiteral("DETACH DATABASE %1").arg(quote_ident(kSystemSchema)))) c.close();
+    fun_ml::detach(c, kSystemSchema);
     return result;
 }
 

@@ -44,4 +44,16 @@ db::Connection connect(const QString& path)
     return db::Connection::open(path, db_password());
 }
 
+bool attach(db::Connection& c, const QString& path, const QString& alias)
+{
+    const QString key = db_password();
+    const QString raw_key = key.isEmpty() ? QString() : QStringLiteral("x'") + key + QLatin1Char('\'');
+    return c.exec(QStringLiteral("ATTACH DATABASE ? AS %1 KEY ?").arg(db::quote_ident(alias)), {path, raw_key});
+}
+
+void detach(db::Connection& c, const QString& alias)
+{
+    if (!c.exec(QStringLiteral("DETACH DATABASE %1").arg(db::quote_ident(alias)))) c.close();
+}
+
 }  // namespace fun_ml

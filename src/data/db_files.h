@@ -17,4 +17,12 @@ QString size_db_path();    // sizedata.mdb in the program folder
 // Opens a database file with the key; check isOpen().
 db::Connection connect(const QString& path);
 
+// Attaches the other database file under `alias`, with the key, so that one
+// transaction commits both files; false when it could not be attached (the
+// connection's error tells why). Attaching is refused inside a transaction.
+bool attach(db::Connection& c, const QString& path, const QString& alias);
+// Detaches it again. A connection that would keep the file attached is
+// closed, so that it never goes back to the idle ones that way.
+void detach(db::Connection& c, const QString& alias);
+
 }  // namespace fun_ml
