@@ -138,9 +138,9 @@ TEST(ProcessSettingsDialog, StepsStoredFromButtonSevenAndTheCurrentStepMarksItem
             EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
             QTreeWidget* list = records->ListView2();
             ASSERT_EQ(list->topLevelItemCount(), 2);
-            EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("2"));
-            EXPECT_EQ(list->topLevelItem(1)->text(4), QStringLiteral("3"));
-            EXPECT_EQ(list->topLevelItem(1)->text(6), QStringLiteral("first-a"));
+            QStringList second;
+            for (int col = 0; col < 7; ++col) second << list->topLevelItem(1)->text(col);
+            EXPECT_EQ(second, (QStringList{"2", "数据记录", "A1", "2", "3", "3", "first-a"}));
             EXPECT_EQ(shell.command_path, QStringLiteral("过程参数\\新增"));
 
             // 反选: entries 1 and 3 off, 2 on.
@@ -164,6 +164,7 @@ TEST(ProcessSettingsDialog, StepsStoredFromButtonSevenAndTheCurrentStepMarksItem
             EXPECT_TRUE(d.grab().save(QStringLiteral("screenshots/frm_size_xuncheck_set.png")));
             QTest::mouseClick(d.Command2(), Qt::LeftButton);
             EXPECT_FALSE(d.isVisible());
+            EXPECT_TRUE(shell.command_path.isEmpty()) << "emptied by the dialog as it closes";
         });
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shell.command_path.isEmpty());
