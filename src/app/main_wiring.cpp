@@ -13,6 +13,7 @@
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/forms/mdimain.h"
 #include "records/forms/frm_size_input.h"
+#include "records/forms/frm_size_xuncheck_set.h"
 #include "recordsetup/forms/frm_size_base_set.h"
 #include "recordsetup/forms/frm_size_name_set.h"
 #include "saving/table_structure_savers.h"
@@ -152,6 +153,8 @@ EntryPanelEvents* wire_main_window(MDImain& main)
         records->set_value_lists([](const QString& name) { return value_lists::series_name_list(name); });
         return records;
     });
+    main.register_window(QStringLiteral("Frm_size_xuncheck_set"),
+                         [](ShellApi& m) -> QWidget* { return new Frm_size_xuncheck_set(m); });
     main.register_window(QStringLiteral("Frm_system_base_set"), [events](ShellApi& m) -> QWidget* {
         return new Frm_system_base_set(m, &events->panel());
     });

@@ -326,6 +326,16 @@ void Frm_size_input::xuncheck_records()
     fill(list2_, size_input::xuncheck_records(main_.shell()));
 }
 
+void Frm_size_input::append_process_row(const saving::ListRow& row)
+{
+    list2_->addTopLevelItem(make_item(row, list2_));
+}
+
+int Frm_size_input::process_row_count() const
+{
+    return list2_->topLevelItemCount();
+}
+
 void Frm_size_input::textcolourchange()
 {
     if (panel_) size_input::textcolourchange(*panel_, main_.shell(), value_lists_);

@@ -61,6 +61,9 @@ public:
                         const db::RowSet& colour_rows, const db::RowSet& value_list);
     // Refills the process list.
     Q_INVOKABLE void xuncheck_records();
+    // A process row stored by the process settings dialog, added once it has committed.
+    void append_process_row(const saving::ListRow& row);
+    int process_row_count() const;
     // Re-checks and recolours the item cells of the entry panel.
     Q_INVOKABLE void textcolourchange();
 

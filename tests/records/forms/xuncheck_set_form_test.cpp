@@ -1,0 +1,196 @@
+// The process settings dialog as the program opens it: toolbar button 7 of the
+// record window over an open drawing; steps stored into the process list, the
+// digit filter of the number boxes, 反选, and the current step marking the
+// item cells that it does not inspect.
+#include "app/main_wiring.h"
+#include "archive/forms/frm_product_name.h"
+#include "mainwindow/forms/mdimain.h"
+#include "platform/dialogs.h"
+#include "records/forms/frm_size_input.h"
+#include "records/forms/frm_size_xuncheck_set.h"
+#include "support/drawing_fixture.h"
+#include "support/gui_app.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+LoginResult inspector()
+{
+    LoginResult login;
+    login.operator_id = 1;
+    login.department = QStringLiteral("质检");
+    login.user_name = QStringLiteral("张三");
+    login.role = QStringLiteral("系统管理员");
+    login.authority = QString(125, QLatin1Char('1'));
+    return login;
+}
+
+// Runs `drive` on the first modal dialog of class W that comes up while
+// `open` runs; false when none came up.
+template <class W>
+bool with_modal(const std::function<void()>& open, const std::function<void(W&)>& drive)
+{
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
+        if (!w) return;
+        poll.stop();
+        seen = true;
+        drive(*w);
+        if (w->isVisible()) w->reject();
+    });
+    poll.start();
+    QTimer::singleShot(5000, &poll, &QTimer::stop);
+    open();
+    return seen;
+}
+
+bool open_drawing(MDImain& main, const QString& drawing)
+{
+    QAction* item = main.menuBar()->findChild<QAction*>(QStringLiteral("product_report_0"));
+    if (!item || !item->isEnabled()) return false;
+    return with_modal<Frm_product_name>([item] { item->trigger(); },
+                                        [&drawing](Frm_product_name& picker) {
+                                            QTreeWidget* list = picker.ListView1();
+                                            for (int r = 0; r < list->topLevelItemCount(); ++r)
+                                                if (list->topLevelItem(r)->text(3) == drawing)
+                                                    list->setCurrentItem(list->topLevelItem(r));
+                                            picker.ListView1_DblClick();
+                                        });
+}
+
+QStringList items_of(MDImain& main)
+{
+    return {main.Text1(2)->text(), main.Text1(3)->text(), main.Text1(4)->text()};
+}
+
+TEST(ProcessSettingsDialog, StepsStoredFromButtonSevenAndTheCurrentStepMarksItems)
+{
+    ensure_gui_app();
+    ProgramFolder home;
+    fixture::build(home);
+    dialogs::Recorder rec;
+    MDImain main(inspector());
+    main.set_agreement([] { return true; });
+    main_wiring::wire_main_window(main);
+    main.resize(1400, 900);
+    main.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(open_drawing(main, QStringLiteral("A1"))) << rec.texts().join('|').toStdString();
+    Frm_size_input* records = main.window<Frm_size_input>();
+    ASSERT_NE(records, nullptr);
+    ShellState& shell = main.shell();
+    ASSERT_EQ(records->process_row_count(), 0);
+    for (int i = 2; i <= 4; ++i) main.Text1(i)->setText(QStringLiteral("9"));
+    rec.clear();
+
+    const bool shown = with_modal<Frm_size_xuncheck_set>(
+        [records] { records->button(7)->trigger(); },
+        [&](Frm_size_xuncheck_set& d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("过程设置"));
+            EXPECT_EQ(shell.command_path, QStringLiteral("打开"));
+            ASSERT_EQ(d.List1()->count(), 3);
+            EXPECT_EQ(d.List1()->item(2)->text(), QStringLiteral("3"));
+            EXPECT_EQ(d.Text1(0)->text(), QStringLiteral("0"));
+            EXPECT_EQ(d.Shape1(1)->geometry(), d.Text1(1)->geometry().adjusted(-1, -1, 1, 1));
+
+            // Only digits reach the number boxes: typed, pasted or from an input method.
+            QLineEdit* step = d.Text1(1);
+            step->setFocus();
+            QTest::keyClicks(step, QStringLiteral("a1b."));
+            EXPECT_EQ(step->text(), QStringLiteral("1"));
+            QTest::keyClick(step, Qt::Key_Backspace);
+            EXPECT_TRUE(step->text().isEmpty());
+            QApplication::clipboard()->setText(QStringLiteral("x2 y"));
+            step->paste();
+            EXPECT_EQ(step->text(), QStringLiteral("2"));
+            QInputMethodEvent ime(QString(), {});
+            ime.setCommitString(QStringLiteral("中3"));
+            QApplication::sendEvent(step, &ime);
+            EXPECT_EQ(step->text(), QStringLiteral("23"));
+            step->setText(QStringLiteral("2"));
+            QTest::keyClicks(d.Text1_note(), QStringLiteral("first-a"));
+            EXPECT_EQ(d.Text1_note()->toPlainText(), QStringLiteral("first-a"));
+
+            // Items 1 and 3 of step 2 join the record window's process list.
+            d.List1()->item(0)->setSelected(true);
+            d.List1()->item(2)->setSelected(true);
+            QTest::mouseClick(d.Command1(), Qt::LeftButton);
+            EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
+            QTreeWidget* list = records->ListView2();
+            ASSERT_EQ(list->topLevelItemCount(), 2);
+            QStringList second;
+            for (int col = 0; col < 7; ++col) second << list->topLevelItem(1)->text(col);
+            EXPECT_EQ(second, (QStringList{"2", "数据记录", "A1", "2", "3", "3", "first-a"}));
+            EXPECT_EQ(shell.command_path, QStringLiteral("过程参数\\新增"));
+
+            // 反选: entries 1 and 3 off, 2 on.
+            QTest::mouseClick(d.Command3(), Qt::LeftButton);
+            EXPECT_FALSE(d.List1()->item(0)->isSelected());
+            EXPECT_TRUE(d.List1()->item(1)->isSelected());
+            EXPECT_FALSE(d.List1()->item(2)->isSelected());
+
+            // The current step: items it does not inspect get "/"; step 0 empties them all.
+            QLineEdit* current = d.Text1(0);
+            current->selectAll();
+            QTest::keyClicks(current, QStringLiteral("2"));
+            EXPECT_EQ(shell.process_number(), QStringLiteral("2"));
+            EXPECT_EQ(items_of(main), (QStringList{"", "/", ""}));
+            QTest::keyClick(current, Qt::Key_Backspace);
+            EXPECT_EQ(shell.process_number(), QStringLiteral("0"));
+            EXPECT_EQ(items_of(main), (QStringList{"", "", ""}));
+            QTest::keyClicks(current, QStringLiteral("2"));
+
+            QDir().mkpath(QStringLiteral("screenshots"));
+            EXPECT_TRUE(d.grab().save(QStringLiteral("screenshots/frm_size_xuncheck_set.png")));
+            QTest::mouseClick(d.Command2(), Qt::LeftButton);
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_TRUE(shell.command_path.isEmpty()) << "emptied by the dialog as it closes";
+        });
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shell.command_path.isEmpty());
+    EXPECT_EQ(shell.process_number(), QStringLiteral("2")) << "the current step outlives the dialog";
+
+    db::Connection c = fun_ml::connect(home.system_db());
+    const db::RowSet rows =
+        c.query(QStringLiteral("SELECT 序号, 工序编号, 检验序号, 项目编号 FROM 过程参数 ORDER BY 序号"));
+    ASSERT_EQ(rows.recordCount(), 2);
+    EXPECT_EQ(rows.text(2, 0) + rows.text(2, 1), QStringLiteral("13"));
+
+    // Opened again: the current step is shown, the step and note start empty;
+    // a 保存 outside 新增 stores nothing.
+    records->select_mode(2);
+    rec.clear();
+    ASSERT_TRUE(with_modal<Frm_size_xuncheck_set>([records] { records->button(7)->trigger(); },
+                                                  [&](Frm_size_xuncheck_set& d) {
+                                                      EXPECT_EQ(d.Text1(0)->text(), QStringLiteral("2"));
+                                                      EXPECT_TRUE(d.Text1(1)->text().isEmpty());
+                                                      d.Text1(1)->setText(QStringLiteral("3"));
+                                                      d.List1()->item(1)->setSelected(true);
+                                                      d.Command1_Click();
+                                                  }));
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("仅新增可以录入过程参数")});
+    EXPECT_EQ(records->process_row_count(), 2);
+    main.set_close_switch(false);
+}
+
+}  // namespace
