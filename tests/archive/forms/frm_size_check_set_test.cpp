@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 
@@ -167,6 +168,57 @@ TEST_F(CheckSetWindow, ADoubleClickOnADrawingNotAuditedStaysOnTheArchivePage)
     EXPECT_EQ(main->shell().sub_page, QStringLiteral("档案目录"));
     EXPECT_TRUE(main->shell().drawing_number.isEmpty());
     EXPECT_EQ(w->ListView1()->topLevelItemCount(), 4);
+}
+
+TEST_F(CheckSetWindow, TheMainWindowsMovesReorderTheArchiveAndStoreIt)
+{
+    Frm_size_check_set* w = open();
+    ASSERT_NE(w, nullptr);
+    ListWindowTest::select(w->ListView1(), 1);
+    main->Cmd_up_Click();
+    EXPECT_EQ(column(w, 3), (QStringList{"A2", "A1", "A3", "A4"})) << notices().join('|').toStdString();
+    EXPECT_EQ(column(w, 0), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(count(QStringLiteral("SELECT 序号 FROM S1 WHERE 图号 = 'A3'")), 3) << "1, 2, 2, 3 stored as 1…4";
+    EXPECT_EQ(w->selected_line(), 0);
+
+    // A line whose row is gone stores nothing and the list keeps its order.
+    w->ListView1()->topLevelItem(3)->setText(3, QStringLiteral("ZZ"));
+    ListWindowTest::select(w->ListView1(), 2);
+    rec.calls.clear();
+    main->Cmd_down_Click();
+    EXPECT_TRUE(notices().contains(QStringLiteral("找不到该记录")));
+    EXPECT_EQ(column(w, 3), (QStringList{"A2", "A1", "A3", "ZZ"}));
+    EXPECT_EQ(count(QStringLiteral("SELECT 序号 FROM S1 WHERE 图号 = 'A3'")), 3);
+
+    w->select_mode(2);
+    rec.calls.clear();
+    main->Cmd_up_Click();
+    EXPECT_EQ(notices(), QStringList{QStringLiteral("仅在选中新增后才执行命令")});
+}
+
+TEST_F(CheckSetWindow, ADeletedDrawingLeavesTheListRenumberedWithOneLogRow)
+{
+    Frm_size_check_set* w = open();
+    ASSERT_NE(w, nullptr);
+    w->select_mode(3);
+    EXPECT_TRUE(w->Commdel()->isVisible());
+    ListWindowTest::tick(w->ListView1(), 2);
+    const int logged = count(QStringLiteral("SELECT count(*) FROM 使用日志"));
+    rec.yes_no = {true, true};
+    w->Commdel_Click();
+    EXPECT_EQ(column(w, 3), (QStringList{"A1", "A2", "A4"})) << notices().join('|').toStdString();
+    EXPECT_EQ(column(w, 0), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM S1 WHERE 图号 = 'A3'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 使用日志")), logged + 1);
+    EXPECT_EQ(w->selected_line(), 0);
+
+    // An audited drawing stays, with its notice.
+    ListWindowTest::tick(w->ListView1(), 2);
+    rec.calls.clear();
+    rec.yes_no = {true, true};
+    w->Commdel_Click();
+    EXPECT_TRUE(notices().contains(QStringLiteral("A4数据已审核，需反审后才能删除")));
+    EXPECT_EQ(w->ListView1()->topLevelItemCount(), 3);
 }
 
 }  // namespace
