@@ -11,6 +11,8 @@
 
 #include <QSet>
 
+#include <sqlcipher/sqlite3.h>
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -44,6 +46,13 @@ std::optional<qint16> serial_of(const QString& text)
 QDate date_of(const QString& text)
 {
     return QDate::fromString(text.trimmed(), Qt::ISODate);
+}
+
+// Whether the transaction is still open after a statement failed: some
+// failures (a full disk, an I/O error) roll it back whole.
+bool still_in_transaction(db::Connection& c)
+{
+    return sqlite3_get_autocommit(c.handle()) == 0;
 }
 
 void tell_failure(const QString& what)
@@ -99,29 +108,20 @@ Audit audit_state(db::Connection& c, const QString& table, const QDate& date, qi
 
 // ---- One record ---------------------------------------------------------------
 
+enum class Step { Deleted, DeleteFailed, RenumberFailed };
+
 // Deletes the record (date, serial) and, when exactly that one row went, closes
-// the gap; both or neither. `gone` is the number of rows deleted.
-bool delete_record(db::Connection& c, const QString& table, const QDate& date, qint16 serial, qint64& gone,
-                   QString& error)
+// the gap behind it. A delete that fails changes nothing (a statement is undone
+// on its own); a closing up that fails leaves a gap, and the caller then gives
+// up the whole run. `gone` is the number of rows deleted.
+Step delete_record(db::Connection& c, const QString& table, const QDate& date, qint16 serial, qint64& gone)
 {
-    const QString sp = QStringLiteral("record_delete");
-    if (!c.exec(QStringLiteral("SAVEPOINT ") + sp)) {
-        error = c.error();
-        return false;
-    }
     const statement::Statement del =
         statement::remove(table, {{kDate, date.toString(Qt::ISODate)}, {kSerial, int(serial)}});
-    bool ok = statement::run(c, del);
-    if (ok) {
-        gone = c.changes();
-        if (gone == 1) ok = renumber_after_delete(c, date, serial, table);
-    }
-    if (!ok) {
-        error = c.error();
-        c.exec(QStringLiteral("ROLLBACK TO ") + sp);
-    }
-    c.exec(QStringLiteral("RELEASE ") + sp);
-    return ok;
+    if (!statement::run(c, del)) return Step::DeleteFailed;
+    gone = c.changes();
+    if (gone == 1 && !renumber_after_delete(c, date, serial, table)) return Step::RenumberFailed;
+    return Step::Deleted;
 }
 
 // The lines of a run. Each line's 序号 and 日期 are read once; the numbers then
@@ -285,10 +285,13 @@ Outcome delete_records(ShellState& shell, const ListState& list)
                 }
             }
             qint64 gone = 0;
-            QString error;
-            if (!delete_record(c, table, date, *serial, gone, error)) {
+            const Step step = delete_record(c, table, date, *serial, gone);
+            // A record deleted without its gap closed must not be committed.
+            if (step == Step::RenumberFailed) return SaveResult::Failed;
+            if (step == Step::DeleteFailed) {
+                if (!still_in_transaction(c)) return SaveResult::Failed;
                 notices.notice(QStringLiteral("序号") + QString::number(*serial) + QStringLiteral("（") +
-                                   date.toString(Qt::ISODate) + QStringLiteral("）删除失败：") + error,
+                                   date.toString(Qt::ISODate) + QStringLiteral("）删除失败：") + c.error(),
                                dialogs::Exclamation, 3000);
                 continue;
             }
@@ -325,6 +328,7 @@ Outcome delete_process_rows(ShellState& shell, const ListState& list)
                                                                {QStringLiteral("工序编号"), step},
                                                                {QStringLiteral("检验序号"), item}});
             if (!statement::run(c, del)) {
+                if (!still_in_transaction(c)) return SaveResult::Failed;
                 notices.notice(QStringLiteral("第%1行删除失败：").arg(i + 1) + c.error(), dialogs::Exclamation, 3000);
                 continue;
             }

@@ -3,9 +3,10 @@
 // drawing (page 过程参数). The rules decide and write; the window hands in what
 // its list shows and applies the outcome.
 //
-// Records go from the last ticked line up. Each record's delete and the
-// closing up of the later 序号 of its date are one step of the run's single
-// transaction: a step that fails is undone on its own and its line stays.
+// Records go from the last ticked line up, all in one transaction. A record's
+// delete and the closing up of the later 序号 of its date commit together: a
+// delete that fails is undone on its own and its line stays, a closing up
+// that fails gives up the whole run.
 // Audited records stop the run (by day for a dated drawing, by record for one
 // kept without dates); what was deleted before the stop stays deleted. The
 // list changes only once the run has committed, and one usage-log row is

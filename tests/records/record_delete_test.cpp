@@ -304,7 +304,7 @@ TEST_F(RecordDelete, AnUnreadableLineIsSkippedAndNoOtherLinesValuesAreUsed)
     EXPECT_EQ(log_rows(), 1);
 }
 
-TEST_F(RecordDelete, AFailingStatementKeepsItsRecordWithItsNumbersAndTheRunGoesOn)
+TEST_F(RecordDelete, AFailingDeleteKeepsItsRecordAndAFailingClosingUpGivesUpTheRun)
 {
     add_records(fixture::today_text(), 6);
     // The delete of r4 is refused.
@@ -318,16 +318,20 @@ TEST_F(RecordDelete, AFailingStatementKeepsItsRecordWithItsNumbersAndTheRunGoesO
     EXPECT_TRUE(dialogs.calls[1].text.startsWith(QStringLiteral("序号4（") + fixture::today_text()));
     EXPECT_TRUE(dialogs.calls[1].text.contains(QStringLiteral("record locked")));
 
-    // The closing up of r6 is refused: the delete of r5 is undone with it.
+    // The closing up of r6 is refused: the run gives up whole, nothing is deleted.
     exec_sql(home.size_db(), QStringLiteral("DROP TRIGGER keep_r4; CREATE TRIGGER keep_r6 BEFORE UPDATE ON D1 "
                                             "WHEN old.tab1 = 'r6' BEGIN SELECT RAISE(ABORT, 'number locked'); END;"));
     dialogs.clear();
-    const Outcome again = run(state({2, 3}));
-    EXPECT_EQ(again.removed.size(), 0u);
-    EXPECT_EQ(tags(again.lines), (QStringList{"1:r1", "2:r3", "3:r4", "4:r6"}));
-    expect_consistent(again);
-    EXPECT_EQ(dialogs.texts().filter(QStringLiteral("number locked")).size(), 2);
-    EXPECT_EQ(log_rows(), 2);
+    const record_delete::ListState s = state({1, 3});
+    const Outcome again = run(s);
+    EXPECT_EQ(again.kind, Outcome::Failed);
+    EXPECT_TRUE(again.removed.empty());
+    EXPECT_EQ(again.lines, s.lines);
+    EXPECT_EQ(tags(listed()), (QStringList{"1:r1", "2:r3", "3:r4", "4:r6"}));
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_TRUE(dialogs.calls[1].text.startsWith(QStringLiteral("删除失败，数据未改变：")));
+    EXPECT_TRUE(dialogs.calls[1].text.contains(QStringLiteral("number locked")));
+    EXPECT_EQ(log_rows(), 1);
 }
 
 TEST_F(RecordDelete, ADatabaseThatCannotBeOpenedChangesNothing)
