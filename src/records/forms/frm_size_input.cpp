@@ -9,6 +9,7 @@
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/list_helpers.h"
 #include "platform/dialogs.h"
+#include "records/record_delete.h"
 #include "shell/shell_api.h"
 #include "startup/rights.h"
 
@@ -166,6 +167,7 @@ Frm_size_input::Frm_size_input(ShellApi& main, QWidget* parent) : QWidget(parent
     commdel_ = new QPushButton(QStringLiteral("删除"), frame2_);
     commdel_->setObjectName(QStringLiteral("Commdel"));
     commdel_->hide();
+    connect(commdel_, &QPushButton::clicked, this, [this] { Commdel_Click(); });
     modes->addWidget(commdel_);
     frame2_->move(to_pixels(180), 0);
     frame2_->adjustSize();
@@ -469,6 +471,32 @@ void Frm_size_input::Option1_Click(int index)
     }
     main_.grid_audit_lock();
     list1_->setFocus();
+}
+
+void Frm_size_input::Commdel_Click()
+{
+    ShellState& shell = main_.shell();
+    QTreeWidget* list = shell.sub_page == size_input::kProcessPage ? list2_ : list1_;
+    record_delete::ListState state;
+    state.delete_mode = selected_mode() == 3;
+    state.audit_offered = Option1(4)->isEnabled();
+    for (int r = 0; r < list->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* item = list->topLevelItem(r);
+        QStringList texts;
+        for (int c = 0; c < list->columnCount(); ++c) texts << item->text(c);
+        state.lines.push_back(texts);
+        state.ticked.push_back(item->data(0, Qt::CheckStateRole).toInt() == Qt::Checked);
+    }
+    const record_delete::Outcome out = record_delete::Commdel_Click(shell, state);
+    main_.refresh_status_bar();
+    if (out.kind == record_delete::Outcome::Ran) {
+        for (int i : out.removed) delete list->takeTopLevelItem(i);
+        for (int r = 0; r < list->topLevelItemCount() && r < int(out.lines.size()); ++r)
+            list->topLevelItem(r)->setText(0, out.lines[std::size_t(r)].value(0));
+        list->clearSelection();
+        if (out.select_first) list->setCurrentItem(list->topLevelItem(0));
+    }
+    if (out.focus_list) list->setFocus();
 }
 
 void Frm_size_input::ListView1_Click()

@@ -90,6 +90,8 @@ public:
     void offer_audit(bool offered);
     // The process list's drawing column shows the series' caption.
     void set_process_drawing_caption(const QString& caption);
+    // The delete button: the ticked lines of the current page's list go.
+    void Commdel_Click();
 
     // ---- Pages and panes ---------------------------------------------------
     void Toolbar1_ButtonClick(int button);  // 1…9

@@ -1,0 +1,215 @@
+// Cost of the record window's delete: 1,000 ticked records (every tenth) of a
+// day of 10,000, deleted from the last up with the audit lock looked at and
+// every later piece of the day closed up, beside the same statements run on
+// one already-open connection in one transaction with bare prepared statements.
+// The table is put back before every run, outside the timing.
+//
+//   record_bench [runs]
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
+#include "app/window_registry.h"
+#include "data/db_files.h"
+#include "data/record_tables.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
+#include "records/record_delete.h"
+#include "records/size_input.h"
+#include "shipgen.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr int kDay = 10000;
+constexpr int kEvery = 10;
+const QString kTable = QStringLiteral("B1");
+const QString kToday = QStringLiteral("2026-12-15");
+
+double time_us(const std::function<void()>& work)
+{
+    const auto a = std::chrono::steady_clock::now();
+    work();
+    const auto b = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::micro>(b - a).count();
+}
+
+struct Pair {
+    double ours = 0, bare = 0;
+};
+
+// Medians of our work and of the bare work, run by turns, each after `reset`.
+Pair paired_medians(int runs, const std::function<void()>& reset, const std::function<void()>& ours,
+                    const std::function<void()>& bare)
+{
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        reset();
+        a.push_back(time_us(ours));
+        reset();
+        b.push_back(time_us(bare));
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
+}
+
+void report(const char* what, const Pair& t, double target)
+{
+    std::printf("%-52s %10.1f us   bare %10.1f us   ratio %5.2f   target <= %.1f  %s\n", what, t.ours, t.bare,
+                t.ours / t.bare, target, t.ours / t.bare <= target ? "ok" : "MISSED");
+}
+
+void exec_or_die(db::Connection& c, const QString& sql, const std::vector<db::Value>& params = {})
+{
+    if (!c.exec(sql, params)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(c.error()));
+        std::exit(1);
+    }
+}
+
+sqlite3_stmt* prepare(sqlite3* db, const QString& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", text.constData(), sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    return st;
+}
+
+void bind_text(sqlite3_stmt* st, int i, const QString& text)
+{
+    const QByteArray u = text.toUtf8();
+    sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+void step_reset(sqlite3_stmt* st)
+{
+    while (sqlite3_step(st) == SQLITE_ROW) {
+    }
+    sqlite3_reset(st);
+}
+
+// The record table of the drawing with the program's columns and index, and
+// a copy of its 10,000 records of the day to put back from.
+void make_table(db::Connection& c)
+{
+    using db::JetType;
+    std::vector<db::ColumnDef> cols = {{QStringLiteral("序号"), JetType::Integer, 0},
+                                       {QStringLiteral("日期"), JetType::DateTime, 0},
+                                       {QStringLiteral("检验员"), JetType::Text, 50}};
+    for (int k = 1; k <= 5; ++k) cols.push_back({QStringLiteral("tab%1").arg(k), JetType::Text, 50});
+    cols.push_back({QStringLiteral("审核"), JetType::Text, 50});
+    db::Transaction t(c);
+    if (!record_table::create(c, kTable, cols)) {
+        std::fprintf(stderr, "record table: %s\n", qPrintable(c.error()));
+        std::exit(1);
+    }
+    exec_or_die(c, db::create_table_sql(QStringLiteral("B1_saved"), cols));
+    for (int n = 1; n <= kDay; ++n)
+        exec_or_die(c,
+                    QStringLiteral("INSERT INTO B1_saved VALUES (?, ?, '张三', '10.01', '20.02', '良', '/', '', '')"),
+                    {n, kToday});
+    t.commit();
+}
+
+void reset(db::Connection& c)
+{
+    if (!c.execScript(QStringLiteral("DELETE FROM B1; INSERT INTO B1 SELECT * FROM B1_saved"))) {
+        std::fprintf(stderr, "reset: %s\n", qPrintable(c.error()));
+        std::exit(1);
+    }
+}
+
+// The bare delete: the day's audit read, then per ticked record from the last
+// up the day's presence, the delete and the closing up.
+void bare_delete(sqlite3* db, sqlite3_stmt* audited, sqlite3_stmt* present, sqlite3_stmt* del, sqlite3_stmt* close)
+{
+    sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    bind_text(audited, 1, kToday);
+    step_reset(audited);
+    for (int n = kDay - kEvery + 1; n >= 1; n -= kEvery) {
+        bind_text(present, 1, kToday);
+        step_reset(present);
+        bind_text(del, 1, kToday);
+        sqlite3_bind_int(del, 2, n);
+        step_reset(del);
+        sqlite3_bind_int(close, 1, -1);
+        sqlite3_bind_int(close, 2, n);
+        bind_text(close, 3, kToday);
+        step_reset(close);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 7;
+    QTemporaryDir dir;
+    const shipgen::Result made = shipgen::create_databases(dir.path());
+    if (!made.ok) {
+        std::fprintf(stderr, "databases: %s\n", qPrintable(made.error));
+        return 1;
+    }
+    qputenv("QUENVOR_HOME", dir.path().toLocal8Bit());
+    window_registry::register_window_rules();
+    db::Connection open = fun_ml::connect(fun_ml::size_db_path());
+    make_table(open);
+
+    // The record window in 删除 on the day's list, every tenth record ticked.
+    ShellState shell;
+    shell.window_name = size_input::kWindow;
+    shell.sub_page = size_input::kRecordsPage;
+    shell.current_operation = QStringLiteral("删除");
+    shell.operator_department = QStringLiteral("系统管理");
+    shell.operator_name = QStringLiteral("Admin");
+    shell.operator_id = 1;
+    shell.role = QStringLiteral("系统管理员");
+    shell.authority = QString(125, QLatin1Char('1'));
+    shell.drawing_caption_shown = QStringLiteral("图号");
+    shell.drawing_number = kTable;
+    record_delete::ListState list;
+    list.delete_mode = true;
+    list.audit_offered = true;
+    for (int n = 1; n <= kDay; ++n) {
+        list.lines.push_back({QString::number(n), kToday, QStringLiteral("张三"), QStringLiteral("10.01")});
+        list.ticked.push_back(n % kEvery == 1);
+    }
+    dialogs::Recorder answers;
+
+    sqlite3* db = open.handle();
+    sqlite3_stmt* audited =
+        prepare(db, QStringLiteral("SELECT 1 FROM \"B1\" WHERE \"日期\" = ? AND length(\"审核\") > 0 LIMIT 1"));
+    sqlite3_stmt* present = prepare(db, QStringLiteral("SELECT 1 FROM \"B1\" WHERE \"日期\" = ? LIMIT 1"));
+    sqlite3_stmt* del = prepare(db, QStringLiteral("DELETE FROM \"B1\" WHERE \"日期\" = ? AND \"序号\" = ?"));
+    sqlite3_stmt* close =
+        prepare(db, QStringLiteral("UPDATE \"B1\" SET \"序号\" = \"序号\" + ? WHERE \"序号\" > ? AND \"日期\" = ?"));
+
+    record_delete::Outcome last;
+    const Pair t = paired_medians(
+        runs, [&] { reset(open); },
+        [&] {
+            answers.yes_no.push_back(true);
+            last = record_delete::Commdel_Click(shell, list);
+        },
+        [&] { bare_delete(db, audited, present, del, close); });
+    for (sqlite3_stmt* st : {audited, present, del, close}) sqlite3_finalize(st);
+    if (last.kind != record_delete::Outcome::Ran || last.removed.size() != std::size_t(kDay / kEvery)) {
+        std::fprintf(stderr, "the delete removed %zu lines\n", last.removed.size());
+        return 1;
+    }
+    report("delete 1,000 ticked of a 10,000-record day", t, 1.5);
+    return 0;
+}
