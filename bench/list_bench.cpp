@@ -32,6 +32,7 @@ namespace {
 constexpr int kCategories = 10;
 constexpr int kPerCategory = 2000;
 constexpr int kDrawings = 5000;
+constexpr int kMovedDrawings = 2000;
 
 double time_us(const std::function<void()>& work)
 {
@@ -136,21 +137,35 @@ void bare_store(db::Connection& c, sqlite3_stmt* st, const QString& list, int ro
     sqlite3_exec(c.handle(), "COMMIT", nullptr, nullptr, nullptr);
 }
 
-// A series with the default archive columns and 5,000 drawings.
-void make_archive(db::Connection& c)
+// A series with the default archive columns and its drawings.
+void make_archive(db::Connection& c, int position, const QString& series, int drawings)
 {
-    exec_or_die(c, QStringLiteral("INSERT INTO 基础资料 VALUES (1, '系列', 'S1', '')"));
+    exec_or_die(c, QStringLiteral("INSERT INTO 基础资料 VALUES (?, '系列', ?, '')"), {position, series});
     c.close();
-    if (!saving::reset_tablewidth(QStringLiteral("S1"))) {
+    if (!saving::reset_tablewidth(series)) {
         std::fprintf(stderr, "the archive table was not made\n");
         std::exit(1);
     }
     c = fun_ml::connect(fun_ml::system_db_path());
     db::Transaction t(c);
-    for (int r = 1; r <= kDrawings; ++r)
-        exec_or_die(c, QStringLiteral("INSERT INTO \"S1\" VALUES (?, 'S1', ?, ?, '', '', '')"),
-                    {r, QStringLiteral("零件%1").arg(r), QStringLiteral("TH%1").arg(r, 5, 10, QLatin1Char('0'))});
+    for (int r = 1; r <= drawings; ++r)
+        exec_or_die(c, QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, '', '', '')").arg(db::quote_ident(series)),
+                    {r, series, QStringLiteral("零件%1").arg(r),
+                     series + QStringLiteral("-%1").arg(r, 5, 10, QLatin1Char('0'))});
     t.commit();
+}
+
+// The bare order store of an archive: every drawing's 序号 in one transaction.
+void bare_archive_store(db::Connection& c, sqlite3_stmt* st, const QString& series, int rows)
+{
+    sqlite3_exec(c.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    for (int r = 1; r <= rows; ++r) {
+        sqlite3_bind_int64(st, 1, r);
+        bind_text(st, 2, series + QStringLiteral("-%1").arg(r, 5, 10, QLatin1Char('0')));
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_exec(c.handle(), "COMMIT", nullptr, nullptr, nullptr);
 }
 
 LoginResult administrator()
@@ -182,7 +197,8 @@ int main(int argc, char** argv)
     {
         db::Connection c = fun_ml::connect(sys);
         make_rows(c);
-        make_archive(c);
+        make_archive(c, 1, QStringLiteral("S1"), kDrawings);
+        make_archive(c, 2, QStringLiteral("S2"), kMovedDrawings);
     }
 
     MDImain main(administrator());
@@ -237,5 +253,20 @@ int main(int argc, char** argv)
         return 1;
     }
     report("archive page of 项目设置, 5,000 drawings", page, 2.0);
+
+    archive->Combo1()->setCurrentIndex(archive->Combo1()->findText(QStringLiteral("S2")));
+    archive->Combo1_Click();
+    QTreeWidget* drawn = archive->ListView1();
+    drawn->topLevelItem(kMovedDrawings / 2)->setSelected(true);
+    sqlite3_stmt* order = prepare(open, QStringLiteral("UPDATE \"S2\" SET \"序号\" = ? WHERE \"图号\" = ?"));
+    const Pair move = paired_medians(
+        runs, [&] { archive->Cmd_down_Click(); },
+        [&] { bare_archive_store(open, order, QStringLiteral("S2"), kMovedDrawings); });
+    sqlite3_finalize(order);
+    if (archive->selected_line() != kMovedDrawings / 2 + runs) {
+        std::fprintf(stderr, "the moved drawing stands at %d\n", archive->selected_line());
+        return 1;
+    }
+    report("one move in an archive of 2,000 drawings", move, 1.5);
     return 0;
 }

@@ -46,7 +46,10 @@ protected:
 
     check_set_steps::Page archive(bool audit = false) const
     {
-        return {QStringLiteral("档案目录"), QStringLiteral("S1"), QString(), QStringLiteral("图号"),
+        return {QStringLiteral("档案目录"),
+                QStringLiteral("S1"),
+                QString(),
+                QStringLiteral("图号"),
                 {QStringLiteral("序号"), QStringLiteral("系列"), QStringLiteral("名称"), QStringLiteral("图号"),
                  QStringLiteral("审核")},
                 audit};
@@ -78,7 +81,8 @@ protected:
     bool has_table(const QString& name) const
     {
         return count(home.size_db(),
-                     QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'").arg(name)) == 1;
+                     QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '%1'")
+                         .arg(name)) == 1;
     }
     // Every trace of a drawing in both files.
     int traces(const QString& d) const
@@ -87,13 +91,15 @@ protected:
                system(QStringLiteral("SELECT count(*) FROM 档案目录 WHERE 图号 = '%1'").arg(d)) +
                system(QStringLiteral("SELECT count(*) FROM 检验数量 WHERE 图号 = '%1'").arg(d)) +
                system(QStringLiteral("SELECT count(*) FROM sizebase_data WHERE 图号 = '%1'").arg(d)) +
-               system(QStringLiteral("SELECT count(*) FROM 字段宽度 WHERE 表名 = '%1'").arg(d)) + (has_table(d) ? 1 : 0);
+               system(QStringLiteral("SELECT count(*) FROM 字段宽度 WHERE 表名 = '%1'").arg(d)) +
+               (has_table(d) ? 1 : 0);
     }
     int logged() const { return system(QStringLiteral("SELECT count(*) FROM 使用日志")); }
 
     ProgramFolder home;
     dialogs::Recorder rec;
-    ShellState shell = test_shell::admin(QStringLiteral("项目设置"), QStringLiteral("档案目录"), QStringLiteral("删除"));
+    ShellState shell =
+        test_shell::admin(QStringLiteral("项目设置"), QStringLiteral("档案目录"), QStringLiteral("删除"));
 };
 
 TEST_F(CheckSetSteps, ADrawingGoesEverywhereAndItsProcessStepsStay)
@@ -164,7 +170,8 @@ TEST_F(CheckSetSteps, TheArchiveGuardsRefuseBeforeAnythingGoes)
         {"audited", [](ListState&) {}, true, QStringLiteral("A2数据已审核，需反审后才能删除")},
         {"another series", [](ListState& l) { l.lines[3][1] = QStringLiteral("S2"); }, false,
          QStringLiteral("仅对S1系列的数据进行删除")},
-        {"narrowed list", [](ListState& l) {
+        {"narrowed list",
+         [](ListState& l) {
              l.lines.pop_back();
              l.ticked.pop_back();
          },
@@ -201,8 +208,8 @@ TEST_F(CheckSetSteps, ItemsStayWhileTheRecordTableHoldsRecords)
         list.lines.push_back(line);
         list.ticked.push_back(r == 0);
     }
-    const check_set_steps::Page items{QStringLiteral("检验项目"), QStringLiteral("S1"), QStringLiteral("A1"),
-                                      QStringLiteral("图号"), {}, false};
+    const check_set_steps::Page items{
+        QStringLiteral("检验项目"), QStringLiteral("S1"), QStringLiteral("A1"), QStringLiteral("图号"), {}, false};
     rec.yes_no = {true};
     EXPECT_NE(run(items, list).kind, DeleteOutcome::Deleted);
     EXPECT_TRUE(rec.texts().contains(QStringLiteral("A1已录入记录数据，不能删除检验项目")));
@@ -227,8 +234,8 @@ TEST_F(CheckSetSteps, ItemsStayWhileTheRecordTableHoldsRecords)
 
 TEST_F(CheckSetSteps, ItemMovesAreRefusedOnceTheDrawingHasRecords)
 {
-    const check_set_steps::Page items{QStringLiteral("检验项目"), QStringLiteral("S1"), QStringLiteral("A1"),
-                                      QStringLiteral("图号"), {}, false};
+    const check_set_steps::Page items{
+        QStringLiteral("检验项目"), QStringLiteral("S1"), QStringLiteral("A1"), QStringLiteral("图号"), {}, false};
     const list_frame::MoveRefusal refuse = check_set_steps::move_refusal(items);
     EXPECT_TRUE(refuse({}, 0, list_frame::Direction::Down));
     EXPECT_TRUE(rec.texts().contains(QStringLiteral("A1已录入记录数据，不能调整")));

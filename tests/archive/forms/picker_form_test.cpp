@@ -1,10 +1,10 @@
 // The drawing picker on real widgets, offscreen.
-#include "support/gui_app.h"
 #include "archive/forms/frm_product_name.h"
 #include "mainwindow/forms/mdimain.h"
 #include "platform/dialogs.h"
-#include "support/drawing_fixture.h"
 #include "records/forms/frm_size_input.h"
+#include "support/drawing_fixture.h"
+#include "support/gui_app.h"
 
 #include <QApplication>
 #include <QComboBox>
