@@ -4,11 +4,9 @@
 // done on one already-open connection with bare prepared statements.
 //
 //   list_bench [runs]
-#define SQLITE_HAS_CODEC 1
-#include <sqlcipher/sqlite3.h>
-
 #include "app/main_wiring.h"
 #include "archive/forms/frm_size_check_set.h"
+#include "bench_support.h"
 #include "data/db_files.h"
 #include "lists/forms/frm_system_base_set.h"
 #include "mainwindow/forms/mdimain.h"
@@ -29,63 +27,12 @@
 
 namespace {
 
+using namespace bench;
+
 constexpr int kCategories = 10;
 constexpr int kPerCategory = 2000;
 constexpr int kDrawings = 5000;
 constexpr int kMovedDrawings = 2000;
-
-double time_us(const std::function<void()>& work)
-{
-    const auto a = std::chrono::steady_clock::now();
-    work();
-    const auto b = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::micro>(b - a).count();
-}
-
-struct Pair {
-    double ours = 0, bare = 0;
-};
-
-// Medians of our work and of the bare work, run by turns.
-Pair paired_medians(int runs, const std::function<void()>& ours, const std::function<void()>& bare)
-{
-    std::vector<double> a, b;
-    for (int i = 0; i < runs; ++i) {
-        a.push_back(time_us(ours));
-        b.push_back(time_us(bare));
-    }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    return {a[a.size() / 2], b[b.size() / 2]};
-}
-
-void report(const char* what, const Pair& t, double target)
-{
-    std::printf("%-52s %10.1f us   bare %10.1f us   ratio %5.2f   target <= %.1f  %s\n", what, t.ours, t.bare,
-                t.ours / t.bare, target, t.ours / t.bare <= target ? "ok" : "MISSED");
-}
-
-void exec_or_die(db::Connection& c, const QString& sql, const std::vector<db::Value>& params = {})
-{
-    if (!c.exec(sql, params)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(c.error()));
-        std::exit(1);
-    }
-}
-
-sqlite3_stmt* prepare(db::Connection& c, const QString& sql)
-{
-    sqlite3_stmt* st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    sqlite3_prepare_v2(c.handle(), text.constData(), int(text.size()), &st, nullptr);
-    return st;
-}
-
-void bind_text(sqlite3_stmt* st, int i, const QString& text)
-{
-    const QByteArray u = text.toUtf8();
-    sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-}
 
 QString category(int k)
 {
@@ -168,17 +115,6 @@ void bare_archive_store(db::Connection& c, sqlite3_stmt* st, const QString& seri
     sqlite3_exec(c.handle(), "COMMIT", nullptr, nullptr, nullptr);
 }
 
-LoginResult administrator()
-{
-    LoginResult login;
-    login.operator_id = 1;
-    login.department = QStringLiteral("系统管理");
-    login.user_name = QStringLiteral("Admin");
-    login.role = QStringLiteral("系统管理员");
-    login.authority = QString(125, QLatin1Char('1'));
-    return login;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -218,7 +154,7 @@ int main(int argc, char** argv)
     QTreeWidget bare_list;
     bare_list.setColumnCount(4);
     sqlite3_stmt* read =
-        prepare(open, QStringLiteral("SELECT * FROM \"基础资料\" WHERE \"系列\" = ? ORDER BY \"序号\""));
+        prepare(open.handle(), QStringLiteral("SELECT * FROM \"基础资料\" WHERE \"系列\" = ? ORDER BY \"序号\""));
     bind_text(read, 1, shown);
     const Pair fill = paired_medians(
         runs, [&] { w->Combo1_Click(); }, [&] { bare_fill(read, bare_list); });
@@ -229,8 +165,8 @@ int main(int argc, char** argv)
     }
     report("list window fill, 2,000 of 20,000 rows", fill, 1.5);
 
-    sqlite3_stmt* update =
-        prepare(open, QStringLiteral("UPDATE \"基础资料\" SET \"序号\" = ? WHERE \"系列\" = ? AND \"名称\" = ?"));
+    sqlite3_stmt* update = prepare(
+        open.handle(), QStringLiteral("UPDATE \"基础资料\" SET \"序号\" = ? WHERE \"系列\" = ? AND \"名称\" = ?"));
     const Pair store = paired_medians(
         runs, [&] { w->save_row_order(); }, [&] { bare_store(open, update, shown, kPerCategory); });
     sqlite3_finalize(update);
@@ -243,7 +179,8 @@ int main(int argc, char** argv)
     }
     QTreeWidget bare_archive;
     bare_archive.setColumnCount(7);
-    sqlite3_stmt* drawings = prepare(open, QStringLiteral("SELECT * FROM \"S1\" WHERE \"系列\" = ? ORDER BY \"序号\""));
+    sqlite3_stmt* drawings =
+        prepare(open.handle(), QStringLiteral("SELECT * FROM \"S1\" WHERE \"系列\" = ? ORDER BY \"序号\""));
     bind_text(drawings, 1, QStringLiteral("S1"));
     const Pair page = paired_medians(
         runs, [&] { archive->Combo1_Click(); }, [&] { bare_fill(drawings, bare_archive); });
@@ -258,7 +195,7 @@ int main(int argc, char** argv)
     archive->Combo1_Click();
     QTreeWidget* drawn = archive->ListView1();
     drawn->topLevelItem(kMovedDrawings / 2)->setSelected(true);
-    sqlite3_stmt* order = prepare(open, QStringLiteral("UPDATE \"S2\" SET \"序号\" = ? WHERE \"图号\" = ?"));
+    sqlite3_stmt* order = prepare(open.handle(), QStringLiteral("UPDATE \"S2\" SET \"序号\" = ? WHERE \"图号\" = ?"));
     const Pair move = paired_medians(
         runs, [&] { archive->Cmd_down_Click(); },
         [&] { bare_archive_store(open, order, QStringLiteral("S2"), kMovedDrawings); });

@@ -5,10 +5,8 @@
 // The table is put back before every run, outside the timing.
 //
 //   record_bench [runs]
-#define SQLITE_HAS_CODEC 1
-#include <sqlcipher/sqlite3.h>
-
 #include "app/window_registry.h"
+#include "bench_support.h"
 #include "data/db_files.h"
 #include "data/record_tables.h"
 #include "platform/db.h"
@@ -28,69 +26,12 @@
 
 namespace {
 
+using namespace bench;
+
 constexpr int kDay = 10000;
 constexpr int kEvery = 10;
 const QString kTable = QStringLiteral("B1");
 const QString kToday = QStringLiteral("2026-12-15");
-
-double time_us(const std::function<void()>& work)
-{
-    const auto a = std::chrono::steady_clock::now();
-    work();
-    const auto b = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::micro>(b - a).count();
-}
-
-struct Pair {
-    double ours = 0, bare = 0;
-};
-
-// Medians of our work and of the bare work, run by turns, each after `reset`.
-Pair paired_medians(int runs, const std::function<void()>& reset, const std::function<void()>& ours,
-                    const std::function<void()>& bare)
-{
-    std::vector<double> a, b;
-    for (int i = 0; i < runs; ++i) {
-        reset();
-        a.push_back(time_us(ours));
-        reset();
-        b.push_back(time_us(bare));
-    }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    return {a[a.size() / 2], b[b.size() / 2]};
-}
-
-void report(const char* what, const Pair& t, double target)
-{
-    std::printf("%-52s %10.1f us   bare %10.1f us   ratio %5.2f   target <= %.1f  %s\n", what, t.ours, t.bare,
-                t.ours / t.bare, target, t.ours / t.bare <= target ? "ok" : "MISSED");
-}
-
-void exec_or_die(db::Connection& c, const QString& sql, const std::vector<db::Value>& params = {})
-{
-    if (!c.exec(sql, params)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(c.error()));
-        std::exit(1);
-    }
-}
-
-sqlite3_stmt* prepare(sqlite3* db, const QString& sql)
-{
-    sqlite3_stmt* st = nullptr;
-    const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", text.constData(), sqlite3_errmsg(db));
-        std::exit(1);
-    }
-    return st;
-}
-
-void bind_text(sqlite3_stmt* st, int i, const QString& text)
-{
-    const QByteArray u = text.toUtf8();
-    sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-}
 
 void step_reset(sqlite3_stmt* st)
 {

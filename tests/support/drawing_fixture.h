@@ -131,12 +131,12 @@ inline std::vector<db::ColumnDef> archive_columns()
             {QStringLiteral("备注"), JetType::Text, 255},  {QStringLiteral("审核"), JetType::Text, 50}};
 }
 
-
 // Builds the shared drawing in the folder and fixes the clock at today 09:30.
 inline void build(const ProgramFolder& home)
 {
     wallclock::set_now(QDateTime(today(), QTime(9, 30)));
-    exec_sql(home.system_db(), QStringLiteral("INSERT INTO 基础资料 VALUES (1, '系列', 'S1', ''), (2, '系列', 'S2', '');"));
+    exec_sql(home.system_db(),
+             QStringLiteral("INSERT INTO 基础资料 VALUES (1, '系列', 'S1', ''), (2, '系列', 'S2', '');"));
     add_drawing(home, shared_drawing());
     create_table(home.system_db(), QStringLiteral("S1"), archive_columns());
     exec_sql(home.system_db(), QStringLiteral(R"(

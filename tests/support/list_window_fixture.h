@@ -8,6 +8,7 @@
 #include "mainwindow/forms/mdimain.h"
 #include "platform/dialogs.h"
 #include "support/gui_app.h"
+#include "support/login.h"
 #include "support/program_folder.h"
 
 #include <QAction>
@@ -19,18 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
-// The built-in administrator with every right.
-inline LoginResult administrator_login()
-{
-    LoginResult login;
-    login.operator_id = 1;
-    login.department = QStringLiteral("系统管理");
-    login.user_name = QStringLiteral("Admin");
-    login.role = QStringLiteral("系统管理员");
-    login.authority = QString(125, QLatin1Char('1'));
-    return login;
-}
 
 class ListWindowTest : public testing::Test {
 protected:

@@ -21,7 +21,8 @@ inline ShellState at(const QString& window, const QString& sub_page = QString(),
 }
 
 // The session of the shipped administrator (系统管理/Admin, operator 1), every right granted.
-inline ShellState admin(const QString& window, const QString& sub_page = QString(), const QString& operation = QString())
+inline ShellState admin(const QString& window, const QString& sub_page = QString(),
+                        const QString& operation = QString())
 {
     ShellState s = at(window, sub_page, operation);
     s.operator_department = QStringLiteral("系统管理");

@@ -67,9 +67,9 @@ while True:
     time.sleep(3600)
 )PY";
 
-using loopback::python;
 using loopback::accepts;
 using loopback::free_port;
+using loopback::python;
 
 class Server {
 public:

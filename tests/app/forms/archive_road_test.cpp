@@ -2,17 +2,11 @@
 // goes: 记录管理 → 项目设置, the drawing typed and saved, audited, its item page
 // opened with a double-click and laid out in 初始设置, its items entered, and
 // then 记录管理 → 数据记录 with a record typed and saved.
-#include "app/main_wiring.h"
-#include "archive/forms/frm_product_name.h"
 #include "archive/forms/frm_size_check_firstset.h"
 #include "archive/forms/frm_size_check_set.h"
-#include "data/db_files.h"
-#include "entry/forms/entry_panel_events.h"
-#include "mainwindow/forms/mdimain.h"
-#include "platform/dialogs.h"
 #include "records/forms/frm_size_input.h"
-#include "support/gui_app.h"
-#include "support/program_folder.h"
+#include "support/list_window_fixture.h"
+#include "support/modal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -31,49 +25,11 @@
 
 namespace {
 
-LoginResult administrator()
-{
-    LoginResult login;
-    login.operator_id = 1;
-    login.department = QStringLiteral("质检");
-    login.user_name = QStringLiteral("张三");
-    login.role = QStringLiteral("系统管理员");
-    login.authority = QString(125, QLatin1Char('1'));
-    return login;
-}
-
-int count_rows(const QString& path, const QString& sql)
-{
-    db::Connection c = fun_ml::connect(path);
-    return int(c.query(sql).at(0, 0).toInt());
-}
-
-// Runs `answer` on the first modal dialog of type D that comes up while `start` runs.
-template <class D>
-bool answer_modal(const std::function<void()>& start, const std::function<void(D*)>& answer)
-{
-    bool answered = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!d) return;
-        poll.stop();
-        answer(d);
-        answered = true;
-    });
-    poll.start();
-    QTimer::singleShot(5000, &poll, &QTimer::stop);
-    start();
-    return answered;
-}
-
-class ArchiveRoad : public testing::Test {
+class ArchiveRoad : public ListWindowTest {
 protected:
-    void SetUp() override
+    QString seed() const override
     {
-        ensure_gui_app();
-        exec_sql(home.system_db(), QStringLiteral(R"(
+        return QStringLiteral(R"(
             INSERT INTO 基础资料 VALUES (1, '系列', 'S1', '');
             INSERT INTO Tablewidth VALUES (1, 'S1', '序号', 50, '隐藏', '');
             INSERT INTO Tablewidth VALUES (2, 'S1', '系列', 50, '隐藏', '');
@@ -84,19 +40,12 @@ protected:
                                图号 TEXT(50) COLLATE JET, 审核 TEXT(50) COLLATE JET);
             INSERT INTO 检验表头 VALUES (1, 'S1', '炉号', 50, '');
             INSERT INTO 检验表尾 VALUES (1, 'S1', '检验员', 50, '');
-        )"));
-        main = std::make_unique<MDImain>(administrator());
-        main->set_agreement([] { return true; });
-        events = main_wiring::wire_main_window(*main);
-        main->resize(1400, 900);
-        main->show();
-        QApplication::processEvents();
+        )");
     }
     void TearDown() override
     {
         main->set_close_switch(false);
-        main.reset();
-        db::Connection::close_idle();
+        ListWindowTest::TearDown();
     }
 
     QAction* menu(const char* name) const { return main->menuBar()->findChild<QAction*>(QString::fromLatin1(name)); }
@@ -112,30 +61,16 @@ protected:
         QTest::qWait(50);
         main->Cmd_input()->setEnabled(true);
     }
-    // 记录管理 → 数据记录 and a double-click on the drawing in the picker.
-    void pick_for_records(const QString& drawing)
+    int count_in(const QString& path, const QString& sql) const
     {
-        answer_modal<Frm_product_name>([this] { menu("product_report_0")->trigger(); },
-                                       [&](Frm_product_name* picker) {
-                                           QTreeWidget* list = picker->ListView1();
-                                           for (int r = 0; r < list->topLevelItemCount(); ++r)
-                                               if (list->topLevelItem(r)->text(3) == drawing)
-                                                   list->setCurrentItem(list->topLevelItem(r));
-                                           picker->ListView1_DblClick();
-                                           if (picker->isVisible()) picker->reject();
-                                       });
-        QApplication::processEvents();
+        db::Connection c = fun_ml::connect(path);
+        return int(c.query(sql).at(0, 0).toInt());
     }
     void shot(const QString& name)
     {
         QDir().mkpath(QStringLiteral("screenshots"));
         main->grab().save(QStringLiteral("screenshots/") + name);
     }
-
-    ProgramFolder home;
-    dialogs::Recorder rec;
-    std::unique_ptr<MDImain> main;
-    EntryPanelEvents* events = nullptr;
 };
 
 TEST_F(ArchiveRoad, ADrawingFromItsArchiveRowToItsFirstColouredRecord)
@@ -152,12 +87,12 @@ TEST_F(ArchiveRoad, ADrawingFromItsArchiveRowToItsFirstColouredRecord)
     type(3, QStringLiteral("ZC01"));
     save();
     ASSERT_EQ(w->ListView1()->topLevelItemCount(), 1) << rec.texts().join('|').toStdString();
-    EXPECT_EQ(count_rows(home.system_db(), QStringLiteral("SELECT count(*) FROM 档案目录 WHERE 图号 = 'ZC01'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 档案目录 WHERE 图号 = 'ZC01'")), 1);
     EXPECT_EQ(main->Text1(0)->text(), QStringLiteral("2")) << "the next row is pre-filled";
 
     // Not audited yet: neither the picker nor the double-click opens it.
     rec.clear();
-    pick_for_records(QStringLiteral("ZC01"));
+    open_drawing(*main, QStringLiteral("ZC01"));
     EXPECT_EQ(main->window<Frm_size_input>(), nullptr);
     EXPECT_TRUE(rec.texts().join('|').contains(QStringLiteral("审核"))) << rec.texts().join('|').toStdString();
     w = main->window<Frm_size_check_set>();
@@ -181,20 +116,18 @@ TEST_F(ArchiveRoad, ADrawingFromItsArchiveRowToItsFirstColouredRecord)
     EXPECT_TRUE(rec.texts().contains(QStringLiteral("完成审核，不能修改数据"))) << rec.texts().join('|').toStdString();
     w->select_mode(0);
     w->ListView1()->setCurrentItem(w->ListView1()->topLevelItem(0));
-    bool dialog_seen = false;
-    answer_modal<Frm_size_check_FirstSet>(
+    const bool dialog_seen = with_modal<Frm_size_check_FirstSet>(
         [w] { w->ListView1_DblClick(); },
-        [&](Frm_size_check_FirstSet* d) {
-            dialog_seen = true;
-            EXPECT_EQ(d->windowTitle(), QStringLiteral("【ZC01】初始设置"));
-            d->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText("2");
-            d->grab().save(QStringLiteral("screenshots/frm_size_check_firstset_road.png"));
-            d->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+        [](Frm_size_check_FirstSet& d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("【ZC01】初始设置"));
+            d.findChild<QLineEdit*>(QStringLiteral("Text1"))->setText("2");
+            d.grab().save(QStringLiteral("screenshots/frm_size_check_firstset_road.png"));
+            d.findChild<QPushButton*>(QStringLiteral("Command1"))->click();
         });
     ASSERT_TRUE(dialog_seen) << rec.texts().join('|').toStdString();
     EXPECT_EQ(main->shell().sub_page, QStringLiteral("检验项目")) << rec.texts().join('|').toStdString();
     EXPECT_EQ(main->shell().drawing_number, QStringLiteral("ZC01"));
-    EXPECT_EQ(count_rows(home.system_db(), QStringLiteral("SELECT count(*) FROM 检验数量 WHERE 图号 = 'ZC01'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 检验数量 WHERE 图号 = 'ZC01'")), 1);
     EXPECT_EQ(main->Label10()->text(), QStringLiteral("(还需录入2项)"));
     EXPECT_FALSE(main->Label10()->isHidden());
     EXPECT_TRUE(main->Text1(14)->isHidden());
@@ -215,7 +148,7 @@ TEST_F(ArchiveRoad, ADrawingFromItsArchiveRowToItsFirstColouredRecord)
 
     // 4. 数据记录: a record typed and saved, coloured in the list.
     rec.clear();
-    pick_for_records(QStringLiteral("ZC01"));
+    open_drawing(*main, QStringLiteral("ZC01"));
     auto* records = main->window<Frm_size_input>();
     ASSERT_NE(records, nullptr) << rec.texts().join('|').toStdString();
     EXPECT_EQ(main->shell().column_counts.text(), QStringLiteral("1/2/1"));
@@ -229,7 +162,7 @@ TEST_F(ArchiveRoad, ADrawingFromItsArchiveRowToItsFirstColouredRecord)
     EXPECT_EQ(records->ListView1()->topLevelItem(0)->text(3), QStringLiteral("10.2"));
     EXPECT_NE(records->cell_colour(0, 3), 0) << "out of tolerance";
     EXPECT_EQ(records->cell_colour(0, 4), 0) << "inside its tolerance";
-    EXPECT_EQ(count_rows(home.size_db(), QStringLiteral("SELECT count(*) FROM ZC01 WHERE tab1 = '10.2'")), 1);
+    EXPECT_EQ(count_in(home.size_db(), QStringLiteral("SELECT count(*) FROM ZC01 WHERE tab1 = '10.2'")), 1);
     shot(QStringLiteral("archive_road_record.png"));
 }
 

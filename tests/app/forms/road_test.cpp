@@ -7,9 +7,11 @@
 #include "entry/forms/entry_panel_events.h"
 #include "mainwindow/forms/mdimain.h"
 #include "platform/dialogs.h"
-#include "support/drawing_fixture.h"
 #include "records/forms/frm_size_input.h"
+#include "support/drawing_fixture.h"
 #include "support/gui_app.h"
+#include "support/login.h"
+#include "support/modal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,39 +37,7 @@ int count_rows(const QString& path, const QString& sql)
 
 LoginResult administrator()
 {
-    LoginResult login;
-    login.operator_id = 1;
-    login.department = QStringLiteral("质检");
-    login.user_name = QStringLiteral("张三");
-    login.role = QStringLiteral("系统管理员");
-    login.authority = QString(125, QLatin1Char('1'));
-    return login;
-}
-
-// 记录管理 → 数据记录, then a double-click on the drawing's row of the picker,
-// which is then closed. False when the picker never came up.
-bool open_drawing(MDImain& main, const QString& drawing)
-{
-    QAction* record_item = main.menuBar()->findChild<QAction*>(QStringLiteral("product_report_0"));
-    if (!record_item || !record_item->isEnabled()) return false;
-    bool picked = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* picker = qobject_cast<Frm_product_name*>(QApplication::activeModalWidget());
-        if (!picker) return;
-        poll.stop();
-        QTreeWidget* list = picker->ListView1();
-        for (int r = 0; r < list->topLevelItemCount(); ++r)
-            if (list->topLevelItem(r)->text(3) == drawing) list->setCurrentItem(list->topLevelItem(r));
-        picker->ListView1_DblClick();
-        picked = true;
-        picker->reject();
-    });
-    poll.start();
-    QTimer::singleShot(5000, &poll, &QTimer::stop);
-    record_item->trigger();
-    return picked;
+    return login_as(QStringLiteral("质检"), QStringLiteral("张三"));
 }
 
 TEST(RoadWiring, MenuPickerEntryCellsAndSaveButton)

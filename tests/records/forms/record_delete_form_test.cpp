@@ -9,6 +9,7 @@
 #include "records/forms/frm_size_input.h"
 #include "support/drawing_fixture.h"
 #include "support/gui_app.h"
+#include "support/login.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,13 +28,7 @@ protected:
     {
         ensure_gui_app();
         fixture::build(home);
-        LoginResult login;
-        login.operator_id = 1;
-        login.department = QStringLiteral("系统管理");
-        login.user_name = QStringLiteral("Admin");
-        login.role = QStringLiteral("系统管理员");
-        login.authority = QString(125, QLatin1Char('1'));
-        main = std::make_unique<MDImain>(login);
+        main = std::make_unique<MDImain>(login_as(QStringLiteral("系统管理"), QStringLiteral("Admin")));
         main->resize(1400, 900);
         events = std::make_unique<EntryPanelEvents>(main->shell(), QList<QLineEdit*>{main->Text1(0)},
                                                     QList<QLabel*>{main->Label1(0)}, main->Combo1());

@@ -8,11 +8,12 @@
 #include "mainwindow/forms/mdimain.h"
 #include "mainwindow/list_helpers.h"
 #include "platform/dialogs.h"
-#include "support/drawing_fixture.h"
 #include "records/forms/frm_size_input.h"
 #include "saving/data_input.h"
 #include "shell/window_catalogue.h"
+#include "support/drawing_fixture.h"
 #include "support/gui_app.h"
+#include "support/login.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,13 +45,8 @@ protected:
         fixture::build(home);
         picture(QStringLiteral("a.png"), 60, 40, Qt::green);
         picture(QStringLiteral("b.png"), 30, 30, Qt::red);
-        LoginResult login;
-        login.operator_id = 1;
-        login.department = QStringLiteral("质检");
-        login.user_name = QStringLiteral("张三");
-        login.role = QStringLiteral("普通用户");
-        login.authority = QString(125, QLatin1Char('1'));
-        main = std::make_unique<MDImain>(login);
+        main = std::make_unique<MDImain>(
+            login_as(QStringLiteral("质检"), QStringLiteral("张三"), QStringLiteral("普通用户")));
         main->resize(1400, 900);
         // The record window as the program builds it: wired to the entry cells
         // and to the value lists.

@@ -10,6 +10,8 @@
 #include "records/forms/frm_size_xuncheck_set.h"
 #include "support/drawing_fixture.h"
 #include "support/gui_app.h"
+#include "support/login.h"
+#include "support/modal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,49 +35,7 @@ namespace {
 
 LoginResult inspector()
 {
-    LoginResult login;
-    login.operator_id = 1;
-    login.department = QStringLiteral("质检");
-    login.user_name = QStringLiteral("张三");
-    login.role = QStringLiteral("系统管理员");
-    login.authority = QString(125, QLatin1Char('1'));
-    return login;
-}
-
-// Runs `drive` on the first modal dialog of class W that comes up while
-// `open` runs; false when none came up.
-template <class W>
-bool with_modal(const std::function<void()>& open, const std::function<void(W&)>& drive)
-{
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* w = qobject_cast<W*>(QApplication::activeModalWidget());
-        if (!w) return;
-        poll.stop();
-        seen = true;
-        drive(*w);
-        if (w->isVisible()) w->reject();
-    });
-    poll.start();
-    QTimer::singleShot(5000, &poll, &QTimer::stop);
-    open();
-    return seen;
-}
-
-bool open_drawing(MDImain& main, const QString& drawing)
-{
-    QAction* item = main.menuBar()->findChild<QAction*>(QStringLiteral("product_report_0"));
-    if (!item || !item->isEnabled()) return false;
-    return with_modal<Frm_product_name>([item] { item->trigger(); },
-                                        [&drawing](Frm_product_name& picker) {
-                                            QTreeWidget* list = picker.ListView1();
-                                            for (int r = 0; r < list->topLevelItemCount(); ++r)
-                                                if (list->topLevelItem(r)->text(3) == drawing)
-                                                    list->setCurrentItem(list->topLevelItem(r));
-                                            picker.ListView1_DblClick();
-                                        });
+    return login_as(QStringLiteral("质检"), QStringLiteral("张三"));
 }
 
 QStringList items_of(MDImain& main)

@@ -1,0 +1,98 @@
+// What the benchmarks share: paired timings of our work and of the same work
+// done bare, their report line, and bare statements on an open connection.
+#pragma once
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
+#include "platform/db.h"
+#include "startup/login_result.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace bench {
+
+inline double time_us(const std::function<void()>& work)
+{
+    const auto a = std::chrono::steady_clock::now();
+    work();
+    const auto b = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::micro>(b - a).count();
+}
+
+struct Pair {
+    double ours = 0, bare = 0;
+};
+
+// Medians of our work and of the bare work, run by turns, each after `reset` when one is given.
+inline Pair paired_medians(int runs, const std::function<void()>& reset, const std::function<void()>& ours,
+                           const std::function<void()>& bare)
+{
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        if (reset) reset();
+        a.push_back(time_us(ours));
+        if (reset) reset();
+        b.push_back(time_us(bare));
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
+}
+
+inline Pair paired_medians(int runs, const std::function<void()>& ours, const std::function<void()>& bare)
+{
+    return paired_medians(runs, nullptr, ours, bare);
+}
+
+inline void report(const char* what, const Pair& t, double target)
+{
+    std::printf("%-52s %10.1f us   bare %10.1f us   ratio %5.2f   target <= %.1f  %s\n", what, t.ours, t.bare,
+                t.ours / t.bare, target, t.ours / t.bare <= target ? "ok" : "MISSED");
+}
+
+inline void exec_or_die(db::Connection& c, const QString& sql, const std::vector<db::Value>& params = {})
+{
+    if (!c.exec(sql, params)) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(c.error()));
+        std::exit(1);
+    }
+}
+
+inline sqlite3_stmt* prepare(sqlite3* db, const QString& sql)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", text.constData(), sqlite3_errmsg(db));
+        std::exit(1);
+    }
+    return st;
+}
+
+inline void bind_text(sqlite3_stmt* st, int i, const QString& text)
+{
+    const QByteArray u = text.toUtf8();
+    sqlite3_bind_text(st, i, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+}
+
+// The built-in administrator with every right.
+inline LoginResult administrator()
+{
+    LoginResult login;
+    login.operator_id = 1;
+    login.department = QStringLiteral("系统管理");
+    login.user_name = QStringLiteral("Admin");
+    login.role = QStringLiteral("系统管理员");
+    login.authority = QString(125, QLatin1Char('1'));
+    return login;
+}
+
+}  // namespace bench
