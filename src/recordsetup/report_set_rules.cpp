@@ -10,8 +10,8 @@
 #include "inspection/classify.h"
 #include "mainwindow/layout_engine.h"
 #include "platform/dialogs.h"
-#include "saving/data_input.h"
 #include "saving/key_is_free.h"
+#include "saving/report_set_savers.h"
 
 namespace window_rules {
 
@@ -240,9 +240,8 @@ WindowRules report_set_rules()
     r.prefill = [](const ShellState&, saving::EntryCells& cells, const saving::WindowView& view, const QString& next) {
         return save_command::prefill_filed(cells, view, next);
     };
-    // save_report_set, reportchange
-    r.add = saving::add_not_available;
-    r.modify = saving::method_not_available;
+    r.add = saving::save_report_set;
+    r.modify = saving::reportchange;
     r.key_is_free = key_is_free;
     return r;
 }
