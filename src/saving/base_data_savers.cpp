@@ -85,15 +85,7 @@ SaveOutcome save_system_base(SaveContext& ctx, QStringList& row)
         values.emplace_back(fields->names.at(i),
                             i == 0 ? db::Value(number) : db::Value(list_saver::stored_text(row.at(i))));
     }
-    const saver_kit::Outcome run =
-        saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices&) {
-            return statement::run(c, statement::insert(kTable, values)) ? SaveResult::Saved : SaveResult::Failed;
-        });
-    if (run.result == SaveResult::Failed) return list_saver::told_failure(run, kNotAdded);
-
-    outcome.result = SaveResult::Saved;
-    outcome.list_change = ListChange::Append;
-    return outcome;
+    return list_saver::append_row(kTable, values, std::move(outcome.row), kNotAdded);
 }
 
 namespace {

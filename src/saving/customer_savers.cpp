@@ -55,14 +55,7 @@ SaveOutcome save_customer(SaveContext& ctx, QStringList& row)
         outcome.row.texts << text;
         values.emplace_back(fields->names.at(i), i == 0 ? db::Value(number) : db::Value(text));
     }
-    const saver_kit::Outcome run =
-        saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices&) {
-            return statement::run(c, statement::insert(kTable, values)) ? SaveResult::Saved : SaveResult::Failed;
-        });
-    if (run.result == SaveResult::Failed) return list_saver::told_failure(run, kNotAdded);
-    outcome.result = SaveResult::Saved;
-    outcome.list_change = ListChange::Append;
-    return outcome;
+    return list_saver::append_row(kTable, values, std::move(outcome.row), kNotAdded);
 }
 
 namespace {

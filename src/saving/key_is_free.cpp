@@ -35,7 +35,6 @@ struct Found {
     RowSet footer_rows;
 };
 
-
 }  // namespace
 
 bool exactly(const RowSet& rows, int field, int record, const QString& key)

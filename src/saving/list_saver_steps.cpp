@@ -53,4 +53,18 @@ ListRow changed_line(const SaveContext& ctx)
     return row;
 }
 
+SaveOutcome append_row(const QString& table, const statement::Values& values, ListRow line, const QString& failed_line)
+{
+    const saver_kit::Outcome run =
+        saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices&) {
+            return statement::run(c, statement::insert(table, values)) ? SaveResult::Saved : SaveResult::Failed;
+        });
+    if (run.result == SaveResult::Failed) return told_failure(run, failed_line);
+    SaveOutcome outcome;
+    outcome.result = SaveResult::Saved;
+    outcome.list_change = ListChange::Append;
+    outcome.row = std::move(line);
+    return outcome;
+}
+
 }  // namespace saving::list_saver

@@ -4,6 +4,7 @@
 
 #include "data/keyed_reads.h"
 #include "data/saver_kit.h"
+#include "data/statements.h"
 #include "shell/save_context.h"
 
 #include <QString>
@@ -29,6 +30,10 @@ std::optional<accessfield::FieldList> table_fields(const QString& table, const Q
 
 // Shows the failure of a run and gives the failed outcome.
 SaveOutcome told_failure(const saver_kit::Outcome& run, const QString& failed_line);
+
+// Inserts one row into a table of systemdata.mdb in a transaction of its own;
+// saved, the outcome appends `line` to the list, failed, it was told.
+SaveOutcome append_row(const QString& table, const statement::Values& values, ListRow line, const QString& failed_line);
 
 // The picked line with columns 1..n-1 from the cells, its 序号 kept.
 ListRow changed_line(const SaveContext& ctx);

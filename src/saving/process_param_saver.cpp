@@ -110,14 +110,7 @@ SaveOutcome save_process_param(const ShellState& shell, QStringList& row, int pr
     }
     outcome.row.colours.assign(std::size_t(kElements), kBlack);
 
-    const saver_kit::Outcome run =
-        saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices&) {
-            return statement::run(c, statement::insert(kTable, values)) ? SaveResult::Saved : SaveResult::Failed;
-        });
-    if (run.result == SaveResult::Failed) return list_saver::told_failure(run, kNotAdded);
-    outcome.result = SaveResult::Saved;
-    outcome.list_change = ListChange::Append;
-    return outcome;
+    return list_saver::append_row(kTable, values, std::move(outcome.row), kNotAdded);
 }
 
 }  // namespace saving

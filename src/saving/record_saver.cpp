@@ -5,13 +5,13 @@
 #include "data/lookups.h"
 #include "data/saver_kit.h"
 #include "data/settings_store.h"
+#include "data/statements.h"
 #include "inspection/classify.h"
 #include "inspection/mail_subject.h"
 #include "inspection/numbers.h"
 #include "platform/dialogs.h"
 #include "saving/day_text.h"
 #include "saving/save_failure.h"
-#include "data/statements.h"
 
 #include <cmath>
 
