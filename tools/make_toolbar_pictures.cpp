@@ -1,5 +1,6 @@
-// Paints the main window's toolbar pictures (101-110, 32 x 32), the pages of
-// the table-structure window (301-304) and of the archive window (401-402),
+// Paints the main window's toolbar pictures (101-110, 32 x 32), the buttons of
+// the report-settings window (201-203), the pages of the table-structure
+// window (301-304) and of the archive window (401-402),
 // and the program icon into PNG files.
 // Run once; the pictures are kept in src/resources/.
 //
@@ -187,6 +188,75 @@ const std::function<void(QPainter&)> page_pictures[4] = {
     },
 };
 
+// A document page with a folded corner.
+void document(QPainter& p, const QColor& fold)
+{
+    QPainterPath page;
+    page.moveTo(6, 3);
+    page.lineTo(20, 3);
+    page.lineTo(26, 9);
+    page.lineTo(26, 29);
+    page.lineTo(6, 29);
+    page.closeSubpath();
+    p.setPen(QPen(kInk, 1.5));
+    p.setBrush(kPaper);
+    p.drawPath(page);
+    p.setBrush(fold);
+    QPainterPath corner;
+    corner.moveTo(20, 3);
+    corner.lineTo(20, 9);
+    corner.lineTo(26, 9);
+    corner.closeSubpath();
+    p.drawPath(corner);
+}
+
+const std::function<void(QPainter&)> report_pictures[3] = {
+    // 201 模板清单: a report template over a list of its drawings
+    [](QPainter& p) {
+        document(p, kBlue);
+        p.setPen(QPen(kBlue, 2.5));
+        p.drawLine(QPointF(9, 8), QPointF(17, 8));
+        p.setPen(QPen(kInk, 1.5));
+        for (int y : {14, 19, 24}) {
+            p.drawEllipse(QPointF(10.5, y), 1.2, 1.2);
+            p.drawLine(QPointF(13, y), QPointF(23, y));
+        }
+    },
+    // 202 模板设置: a template's table with one cell mapped
+    [](QPainter& p) {
+        document(p, kGreen);
+        const QRectF grid(9, 12, 14, 14);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(120, 200, 130));
+        p.drawRect(QRectF(grid.left() + 14.0 / 3, grid.top() + 14.0 / 3, 14.0 / 3, 14.0 / 3));
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(grid);
+        for (int i = 1; i < 3; ++i) {
+            p.drawLine(QPointF(grid.left() + i * 14.0 / 3, grid.top()),
+                       QPointF(grid.left() + i * 14.0 / 3, grid.bottom()));
+            p.drawLine(QPointF(grid.left(), grid.top() + i * 14.0 / 3),
+                       QPointF(grid.right(), grid.top() + i * 14.0 / 3));
+        }
+    },
+    // 203 空格定位: a blank table cell under a locating cross-hair
+    [](QPainter& p) {
+        const QRectF grid(3, 5, 20, 20);
+        p.setPen(QPen(kInk, 1.2));
+        p.setBrush(kPaper);
+        p.drawRect(grid);
+        p.drawLine(QPointF(13, 5), QPointF(13, 25));
+        p.drawLine(QPointF(3, 15), QPointF(23, 15));
+        p.setPen(QPen(kRed, 2.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QPointF(20, 20), 6.5, 6.5);
+        p.drawLine(QPointF(20, 11), QPointF(20, 15));
+        p.drawLine(QPointF(20, 25), QPointF(20, 29));
+        p.drawLine(QPointF(11, 20), QPointF(15, 20));
+        p.drawLine(QPointF(25, 20), QPointF(29, 20));
+    },
+};
+
 const std::function<void(QPainter&)> archive_pictures[2] = {
     // 401 档案目录: a folder holding drawing sheets
     [](QPainter& p) {
@@ -250,6 +320,7 @@ int main(int argc, char** argv)
         }
     };
     paint_all(pictures, 10, 101);
+    paint_all(report_pictures, 3, 201);
     paint_all(page_pictures, 4, 301);
     paint_all(archive_pictures, 2, 401);
     // The program icon: a gauge over a record sheet.

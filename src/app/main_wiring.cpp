@@ -16,6 +16,7 @@
 #include "records/forms/frm_size_xuncheck_set.h"
 #include "recordsetup/forms/frm_size_base_set.h"
 #include "recordsetup/forms/frm_size_name_set.h"
+#include "recordsetup/forms/frm_size_wordreport.h"
 #include "saving/table_structure_savers.h"
 #include "shell/window_catalogue.h"
 
@@ -163,6 +164,9 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     });
     main.register_window(QStringLiteral("Frm_size_name_set"), [events](ShellApi& m) -> QWidget* {
         return new Frm_size_name_set(m, &events->panel(), nullptr, saving::reset_tablewidth);
+    });
+    main.register_window(QStringLiteral("Frm_size_wordreport"), [events](ShellApi& m) -> QWidget* {
+        return new Frm_size_wordreport(m, &events->panel());
     });
     main.register_window(QStringLiteral("Frm_system_customer"), [events](ShellApi& m) -> QWidget* {
         return new Frm_system_customer(m, &events->panel());

@@ -16,7 +16,8 @@ Geometry form_resize(int w, int h, int list_left, int list_top, int combo_width,
 {
     Geometry g;
     g.list_width = w - margins.width_test > 200 ? w - margins.width_cut : 200;
-    g.list_height = h - margins.height_cut > 200 ? h - margins.height_cut : 200;
+    const int height_test = margins.height_test > 0 ? margins.height_test : margins.height_cut;
+    g.list_height = h - height_test > 200 ? h - margins.height_cut : 200;
     g.combo_left = list_left + g.list_width - combo_width;
     g.caption_left = g.combo_left - caption_width - 100;
     g.shape_left = list_left - 15;
@@ -245,6 +246,11 @@ bool guards_pass(ShellState& shell, const ListState& list, const DeleteSteps& st
         dialogs::notice(text, dialogs::None, steps.other_category_ms);
         return false;
     }
+    if (steps.content_check)
+        if (const std::optional<Box> refusal = steps.content_check(list)) {
+            refusal->show();
+            return false;
+        }
     if (steps.stored_count) {
         QString failure;
         const std::optional<int> stored = steps.stored_count(list, failure);

@@ -29,12 +29,13 @@ struct Geometry {
     int shape_left = 0, shape_top = 0, shape_width = 0, shape_height = 0;  // the frame around the list
 };
 // How much of the window the list leaves free: its width is w − width_cut when
-// w − width_test exceeds 200, its height h − height_cut when that exceeds 200
-// (each else 200).
+// w − width_test exceeds 200, its height h − height_cut when h − height_test
+// exceeds 200 (each else 200).
 struct Margins {
     int width_test = 580;
     int width_cut = 480;
     int height_cut = 1400;
+    int height_test = 0;  // 0: the same as height_cut
 };
 // The layout of a list window of width w and height h whose list stands at
 // (list_left, list_top).
@@ -115,7 +116,8 @@ OrderStore save_row_order(const QString& path, const QString& table, const RowKe
                           const AfterStore& after = nullptr);
 
 // The refusals of a move of the window's own, after the empty-list check and
-// before the first/last test (each shows its notice and returns true).
+// before the first/last test, or after it where the window says so (each
+// shows its notice and returns true).
 using MoveRefusal = std::function<bool(const std::vector<Line>& lines, int selected, Direction direction)>;
 
 // ---- Delete chain -----------------------------------------------------------------
@@ -151,6 +153,9 @@ struct DeleteSteps {
     // Its notice for the category shown; empty: "仅对【" + category + "】系列数据进行删除".
     std::function<QString(const QString& category)> other_category_text;
     int other_category_ms = 800;
+    // A check of the list's contents of the window's own, right after the
+    // category check: a box refuses the delete.
+    std::function<std::optional<Box>(const ListState&)> content_check;
     // The stored rows of the category: their count, or the failure of the read.
     // Empty: no count check.
     std::function<std::optional<int>(const ListState&, QString& failure)> stored_count;

@@ -434,7 +434,8 @@ void ListWindow::run_move(list_frame::Direction direction)
         dialogs::notice(QStringLiteral("没有录入数据"), dialogs::None, config_.move_notice_ms);
         return;
     }
-    if (const list_frame::MoveRefusal refuse = move_refusal(); refuse && refuse(lines(), selected, direction)) {
+    const list_frame::MoveRefusal refuse = move_refusal();
+    if (!config_.late_move_refusal && refuse && refuse(lines(), selected, direction)) {
         list_->setFocus();
         return;
     }
@@ -455,6 +456,7 @@ void ListWindow::run_move(list_frame::Direction direction)
         case list_frame::Move::Moved:
             break;
     }
+    if (config_.late_move_refusal && refuse && refuse(lines(), selected, direction)) return;
     const std::vector<list_frame::Line> moved = list_frame::moved_lines(lines(), selected, m.to);
     const list_frame::OrderStore s =
         list_frame::save_row_order(fun_ml::system_db_path(), current_table(), row_key(), moved, after_order_store());

@@ -40,6 +40,9 @@ public:
         QString move_refusal = QStringLiteral("仅在选中新增后才执行命令");
         int move_refusal_ms = 800;
         int move_notice_ms = 800;
+        // The window's own move refusals follow the first/last-row test, and
+        // the list does not take the focus after one.
+        bool late_move_refusal = false;
         // "找不到该记录" while the order is stored: a modal box, else an 800 ms notice.
         bool missing_row_modal = true;
         int empty_pick_ms = 800;  // "没有记录可修改"
