@@ -292,7 +292,9 @@ void Frm_size_wordreport::locate_blank_cells()
     const QString name = report_set_steps::selected_template(headers(), lines(), selected_line());
     if (name.isEmpty()) {
         dialogs::message(QStringLiteral("请先选择待定位报告模板再执行命令"), QString(), dialogs::None);
-        set_list_mode(1);
+        // Back to the template list whole: its caption box and its series, so
+        // that no template name is left where a series is expected.
+        Toolbar1_ButtonClick(1);
         return;
     }
     if (locator_) locator_(name, [this](bool shown) { show_busy(shown); });

@@ -276,9 +276,12 @@ TEST_F(ReportWindow, BlankCellLocationTakesTheSelectedTemplateToTheLocator)
     EXPECT_EQ(rec.last()->kind, QStringLiteral("message"));
     EXPECT_EQ(main->shell().sub_page, QStringLiteral("模板清单"));
     EXPECT_EQ(main->shell().entry_cell_count, 7);
+    EXPECT_EQ(w->Text1()->text(), QStringLiteral("系列")) << "the template list whole, its series in the box";
+    EXPECT_NE(w->Combo1()->findText(main->shell().current_series), -1);
     EXPECT_EQ(located.size(), 1);
 
     // An empty list.
+    w->ListView1()->clear();
     rec.clear();
     w->Toolbar1_ButtonClick(3);
     EXPECT_EQ(rec.texts(), QStringList{"无报告模板数据：在【检验报告设置→模板清单→报告模板】设置"});
