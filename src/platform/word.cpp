@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 #include <zip.h>
@@ -77,6 +76,7 @@ struct DocumentData {
     QByteArray bytes;  // the package as read; the zip below reads from it
     zip_t* zip = nullptr;
     QString main_part;
+    qsizetype main_size = 0;  // bytes of the main part as read
     pugi::xml_document xml;
     std::unique_ptr<Names> names;
     bool changed = false;
@@ -372,9 +372,25 @@ Result<Document> Document::open(const QString& path)
         return fail(QStringLiteral("no main document (part %1 is missing)").arg(QString::fromStdString(target)));
     d.main_part = QString::fromStdString(target);
 
-    Result<QByteArray> main = read_entry(d.zip, zip_uint64_t(main_index));
-    if (!main) return fail(main.error);
-    const pugi::xml_parse_result parsed = d.xml.load_buffer(main->constData(), size_t(main->size()), kParseFlags);
+    // The main part is read into a buffer that the parser takes over and parses in place.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(d.zip, zip_uint64_t(main_index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return fail(QStringLiteral("cannot read part %1: %2").arg(d.main_part, zip_strerror(d.zip)));
+    void* buffer = pugi::get_memory_allocation_function()(st.size ? size_t(st.size) : 1);
+    if (!buffer) return fail(QStringLiteral("no memory for part %1").arg(d.main_part));
+    zip_file_t* f = zip_fopen_index(d.zip, zip_uint64_t(main_index), 0);
+    const zip_int64_t got = f ? (st.size ? zip_fread(f, buffer, st.size) : 0) : -1;
+    const QString read_error = !f                            ? QString::fromUtf8(zip_strerror(d.zip))
+                               : got != zip_int64_t(st.size) ? QString::fromUtf8(zip_file_strerror(f))
+                                                             : QString();
+    if (f) zip_fclose(f);
+    if (!read_error.isEmpty()) {
+        pugi::get_memory_deallocation_function()(buffer);
+        return fail(QStringLiteral("cannot read part %1: %2").arg(d.main_part, read_error));
+    }
+    d.main_size = qsizetype(st.size);
+    const pugi::xml_parse_result parsed = d.xml.load_buffer_inplace_own(buffer, size_t(st.size), kParseFlags);
     if (!parsed)
         return fail(QStringLiteral("main document %1 cannot be parsed (%2 at offset %3)")
                         .arg(d.main_part, QString::fromUtf8(parsed.description()))
@@ -446,33 +462,25 @@ bool same_file(const QString& a, const QString& b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// Builds a package in memory: the changed main part from text, every other
-// entry copied from the source without being unpacked.
-Result<QByteArray> build_package(zip_t* source, const QString& main_part, const std::string* main_text)
+// Writes a package at path: the changed main part from text, every other
+// entry copied from the source without being unpacked. libzip writes it into
+// a temporary file beside path and renames that into place when complete.
+Status write_package(zip_t* source, const QString& main_part, const std::string* main_text, const QString& path)
 {
-    const auto fail = [](const QString& why) { return Result<QByteArray>{std::nullopt, why}; };
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &ze);
-    if (!out) {
-        const QString why = zip_error_text(&ze);
-        zip_error_fini(&ze);
-        return fail(QStringLiteral("cannot make a package: ") + why);
-    }
-    zip_source_keep(out);
-    zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &ze);
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, code);
         const QString why = zip_error_text(&ze);
         zip_error_fini(&ze);
-        zip_source_free(out);
-        return fail(QStringLiteral("cannot make a package: ") + why);
+        return Status::failed(QStringLiteral("cannot be written (%1)").arg(why));
     }
-    zip_error_fini(&ze);
 
     const QByteArray main_name = main_part.toUtf8();
     const zip_int64_t n = zip_get_num_entries(source, 0);
     QString error;
-    for (zip_int64_t i = 0; i < n && error.isEmpty(); ++i) {
+    for (zip_int64_t i = 0; i < n; ++i) {
         const char* name = zip_get_name(source, zip_uint64_t(i), ZIP_FL_ENC_RAW);
         if (!name) {
             error = QStringLiteral("cannot read the name of part %1").arg(i);
@@ -493,36 +501,10 @@ Result<QByteArray> build_package(zip_t* source, const QString& main_part, const 
         }
         if (is_main) zip_set_file_compression(za, zip_uint64_t(added), ZIP_CM_DEFLATE, 0);
     }
-    if (!error.isEmpty()) {
-        zip_discard(za);
-        zip_source_free(out);
-        return fail(error);
-    }
-    if (zip_close(za) != 0) {
-        error = QStringLiteral("cannot write the package: ") + zip_strerror(za);
-        zip_discard(za);
-        zip_source_free(out);
-        return fail(error);
-    }
-
-    QByteArray bytes;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_open(out) == 0) {
-        if (zip_source_stat(out, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
-            bytes.resize(qsizetype(st.size));
-            if (zip_source_read(out, bytes.data(), st.size) != zip_int64_t(st.size))
-                error = QStringLiteral("cannot read the written package");
-        } else {
-            error = QStringLiteral("cannot size the written package");
-        }
-        zip_source_close(out);
-    } else {
-        error = QStringLiteral("cannot read the written package");
-    }
-    zip_source_free(out);
-    if (!error.isEmpty()) return fail(error);
-    return {std::move(bytes), QString()};
+    if (error.isEmpty() && zip_close(za) == 0) return {};
+    if (error.isEmpty()) error = QStringLiteral("cannot be written (%1)").arg(zip_strerror(za));
+    zip_discard(za);
+    return Status::failed(error);
 }
 
 struct StringWriter : pugi::xml_writer {
@@ -539,16 +521,12 @@ Status Document::save_as(const QString& path) const
         return Status::failed(QStringLiteral("%1: refusing to write over the document's own file").arg(path));
 
     StringWriter main;
-    if (d_->changed) d_->xml.save(main, "", pugi::format_raw, pugi::encoding_utf8);
-    Result<QByteArray> package = build_package(d_->zip, d_->main_part, d_->changed ? &main.text : nullptr);
-    if (!package) return Status::failed(path + QStringLiteral(": ") + package.error);
-
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failed(QStringLiteral("%1: cannot be written (%2)").arg(path, file.errorString()));
-    if (file.write(*package) != package->size() || !file.commit())
-        return Status::failed(QStringLiteral("%1: cannot be written (%2)").arg(path, file.errorString()));
+    if (d_->changed) {
+        main.text.reserve(size_t(d_->main_size) + size_t(d_->main_size) / 4);
+        d_->xml.save(main, "", pugi::format_raw, pugi::encoding_utf8);
+    }
+    const Status written = write_package(d_->zip, d_->main_part, d_->changed ? &main.text : nullptr, path);
+    if (!written) return Status::failed(path + QStringLiteral(": ") + written.error);
     return {};
 }
 
