@@ -5,6 +5,7 @@
 #include "mainwindow/forms/mdimain.h"
 #include "platform/dialogs.h"
 #include "platform/forms/qt_dialogs.h"
+#include "platform/forms/qt_document_opener.h"
 #include "startup/forms/frm_start.h"
 #include "startup/start_check.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     dialogs::load_qt_translations();
     dialogs::install_qt_provider();
+    document_opener::install_desktop_opener();
 
     // One instance only; the lock lives as long as the program.
     const std::unique_ptr<QLockFile> lock = start_check::single_instance();

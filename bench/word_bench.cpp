@@ -1,0 +1,203 @@
+// Cost of 空格定位 on a large template: 40 tables of 50 rows × 10 columns,
+// every other cell blank, marked into its copy in the export folder, beside
+// the bare work on the same document done with libzip and pugixml directly
+// (unzip every part, parse the main document, serialise it unchanged, zip
+// every part again and write the file).
+//
+//   word_bench [runs]
+#include "platform/dialogs.h"
+#include "platform/document_opener.h"
+#include "recordsetup/blank_cells.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <zip.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTables = 40;
+constexpr int kRows = 50;
+constexpr int kColumns = 10;
+
+double time_us(const std::function<void()>& work)
+{
+    const auto a = std::chrono::steady_clock::now();
+    work();
+    const auto b = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::micro>(b - a).count();
+}
+
+struct Pair {
+    double ours = 0, bare = 0;
+};
+
+// Medians of our work and of the bare work, run by turns.
+Pair paired_medians(int runs, const std::function<void()>& ours, const std::function<void()>& bare)
+{
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        a.push_back(time_us(ours));
+        b.push_back(time_us(bare));
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
+}
+
+void report(const char* what, const Pair& t, double target)
+{
+    std::printf("%-52s %10.1f us   bare %10.1f us   ratio %5.2f   target <= %.1f  %s\n", what, t.ours, t.bare,
+                t.ours / t.bare, target, t.ours / t.bare <= target ? "ok" : "MISSED");
+}
+
+void die(const char* what)
+{
+    std::fprintf(stderr, "%s\n", what);
+    std::exit(1);
+}
+
+std::string document_xml()
+{
+    std::string body;
+    for (int t = 0; t < kTables; ++t) {
+        body += "<w:p><w:r><w:t>表" + std::to_string(t + 1) + "</w:t></w:r></w:p>";
+        body += "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid>";
+        for (int c = 0; c < kColumns; ++c) body += "<w:gridCol w:w=\"900\"/>";
+        body += "</w:tblGrid>";
+        for (int r = 0; r < kRows; ++r) {
+            body += "<w:tr>";
+            for (int c = 0; c < kColumns; ++c) {
+                body +=
+                    "<w:tc><w:tcPr><w:tcW w:w=\"900\" w:type=\"dxa\"/></w:tcPr><w:p><w:pPr><w:jc w:val=\"center\"/>"
+                    "</w:pPr><w:r><w:rPr><w:sz w:val=\"18\"/></w:rPr>";
+                body +=
+                    (r + c) % 2 ? "<w:t>尺寸" + std::to_string(c) + "</w:t>" : "<w:t xml:space=\"preserve\"> </w:t>";
+                body += "</w:r></w:p></w:tc>";
+            }
+            body += "</w:tr>";
+        }
+        body += "</w:tbl>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+           "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+           body + "<w:sectPr/></w:body></w:document>";
+}
+
+void write_template(const QString& path)
+{
+    const std::vector<std::pair<const char*, std::string>> parts = {
+        {"[Content_Types].xml",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
+         "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
+        {"_rels/.rels",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
+         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
+         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+         "Target=\"word/document.xml\"/></Relationships>"},
+        {"word/document.xml", document_xml()},
+        {"word/styles.xml", std::string(20000, ' ') + "<w:styles/>"},
+    };
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!za) die("cannot create the template");
+    for (const auto& [name, data] : parts)
+        if (zip_file_add(za, name, zip_source_buffer(za, data.data(), data.size(), 0), 0) < 0) die("zip_file_add");
+    if (zip_close(za) != 0) die("cannot write the template");
+}
+
+// The bare work: the same document unzipped, parsed, serialised and zipped again.
+void bare_copy(const QString& from, const QString& to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) die("bare: read");
+    const QByteArray bytes = in.readAll();
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_t* src =
+        zip_open_from_source(zip_source_buffer_create(bytes.constData(), bytes.size(), 0, &ze), ZIP_RDONLY, &ze);
+    if (!src) die("bare: open");
+    std::vector<std::pair<std::string, std::string>> parts;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(src, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(src, i, 0, &st);
+        std::string data(st.size, '\0');
+        zip_file_t* f = zip_fopen_index(src, i, 0);
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
+        parts.emplace_back(st.name, std::move(data));
+    }
+    zip_discard(src);
+    struct Writer : pugi::xml_writer {
+        std::string text;
+        void write(const void* d, size_t n) override { text.append(static_cast<const char*>(d), n); }
+    };
+    for (auto& [name, data] : parts) {
+        if (name != "word/document.xml") continue;
+        pugi::xml_document doc;
+        doc.load_buffer(data.data(), data.size(),
+                        pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata);
+        Writer w;
+        doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
+        data = std::move(w.text);
+    }
+    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    zip_source_keep(out);
+    zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &ze);
+    for (const auto& [name, data] : parts)
+        zip_file_add(za, name.c_str(), zip_source_buffer(za, data.data(), data.size(), 0), 0);
+    if (zip_close(za) != 0) die("bare: close");
+    zip_stat_t st;
+    zip_source_open(out);
+    zip_source_stat(out, &st);
+    QByteArray written(st.size, Qt::Uninitialized);
+    zip_source_read(out, written.data(), st.size);
+    zip_source_close(out);
+    zip_source_free(out);
+    QFile file(to);
+    if (!file.open(QIODevice::WriteOnly) || file.write(written) != written.size()) die("bare: write");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 15;
+
+    QTemporaryDir home;
+    qputenv("QUENVOR_HOME", home.path().toLocal8Bit());
+    QDir(home.path()).mkpath(QStringLiteral("Template"));
+    const QString name = QStringLiteral("大模板.docx");
+    const QString source = home.filePath(QStringLiteral("Template/") + name);
+    write_template(source);
+
+    dialogs::Recorder dialogs;
+    document_opener::Recorder opener;
+    const auto ours = [&] {
+        dialogs.clear();
+        dialogs.yes_no = {true};
+        if (blank_cells::locate_blank_cells(name, {}) != blank_cells::Located::Marked) die("marking failed");
+    };
+    const auto bare = [&] { bare_copy(source, home.filePath(QStringLiteral("bare.docx"))); };
+
+    std::printf("template: %d tables x %d rows x %d columns, %lld bytes, %d runs\n", kTables, kRows, kColumns,
+                static_cast<long long>(QFileInfo(source).size()), runs);
+    report("空格定位 of the template into its export copy", paired_medians(runs, ours, bare), 2.0);
+    return 0;
+}

@@ -1,0 +1,22 @@
+#include "platform/forms/qt_document_opener.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace document_opener {
+
+bool DesktopOpener::open(const QString& path)
+{
+    // Only a plain file is handed over, as a local file URL; nothing goes through a shell.
+    if (!QFileInfo(path).isFile()) return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+}
+
+void install_desktop_opener()
+{
+    static DesktopOpener opener;
+    install(&opener);
+}
+
+}  // namespace document_opener

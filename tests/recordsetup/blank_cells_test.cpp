@@ -1,0 +1,284 @@
+#include "recordsetup/blank_cells.h"
+
+#include "platform/dialogs.h"
+#include "platform/document_opener.h"
+#include "platform/word.h"
+#include "support/docx_fixture.h"
+#include "support/program_folder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace {
+
+using blank_cells::Located;
+
+const QString kName = QStringLiteral("检验报告.docx");
+
+QByteArray read_all(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write_file(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+// Every cell's text of a document: (table, row, column) → text.
+using Texts = std::map<std::tuple<int, int, int>, QString>;
+Texts cell_texts(const QString& path)
+{
+    Texts texts;
+    word::Result<word::Document> doc = word::Document::open(path);
+    EXPECT_TRUE(doc.ok()) << doc.error.toStdString();
+    if (!doc) return texts;
+    int t = 0;
+    for (const word::Table& table : doc->tables()) {
+        ++t;
+        for (int r = 1; r <= table.rows(); ++r)
+            for (int c = 1; c <= table.columns(); ++c)
+                if (const auto cell = table.cell(r, c)) texts[{t, r, c}] = cell->text();
+    }
+    return texts;
+}
+
+// The cells that differ between two documents must be exactly the expected
+// ones, each holding its own address.
+void expect_marked(const Texts& before, const Texts& after, const std::set<std::tuple<int, int, int>>& expected)
+{
+    ASSERT_EQ(before.size(), after.size());
+    std::set<std::tuple<int, int, int>> changed;
+    for (const auto& [at, text] : before) {
+        const auto& [t, r, c] = at;
+        if (after.at(at) == text) continue;
+        changed.insert(at);
+        EXPECT_EQ(after.at(at), QStringLiteral("行%1列%2\r\a").arg(r).arg(c)) << "table " << t;
+    }
+    EXPECT_EQ(changed, expected);
+}
+
+class BlankCells : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("Template"))));
+        docx::report_template(source);
+    }
+
+    Located run(const QString& name = kName)
+    {
+        busy.clear();
+        return blank_cells::locate_blank_cells(name, [this](bool shown) { busy.push_back(shown); });
+    }
+
+    ProgramFolder home;
+    dialogs::Recorder dialogs;
+    document_opener::Recorder opener;
+    std::vector<bool> busy;
+    QString source = home.file(QStringLiteral("Template/") + kName);
+    QString copy = home.file(QStringLiteral("export/检验报告_空格定位.docx"));
+};
+
+TEST_F(BlankCells, BlankTestOnTheCellTextWithItsEndMark)
+{
+    struct Case {
+        const char* text;
+        bool blank;
+    };
+    for (const Case& k :
+         {Case{"\r\a", true}, Case{"   \r\a", true}, Case{"x\r\a", false}, Case{"\u3000\r\a", false},
+          Case{"\r\r\a", false}, Case{" \t \r\a", false}, Case{"", true}, Case{"  ab  ", true}, Case{"  abc  ", false}})
+        EXPECT_EQ(blank_cells::is_blank(QString::fromUtf8(k.text)), k.blank) << k.text;
+}
+
+TEST_F(BlankCells, MarksExactlyTheBlankCellsOfEachTableInACopy)
+{
+    const QByteArray template_bytes = read_all(source);
+    dialogs.yes_no = {true};
+    ASSERT_EQ(run(), Located::Marked);
+
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].kind, QStringLiteral("question"));
+    EXPECT_EQ(dialogs.calls[0].text, QStringLiteral("确认对“检验报告.docx”空格定位吗？"));
+    EXPECT_EQ(dialogs.calls[0].caption, QStringLiteral("提示"));
+    EXPECT_EQ(dialogs.calls[0].style, dialogs::Information);
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(opener.opened, (std::vector<QString>{copy}));
+
+    expect_marked(cell_texts(source), cell_texts(copy),
+                  {{1, 1, 2}, {1, 1, 3}, {1, 2, 2}, {1, 4, 3}, {2, 1, 10}, {2, 2, 1}, {2, 2, 10}});
+
+    // The template is untouched, and the copy differs from it in its main document only.
+    EXPECT_EQ(read_all(source), template_bytes);
+    word::Result<word::Document> a = word::Document::open(source), b = word::Document::open(copy);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->part_names(), b->part_names());
+    for (const QString& part : a->part_names()) {
+        if (part == a->main_part_name()) continue;
+        EXPECT_EQ(*a->part_bytes(part), *b->part_bytes(part)) << part.toStdString();
+    }
+
+    // A second run rewrites the copy from the template again.
+    dialogs.yes_no = {true};
+    EXPECT_EQ(run(), Located::Marked);
+    EXPECT_EQ(cell_texts(copy).at({2, 2, 10}), QStringLiteral("行2列10\r\a"));
+}
+
+TEST_F(BlankCells, ChecksRefuseBeforeAnythingIsWritten)
+{
+    write_file(home.file(QStringLiteral("Template/旧模板.doc")), QByteArray::fromHex("d0cf11e0a1b11ae1"));
+    write_file(home.file(QStringLiteral("outside.docx")), read_all(source));
+    ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("Template/目录.docx"))));
+
+    struct Case {
+        QString name;
+        QString kind;
+        QString text;
+        int timeout_ms;
+    };
+    const QString missing = QStringLiteral("需保存在Template文件夹中");
+    const Case cases[] = {
+        {QStringLiteral("没有.docx"), QStringLiteral("message"), QStringLiteral("没有.docx") + missing, 0},
+        {QStringLiteral("../outside.docx"), QStringLiteral("message"), QStringLiteral("../outside.docx") + missing, 0},
+        {QStringLiteral("sub/../检验报告.docx"), QStringLiteral("message"),
+         QStringLiteral("sub/../检验报告.docx") + missing, 0},
+        {QStringLiteral("目录.docx"), QStringLiteral("message"), QStringLiteral("目录.docx") + missing, 0},
+        {QStringLiteral("旧模板.doc"), QStringLiteral("notice"),
+         QStringLiteral("旧模板.doc不是docx文件：请把模板另存为.docx格式后再执行命令"), 3000},
+    };
+    for (const Case& k : cases) {
+        dialogs.clear();
+        dialogs.yes_no = {true};
+        EXPECT_EQ(run(k.name), Located::Refused) << k.name.toStdString();
+        ASSERT_EQ(dialogs.calls.size(), 1u) << k.name.toStdString();
+        EXPECT_EQ(dialogs.calls[0].kind, k.kind);
+        EXPECT_EQ(dialogs.calls[0].text, k.text);
+        EXPECT_EQ(dialogs.calls[0].style, dialogs::None);
+        EXPECT_EQ(dialogs.calls[0].timeout_ms, k.timeout_ms);
+    }
+    EXPECT_TRUE(busy.empty());
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("export"))));
+    EXPECT_TRUE(opener.opened.empty());
+}
+
+TEST_F(BlankCells, TemplateOrCopyStillOpenIsRefused)
+{
+    ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("export"))));
+    write_file(copy, read_all(source));
+    const QByteArray copy_before = read_all(copy);
+    for (const QString& lock : {home.file(QStringLiteral("Template/.~lock.") + kName + QLatin1Char('#')),
+                                home.file(QStringLiteral("export/.~lock.检验报告_空格定位.docx#"))}) {
+        write_file(lock, "x");
+        dialogs.clear();
+        EXPECT_EQ(run(), Located::Refused);
+        ASSERT_EQ(dialogs.calls.size(), 1u);
+        EXPECT_EQ(dialogs.calls[0].kind, QStringLiteral("notice"));
+        EXPECT_EQ(dialogs.calls[0].text, kName + QStringLiteral("文件已打开，需退出再执行命令"));
+        EXPECT_EQ(dialogs.calls[0].timeout_ms, 2000);
+        QFile::remove(lock);
+    }
+    EXPECT_EQ(read_all(copy), copy_before);
+}
+
+TEST_F(BlankCells, NoLeavesEverythingAsItWas)
+{
+    EXPECT_EQ(run(), Located::Cancelled);
+    EXPECT_TRUE(busy.empty());
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_TRUE(opener.opened.empty());
+}
+
+TEST_F(BlankCells, NoProgramForTheCopyIsToldAndTheCopyStays)
+{
+    dialogs.yes_no = {true};
+    opener.answers = {false};
+    EXPECT_EQ(run(), Located::NoProgram);
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_EQ(dialogs.calls[1].kind, QStringLiteral("message"));
+    EXPECT_EQ(dialogs.calls[1].text, QStringLiteral("没有安装word程序，不能定位"));
+    EXPECT_EQ(dialogs.calls[1].style, dialogs::Exclamation);
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(cell_texts(copy).at({1, 1, 2}), QStringLiteral("行1列2\r\a"));
+}
+
+TEST_F(BlankCells, ReadAndWriteFailuresAreToldAndNothingIsOpened)
+{
+    // A template that is no zip package.
+    QByteArray broken = read_all(source);
+    broken.truncate(100);
+    write_file(source, broken);
+    dialogs.yes_no = {true};
+    EXPECT_EQ(run(), Located::Failed);
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_TRUE(dialogs.calls[1].text.startsWith(kName + QStringLiteral("读取失败：")));
+    EXPECT_TRUE(dialogs.calls[1].text.contains(QStringLiteral("not a zip")));
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(QFileInfo::exists(copy));
+
+    // The copy cannot be written: its name is taken by a folder.
+    docx::report_template(source);
+    ASSERT_TRUE(QDir().mkpath(copy));
+    dialogs.clear();
+    dialogs.yes_no = {true};
+    EXPECT_EQ(run(), Located::Failed);
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_TRUE(dialogs.calls[1].text.startsWith(QStringLiteral("空格定位文件保存失败：")));
+    EXPECT_TRUE(QFileInfo(copy).isDir());
+
+    // The export folder cannot be made.
+    QDir(copy).removeRecursively();
+    QDir(home.file(QStringLiteral("export"))).removeRecursively();
+    write_file(home.file(QStringLiteral("export")), "file");
+    dialogs.clear();
+    dialogs.yes_no = {true};
+    EXPECT_EQ(run(), Located::Failed);
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    EXPECT_TRUE(dialogs.calls[1].text.startsWith(QStringLiteral("不能建立export文件夹")));
+    EXPECT_TRUE(opener.opened.empty());
+}
+
+// LibreOffice reads what the layer writes, and the layer reads what LibreOffice writes.
+TEST_F(BlankCells, LibreOfficeOpensTheMarkedCopyAndItsOwnTemplatesAreMarked)
+{
+    ASSERT_FALSE(docx::Office::program().isEmpty()) << "soffice is not installed (scripts/setup installs it)";
+    QTemporaryDir out;
+    dialogs.yes_no = {true};
+    ASSERT_EQ(run(), Located::Marked);
+
+    EXPECT_FALSE(docx::Office::convert(copy, QStringLiteral("pdf"), out.path()).isEmpty());
+    const QString txt = docx::Office::convert(copy, QStringLiteral("txt:Text"), out.path());
+    ASSERT_FALSE(txt.isEmpty());
+    const QString text = QString::fromUtf8(read_all(txt));
+    for (const char* mark : {"行1列2", "行1列3", "行2列2", "行4列3", "行1列10", "行2列1", "行2列10"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(mark))) << mark;
+    EXPECT_TRUE(text.contains(QStringLiteral("名称")));
+
+    // A template that LibreOffice wrote from a flat ODT source.
+    const QString fodt =
+        QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("data/report_template.fodt"));
+    const QString lo_template =
+        docx::Office::convert(fodt, QStringLiteral("docx:MS Word 2007 XML"), home.file(QStringLiteral("Template")));
+    ASSERT_FALSE(lo_template.isEmpty());
+    dialogs.yes_no = {true};
+    ASSERT_EQ(run(QStringLiteral("report_template.docx")), Located::Marked);
+    const QString lo_copy = home.file(QStringLiteral("export/report_template_空格定位.docx"));
+    expect_marked(cell_texts(lo_template), cell_texts(lo_copy), {{1, 1, 2}, {1, 2, 2}, {1, 3, 2}});
+    const QString lo_txt = docx::Office::convert(lo_copy, QStringLiteral("txt:Text"), out.path());
+    ASSERT_FALSE(lo_txt.isEmpty());
+    const QString lo_text = QString::fromUtf8(read_all(lo_txt));
+    for (const char* mark : {"行1列2", "行2列2", "行3列2", "图号", "尺寸", "结论"})
+        EXPECT_TRUE(lo_text.contains(QString::fromUtf8(mark))) << mark;
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// Word documents (.docx) written part by part and zipped with libzip, and the
+// headless LibreOffice that checks what the program writes.
+//
+// docx::package writes a package from its parts; docx::document_xml wraps
+// body XML into a main document; docx::report_template is the template most
+// tests share:
+//
+//   table 1, grid of 3 columns, 4 rows
+//     r1: "名" "称" (two runs) | "   " (spaces; centred, bold) | one empty paragraph
+//     r2: "合并" spanning 2 columns | empty                        (no cell 3)
+//     r3: "A" starting a vertical merge | "x" | "　" (U+3000)
+//     r4: continuation of the merge (no cell) | two empty paragraphs | " "
+//   a paragraph between the tables
+//   table 2, grid of 10 columns, 2 rows
+//     r1: "v" in columns 1..9 | empty
+//     r2: " " | "v" in columns 2..9 | empty
+//
+// Its blank cells: 行1列2 行1列3 行2列2 行4列3 of table 1, 行1列10 行2列1
+// 行2列10 of table 2.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <utility>
+#include <vector>
+
+namespace docx {
+
+using Parts = std::vector<std::pair<QString, QByteArray>>;
+
+// Writes the parts, in order, as a zip package at path.
+inline void package(const QString& path, const Parts& parts)
+{
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(za, nullptr) << "zip_open " << error;
+    for (const auto& [name, data] : parts) {
+        zip_source_t* src = zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
+        ASSERT_NE(src, nullptr);
+        ASSERT_GE(zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8), 0) << zip_strerror(za);
+    }
+    ASSERT_EQ(zip_close(za), 0) << zip_strerror(za);
+}
+
+inline QByteArray document_xml(const QString& body)
+{
+    return (QStringLiteral(
+                R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                "\n"
+                R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
+                R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><w:body>)") +
+            body + QStringLiteral(R"(<w:sectPr><w:pgSz w:w="11906" w:h="16838"/></w:sectPr></w:body></w:document>)"))
+        .toUtf8();
+}
+
+// The parts of a package around a main document.
+inline Parts parts_with(const QByteArray& document)
+{
+    return {
+        {QStringLiteral("[Content_Types].xml"),
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+         R"(<Default Extension="xml" ContentType="application/xml"/>)"
+         R"(<Override PartName="/word/document.xml" )"
+         R"(ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml"/>)"
+         R"(<Override PartName="/word/styles.xml" )"
+         R"(ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>)"
+         R"(</Types>)"},
+        {QStringLiteral("_rels/.rels"),
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" )"
+         R"(Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" )"
+         R"(Target="word/document.xml"/></Relationships>)"},
+        {QStringLiteral("word/document.xml"), document},
+        {QStringLiteral("word/_rels/document.xml.rels"),
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" )"
+         R"(Target="styles.xml"/></Relationships>)"},
+        {QStringLiteral("word/styles.xml"),
+         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+         R"(<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+         R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>)"
+         R"(</w:styles>)"},
+    };
+}
+
+// A cell holding one paragraph per text (an empty text: an empty paragraph).
+inline QString cell(const QStringList& paragraphs, const QString& tc_pr = QString())
+{
+    QString xml =
+        QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/>") + tc_pr + QStringLiteral("</w:tcPr>");
+    for (const QString& p : paragraphs)
+        xml += p.isEmpty() ? QStringLiteral("<w:p/>")
+                           : QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">") + p +
+                                 QStringLiteral("</w:t></w:r></w:p>");
+    return xml + QStringLiteral("</w:tc>");
+}
+
+inline QString text_cell(const QString& text)
+{
+    return cell({text});
+}
+
+inline QString table(int grid_columns, const QStringList& rows)
+{
+    QString xml = QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid>");
+    for (int i = 0; i < grid_columns; ++i) xml += QStringLiteral("<w:gridCol w:w=\"1000\"/>");
+    xml += QStringLiteral("</w:tblGrid>");
+    for (const QString& r : rows) xml += QStringLiteral("<w:tr>") + r + QStringLiteral("</w:tr>");
+    return xml + QStringLiteral("</w:tbl>");
+}
+
+inline QString report_template_body()
+{
+    const QString names =
+        QStringLiteral("<w:tc><w:p><w:r><w:t>名</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>称</w:t></w:r></w:p></w:tc>");
+    const QString spaces = QStringLiteral(
+        "<w:tc><w:tcPr><w:shd w:val=\"clear\" w:fill=\"FFFF00\"/></w:tcPr>"
+        "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r><w:rPr><w:b/></w:rPr>"
+        "<w:t xml:space=\"preserve\">   </w:t></w:r></w:p></w:tc>");
+    const QString t1 =
+        table(3, {
+                     names + spaces + text_cell(QString()),
+                     cell({QStringLiteral("合并")}, QStringLiteral("<w:gridSpan w:val=\"2\"/>")) + text_cell(QString()),
+                     cell({QStringLiteral("A")}, QStringLiteral("<w:vMerge w:val=\"restart\"/>")) +
+                         text_cell(QStringLiteral("x")) + text_cell(QStringLiteral("\u3000")),
+                     cell({QString()}, QStringLiteral("<w:vMerge/>")) + cell({QString(), QString()}) +
+                         text_cell(QStringLiteral(" ")),
+                 });
+    QString r1, r2 = text_cell(QStringLiteral(" "));
+    for (int c = 1; c <= 9; ++c) r1 += text_cell(QStringLiteral("v"));
+    for (int c = 2; c <= 9; ++c) r2 += text_cell(QStringLiteral("v"));
+    r1 += text_cell(QString());
+    r2 += text_cell(QString());
+    const QString t2 = table(10, {r1, r2});
+    return t1 + QStringLiteral("<w:p><w:r><w:t>第二个表</w:t></w:r></w:p>") + t2;
+}
+
+inline void report_template(const QString& path)
+{
+    package(path, parts_with(document_xml(report_template_body())));
+}
+
+// A headless LibreOffice with a private profile, shared by the tests of one
+// program.
+class Office {
+public:
+    static QString program() { return QStandardPaths::findExecutable(QStringLiteral("soffice")); }
+
+    // Converts file into outdir with the filter ("pdf", "txt:Text", "docx:MS Word 2007 XML");
+    // the path of the result, or an empty text when the conversion failed.
+    static QString convert(const QString& file, const QString& filter, const QString& outdir)
+    {
+        static QTemporaryDir profile;
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(program(), {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+                            QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
+                            filter, QStringLiteral("--outdir"), outdir, file});
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << "soffice did not finish within 120 s";
+            return QString();
+        }
+        const QString output = QString::fromLocal8Bit(p.readAll());
+        const QString ext = filter.section(QLatin1Char(':'), 0, 0);
+        const QString result = QDir(outdir).filePath(QFileInfo(file).completeBaseName() + QLatin1Char('.') + ext);
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !QFileInfo(result).isFile() ||
+            QFileInfo(result).size() == 0) {
+            ADD_FAILURE() << "soffice " << filter.toStdString() << " of " << file.toStdString()
+                          << " failed: " << output.toStdString();
+            return QString();
+        }
+        return result;
+    }
+};
+
+}  // namespace docx
