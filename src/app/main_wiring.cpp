@@ -14,6 +14,7 @@
 #include "mainwindow/forms/mdimain.h"
 #include "records/forms/frm_size_input.h"
 #include "records/forms/frm_size_xuncheck_set.h"
+#include "recordsetup/blank_cells.h"
 #include "recordsetup/forms/frm_size_base_set.h"
 #include "recordsetup/forms/frm_size_name_set.h"
 #include "recordsetup/forms/frm_size_wordreport.h"
@@ -156,24 +157,23 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     });
     main.register_window(QStringLiteral("Frm_size_xuncheck_set"),
                          [](ShellApi& m) -> QWidget* { return new Frm_size_xuncheck_set(m); });
-    main.register_window(QStringLiteral("Frm_system_base_set"), [events](ShellApi& m) -> QWidget* {
-        return new Frm_system_base_set(m, &events->panel());
-    });
-    main.register_window(QStringLiteral("Frm_system_colour"), [events](ShellApi& m) -> QWidget* {
-        return new Frm_system_colour(m, &events->panel());
-    });
+    main.register_window(QStringLiteral("Frm_system_base_set"),
+                         [events](ShellApi& m) -> QWidget* { return new Frm_system_base_set(m, &events->panel()); });
+    main.register_window(QStringLiteral("Frm_system_colour"),
+                         [events](ShellApi& m) -> QWidget* { return new Frm_system_colour(m, &events->panel()); });
     main.register_window(QStringLiteral("Frm_size_name_set"), [events](ShellApi& m) -> QWidget* {
         return new Frm_size_name_set(m, &events->panel(), nullptr, saving::reset_tablewidth);
     });
     main.register_window(QStringLiteral("Frm_size_wordreport"), [events](ShellApi& m) -> QWidget* {
-        return new Frm_size_wordreport(m, &events->panel());
+        auto* w = new Frm_size_wordreport(m, &events->panel());
+        w->set_locator(
+            [](const QString& name, std::function<void(bool)> busy) { blank_cells::locate_blank_cells(name, busy); });
+        return w;
     });
-    main.register_window(QStringLiteral("Frm_system_customer"), [events](ShellApi& m) -> QWidget* {
-        return new Frm_system_customer(m, &events->panel());
-    });
-    main.register_window(QStringLiteral("Frm_size_base_set"), [events](ShellApi& m) -> QWidget* {
-        return new Frm_size_base_set(m, &events->panel());
-    });
+    main.register_window(QStringLiteral("Frm_system_customer"),
+                         [events](ShellApi& m) -> QWidget* { return new Frm_system_customer(m, &events->panel()); });
+    main.register_window(QStringLiteral("Frm_size_base_set"),
+                         [events](ShellApi& m) -> QWidget* { return new Frm_size_base_set(m, &events->panel()); });
     main.register_window(QStringLiteral("Frm_system_product_require"), [events](ShellApi& m) -> QWidget* {
         return new Frm_system_product_require(m, &events->panel());
     });

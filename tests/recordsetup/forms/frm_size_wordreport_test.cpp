@@ -1,6 +1,8 @@
 // 报告设置 in the real main window: opened from its menu, its two pages, the
 // template box, the pick for 修改, a move, a delete and 空格定位 up to the locator.
 #include "recordsetup/forms/frm_size_wordreport.h"
+#include "platform/document_opener.h"
+#include "support/docx_fixture.h"
 #include "support/list_window_fixture.h"
 
 #include <QAction>
@@ -286,6 +288,23 @@ TEST_F(ReportWindow, BlankCellLocationTakesTheSelectedTemplateToTheLocator)
     w->Toolbar1_ButtonClick(3);
     EXPECT_EQ(rec.texts(), QStringList{"无报告模板数据：在【检验报告设置→模板清单→报告模板】设置"});
     EXPECT_EQ(located.size(), 1);
+}
+
+TEST_F(ReportWindow, BlankCellLocationAsWiredMarksACopyAndHandsItToTheDesktop)
+{
+    Frm_size_wordreport* w = open();
+    ASSERT_NE(w, nullptr);
+    QDir(home.path()).mkpath(QStringLiteral("Template"));
+    docx::report_template(home.file(QStringLiteral("Template/C.docx")));
+    document_opener::Recorder opener;
+    rec.yes_no = {true};
+    select(w, 1);
+    w->Toolbar1_ButtonClick(3);
+    const QString copy = home.file(QStringLiteral("export/C_空格定位.docx"));
+    ASSERT_EQ(opener.opened.size(), 1u) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(QFileInfo(opener.opened[0]).canonicalFilePath(), QFileInfo(copy).canonicalFilePath());
+    EXPECT_TRUE(rec.texts().contains(QStringLiteral("确认对“C.docx”空格定位吗？")));
+    EXPECT_TRUE(w->Picture1()->isHidden());
 }
 
 }  // namespace
