@@ -230,18 +230,12 @@ SaveOutcome systemchange(SaveContext& ctx)
         return SaveOutcome::refused();
     }
 
-    const saver_kit::Outcome run =
-        saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices& notices) {
+    return list_saver::rewrite_picked(
+        ctx,
+        [&](db::Connection& c, saver_kit::Notices& notices) {
             return write_change(c, ctx, fields->names, ch, notices);
-        });
-    if (run.result == SaveResult::Failed) return list_saver::told_failure(run, kNotChanged);
-    if (run.result == SaveResult::Refused) return SaveOutcome::refused();
-
-    SaveOutcome outcome;
-    outcome.result = SaveResult::Saved;
-    outcome.list_change = ListChange::ReplaceSelected;
-    outcome.row = list_saver::changed_line(ctx);
-    return outcome;
+        },
+        kNotChanged);
 }
 
 }  // namespace saving

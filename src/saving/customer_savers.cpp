@@ -91,18 +91,12 @@ SaveOutcome customerchange(SaveContext& ctx)
     const auto fields = list_saver::table_fields(kTable, kNotChanged, 3);
     if (!fields) return SaveOutcome::failed();
 
-    const saver_kit::Outcome run =
-        saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices& notices) {
+    return list_saver::rewrite_picked(
+        ctx,
+        [&](db::Connection& c, saver_kit::Notices& notices) {
             return write_row(c, ctx, fields->names, number, notices);
-        });
-    if (run.result == SaveResult::Failed) return list_saver::told_failure(run, kNotChanged);
-    if (run.result == SaveResult::Refused) return SaveOutcome::refused();
-
-    SaveOutcome outcome;
-    outcome.result = SaveResult::Saved;
-    outcome.list_change = ListChange::ReplaceSelected;
-    outcome.row = list_saver::changed_line(ctx);
-    return outcome;
+        },
+        kNotChanged);
 }
 
 }  // namespace saving

@@ -67,4 +67,16 @@ SaveOutcome append_row(const QString& table, const statement::Values& values, Li
     return outcome;
 }
 
+SaveOutcome rewrite_picked(const SaveContext& ctx, const saver_kit::Work& work, const QString& failed_line)
+{
+    const saver_kit::Outcome run = saver_kit::run(fun_ml::system_db_path(), work);
+    if (run.result == SaveResult::Failed) return told_failure(run, failed_line);
+    if (run.result == SaveResult::Refused) return SaveOutcome::refused();
+    SaveOutcome outcome;
+    outcome.result = SaveResult::Saved;
+    outcome.list_change = ListChange::ReplaceSelected;
+    outcome.row = changed_line(ctx);
+    return outcome;
+}
+
 }  // namespace saving::list_saver

@@ -35,6 +35,11 @@ SaveOutcome told_failure(const saver_kit::Outcome& run, const QString& failed_li
 // saved, the outcome appends `line` to the list, failed, it was told.
 SaveOutcome append_row(const QString& table, const statement::Values& values, ListRow line, const QString& failed_line);
 
+// Runs the modification of the picked row in one transaction on
+// systemdata.mdb; saved, the outcome rewrites the picked line from the cells
+// (changed_line), refused, it keeps the line, failed, it was told.
+SaveOutcome rewrite_picked(const SaveContext& ctx, const saver_kit::Work& work, const QString& failed_line);
+
 // The picked line with columns 1..n-1 from the cells, its 序号 kept.
 ListRow changed_line(const SaveContext& ctx);
 
