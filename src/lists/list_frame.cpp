@@ -391,6 +391,20 @@ void walk_lines(const ListState& list, const DeleteSteps& steps, DeleteOutcome& 
 
 }  // namespace
 
+std::function<std::optional<int>(const ListState&, QString& failure)> category_count(const QString& path,
+                                                                                     const QString& table,
+                                                                                     const QString& column)
+{
+    return [path, table, column](const ListState& list, QString& failure) -> std::optional<int> {
+        const db::RowSet rs = statement::read(path, statement::select(table, {{column, list.combo_text}}));
+        if (rs.failed()) {
+            failure = rs.error();
+            return std::nullopt;
+        }
+        return rs.recordCount();
+    };
+}
+
 DeleteOutcome run_delete(ShellState& shell, const ListState& list, const DeleteSteps& steps)
 {
     DeleteOutcome out;

@@ -191,6 +191,12 @@ struct DeleteSteps {
     std::function<void(db::Connection&)> after_end;
 };
 
+// A stored_count that counts the rows of the table whose `column` holds the
+// category shown.
+std::function<std::optional<int>(const ListState&, QString& failure)> category_count(const QString& path,
+                                                                                     const QString& table,
+                                                                                     const QString& column);
+
 struct DeleteOutcome {
     enum Kind { NotDeleteMode, Refused, Cancelled, Failed, Deleted } kind = NotDeleteMode;
     std::vector<int> removed;   // indices of the deleted lines, highest first

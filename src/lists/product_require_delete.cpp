@@ -14,16 +14,6 @@ const QString kTable = QStringLiteral("产品要求");
 const QString kSeries = QStringLiteral("系列");
 constexpr int kAutonumberColumn = 8;
 
-std::optional<int> stored_count(const QString& path, const ListState& list, QString& failure)
-{
-    const db::RowSet rs = statement::read(path, statement::select(kTable, {{kSeries, list.combo_text}}));
-    if (rs.failed()) {
-        failure = rs.error();
-        return std::nullopt;
-    }
-    return rs.recordCount();
-}
-
 std::optional<Box> refuse_line(const ListState& list, int line)
 {
     if (!list.lines.at(std::size_t(line)).value(kAutonumberColumn).trimmed().isEmpty()) return std::nullopt;
@@ -55,7 +45,7 @@ list_frame::DeleteSteps steps(const QString& path)
         return QStringLiteral("仅对") + series + QStringLiteral("系列的数据进行删除");
     };
     s.other_category_ms = 1500;
-    s.stored_count = [path](const ListState& list, QString& failure) { return stored_count(path, list, failure); };
+    s.stored_count = list_frame::category_count(path, kTable, kSeries);
     s.no_stored_rows = [](const ListState&) { return Box{QStringLiteral("无数据"), true}; };
     s.count_differs = [](const ListState& list, int stored) {
         return Box{QStringLiteral("%1系列实有%2数据，显示%3个，点击新增显示全部数据，再重新删除")

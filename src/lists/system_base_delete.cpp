@@ -37,16 +37,6 @@ Box failure_box(const QString& text)
     return Box{text, false, 3000, dialogs::Exclamation};
 }
 
-std::optional<int> stored_count(const QString& path, const ListState& list, QString& failure)
-{
-    const db::RowSet rs = statement::read(path, statement::select(kTable, {{kSeriesColumn, list.combo_text}}));
-    if (rs.failed()) {
-        failure = rs.error();
-        return std::nullopt;
-    }
-    return rs.recordCount();
-}
-
 // A series whose archive table holds products of it stays; a missing table
 // holds none, one that cannot be read refuses.
 std::optional<Box> series_in_use(const QString& path, const QString& series)
@@ -131,7 +121,7 @@ list_frame::DeleteSteps steps()
     s.path = path;
     s.table = kTable;
     s.key = list_frame::series_and_name();
-    s.stored_count = [path](const ListState& list, QString& failure) { return stored_count(path, list, failure); };
+    s.stored_count = list_frame::category_count(path, kTable, kSeriesColumn);
     s.no_stored_rows = [](const ListState&) { return Box{QStringLiteral("无数据"), true}; };
     s.count_differs = [](const ListState& list, int stored) {
         return Box{QStringLiteral("%1系列实有%2数据，显示为%3个，点击新增刷新数据，再进行删除")

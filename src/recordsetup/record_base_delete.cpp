@@ -29,16 +29,6 @@ Box failure_box(const QString& text)
     return Box{text, false, 3000, dialogs::Exclamation};
 }
 
-std::optional<int> stored_count(const QString& path, const ListState& list, QString& failure)
-{
-    const db::RowSet rs = statement::read(path, statement::select(kTable, {{kListColumn, list.combo_text}}));
-    if (rs.failed()) {
-        failure = rs.error();
-        return std::nullopt;
-    }
-    return rs.recordCount();
-}
-
 // Whether Retain_data reserves the name under the command; nullopt when it cannot be read.
 std::optional<bool> reserved(const QString& path, const QString& command, const QString& name)
 {
@@ -93,7 +83,7 @@ list_frame::DeleteSteps steps(const QString& path)
     s.other_category_text = [](const QString& list) {
         return QStringLiteral("仅对") + list + QStringLiteral("系列的数据进行删除");
     };
-    s.stored_count = [path](const ListState& list, QString& failure) { return stored_count(path, list, failure); };
+    s.stored_count = list_frame::category_count(path, kTable, kListColumn);
     s.no_stored_rows = [](const ListState&) { return Box{QStringLiteral("无数据"), true}; };
     s.count_differs = [](const ListState& list, int stored) {
         return Box{QStringLiteral("%1系列实有%2数据，显示为%3个，点击新增刷新数据，再进行删除")

@@ -1,7 +1,7 @@
 // 报告设置: the report templates of a series (模板清单) and the cell map of a
 // template (模板设置).
-#include "inspection/numbers.h"
 #include "recordsetup/report_set_rules.h"
+#include "inspection/numbers.h"
 
 #include "entry/key_filter.h"
 #include "entry/leave_check.h"

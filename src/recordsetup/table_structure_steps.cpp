@@ -100,7 +100,8 @@ std::optional<Box> inspection_move_lock(const QString& series)
     if (!set_up.rows)
         return failure_box(QStringLiteral("系列【%1】的检验数量无法读取，不能调整：").arg(series) + set_up.failure);
     if (*set_up.rows == 0) return std::nullopt;
-    return Box{QStringLiteral("系列【%1】已设置%2个检验记录，不能调整").arg(series, QString::number(*set_up.rows)), false, 3000};
+    return Box{QStringLiteral("系列【%1】已设置%2个检验记录，不能调整").arg(series, QString::number(*set_up.rows)),
+               false, 3000};
 }
 
 std::optional<Box> reserved_column(const QString& name)
