@@ -1,12 +1,20 @@
 // Word documents (.docx): open a package, walk the tables of its body, read
-// and write the text of their cells, and save the result under a new name.
+// and write the text of their cells, shade them, put pictures into them, merge
+// cells of a row, copy a table onto a page of its own, and save the result
+// under a new name.
 //
 // The document is read into memory when it is opened; the file is not held
 // open afterwards. Saving writes a new package in which every part but the
-// changed main document is copied unchanged. Errors come back as values.
+// changed ones (the main document, and for pictures its relationships, the
+// content types and the new media parts) is copied unchanged. Errors come
+// back as values.
+//
+// Lengths are points (1/72 inch): Word stores twips (1/20 point) for widths
+// and heights and EMU (1/12700 point) for the extent of a picture.
 #pragma once
 
 #include <QByteArray>
+#include <QSizeF>
 #include <QString>
 
 #include <memory>
@@ -23,6 +31,7 @@ namespace word {
 // The outcome of an operation without a value: empty error when it worked.
 struct Status {
     QString error;
+    bool exists = false;  // save_as_new: a file of that name was there already
 
     bool ok() const { return error.isEmpty(); }
     explicit operator bool() const { return ok(); }
@@ -46,6 +55,24 @@ struct Result {
 class Document;
 struct DocumentData;
 
+// Paragraph alignment (w:jc): Word's wdAlignParagraphLeft 0, Center 1,
+// Right 2, Justify 3.
+enum class Alignment { Left = 0, Center = 1, Right = 2, Justify = 3 };
+
+// The height a cell reports when its row stores none (no w:trHeight, or one
+// of 0): a row of one line of 10.5-point text with Word's default cell
+// margins, about 15.6 points, taken as 16.
+inline constexpr double kUnstoredRowHeight = 16.0;
+
+// Whether the file is a Word 97-2003 document (.doc, an OLE compound file),
+// which this layer cannot open: true by its first eight bytes.
+bool is_word97_file(const QString& path);
+
+// The size of a picture file in points, from its pixels and the resolution it
+// records (96 dpi when it records none); nullopt when it is no picture this
+// layer can place.
+std::optional<QSizeF> picture_size(const QString& path);
+
 // One cell of a table. A handle: it stays valid as long as its document
 // lives and the cell is not removed.
 class Cell {
@@ -57,6 +84,31 @@ public:
     // the properties of the cell's first paragraph and its text those of the
     // cell's first run. A tab becomes a tab, a line feed a line break.
     void set_text(const QString& text);
+
+    // The height of the cell's row (w:trHeight, whatever its rule) and the
+    // width of the cell (w:tcW in twips; when it stores none, or a percentage
+    // or auto, the grid columns the cell spans), in points. A row that stores
+    // no height gives kUnstoredRowHeight.
+    double height() const;
+    double width() const;
+
+    // Fills the cell's background with a colour number (red + 256 × green +
+    // 65536 × blue) as w:shd; other cell properties stay.
+    void set_shading(int colour);
+
+    // Replaces the content by one paragraph holding the picture file at
+    // width × height points, inline. The paragraph keeps the properties of the
+    // cell's first paragraph. The file becomes a media part of the package
+    // (one part per file however often it is placed). Fails, changing
+    // nothing, when the file cannot be read as a picture.
+    Status set_picture(const QString& file, double width, double height);
+
+    // The alignment of every paragraph of the cell.
+    void set_alignment(Alignment alignment);
+    // Space before every paragraph of the cell, in lines (w:beforeLines, in
+    // hundredths of a line, with w:before at 12 points a line for programs
+    // that read no line units).
+    void set_space_before_lines(double lines);
 
     // The cell's element (w:tc), for the layers built over this one.
     pugi::xml_node_struct* element() const { return node_; }
@@ -80,6 +132,17 @@ public:
     // several grid columns counting once. No cell past the row's last cell,
     // nor where the cell continues a vertical merge from the row above.
     std::optional<Cell> cell(int r, int c) const;
+    // The number of cells of row r (from 1) as Word's Row.Cells.Count gives
+    // it, a cell spanning several grid columns counting once; 0 when there is
+    // no such row.
+    int cells_in_row(int r) const;
+
+    // Merges cells c_from … c_to (from 1, as cell() counts them) of row r into
+    // the first of them: it spans their grid columns, its width is theirs
+    // summed, and the paragraphs of the others follow its own unless they
+    // hold no text. Fails, changing nothing, when a cell is missing or takes
+    // part in a vertical merge. c_from == c_to gives that cell unchanged.
+    Result<Cell> merge_cells(int r, int c_from, int c_to);
 
     // The table's element (w:tbl), for the layers built over this one.
     pugi::xml_node_struct* element() const { return node_; }
@@ -106,11 +169,27 @@ public:
 
     // The tables at the top level of the body, in document order.
     std::vector<Table> tables() const;
+    int table_count() const;
+    // Table i (from 1); nullopt past the last.
+    std::optional<Table> table(int i) const;
+
+    // A deep copy of source appended at the end of the body, on a page of its
+    // own: a paragraph holding a page break, an empty paragraph, then the
+    // copy, all before the body's section properties. The body never ends
+    // with a table: when the copy would be its last block an empty paragraph
+    // follows it, and when the body already ends with empty paragraphs after
+    // its last table, the new blocks go before them. Returns the copy.
+    Table append_page_copy(const Table& source);
 
     // Writes the document under path: into a temporary file beside it, then
     // renamed into place. Every part but the main document is copied as it
     // was. Refused when path is the file the document was opened from.
     Status save_as(const QString& path) const;
+    // Like save_as, but never replaces a file: the package is written under a
+    // temporary name beside path and then linked into place only when no file
+    // of that name exists; the temporary file is removed in every case.
+    // Status::exists tells that refusal apart.
+    Status save_as_new(const QString& path) const;
 
     // The names of the package's parts (zip entries), in package order.
     std::vector<QString> part_names() const;
