@@ -327,7 +327,7 @@ private:
     }
 
     // Whether list column `column` (from 0) is captioned with the number n.
-    bool captioned(int column, int n) const { return entry::leading_number(in_.captions.value(column)) == n; }
+    bool captioned(int column, double n) const { return entry::leading_number(in_.captions.value(column)) == n; }
 
     // A block of item values: item i along the orientation's range, ticked
     // record k across it. Records go on only while 列号 is a range.
@@ -357,7 +357,7 @@ private:
         const double number = entry::leading_number(rule.field);
         for (int i = 0; i < in_.items; ++i) {
             const int list_column = first_item_column() + i;
-            if (entry::leading_number(in_.captions.value(list_column)) != number) continue;
+            if (!captioned(list_column, number)) continue;
             if (list_column < int(record.size())) {
                 const ReportCell& cell = record[std::size_t(list_column)];
                 place_text(1, r.first, c.first, cell.text, cell.shading);
