@@ -358,7 +358,8 @@ unsigned DocumentData::take_docpr_id()
 }
 
 // Parses a part of the package into part on first use; a missing part starts
-// as empty_text, or fails when there is none.
+// as empty_text (written once something is added to it), or fails when there
+// is none.
 Status DocumentData::load_part(XmlPart& part, const std::string& name, const char* empty_text)
 {
     if (part.loaded) return {};
@@ -370,7 +371,6 @@ Status DocumentData::load_part(XmlPart& part, const std::string& name, const cha
         parsed = part.xml.load_buffer(bytes->constData(), size_t(bytes->size()), kParseFlags);
     } else if (empty_text) {
         parsed = part.xml.load_string(empty_text, kParseFlags);
-        part.changed = true;
     } else {
         return Status::failed(QStringLiteral("the package has no part %1").arg(QString::fromStdString(name)));
     }

@@ -433,6 +433,33 @@ TEST_F(WordPictures, OtherFormatsAreStoredAsPngAndMissingRelationshipsAreCreated
                  "media/image1.png");
 }
 
+TEST_F(WordPictures, PictureNamespacesAreDeclaredWithoutHidingTheDocumentsOwn)
+{
+    // WordprocessingML bound to "a", no relationships prefix on the root.
+    const QByteArray main =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<a:document xmlns:a=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><a:body>"
+        "<a:tbl><a:tblGrid><a:gridCol a:w=\"1000\"/></a:tblGrid><a:tr><a:tc><a:p/></a:tc></a:tr></a:tbl><a:p/>"
+        "<a:sectPr/></a:body></a:document>";
+    docx::package(source, docx::parts_with(main));
+    const QString saved = dir.filePath(QStringLiteral("prefixes.docx"));
+    {
+        word::Document doc = open(source);
+        ASSERT_TRUE(doc.table(1)->cell(1, 1)->set_picture(png, 30, 15));
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    const pugi::xml_document xml = part_xml(doc, doc.main_part_name());
+    const pugi::xml_node drawing = xml.select_node("//a:drawing").node();
+    ASSERT_TRUE(drawing);
+    EXPECT_STREQ(drawing.attribute("xmlns:a1").value(), "http://schemas.openxmlformats.org/drawingml/2006/main");
+    EXPECT_STREQ(drawing.attribute("xmlns:r").value(),
+                 "http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+    EXPECT_FALSE(drawing.attribute("xmlns:a"));
+    EXPECT_STREQ(drawing.select_node(".//a1:blip").node().attribute("r:embed").value(), "rId2");
+    EXPECT_EQ(doc.table(1)->cell(1, 1)->text(), QStringLiteral("\x01\r\a"));
+}
+
 TEST_F(WordPictures, PictureSizeFollowsTheRecordedResolution)
 {
     const QString hi = dir.filePath(QStringLiteral("hi.png")), ppm = dir.filePath(QStringLiteral("none.ppm"));
