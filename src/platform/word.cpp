@@ -1,13 +1,24 @@
 #include "platform/word.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRandomGenerator>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 #include <pugixml.hpp>
 
+#include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace word {
@@ -53,22 +64,95 @@ Result<QByteArray> read_entry(zip_t* za, zip_uint64_t index)
 // The element names of the main document, with the prefix the document binds
 // to the WordprocessingML namespace.
 struct Names {
-    std::string body, tbl, tblGrid, gridCol, tr, tc, tcPr, vMerge, gridSpan, val, p, pPr, r, rPr, t, delText, tab, br,
-        cr, type, noBreakHyphen, softHyphen, sym, char_, drawing, pict, object, footnoteReference, endnoteReference,
-        sdt, sdtContent, sdtPr, sdtEndPr, customXml, instrText, delInstrText;
+    std::string prefix, body, sectPr, tbl, tblGrid, gridCol, tr, trPr, trHeight, gridBefore, tc, tcPr, tcW, vMerge,
+        gridSpan, shd, val, w, color, fill, jc, spacing, before, beforeLines, beforeAutospacing, p, pPr, r, rPr, t,
+        delText, tab, br, cr, type, noBreakHyphen, softHyphen, sym, char_, drawing, pict, object, footnoteReference,
+        endnoteReference, sdt, sdtContent, sdtPr, sdtEndPr, customXml, instrText, delInstrText;
+    // The children of w:tcPr and of w:pPr in the order the schema gives them.
+    std::vector<std::string> tcPr_order, pPr_order;
 
-    explicit Names(const std::string& w)
+    explicit Names(const std::string& w_prefix) : prefix(w_prefix)
     {
-        const auto n = [&](const char* local) { return w + local; };
-        body = n("body"), tbl = n("tbl"), tblGrid = n("tblGrid"), gridCol = n("gridCol"), tr = n("tr"), tc = n("tc");
-        tcPr = n("tcPr"), vMerge = n("vMerge"), gridSpan = n("gridSpan"), val = n("val"), p = n("p"), pPr = n("pPr");
-        r = n("r"), rPr = n("rPr"), t = n("t"), delText = n("delText"), tab = n("tab"), br = n("br"), cr = n("cr");
-        type = n("type"), noBreakHyphen = n("noBreakHyphen"), softHyphen = n("softHyphen"), sym = n("sym");
-        char_ = n("char"), drawing = n("drawing"), pict = n("pict"), object = n("object");
-        footnoteReference = n("footnoteReference"), endnoteReference = n("endnoteReference");
+        const auto n = [&](const char* local) { return w_prefix + local; };
+        body = n("body"), sectPr = n("sectPr"), tbl = n("tbl"), tblGrid = n("tblGrid"), gridCol = n("gridCol");
+        tr = n("tr"), trPr = n("trPr"), trHeight = n("trHeight"), gridBefore = n("gridBefore"), tc = n("tc");
+        tcPr = n("tcPr"), tcW = n("tcW"), vMerge = n("vMerge"), gridSpan = n("gridSpan"), shd = n("shd");
+        val = n("val"), w = n("w"), color = n("color"), fill = n("fill"), jc = n("jc"), spacing = n("spacing");
+        before = n("before"), beforeLines = n("beforeLines"), beforeAutospacing = n("beforeAutospacing");
+        p = n("p"), pPr = n("pPr"), r = n("r"), rPr = n("rPr"), t = n("t"), delText = n("delText"), tab = n("tab");
+        br = n("br"), cr = n("cr"), type = n("type"), noBreakHyphen = n("noBreakHyphen");
+        softHyphen = n("softHyphen"), sym = n("sym"), char_ = n("char"), drawing = n("drawing"), pict = n("pict");
+        object = n("object"), footnoteReference = n("footnoteReference"), endnoteReference = n("endnoteReference");
         sdt = n("sdt"), sdtContent = n("sdtContent"), sdtPr = n("sdtPr"), sdtEndPr = n("sdtEndPr");
         customXml = n("customXml"), instrText = n("instrText"), delInstrText = n("delInstrText");
+        for (const char* local :
+             {"cnfStyle", "tcW", "gridSpan", "hMerge", "vMerge", "tcBorders", "shd", "noWrap", "tcMar", "textDirection",
+              "tcFitText", "vAlign", "hideMark", "headers", "cellIns", "cellDel", "cellMerge", "tcPrChange"})
+            tcPr_order.push_back(n(local));
+        for (const char* local : {"pStyle",
+                                  "keepNext",
+                                  "keepLines",
+                                  "pageBreakBefore",
+                                  "framePr",
+                                  "widowControl",
+                                  "numPr",
+                                  "suppressLineNumbers",
+                                  "pBdr",
+                                  "shd",
+                                  "tabs",
+                                  "suppressAutoHyphens",
+                                  "kinsoku",
+                                  "wordWrap",
+                                  "overflowPunct",
+                                  "topLinePunct",
+                                  "autoSpaceDE",
+                                  "autoSpaceDN",
+                                  "bidi",
+                                  "adjustRightInd",
+                                  "snapToGrid",
+                                  "spacing",
+                                  "ind",
+                                  "contextualSpacing",
+                                  "mirrorIndents",
+                                  "suppressOverlap",
+                                  "jc",
+                                  "textDirection",
+                                  "textAlignment",
+                                  "textboxTightWrap",
+                                  "outlineLvl",
+                                  "divId",
+                                  "cnfStyle",
+                                  "rPr",
+                                  "sectPr",
+                                  "pPrChange"})
+            pPr_order.push_back(n(local));
     }
+};
+
+// The namespaces a picture is written with, transitional or strict as the
+// main document is.
+struct DrawingNamespaces {
+    const char *wp, *a, *pic, *r, *image_relationship;
+};
+constexpr DrawingNamespaces kTransitionalDrawing{
+    "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing",
+    "http://schemas.openxmlformats.org/drawingml/2006/main", "http://schemas.openxmlformats.org/drawingml/2006/picture",
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships",
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image"};
+constexpr DrawingNamespaces kStrictDrawing{
+    "http://purl.oclc.org/ooxml/drawingml/wordprocessingDrawing", "http://purl.oclc.org/ooxml/drawingml/main",
+    "http://purl.oclc.org/ooxml/drawingml/picture", "http://purl.oclc.org/ooxml/officeDocument/relationships",
+    "http://purl.oclc.org/ooxml/officeDocument/relationships/image"};
+constexpr const char* kRelationshipsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
+constexpr const char* kContentTypesPart = "[Content_Types].xml";
+
+// A package part other than the main document that pictures change: parsed
+// on first use, written on saving only once changed.
+struct XmlPart {
+    std::string name;
+    pugi::xml_document xml;
+    bool loaded = false;
+    bool changed = false;
 };
 
 struct DocumentData {
@@ -80,6 +164,15 @@ struct DocumentData {
     pugi::xml_document xml;
     std::unique_ptr<Names> names;
     bool changed = false;
+    bool strict = false;  // the main document uses the strict namespaces
+
+    // What pictures add: the main part's relationships, the content types,
+    // the media parts in the order they were added, and the relationship of
+    // each placed file (by its canonical path).
+    XmlPart rels, types;
+    std::vector<std::pair<std::string, QByteArray>> media;
+    std::map<QString, std::string> picture_rels;
+    unsigned next_docpr_id = 0;  // 0: not yet looked up
 
     ~DocumentData()
     {
@@ -139,7 +232,155 @@ struct DocumentData {
     void run_text(pugi::xml_node node, std::string& out) const;
     void cell_text(pugi::xml_node tc, std::string& out) const;
     void table_text(pugi::xml_node tbl, std::string& out) const;
+
+    // The nearest ancestor of node named name.
+    pugi::xml_node enclosing(pugi::xml_node node, const std::string& name) const
+    {
+        for (pugi::xml_node a = node.parent(); a; a = a.parent())
+            if (is(a, name)) return a;
+        return {};
+    }
+    // The properties element (w:pPr, w:tcPr) of a paragraph or cell, made its
+    // first child when it has none.
+    pugi::xml_node properties(pugi::xml_node owner, const std::string& name) const
+    {
+        pugi::xml_node pr = owner.child(name.c_str());
+        return pr ? pr : owner.prepend_child(name.c_str());
+    }
+    pugi::xml_node ordered_child(pugi::xml_node parent, const std::string& name,
+                                 const std::vector<std::string>& order) const;
+
+    int span(pugi::xml_node tc) const
+    {
+        const int span =
+            tc.child(names->tcPr.c_str()).child(names->gridSpan.c_str()).attribute(names->val.c_str()).as_int(1);
+        return span > 0 ? span : 1;
+    }
+    bool in_vertical_merge(pugi::xml_node tc) const
+    {
+        return bool(tc.child(names->tcPr.c_str()).child(names->vMerge.c_str()));
+    }
+    long width_twips(pugi::xml_node tc) const;
+
+    // A paragraph that shows nothing and ends no section.
+    bool is_empty_paragraph(pugi::xml_node p) const
+    {
+        if (!is(p, names->p) || p.child(names->pPr.c_str()).child(names->sectPr.c_str())) return false;
+        std::string text;
+        run_text(p, text);
+        return text.empty();
+    }
+
+    // A new last paragraph of the cell with the properties of its first one;
+    // then everything of the cell but its properties and that paragraph goes.
+    pugi::xml_node fresh_paragraph(pugi::xml_node tc) const
+    {
+        pugi::xml_node first_p = nth(tc, names->p, 1);
+        pugi::xml_node ppr = first_p ? first_p.child(names->pPr.c_str()) : pugi::xml_node();
+        pugi::xml_node np = tc.append_child(names->p.c_str());
+        if (ppr) np.append_copy(ppr);
+        return np;
+    }
+    void keep_only(pugi::xml_node tc, pugi::xml_node np) const
+    {
+        for (pugi::xml_node c = tc.first_child(); c;) {
+            pugi::xml_node next = c.next_sibling();
+            if (c != np && !is(c, names->tcPr)) tc.remove_child(c);
+            c = next;
+        }
+    }
+
+    unsigned take_docpr_id();
+    Status load_part(XmlPart& part, const std::string& name, const char* empty_text);
+    Result<std::string> picture_relationship(const QString& file);
 };
+
+// The child of parent named name: the existing one, or a new one placed
+// before the first child that the schema puts after it.
+pugi::xml_node DocumentData::ordered_child(pugi::xml_node parent, const std::string& name,
+                                           const std::vector<std::string>& order) const
+{
+    if (pugi::xml_node existing = parent.child(name.c_str())) return existing;
+    const auto rank = [&](const char* n) {
+        for (size_t i = 0; i < order.size(); ++i)
+            if (order[i] == n) return int(i);
+        return -1;
+    };
+    const int mine = rank(name.c_str());
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        if (rank(c.name()) > mine) return parent.insert_child_before(name.c_str(), c);
+    }
+    return parent.append_child(name.c_str());
+}
+
+// The width of a cell in twips: its w:tcW when that is a length, else the
+// grid columns it spans (counted from the row's w:gridBefore).
+long DocumentData::width_twips(pugi::xml_node tc) const
+{
+    const Names& n = *names;
+    const pugi::xml_node tcw = tc.child(n.tcPr.c_str()).child(n.tcW.c_str());
+    const std::string type = tcw.attribute(n.type.c_str()).as_string("dxa");
+    if (tcw && type == "dxa") {
+        bool ok = false;
+        const long twips = QString::fromUtf8(tcw.attribute(n.w.c_str()).value()).toLong(&ok);
+        if (ok && twips > 0) return twips;
+    }
+    const pugi::xml_node tr = enclosing(tc, n.tr);
+    const pugi::xml_node tbl = enclosing(tr, n.tbl);
+    int column = tr.child(n.trPr.c_str()).child(n.gridBefore.c_str()).attribute(n.val.c_str()).as_int(0);
+    for_each_content_until(tr, [&](pugi::xml_node c) {
+        if (c == tc) return false;
+        if (is(c, n.tc)) column += span(c);
+        return true;
+    });
+    const int last = column + span(tc);
+    long twips = 0;
+    int i = 0;
+    for_each_content_until(tbl.child(n.tblGrid.c_str()), [&](pugi::xml_node col) {
+        if (!is(col, n.gridCol)) return true;
+        if (i >= column && i < last) twips += col.attribute(n.w.c_str()).as_llong(0);
+        return ++i < last;
+    });
+    return twips;
+}
+
+// A w:docPr id that no drawing of the main document uses.
+unsigned DocumentData::take_docpr_id()
+{
+    if (next_docpr_id == 0) {
+        unsigned highest = 0;
+        for (pugi::xpath_node x : xml.select_nodes("//*[local-name()='docPr']"))
+            highest = std::max(highest, x.node().attribute("id").as_uint(0));
+        next_docpr_id = highest + 1;
+    }
+    return next_docpr_id++;
+}
+
+// Parses a part of the package into part on first use; a missing part starts
+// as empty_text (written once something is added to it), or fails when there
+// is none.
+Status DocumentData::load_part(XmlPart& part, const std::string& name, const char* empty_text)
+{
+    if (part.loaded) return {};
+    const zip_int64_t i = zip_name_locate(zip, name.c_str(), 0);
+    pugi::xml_parse_result parsed;
+    if (i >= 0) {
+        Result<QByteArray> bytes = read_entry(zip, zip_uint64_t(i));
+        if (!bytes) return Status::failed(bytes.error);
+        parsed = part.xml.load_buffer(bytes->constData(), size_t(bytes->size()), kParseFlags);
+    } else if (empty_text) {
+        parsed = part.xml.load_string(empty_text, kParseFlags);
+    } else {
+        return Status::failed(QStringLiteral("the package has no part %1").arg(QString::fromStdString(name)));
+    }
+    if (!parsed || !part.xml.document_element())
+        return Status::failed(QStringLiteral("part %1 cannot be parsed (%2)")
+                                  .arg(QString::fromStdString(name), QString::fromUtf8(parsed.description())));
+    part.name = name;
+    part.loaded = true;
+    return {};
+}
 
 void DocumentData::run_text(pugi::xml_node node, std::string& out) const
 {
@@ -215,6 +456,166 @@ void DocumentData::table_text(pugi::xml_node tbl, std::string& out) const
     });
 }
 
+namespace {
+
+constexpr const char* kEmptyRelationships =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>";
+
+// A picture file as QImageReader reads it, the format decided by its content.
+struct Picture {
+    QImage image;
+    QByteArray format;  // lower case: "png", "jpeg", …
+};
+
+Result<Picture> read_picture(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    Picture picture{reader.read(), reader.format().toLower()};
+    if (picture.image.isNull())
+        return {std::nullopt, QStringLiteral("%1: not a picture (%2)").arg(path, reader.errorString())};
+    return {std::move(picture), QString()};
+}
+
+// Pixels over the resolution the file records. A decoder that finds none
+// leaves QImage's own default, which is therefore read as "none". Formats
+// that store dots per metre give 3780 for 96 dpi: the resolution is taken in
+// whole dots per inch, as Word shows it.
+QSizeF points_of(const QImage& image)
+{
+    const QImage plain(1, 1, QImage::Format_RGB32);
+    const auto dpi = [](int dots_per_metre, int default_dots) {
+        if (dots_per_metre <= 0 || dots_per_metre == default_dots) return 96.0;
+        const double exact = dots_per_metre * 0.0254;
+        return exact >= 1 ? std::round(exact) : exact;
+    };
+    return QSizeF(image.width() * 72.0 / dpi(image.dotsPerMeterX(), plain.dotsPerMeterX()),
+                  image.height() * 72.0 / dpi(image.dotsPerMeterY(), plain.dotsPerMeterY()));
+}
+
+// The folder of a part name, with its "/" ("" at the package root).
+std::string folder_of(const std::string& part)
+{
+    const size_t slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+// Adds a Default content type for an extension the package has none for.
+void ensure_default_type(XmlPart& types, const std::string& extension, const char* content_type)
+{
+    pugi::xml_node root = types.xml.document_element();
+    const std::string root_name = root.name();
+    const std::string prefix = root_name.substr(0, root_name.size() - std::strlen("Types"));
+    pugi::xml_node first_override;
+    for (pugi::xml_node c : root.children()) {
+        if (c.type() != pugi::node_element) continue;
+        if (c.name() == prefix + "Default" &&
+            QString::fromUtf8(c.attribute("Extension").value())
+                    .compare(QString::fromStdString(extension), Qt::CaseInsensitive) == 0)
+            return;
+        if (!first_override && c.name() == prefix + "Override") first_override = c;
+    }
+    const std::string name = prefix + "Default";
+    pugi::xml_node def =
+        first_override ? root.insert_child_before(name.c_str(), first_override) : root.append_child(name.c_str());
+    def.append_attribute("Extension") = extension.c_str();
+    def.append_attribute("ContentType") = content_type;
+    types.changed = true;
+}
+
+}  // namespace
+
+// The relationship id under which the main part refers to the picture file,
+// adding its media part, the relationship and the content type on its first
+// placement.
+Result<std::string> DocumentData::picture_relationship(const QString& file)
+{
+    const QString key = QFileInfo(file).canonicalFilePath();
+    if (const auto found = picture_rels.find(key); !key.isEmpty() && found != picture_rels.end())
+        return {found->second, QString()};
+    const auto fail = [](const QString& why) { return Result<std::string>{std::nullopt, why}; };
+
+    Result<Picture> picture = read_picture(file);
+    if (!picture) return fail(picture.error);
+    QByteArray bytes;
+    std::string extension;
+    const QByteArray& format = picture->format;
+    if (format == "png" || format == "jpeg" || format == "jpg" || format == "gif" || format == "bmp") {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly))
+            return fail(QStringLiteral("%1: cannot be read (%2)").arg(file, in.errorString()));
+        bytes = in.readAll();
+        extension = format == "jpg" ? "jpeg" : format.toStdString();
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(picture->image))
+            return fail(QStringLiteral("%1: cannot be converted to PNG (%2)").arg(file, writer.errorString()));
+        extension = "png";
+    }
+
+    // The content types first: a package without them takes no picture, and
+    // nothing has been touched yet.
+    if (Status s = load_part(types, kContentTypesPart, nullptr); !s) return fail(s.error);
+    const std::string main = main_part.toStdString();
+    const std::string folder = folder_of(main);
+    const std::string rels_name = folder + "_rels/" + main.substr(folder.size()) + ".rels";
+    const bool had_rels = zip_name_locate(zip, rels_name.c_str(), 0) >= 0;
+    if (Status s = load_part(rels, rels_name, kEmptyRelationships); !s) return fail(s.error);
+
+    const auto part_taken = [&](const std::string& name) {
+        if (zip_name_locate(zip, name.c_str(), ZIP_FL_NOCASE) >= 0) return true;
+        for (const auto& [added, data] : media)
+            if (QString::fromStdString(added).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    std::string target, part;
+    for (int i = 1;; ++i) {
+        target = "media/image" + std::to_string(i) + "." + extension;
+        part = folder + target;
+        if (!part_taken(part)) break;
+    }
+    pugi::xml_node root = rels.xml.document_element();
+    const std::string root_name = root.name();
+    const std::string rel_name = root_name.substr(0, root_name.size() - std::strlen("Relationships")) + "Relationship";
+    std::string id;
+    for (int i = 1; id.empty(); ++i) {
+        id = "rId" + std::to_string(i);
+        for (pugi::xml_node rel : root.children())
+            if (id == rel.attribute("Id").value()) {
+                id.clear();
+                break;
+            }
+    }
+
+    pugi::xml_node rel = root.append_child(rel_name.c_str());
+    rel.append_attribute("Id") = id.c_str();
+    rel.append_attribute("Type") = (strict ? kStrictDrawing : kTransitionalDrawing).image_relationship;
+    rel.append_attribute("Target") = target.c_str();
+    rels.changed = true;
+    if (!had_rels) ensure_default_type(types, "rels", "application/vnd.openxmlformats-package.relationships+xml");
+    ensure_default_type(types, extension, ("image/" + extension).c_str());
+    media.emplace_back(part, std::move(bytes));
+    picture_rels[key] = id;
+    return {id, QString()};
+}
+
+bool is_word97_file(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(8) == QByteArray::fromHex("d0cf11e0a1b11ae1");
+}
+
+std::optional<QSizeF> picture_size(const QString& path)
+{
+    const Result<Picture> picture = read_picture(path);
+    if (!picture) return std::nullopt;
+    return points_of(picture->image);
+}
+
 // ---- Cell
 
 QString Cell::text() const
@@ -229,14 +630,12 @@ void Cell::set_text(const QString& text)
     const Names& n = *doc_->names;
     pugi::xml_node tc(node_);
     pugi::xml_node first_p = doc_->nth(tc, n.p, 1);
-    pugi::xml_node ppr = first_p ? first_p.child(n.pPr.c_str()) : pugi::xml_node();
     const auto is_run = [&](pugi::xml_node x) { return doc_->is(x, n.r); };
     pugi::xml_node run = first_p ? first_p.find_node(is_run) : pugi::xml_node();
     if (!run) run = tc.find_node(is_run);
     pugi::xml_node rpr = run ? run.child(n.rPr.c_str()) : pugi::xml_node();
 
-    pugi::xml_node np = tc.append_child(n.p.c_str());
-    if (ppr) np.append_copy(ppr);
+    pugi::xml_node np = doc_->fresh_paragraph(tc);
     pugi::xml_node nr = np.append_child(n.r.c_str());
     if (rpr) nr.append_copy(rpr);
 
@@ -262,11 +661,122 @@ void Cell::set_text(const QString& text)
     }
     flush();
 
-    // Everything but the cell's properties and the new paragraph goes.
-    for (pugi::xml_node c = tc.first_child(); c;) {
-        pugi::xml_node next = c.next_sibling();
-        if (c != np && !doc_->is(c, n.tcPr)) tc.remove_child(c);
-        c = next;
+    doc_->keep_only(tc, np);
+    doc_->changed = true;
+}
+
+double Cell::height() const
+{
+    const Names& n = *doc_->names;
+    const pugi::xml_node tr = doc_->enclosing(pugi::xml_node(node_), n.tr);
+    const long twips = tr.child(n.trPr.c_str()).child(n.trHeight.c_str()).attribute(n.val.c_str()).as_llong(0);
+    return twips > 0 ? twips / 20.0 : kUnstoredRowHeight;
+}
+
+double Cell::width() const
+{
+    return doc_->width_twips(pugi::xml_node(node_)) / 20.0;
+}
+
+void Cell::set_shading(int colour)
+{
+    const Names& n = *doc_->names;
+    pugi::xml_node tcpr = doc_->properties(pugi::xml_node(node_), n.tcPr);
+    pugi::xml_node shd = doc_->ordered_child(tcpr, n.shd, n.tcPr_order);
+    // Theme colours and patterns of the old shading would override the fill.
+    shd.remove_attributes();
+    char fill[7];
+    std::snprintf(fill, sizeof fill, "%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    shd.append_attribute(n.val.c_str()) = "clear";
+    shd.append_attribute(n.color.c_str()) = "auto";
+    shd.append_attribute(n.fill.c_str()) = fill;
+    doc_->changed = true;
+}
+
+Status Cell::set_picture(const QString& file, double width, double height)
+{
+    if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0)
+        return Status::failed(QStringLiteral("%1: no picture of %2 × %3 points").arg(file).arg(width).arg(height));
+    const Result<std::string> id = doc_->picture_relationship(file);
+    if (!id) return Status::failed(id.error);
+
+    // The drawing namespaces under the prefixes the document binds them to,
+    // else declared on the drawing under prefixes that hide none in use.
+    const DrawingNamespaces& ns = doc_->strict ? kStrictDrawing : kTransitionalDrawing;
+    const pugi::xml_node root = doc_->xml.document_element();
+    std::string declarations;
+    const auto prefix = [&](const char* uri, std::string wanted) -> std::string {
+        for (pugi::xml_attribute a : root.attributes())
+            if (std::strncmp(a.name(), "xmlns:", 6) == 0 && std::strcmp(a.value(), uri) == 0) return a.name() + 6;
+        while (wanted + ':' == doc_->names->prefix) wanted += '1';
+        declarations += " xmlns:" + wanted + "=\"" + uri + '"';
+        return wanted;
+    };
+    const std::string wp = prefix(ns.wp, "wp"), a = prefix(ns.a, "a"), pic = prefix(ns.pic, "pic"),
+                      r = prefix(ns.r, "r");
+
+    const std::string docpr = std::to_string(doc_->take_docpr_id());
+    const std::string cx = std::to_string(std::llround(width * 12700)),
+                      cy = std::to_string(std::llround(height * 12700));
+    const std::string extent = " cx=\"" + cx + "\" cy=\"" + cy + "\"/>";
+    const std::string name = "Picture " + docpr;
+    const std::string inline_xml =
+        "<" + wp + ":inline distT=\"0\" distB=\"0\" distL=\"0\" distR=\"0\"><" + wp + ":extent" + extent + "<" + wp +
+        ":effectExtent l=\"0\" t=\"0\" r=\"0\" b=\"0\"/><" + wp + ":docPr id=\"" + docpr + "\" name=\"" + name +
+        "\"/><" + wp + ":cNvGraphicFramePr><" + a + ":graphicFrameLocks noChangeAspect=\"1\"/></" + wp +
+        ":cNvGraphicFramePr><" + a + ":graphic><" + a + ":graphicData uri=\"" + ns.pic + "\"><" + pic + ":pic><" + pic +
+        ":nvPicPr><" + pic + ":cNvPr id=\"0\" name=\"" + name + "\"/><" + pic + ":cNvPicPr/></" + pic + ":nvPicPr><" +
+        pic + ":blipFill><" + a + ":blip " + r + ":embed=\"" + *id + "\"/><" + a + ":stretch><" + a + ":fillRect/></" +
+        a + ":stretch></" + pic + ":blipFill><" + pic + ":spPr><" + a + ":xfrm><" + a + ":off x=\"0\" y=\"0\"/><" + a +
+        ":ext" + extent + "</" + a + ":xfrm><" + a + ":prstGeom prst=\"rect\"><" + a + ":avLst/></" + a +
+        ":prstGeom></" + pic + ":spPr></" + pic + ":pic></" + a + ":graphicData></" + a + ":graphic></" + wp +
+        ":inline>";
+    const std::string drawing_xml =
+        "<" + doc_->names->drawing + declarations + ">" + inline_xml + "</" + doc_->names->drawing + ">";
+
+    pugi::xml_node tc(node_);
+    pugi::xml_node np = doc_->fresh_paragraph(tc);
+    pugi::xml_node run = np.append_child(doc_->names->r.c_str());
+    if (!run.append_buffer(drawing_xml.data(), drawing_xml.size(), kParseFlags)) {
+        tc.remove_child(np);
+        return Status::failed(QStringLiteral("%1: the picture cannot be placed").arg(file));
+    }
+    doc_->keep_only(tc, np);
+    doc_->changed = true;
+    return {};
+}
+
+void Cell::set_alignment(Alignment alignment)
+{
+    const Names& n = *doc_->names;
+    const char* value = alignment == Alignment::Center    ? "center"
+                        : alignment == Alignment::Right   ? "right"
+                        : alignment == Alignment::Justify ? "both"
+                                                          : "left";
+    for (pugi::xpath_node x : pugi::xml_node(node_).select_nodes((".//" + n.p).c_str())) {
+        pugi::xml_node jc = doc_->ordered_child(doc_->properties(x.node(), n.pPr), n.jc, n.pPr_order);
+        jc.remove_attributes();
+        jc.append_attribute(n.val.c_str()) = value;
+    }
+    doc_->changed = true;
+}
+
+void Cell::set_space_before_lines(double lines)
+{
+    const Names& n = *doc_->names;
+    // Word takes no negative spacing: such a value counts as none.
+    const double l = std::isfinite(lines) && lines > 0 ? lines : 0.0;
+    const std::string hundredths = std::to_string(std::llround(l * 100));
+    const std::string twips = std::to_string(std::llround(l * 12 * 20));
+    for (pugi::xpath_node x : pugi::xml_node(node_).select_nodes((".//" + n.p).c_str())) {
+        pugi::xml_node spacing = doc_->ordered_child(doc_->properties(x.node(), n.pPr), n.spacing, n.pPr_order);
+        // Automatic spacing would win over the lines.
+        spacing.remove_attribute(n.beforeAutospacing.c_str());
+        for (const std::string* name : {&n.beforeLines, &n.before}) {
+            pugi::xml_attribute attr = spacing.attribute(name->c_str());
+            if (!attr) attr = spacing.append_attribute(name->c_str());
+            attr = (name == &n.before ? twips : hundredths).c_str();
+        }
     }
     doc_->changed = true;
 }
@@ -315,6 +825,69 @@ std::optional<Cell> Table::cell(int r, int c) const
     return Cell(doc_, tc.internal_object());
 }
 
+int Table::cells_in_row(int r) const
+{
+    if (r < 1) return 0;
+    const pugi::xml_node tr = doc_->nth(pugi::xml_node(node_), doc_->names->tr, r);
+    return tr ? doc_->count(tr, doc_->names->tc) : 0;
+}
+
+Result<Cell> Table::merge_cells(int r, int c_from, int c_to)
+{
+    const Names& n = *doc_->names;
+    const auto fail = [&](const QString& why) {
+        return Result<Cell>{std::nullopt,
+                            QStringLiteral("cells %1 to %2 of row %3: %4").arg(c_from).arg(c_to).arg(r).arg(why)};
+    };
+    const pugi::xml_node tr = r >= 1 ? doc_->nth(pugi::xml_node(node_), n.tr, r) : pugi::xml_node();
+    if (!tr) return fail(QStringLiteral("no such row"));
+    if (c_from < 1 || c_to < c_from) return fail(QStringLiteral("no such cells"));
+    if (c_from == c_to) {
+        std::optional<Cell> only = cell(r, c_from);
+        if (!only) return fail(QStringLiteral("no such cell"));
+        return {*only, QString()};
+    }
+    std::vector<pugi::xml_node> cells;
+    for (int c = c_from; c <= c_to; ++c) {
+        const pugi::xml_node tc = doc_->nth(tr, n.tc, c);
+        if (!tc) return fail(QStringLiteral("the row has no cell %1").arg(c));
+        if (doc_->in_vertical_merge(tc)) return fail(QStringLiteral("cell %1 is part of a vertical merge").arg(c));
+        cells.push_back(tc);
+    }
+
+    int span = 0;
+    long twips = 0;
+    for (const pugi::xml_node tc : cells) {
+        span += doc_->span(tc);
+        twips += doc_->width_twips(tc);
+    }
+    pugi::xml_node first = cells.front();
+    pugi::xml_node tcpr = doc_->properties(first, n.tcPr);
+    pugi::xml_node tcw = doc_->ordered_child(tcpr, n.tcW, n.tcPr_order);
+    tcw.remove_attributes();
+    tcw.append_attribute(n.w.c_str()) = std::to_string(twips).c_str();
+    tcw.append_attribute(n.type.c_str()) = "dxa";
+    pugi::xml_node grid_span = doc_->ordered_child(tcpr, n.gridSpan, n.tcPr_order);
+    grid_span.remove_attributes();
+    grid_span.append_attribute(n.val.c_str()) = span;
+
+    for (size_t i = 1; i < cells.size(); ++i) {
+        std::vector<pugi::xml_node> moved;
+        doc_->for_each_content(cells[i], [&](pugi::xml_node c) {
+            if (doc_->is(c, n.tbl) || (doc_->is(c, n.p) && !doc_->is_empty_paragraph(c))) moved.push_back(c);
+            return true;
+        });
+        for (const pugi::xml_node c : moved) first.append_move(c);
+        cells[i].parent().remove_child(cells[i]);
+    }
+    // A cell ends with a paragraph.
+    pugi::xml_node last = first.last_child();
+    while (last && last.type() != pugi::node_element) last = last.previous_sibling();
+    if (!last || !doc_->is(last, n.p)) first.append_child(n.p.c_str());
+    doc_->changed = true;
+    return {Cell(doc_, first.internal_object()), QString()};
+}
+
 // ---- Document
 
 Document::Document() : d_(std::make_unique<DocumentData>()) {}
@@ -335,6 +908,10 @@ Result<Document> Document::open(const QString& path)
     d.path = path;
     d.bytes = file.readAll();
     file.close();
+    if (d.bytes.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")))
+        return fail(
+            QStringLiteral("is a Word 97-2003 document (.doc), which cannot be opened; "
+                           "save it as a Word document (.docx) first"));
 
     zip_error_t ze;
     zip_error_init(&ze);
@@ -406,6 +983,7 @@ Result<Document> Document::open(const QString& path)
             prefix = std::string();
         else if (name.rfind("xmlns:", 0) == 0)
             prefix = name.substr(6) + ':';
+        d.strict = std::strcmp(a.value(), kStrictMainNs) == 0;
         if (prefix) break;
     }
     if (!prefix || std::strcmp(root.name(), (*prefix + "document").c_str()) != 0)
@@ -436,6 +1014,62 @@ std::vector<Table> Document::tables() const
     return result;
 }
 
+int Document::table_count() const
+{
+    return int(tables().size());
+}
+
+std::optional<Table> Document::table(int i) const
+{
+    const std::vector<Table> all = tables();
+    if (i < 1 || size_t(i) > all.size()) return std::nullopt;
+    return all[size_t(i) - 1];
+}
+
+Table Document::append_page_copy(const Table& source)
+{
+    const Names& n = *d_->names;
+    pugi::xml_node body = d_->xml.document_element().child(n.body.c_str());
+    // The new blocks go before the section properties, and before empty
+    // paragraphs that end the body after its last table.
+    pugi::xml_node end = body.last_child();
+    while (end && end.type() != pugi::node_element) end = end.previous_sibling();
+    pugi::xml_node before = end && d_->is(end, n.sectPr) ? end : pugi::xml_node();
+    pugi::xml_node last = before ? before.previous_sibling() : end;
+    pugi::xml_node trailing = before;
+    for (pugi::xml_node b = last; b; b = b.previous_sibling()) {
+        if (b.type() != pugi::node_element) continue;
+        if (d_->is(b, n.tbl)) {
+            if (trailing != before) before = trailing;
+            break;
+        }
+        if (!d_->is_empty_paragraph(b)) break;
+        trailing = b;
+    }
+    const auto add = [&](const pugi::xml_node& proto) {
+        return before ? body.insert_copy_before(proto, before) : body.append_copy(proto);
+    };
+    const auto add_new = [&](const char* name) {
+        return before ? body.insert_child_before(name, before) : body.append_child(name);
+    };
+
+    pugi::xml_node page_break = add_new(n.p.c_str());
+    page_break.append_child(n.r.c_str()).append_child(n.br.c_str()).append_attribute(n.type.c_str()) = "page";
+    add_new(n.p.c_str());
+    pugi::xml_node copy = add(pugi::xml_node(source.element()));
+    // Every drawing of a document has an id of its own.
+    for (pugi::xpath_node x : copy.select_nodes(".//*[local-name()='docPr']")) {
+        pugi::xml_attribute id = x.node().attribute("id");
+        if (!id) id = x.node().append_attribute("id");
+        id = d_->take_docpr_id();
+    }
+    pugi::xml_node after = copy.next_sibling();
+    while (after && after.type() != pugi::node_element) after = after.next_sibling();
+    if (!after || d_->is(after, n.sectPr)) add_new(n.p.c_str());
+    d_->changed = true;
+    return Table(d_.get(), copy.internal_object());
+}
+
 std::vector<QString> Document::part_names() const
 {
     std::vector<QString> names;
@@ -462,10 +1096,19 @@ bool same_file(const QString& a, const QString& b)
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// Writes a package at path: the changed main part from text, every other
-// entry copied from the source without being unpacked. libzip writes it into
-// a temporary file beside path and renames that into place when complete.
-Status write_package(zip_t* source, const QString& main_part, const std::string* main_text, const QString& path)
+// A part written from memory instead of being copied.
+struct NewPart {
+    std::string name;
+    const char* data;
+    size_t size;
+    bool compress;
+};
+
+// Writes a package at path: the new parts from memory, every other entry
+// copied from the source without being unpacked; new parts that replace no
+// entry follow the copied ones. libzip writes it into a temporary file beside
+// path and renames that into place when complete.
+Status write_package(zip_t* source, const std::vector<NewPart>& parts, const QString& path)
 {
     int code = 0;
     zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -477,30 +1120,39 @@ Status write_package(zip_t* source, const QString& main_part, const std::string*
         return Status::failed(QStringLiteral("cannot be written (%1)").arg(why));
     }
 
-    const QByteArray main_name = main_part.toUtf8();
+    std::vector<bool> written(parts.size(), false);
+    const auto add = [&](const char* name, zip_source_t* part, const NewPart* from) -> QString {
+        if (!part) return QStringLiteral("cannot copy part %1: %2").arg(QString::fromUtf8(name), zip_strerror(za));
+        const zip_int64_t added = zip_file_add(za, name, part, ZIP_FL_ENC_RAW);
+        if (added < 0) {
+            zip_source_free(part);
+            return QStringLiteral("cannot add part %1: %2").arg(QString::fromUtf8(name), zip_strerror(za));
+        }
+        if (from && from->compress) zip_set_file_compression(za, zip_uint64_t(added), ZIP_CM_DEFLATE, 0);
+        return QString();
+    };
     const zip_int64_t n = zip_get_num_entries(source, 0);
     QString error;
-    for (zip_int64_t i = 0; i < n; ++i) {
+    for (zip_int64_t i = 0; i < n && error.isEmpty(); ++i) {
         const char* name = zip_get_name(source, zip_uint64_t(i), ZIP_FL_ENC_RAW);
         if (!name) {
             error = QStringLiteral("cannot read the name of part %1").arg(i);
             break;
         }
-        const bool is_main = main_text && main_name == name;
-        zip_source_t* part = is_main ? zip_source_buffer(za, main_text->data(), main_text->size(), 0)
-                                     : zip_source_zip(za, source, zip_uint64_t(i), 0, 0, -1);
-        if (!part) {
-            error = QStringLiteral("cannot copy part %1: %2").arg(QString::fromUtf8(name), zip_strerror(za));
-            break;
-        }
-        const zip_int64_t added = zip_file_add(za, name, part, ZIP_FL_ENC_RAW);
-        if (added < 0) {
-            zip_source_free(part);
-            error = QStringLiteral("cannot add part %1: %2").arg(QString::fromUtf8(name), zip_strerror(za));
-            break;
-        }
-        if (is_main) zip_set_file_compression(za, zip_uint64_t(added), ZIP_CM_DEFLATE, 0);
+        const NewPart* from = nullptr;
+        for (size_t k = 0; k < parts.size() && !from; ++k)
+            if (parts[k].name == name) {
+                from = &parts[k];
+                written[k] = true;
+            }
+        error = add(name,
+                    from ? zip_source_buffer(za, from->data, from->size, 0)
+                         : zip_source_zip(za, source, zip_uint64_t(i), 0, 0, -1),
+                    from);
     }
+    for (size_t k = 0; k < parts.size() && error.isEmpty(); ++k)
+        if (!written[k])
+            error = add(parts[k].name.c_str(), zip_source_buffer(za, parts[k].data, parts[k].size, 0), &parts[k]);
     if (error.isEmpty() && zip_close(za) == 0) return {};
     if (error.isEmpty()) error = QStringLiteral("cannot be written (%1)").arg(zip_strerror(za));
     zip_discard(za);
@@ -520,14 +1172,64 @@ Status Document::save_as(const QString& path) const
     if (same_file(path, d_->path))
         return Status::failed(QStringLiteral("%1: refusing to write over the document's own file").arg(path));
 
-    StringWriter main;
+    // The main part when changed, and what pictures changed or added.
+    std::vector<NewPart> parts;
+    StringWriter main, rels, types;
     if (d_->changed) {
         main.text.reserve(size_t(d_->main_size) + size_t(d_->main_size) / 4);
         d_->xml.save(main, "", pugi::format_raw, pugi::encoding_utf8);
+        parts.push_back({d_->main_part.toStdString(), main.text.data(), main.text.size(), true});
     }
-    const Status written = write_package(d_->zip, d_->main_part, d_->changed ? &main.text : nullptr, path);
+    for (auto [part, writer] : {std::pair{&d_->rels, &rels}, std::pair{&d_->types, &types}}) {
+        if (!part->changed) continue;
+        part->xml.save(*writer, "", pugi::format_raw, pugi::encoding_utf8);
+        parts.push_back({part->name, writer->text.data(), writer->text.size(), true});
+    }
+    for (const auto& [name, bytes] : d_->media) parts.push_back({name, bytes.constData(), size_t(bytes.size()), false});
+
+    const Status written = write_package(d_->zip, parts, path);
     if (!written) return Status::failed(path + QStringLiteral(": ") + written.error);
     return {};
+}
+
+Status Document::save_as_new(const QString& path) const
+{
+    if (path.isEmpty()) return Status::failed(QStringLiteral("no file name to save under"));
+    const QFileInfo target(path);
+    if (target.exists() || target.isSymLink())
+        return Status{path + QStringLiteral(": a file of that name exists already"), true};
+
+    // A name of our own beside path, created here so that nothing else can
+    // take it; libzip then writes over it.
+    const QString folder = target.absolutePath();
+    QString temporary;
+    for (int attempt = 0; attempt < 100 && temporary.isEmpty(); ++attempt) {
+        const QString candidate = QDir(folder).filePath(
+            QStringLiteral(".%1.%2")
+                .arg(target.fileName())
+                .arg(QRandomGenerator::system()->generate64() & 0xFFFFFF, 6, 16, QLatin1Char('0')));
+        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            temporary = candidate;
+        } else if (errno != EEXIST) {
+            return Status::failed(
+                QStringLiteral("%1: cannot be written (%2)").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+    }
+    if (temporary.isEmpty()) return Status::failed(QStringLiteral("%1: no free temporary name beside it").arg(path));
+
+    const QByteArray from = QFile::encodeName(temporary), to = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    Status result = save_as(temporary);
+    if (!result) result.error.replace(temporary, path);
+    if (result && ::link(from.constData(), to.constData()) != 0) {
+        const int why = errno;
+        result = why == EEXIST ? Status{path + QStringLiteral(": a file of that name exists already"), true}
+                               : Status::failed(QStringLiteral("%1: cannot be written (%2)")
+                                                    .arg(path, QString::fromLocal8Bit(std::strerror(why))));
+    }
+    ::unlink(from.constData());
+    return result;
 }
 
 }  // namespace word

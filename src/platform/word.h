@@ -156,8 +156,9 @@ private:
 
 class Document {
 public:
-    // Opens a .docx. Fails when the file cannot be read, is not a zip package,
-    // or holds no main document.
+    // Opens a .docx. Fails when the file cannot be read, is a Word 97-2003
+    // document (the error says so), is not a zip package, or holds no main
+    // document.
     static Result<Document> open(const QString& path);
 
     Document(Document&&) noexcept;

@@ -3,13 +3,18 @@
 #include "support/docx_fixture.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <set>
+#include <tuple>
 
 namespace {
 
@@ -17,6 +22,43 @@ QByteArray read_all(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The local names of an element's children, joined by " ".
+std::string child_names(pugi::xml_node node)
+{
+    std::string names;
+    for (pugi::xml_node c : node.children()) {
+        if (c.type() != pugi::node_element) continue;
+        if (!names.empty()) names += ' ';
+        const char* colon = std::strchr(c.name(), ':');
+        names += colon ? colon + 1 : c.name();
+    }
+    return names;
+}
+
+// The blocks of a body: T table, B page-break paragraph, E empty paragraph,
+// P paragraph with text, S section properties.
+std::string body_blocks(pugi::xml_node body)
+{
+    std::string blocks;
+    for (pugi::xml_node c : body.children()) {
+        const std::string name = c.name();
+        if (name == "w:tbl") {
+            blocks += 'T';
+        } else if (name == "w:sectPr") {
+            blocks += 'S';
+        } else if (name == "w:p") {
+            const bool page_break = c.select_node(".//w:br[@w:type='page']");
+            blocks += page_break ? 'B' : c.select_node(".//w:t") ? 'P' : 'E';
+        }
+    }
+    return blocks;
+}
+
+pugi::xml_node body_of(const word::Document& doc)
+{
+    return pugi::xml_node(doc.tables()[0].element()).parent();
 }
 
 class WordDocument : public ::testing::Test {
@@ -201,13 +243,500 @@ TEST_F(WordDocument, FilesThatAreNoDocumentAreRefusedWithTheirReason)
         const char* reason;
     };
     for (const Case& k :
-         {Case{broken, "not a zip"}, Case{doc_file, "not a zip"}, Case{no_main, "no main document"},
+         {Case{broken, "not a zip"}, Case{doc_file, "Word 97-2003"}, Case{no_main, "no main document"},
           Case{not_word, "no main document"}, Case{dir.filePath(QStringLiteral("missing.docx")), "cannot be read"}}) {
         const word::Result<word::Document> doc = word::Document::open(k.path);
         EXPECT_FALSE(doc.ok()) << k.path.toStdString();
         EXPECT_TRUE(doc.error.contains(QString::fromUtf8(k.reason))) << doc.error.toStdString();
         EXPECT_TRUE(doc.error.contains(k.path));
     }
+}
+
+TEST_F(WordDocument, PageCopiesFollowPageBreaksAndTheBodyNeverEndsWithATable)
+{
+    struct Case {
+        const char* what;
+        QString body;
+        std::string one, two;  // the blocks after one and after two copies of table 1
+    };
+    const QString t = docx::table(1, {docx::text_cell(QStringLiteral("t"))});
+    const Case cases[] = {
+        {"template", docx::report_template_body(), "TPTBETES", "TPTBETBETES"},
+        {"empty paragraphs after the last table",
+         t + QStringLiteral("<w:p/><w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr></w:p>"), "TBETEES", "TBETBETEES"},
+        {"text after the last table", t + QStringLiteral("<w:p><w:r><w:t>尾</w:t></w:r></w:p>"), "TPBETES",
+         "TPBETBETES"},
+        {"a table last", t, "TBETES", "TBETBETES"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        docx::package(source, docx::parts_with(docx::document_xml(k.body)));
+        word::Document doc = open(source);
+        const int before = doc.table_count();
+        const word::Table copy = doc.append_page_copy(*doc.table(1));
+        EXPECT_EQ(body_blocks(body_of(doc)), k.one);
+        doc.append_page_copy(*doc.table(1));
+        EXPECT_EQ(body_blocks(body_of(doc)), k.two);
+        EXPECT_EQ(doc.table_count(), before + 2);
+        ASSERT_TRUE(doc.table(before + 1));
+        EXPECT_EQ(doc.table(before + 1)->element(), copy.element());
+        EXPECT_FALSE(doc.table(before + 3));
+        EXPECT_FALSE(doc.table(0));
+    }
+
+    // Deep and independent: the copy holds the whole table, and writing into
+    // it leaves the source alone.
+    docx::report_template(source);
+    const QString saved = dir.filePath(QStringLiteral("pages.docx"));
+    {
+        word::Document doc = open(source);
+        word::Table copy = doc.append_page_copy(*doc.table(1));
+        EXPECT_EQ(copy.rows(), 4);
+        EXPECT_EQ(copy.columns(), 3);
+        EXPECT_EQ(copy.cell(3, 1)->text(), QStringLiteral("A\r\a"));
+        EXPECT_FALSE(copy.cell(4, 1));  // the vertical merge came along
+        copy.cell(1, 1)->set_text(QStringLiteral("副本"));
+        EXPECT_EQ(doc.table(1)->cell(1, 1)->text(), QStringLiteral("名称\r\a"));
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    ASSERT_EQ(doc.table_count(), 3);
+    EXPECT_EQ(doc.table(1)->cell(1, 1)->text(), QStringLiteral("名称\r\a"));
+    EXPECT_EQ(doc.table(3)->cell(1, 1)->text(), QStringLiteral("副本\r\a"));
+    EXPECT_EQ(doc.table(3)->cell(1, 2)->text(), QStringLiteral("   \r\a"));
+}
+
+TEST_F(WordDocument, ShadingWritesTheFillOfTheColourNumberInItsPlace)
+{
+    word::Document doc = open(source);
+    word::Table t = *doc.table(1);
+    struct Case {
+        int r, c, colour;
+        const char* fill;
+        const char* tcpr;  // the children of w:tcPr afterwards
+    };
+    const Case cases[] = {
+        {1, 1, 255, "FF0000", "shd"},                                   // no w:tcPr before
+        {1, 2, 0x563412, "123456", "shd"},                              // replaces the yellow fill
+        {1, 3, 65280, "00FF00", "tcW shd"},                             // after the width
+        {3, 1, 0xFF0000 + 0x0100, "0001FF", "tcW vMerge shd"},          // after the merge
+        {2, 1, int(0xFF000000u | 0x10), "100000", "tcW gridSpan shd"},  // bits above blue ignored
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "cell " << k.r << "," << k.c);
+        word::Cell cell = *t.cell(k.r, k.c);
+        cell.set_shading(k.colour);
+        const pugi::xml_node tcpr = pugi::xml_node(cell.element()).child("w:tcPr");
+        EXPECT_EQ(pugi::xml_node(cell.element()).first_child(), tcpr);
+        EXPECT_EQ(child_names(tcpr), k.tcpr);
+        const pugi::xml_node shd = tcpr.child("w:shd");
+        EXPECT_STREQ(shd.attribute("w:fill").value(), k.fill);
+        EXPECT_STREQ(shd.attribute("w:val").value(), "clear");
+        EXPECT_STREQ(shd.attribute("w:color").value(), "auto");
+    }
+}
+
+class WordPictures : public WordDocument {
+protected:
+    void SetUp() override
+    {
+        WordDocument::SetUp();
+        docx::picture(png, 40, 20, "png");
+    }
+
+    // The parsed XML of a part of a saved document.
+    static pugi::xml_document part_xml(const word::Document& doc, const QString& name)
+    {
+        pugi::xml_document xml;
+        const word::Result<QByteArray> bytes = doc.part_bytes(name);
+        EXPECT_TRUE(bytes.ok()) << name.toStdString();
+        if (bytes) {
+            EXPECT_TRUE(xml.load_buffer(bytes->constData(), size_t(bytes->size())));
+        }
+        return xml;
+    }
+
+    QString png = dir.filePath(QStringLiteral("图.png"));
+};
+
+TEST_F(WordPictures, APictureBecomesOneMediaPartWithItsRelationshipAndContentType)
+{
+    const QString saved = dir.filePath(QStringLiteral("pictures.docx"));
+    std::vector<QString> parts_before;
+    {
+        word::Document doc = open(source);
+        parts_before = doc.part_names();
+        ASSERT_TRUE(doc.table(1)->cell(1, 3)->set_picture(png, 30, 15));
+        ASSERT_TRUE(doc.table(2)->cell(1, 10)->set_picture(png, 60.5, 20));
+        EXPECT_EQ(doc.table(1)->cell(1, 3)->text(), QStringLiteral("\x01\r\a"));
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    std::vector<QString> expected = parts_before;
+    expected.push_back(QStringLiteral("word/media/image1.png"));
+    EXPECT_EQ(doc.part_names(), expected);
+    EXPECT_EQ(*doc.part_bytes(QStringLiteral("word/media/image1.png")), read_all(png));
+    EXPECT_EQ(*doc.part_bytes(QStringLiteral("word/styles.xml")),
+              *open(source).part_bytes(QStringLiteral("word/styles.xml")));
+
+    const pugi::xml_document rels = part_xml(doc, QStringLiteral("word/_rels/document.xml.rels"));
+    const pugi::xpath_node_set images = rels.select_nodes("/Relationships/Relationship[@Target='media/image1.png']");
+    ASSERT_EQ(images.size(), 1u);
+    const std::string id = images.first().node().attribute("Id").value();
+    EXPECT_EQ(id, "rId2");  // rId1 was taken by the styles
+    EXPECT_STREQ(images.first().node().attribute("Type").value(),
+                 "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image");
+    const pugi::xml_document types = part_xml(doc, QStringLiteral("[Content_Types].xml"));
+    EXPECT_STREQ(types.select_node("/Types/Default[@Extension='png']").node().attribute("ContentType").value(),
+                 "image/png");
+
+    // Both placements refer to the one part, at their own size and with ids of their own.
+    const pugi::xml_document main = part_xml(doc, doc.main_part_name());
+    const pugi::xpath_node_set drawings = main.select_nodes("//w:drawing");
+    ASSERT_EQ(drawings.size(), 2u);
+    const std::pair<const char*, const char*> extents[] = {{"381000", "190500"}, {"768350", "254000"}};
+    std::set<std::string> docpr_ids;
+    for (size_t i = 0; i < 2; ++i) {
+        const pugi::xml_node d = drawings[i].node();
+        const pugi::xml_node extent = d.select_node(".//wp:extent").node();
+        EXPECT_STREQ(extent.attribute("cx").value(), extents[i].first);
+        EXPECT_STREQ(extent.attribute("cy").value(), extents[i].second);
+        EXPECT_EQ(d.select_node(".//a:blip").node().attribute("r:embed").value(), id);
+        docpr_ids.insert(d.select_node(".//wp:docPr").node().attribute("id").value());
+        // The namespaces are declared where the template has none.
+        EXPECT_STREQ(d.attribute("xmlns:wp").value(),
+                     "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
+    }
+    EXPECT_EQ(docpr_ids.size(), 2u);
+}
+
+TEST_F(WordPictures, OtherFormatsAreStoredAsPngAndMissingRelationshipsAreCreated)
+{
+    const QString ppm = dir.filePath(QStringLiteral("scan.ppm"));
+    docx::picture(ppm, 8, 8, "ppm");
+    docx::Parts parts = docx::parts_with(docx::document_xml(docx::report_template_body()));
+    parts.erase(parts.begin() + 3);  // word/_rels/document.xml.rels
+    docx::package(source, parts);
+
+    const QString saved = dir.filePath(QStringLiteral("ppm.docx"));
+    {
+        word::Document doc = open(source);
+        ASSERT_TRUE(doc.table(1)->cell(1, 1)->set_picture(ppm, 10, 10));
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    const word::Result<QByteArray> media = doc.part_bytes(QStringLiteral("word/media/image1.png"));
+    ASSERT_TRUE(media.ok()) << media.error.toStdString();
+    EXPECT_TRUE(media->startsWith("\x89PNG"));
+    const pugi::xml_document rels = part_xml(doc, QStringLiteral("word/_rels/document.xml.rels"));
+    EXPECT_STREQ(rels.select_node("/Relationships/Relationship").node().attribute("Target").value(),
+                 "media/image1.png");
+}
+
+TEST_F(WordPictures, PictureNamespacesAreDeclaredWithoutHidingTheDocumentsOwn)
+{
+    // WordprocessingML bound to "a", no relationships prefix on the root.
+    const QByteArray main =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<a:document xmlns:a=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><a:body>"
+        "<a:tbl><a:tblGrid><a:gridCol a:w=\"1000\"/></a:tblGrid><a:tr><a:tc><a:p/></a:tc></a:tr></a:tbl><a:p/>"
+        "<a:sectPr/></a:body></a:document>";
+    docx::package(source, docx::parts_with(main));
+    const QString saved = dir.filePath(QStringLiteral("prefixes.docx"));
+    {
+        word::Document doc = open(source);
+        ASSERT_TRUE(doc.table(1)->cell(1, 1)->set_picture(png, 30, 15));
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    const pugi::xml_document xml = part_xml(doc, doc.main_part_name());
+    const pugi::xml_node drawing = xml.select_node("//a:drawing").node();
+    ASSERT_TRUE(drawing);
+    EXPECT_STREQ(drawing.attribute("xmlns:a1").value(), "http://schemas.openxmlformats.org/drawingml/2006/main");
+    EXPECT_STREQ(drawing.attribute("xmlns:r").value(),
+                 "http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+    EXPECT_FALSE(drawing.attribute("xmlns:a"));
+    EXPECT_STREQ(drawing.select_node(".//a1:blip").node().attribute("r:embed").value(), "rId2");
+    EXPECT_EQ(doc.table(1)->cell(1, 1)->text(), QStringLiteral("\x01\r\a"));
+}
+
+TEST_F(WordPictures, PictureSizeFollowsTheRecordedResolution)
+{
+    const QString hi = dir.filePath(QStringLiteral("hi.png")), ppm = dir.filePath(QStringLiteral("none.ppm"));
+    docx::picture(hi, 40, 20, "png", 192);
+    docx::picture(ppm, 40, 20, "ppm");  // a format without a resolution
+    EXPECT_EQ(word::picture_size(png), QSizeF(30, 15));
+    EXPECT_EQ(word::picture_size(hi), QSizeF(15, 7.5));
+    EXPECT_EQ(word::picture_size(ppm), QSizeF(30, 15));
+    EXPECT_FALSE(word::picture_size(dir.filePath(QStringLiteral("missing.png"))));
+    EXPECT_FALSE(word::picture_size(source));
+}
+
+TEST_F(WordPictures, WhatCannotBePlacedIsRefusedAndChangesNothing)
+{
+    const QString text = dir.filePath(QStringLiteral("不是图.png"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+
+    const QString saved = dir.filePath(QStringLiteral("refused.docx"));
+    {
+        word::Document doc = open(source);
+        word::Cell cell = *doc.table(1)->cell(3, 2);
+        for (const auto& [file, w, h] :
+             {std::tuple{text, 10.0, 10.0}, std::tuple{dir.filePath(QStringLiteral("none.png")), 10.0, 10.0},
+              std::tuple{png, 0.0, 10.0}, std::tuple{png, 10.0, -1.0}}) {
+            const word::Status s = cell.set_picture(file, w, h);
+            EXPECT_FALSE(s) << file.toStdString();
+            EXPECT_FALSE(s.error.isEmpty());
+        }
+        EXPECT_EQ(cell.text(), QStringLiteral("x\r\a"));
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    const word::Document doc = open(saved);
+    const word::Document original = open(source);
+    ASSERT_EQ(doc.part_names(), original.part_names());
+    for (const QString& name : doc.part_names()) EXPECT_EQ(*doc.part_bytes(name), *original.part_bytes(name));
+}
+
+TEST_F(WordPictures, PageCopiesOfPlacedPicturesShareTheirPartAndGetTheirOwnIds)
+{
+    const QString saved = dir.filePath(QStringLiteral("copies.docx"));
+    {
+        word::Document doc = open(source);
+        ASSERT_TRUE(doc.table(1)->cell(1, 3)->set_picture(png, 30, 15));
+        doc.append_page_copy(*doc.table(1));
+        doc.append_page_copy(*doc.table(1));
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    const std::vector<QString> names = doc.part_names();
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const QString& n) { return n.startsWith(QStringLiteral("word/media/")); }),
+              1);
+    const pugi::xml_document main = part_xml(doc, doc.main_part_name());
+    std::set<std::string> ids, embeds;
+    for (const pugi::xpath_node& x : main.select_nodes("//wp:docPr")) ids.insert(x.node().attribute("id").value());
+    for (const pugi::xpath_node& x : main.select_nodes("//a:blip"))
+        embeds.insert(x.node().attribute("r:embed").value());
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_EQ(embeds, std::set<std::string>{"rId2"});
+}
+
+TEST_F(WordDocument, MergingCellsOfARowSpansTheirColumnsAndKeepsTheirText)
+{
+    word::Document doc = open(source);
+    word::Table t2 = *doc.table(2);
+
+    const word::Result<word::Cell> merged = t2.merge_cells(1, 3, 5);
+    ASSERT_TRUE(merged.ok()) << merged.error.toStdString();
+    EXPECT_EQ(merged->text(), QStringLiteral("v\rv\rv\r\a"));
+    const pugi::xml_node tcpr = pugi::xml_node(merged->element()).child("w:tcPr");
+    EXPECT_EQ(child_names(tcpr), "tcW gridSpan");
+    EXPECT_STREQ(tcpr.child("w:gridSpan").attribute("w:val").value(), "3");
+    EXPECT_STREQ(tcpr.child("w:tcW").attribute("w:w").value(), "3000");
+    EXPECT_STREQ(tcpr.child("w:tcW").attribute("w:type").value(), "dxa");
+    EXPECT_EQ(merged->width(), 150);
+    EXPECT_EQ(t2.cells_in_row(1), 8);
+
+    // Empty cells add no paragraph; a merge up to the row's last cell.
+    const word::Result<word::Cell> tail = t2.merge_cells(2, 9, 10);
+    ASSERT_TRUE(tail.ok());
+    EXPECT_EQ(tail->text(), QStringLiteral("v\r\a"));
+    EXPECT_EQ(t2.cells_in_row(2), 9);
+    EXPECT_FALSE(t2.cell(2, 10));
+
+    // A cell that spans already adds its span; a width from the grid counts too.
+    word::Table t1 = *doc.table(1);
+    const word::Result<word::Cell> wide = t1.merge_cells(2, 1, 2);
+    ASSERT_TRUE(wide.ok());
+    EXPECT_STREQ(pugi::xml_node(wide->element()).child("w:tcPr").child("w:gridSpan").attribute("w:val").value(), "3");
+    EXPECT_EQ(wide->width(), 100);
+    EXPECT_EQ(t1.cells_in_row(2), 1);
+
+    // A single cell comes back as it is.
+    const word::Result<word::Cell> one = t1.merge_cells(1, 2, 2);
+    ASSERT_TRUE(one.ok());
+    EXPECT_EQ(one->element(), t1.cell(1, 2)->element());
+    EXPECT_EQ(t1.cells_in_row(1), 3);
+}
+
+TEST_F(WordDocument, MergesOverVerticalMergesOrMissingCellsAreRefusedUnchanged)
+{
+    word::Document doc = open(source);
+    word::Table t = *doc.table(1);
+    struct Case {
+        int r, c_from, c_to;
+    };
+    for (const Case& k :
+         {Case{3, 1, 2}, Case{4, 1, 3}, Case{3, 2, 4}, Case{1, 2, 4}, Case{5, 1, 2}, Case{1, 0, 2}, Case{1, 3, 2}}) {
+        SCOPED_TRACE(testing::Message() << "row " << k.r << " cells " << k.c_from << ".." << k.c_to);
+        const word::Result<word::Cell> merged = t.merge_cells(k.r, k.c_from, k.c_to);
+        EXPECT_FALSE(merged.ok());
+        EXPECT_FALSE(merged.error.isEmpty());
+    }
+    const QString saved = dir.filePath(QStringLiteral("unmerged.docx"));
+    ASSERT_TRUE(doc.save_as(saved));
+    EXPECT_EQ(*open(saved).part_bytes(QStringLiteral("word/document.xml")),
+              *open(source).part_bytes(QStringLiteral("word/document.xml")));
+    EXPECT_EQ(t.cells_in_row(3), 3);
+    EXPECT_EQ(t.cells_in_row(4), 3);
+    EXPECT_EQ(t.cells_in_row(5), 0);
+}
+
+TEST_F(WordDocument, HeightsAndWidthsInPoints)
+{
+    const QString grid = QStringLiteral(
+        "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"400\"/><w:gridCol w:w=\"600\"/><w:gridCol w:w=\"800\"/>"
+        "<w:gridCol w:w=\"1000\"/></w:tblGrid>");
+    const QString body =
+        grid +
+        QStringLiteral(
+            "<w:tr><w:trPr><w:trHeight w:val=\"400\" w:hRule=\"exact\"/></w:trPr>"
+            "<w:tc><w:tcPr><w:tcW w:w=\"1500\" w:type=\"dxa\"/></w:tcPr><w:p/></w:tc>"
+            "<w:tc><w:tcPr><w:tcW w:w=\"1000\"/></w:tcPr><w:p/></w:tc>"
+            "<w:tc><w:tcPr><w:tcW w:w=\"2500\" w:type=\"pct\"/><w:gridSpan w:val=\"2\"/></w:tcPr><w:p/></w:tc></w:tr>"
+            "<w:tr><w:trPr><w:trHeight w:val=\"0\"/></w:trPr><w:tc><w:p/></w:tc>"
+            "<w:tc><w:tcPr><w:tcW w:w=\"0\" w:type=\"auto\"/></w:tcPr><w:p/></w:tc></w:tr>"
+            "<w:tr><w:trPr><w:gridBefore w:val=\"1\"/><w:trHeight w:val=\"317\" w:hRule=\"atLeast\"/></w:trPr>"
+            "<w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr>"
+            "<w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p/>");
+    docx::package(source, docx::parts_with(docx::document_xml(body)));
+    word::Document doc = open(source);
+    const word::Table t = *doc.table(1);
+    struct Case {
+        int r, c;
+        double height, width;
+    };
+    for (const Case& k : {
+             Case{1, 1, 20, 75},                        // tcW in twips
+             Case{1, 2, 20, 50},                        // tcW without a type
+             Case{1, 3, 20, 90},                        // a percentage: grid columns 3 and 4
+             Case{2, 1, word::kUnstoredRowHeight, 20},  // height 0; no tcW: grid column 1
+             Case{2, 2, word::kUnstoredRowHeight, 30},  // auto: grid column 2
+             Case{3, 1, 15.85, 70},                     // after gridBefore: columns 2 and 3
+             Case{3, 2, 15.85, 50},                     // column 4
+             Case{4, 1, word::kUnstoredRowHeight, 20},  // no row properties
+         }) {
+        SCOPED_TRACE(testing::Message() << "cell " << k.r << "," << k.c);
+        const word::Cell cell = *t.cell(k.r, k.c);
+        EXPECT_DOUBLE_EQ(cell.height(), k.height);
+        EXPECT_DOUBLE_EQ(cell.width(), k.width);
+    }
+}
+
+TEST_F(WordDocument, AlignmentAndSpacingGoIntoEveryParagraphInSchemaOrder)
+{
+    const QString body =
+        docx::table(1, {QStringLiteral("<w:tc><w:p><w:pPr><w:pStyle w:val=\"Normal\"/><w:spacing w:after=\"120\" "
+                                       "w:beforeAutospacing=\"1\"/><w:ind w:left=\"10\"/><w:jc w:val=\"center\"/>"
+                                       "<w:rPr><w:b/></w:rPr></w:pPr><w:r><w:t>a</w:t></w:r></w:p>"
+                                       "<w:p><w:pPr><w:keepNext/><w:rPr><w:i/></w:rPr></w:pPr></w:p><w:p/></w:tc>")});
+    docx::package(source, docx::parts_with(docx::document_xml(body)));
+    word::Document doc = open(source);
+    word::Cell cell = *doc.table(1)->cell(1, 1);
+    cell.set_alignment(word::Alignment::Justify);
+    cell.set_space_before_lines(0.5);
+    cell.set_alignment(word::Alignment::Right);
+
+    const char* expected[] = {"pStyle spacing ind jc rPr", "keepNext spacing jc rPr", "spacing jc"};
+    int i = 0;
+    for (pugi::xml_node p : pugi::xml_node(cell.element()).children("w:p")) {
+        SCOPED_TRACE(i);
+        const pugi::xml_node ppr = p.first_child();
+        ASSERT_STREQ(ppr.name(), "w:pPr");
+        EXPECT_EQ(child_names(ppr), expected[i++]);
+        EXPECT_STREQ(ppr.child("w:jc").attribute("w:val").value(), "right");
+        const pugi::xml_node spacing = ppr.child("w:spacing");
+        EXPECT_STREQ(spacing.attribute("w:beforeLines").value(), "50");
+        EXPECT_STREQ(spacing.attribute("w:before").value(), "120");
+        EXPECT_FALSE(spacing.attribute("w:beforeAutospacing"));
+    }
+    EXPECT_EQ(i, 3);
+    EXPECT_STREQ(
+        pugi::xml_node(cell.element()).child("w:p").child("w:pPr").child("w:spacing").attribute("w:after").value(),
+        "120");
+    cell.set_alignment(word::Alignment::Center);
+    EXPECT_STREQ(pugi::xml_node(cell.element()).child("w:p").child("w:pPr").child("w:jc").attribute("w:val").value(),
+                 "center");
+    cell.set_alignment(word::Alignment::Left);
+    EXPECT_STREQ(pugi::xml_node(cell.element()).child("w:p").child("w:pPr").child("w:jc").attribute("w:val").value(),
+                 "left");
+}
+
+TEST_F(WordDocument, SaveAsNewNeverReplacesAFile)
+{
+    const QString report = dir.filePath(QStringLiteral("D-870_0315.doc"));
+    word::Document doc = open(source);
+    doc.table(1)->cell(1, 3)->set_text(QStringLiteral("第一次"));
+    const word::Status first = doc.save_as_new(report);
+    ASSERT_TRUE(first) << first.error.toStdString();
+    EXPECT_FALSE(first.exists);
+    EXPECT_EQ(open(report).table(1)->cell(1, 3)->text(), QStringLiteral("第一次\r\a"));
+
+    const QByteArray kept = read_all(report);
+    const QByteArray source_bytes = read_all(source);
+    doc.table(1)->cell(1, 3)->set_text(QStringLiteral("第二次"));
+    for (const QString& existing : {report, source}) {
+        const word::Status again = doc.save_as_new(existing);
+        EXPECT_FALSE(again) << existing.toStdString();
+        EXPECT_TRUE(again.exists);
+        EXPECT_FALSE(again.error.isEmpty());
+    }
+    EXPECT_EQ(read_all(report), kept);
+    EXPECT_EQ(read_all(source), source_bytes);
+
+    const word::Status nowhere = doc.save_as_new(dir.filePath(QStringLiteral("missing/x.docx")));
+    EXPECT_FALSE(nowhere);
+    EXPECT_FALSE(nowhere.exists);
+    // Nothing but the two documents is left in the folder, hidden files included.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(WordDocument, Word97FilesAreRecognisedByTheirSignature)
+{
+    const QString doc_file = dir.filePath(QStringLiteral("old.docx"));
+    QFile d(doc_file);
+    ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+    d.write(QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0'));
+    d.close();
+    EXPECT_TRUE(word::is_word97_file(doc_file));
+    EXPECT_FALSE(word::is_word97_file(source));
+    EXPECT_FALSE(word::is_word97_file(dir.filePath(QStringLiteral("missing.doc"))));
+    const word::Result<word::Document> opened = word::Document::open(doc_file);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_TRUE(opened.error.contains(QStringLiteral("Word 97-2003")));
+    EXPECT_TRUE(opened.error.contains(QStringLiteral("(.docx)")));
+}
+
+TEST_F(WordPictures, LibreOfficeLaysOutCopiesPicturesShadingAndMergedRows)
+{
+    if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
+    const QString report = dir.filePath(QStringLiteral("report.docx"));
+    {
+        word::Document doc = open(source);
+        word::Table t = *doc.table(1);
+        ASSERT_TRUE(t.cell(1, 3)->set_picture(png, 40, 20));
+        t.cell(1, 1)->set_shading(255);
+        doc.append_page_copy(t);
+        doc.append_page_copy(t);
+        word::Table last = *doc.table(doc.table_count());
+        word::Result<word::Cell> merged = last.merge_cells(1, 2, 3);
+        ASSERT_TRUE(merged.ok());
+        merged->set_text(QStringLiteral("合并值"));
+        merged->set_alignment(word::Alignment::Justify);
+        ASSERT_TRUE(doc.save_as_new(report));
+    }
+    QTemporaryDir out;
+    const QString pdf = docx::Office::convert(report, QStringLiteral("pdf"), out.path());
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(docx::Office::pdf_pages(pdf), 3);
+    EXPECT_GE(QString::fromLatin1(read_all(pdf)).count(QRegularExpression(QStringLiteral("/Subtype\\s*/Image"))), 1)
+        << "the picture is not in the PDF";
+    const QString txt = docx::Office::convert(report, QStringLiteral("txt:Text"), out.path());
+    ASSERT_FALSE(txt.isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(read_all(txt)).contains(QStringLiteral("合并值")));
 }
 
 }  // namespace

@@ -23,7 +23,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -156,6 +158,17 @@ inline void report_template(const QString& path)
     package(path, parts_with(document_xml(report_template_body())));
 }
 
+// A picture file of width × height pixels in a format QImageWriter knows
+// ("png", "bmp", "ppm", …), recording dpi where the format records one.
+inline void picture(const QString& path, int width, int height, const char* format, int dpi = 96)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 40));
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    ASSERT_TRUE(image.save(path, format)) << path.toStdString();
+}
+
 // A headless LibreOffice with a private profile, shared by the tests of one
 // program.
 class Office {
@@ -188,6 +201,26 @@ public:
             return QString();
         }
         return result;
+    }
+
+    // The number of pages of a PDF: pdfinfo's count where it is installed,
+    // else the page objects of the file (LibreOffice writes them unpacked).
+    static int pdf_pages(const QString& pdf)
+    {
+        const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+        if (!pdfinfo.isEmpty()) {
+            QProcess p;
+            p.start(pdfinfo, {pdf});
+            p.waitForFinished(60000);
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^Pages:\\s+(\\d+)"), QRegularExpression::MultilineOption)
+                    .match(QString::fromLocal8Bit(p.readAllStandardOutput()));
+            return m.hasMatch() ? m.captured(1).toInt() : -1;
+        }
+        QFile f(pdf);
+        if (!f.open(QIODevice::ReadOnly)) return -1;
+        const QString text = QString::fromLatin1(f.readAll());
+        return int(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?![A-Za-z])"))));
     }
 };
 
