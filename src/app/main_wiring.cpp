@@ -153,6 +153,7 @@ EntryPanelEvents* wire_main_window(MDImain& main)
         auto* records = new Frm_size_input(m);
         records->set_entry_panel(&events->panel());
         records->set_value_lists([](const QString& name) { return value_lists::series_name_list(name); });
+        records->set_report_filler([records] { records->dataoutputword(); });
         return records;
     });
     main.register_window(QStringLiteral("Frm_size_xuncheck_set"),

@@ -10,11 +10,13 @@
 #include "mainwindow/list_helpers.h"
 #include "platform/dialogs.h"
 #include "records/record_delete.h"
+#include "records/word_report.h"
 #include "shell/shell_api.h"
 #include "startup/rights.h"
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFrame>
@@ -213,12 +215,17 @@ Frm_size_input::Frm_size_input(ShellApi& main, QWidget* parent) : QWidget(parent
     grip->installEventFilter(this);
     image1_ = grip;
 
-    picture2_ = new QFrame(this);
-    picture2_->setObjectName(QStringLiteral("Picture2"));
-    auto* busy = new QLabel(QStringLiteral("程序运行中，请稍后……"), picture2_);
+    auto* busy_frame = new QFrame(this);
+    busy_frame->setObjectName(QStringLiteral("Picture2"));
+    busy_frame->setFrameShape(QFrame::Box);
+    busy_frame->setAutoFillBackground(true);
+    auto* busy = new QLabel(QStringLiteral("程序运行中，请稍后……"), busy_frame);
     busy->setObjectName(QStringLiteral("Label1"));
-    (new QHBoxLayout(picture2_))->addWidget(busy);
-    picture2_->hide();
+    auto* busy_layout = new QHBoxLayout(busy_frame);
+    busy_layout->setContentsMargins(24, 12, 24, 12);
+    busy_layout->addWidget(busy);
+    busy_frame->hide();
+    picture2_ = busy_frame;
 
     Form_Load();
 }
@@ -609,6 +616,43 @@ void Frm_size_input::report()
     if (!fun_ml::right_check(shell)) return;
     if (report_filler_) report_filler_();
     picture2_->hide();
+}
+
+void Frm_size_input::show_busy(bool shown)
+{
+    if (!shown) {
+        picture2_->hide();
+        return;
+    }
+    picture2_->adjustSize();
+    picture2_->move(list1_->x() + std::max(0, (list1_->width() - picture2_->width()) / 2),
+                    list1_->y() + std::max(0, (list1_->height() - picture2_->height()) / 2));
+    picture2_->show();
+    picture2_->raise();
+    QCoreApplication::processEvents();
+}
+
+void Frm_size_input::dataoutputword()
+{
+    word_report::ListSnapshot list;
+    list.column_count = list1_->columnCount();
+    const QTreeWidgetItem* header = list1_->headerItem();
+    for (int c = 0; c < list.column_count; ++c) list.captions << header->text(c);
+    for (int r = 0; r < list1_->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem* item = list1_->topLevelItem(r);
+        QStringList texts;
+        std::vector<int> colours;
+        for (int c = 0; c < list.column_count; ++c) {
+            texts << item->text(c);
+            colours.push_back(cell_colour(r, c));
+        }
+        list.texts.push_back(texts);
+        list.colours.push_back(std::move(colours));
+        list.ticked.push_back(item->checkState(0) == Qt::Checked);
+    }
+    const word_report::Outcome out = word_report::dataoutputword(main_.shell(), list, entry_captions(), value_lists_,
+                                                                 [this](bool shown) { show_busy(shown); });
+    if (out.focus_list) list1_->setFocus();
 }
 
 int Frm_size_input::outer_width() const

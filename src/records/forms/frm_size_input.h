@@ -48,6 +48,11 @@ public:
     // Fills the drawing's report template with the ticked records (button 生成报告).
     void set_report_filler(std::function<void()> fill) { report_filler_ = std::move(fill); }
 
+    // ---- Report ------------------------------------------------------------
+    // The drawing's report of the ticked records, written into the export
+    // folder and handed to the document program; Picture2 shows meanwhile.
+    void dataoutputword();
+
     // ---- Lists -------------------------------------------------------------
     // Refills the record list from the record table and colours its item cells.
     // Before a drawing has given the list its columns there is nothing to list.
@@ -156,6 +161,7 @@ private:
     void place_picture();
     void show_picture_file(const QString& file);
     void report();
+    void show_busy(bool shown);
     void ListView1_Click();
     void ListView1_DblClick();
     void ListView2_Click();

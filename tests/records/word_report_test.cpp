@@ -1,0 +1,353 @@
+#include "records/word_report.h"
+
+#include "data/db_files.h"
+#include "platform/dialogs.h"
+#include "platform/document_opener.h"
+#include "platform/word.h"
+#include "support/drawing_fixture.h"
+#include "support/report_fixture.h"
+#include "support/shell_builder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+const QStringList kCaptions = {"(1)检验员",     "(2)班次", "(1)Φ10(+0.1,-0.1)", "(2)L20(0.2,-0.2)", "(3)▲外观",
+                               "(6)文件夹路径", "(7)审核"};
+const QStringList kListCaptions = {"序号", "日期", "检验员", "班次", "1", "2", "3", "文件夹路径", "审核"};
+
+QByteArray read_all(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The cell map of the shared report: names and prefixes of the items down
+// rows 3-5, the records' values across columns 3-5 under their ordinals, the
+// inspector and the drawing's first picture on every page, and two rows for
+// the date and the shift below the data.
+const char* kCellMap = R"(
+    INSERT INTO wordreport (序号, 系列, 名称, 图号, 报告模板, 备注) VALUES (1, 'S1', '轴', 'A1', 'rep.docx', '');
+    INSERT INTO reportlist (序号, 报告模板, 行号, 列号, 类型, 数据字段, 图片) VALUES
+      (1, 'rep.docx', '3-5', '1', '检验项目', '项目名称', ''),
+      (2, 'rep.docx', '3-5', '2', '检验项目', '前缀', ''),
+      (3, 'rep.docx', '2', '3', '检验数据', '序号', ''),
+      (4, 'rep.docx', '3-5', '3-5', '检验数据', '数据', ''),
+      (5, 'rep.docx', '1', '2', '检验表头', '检验员', ''),
+      (6, 'rep.docx', '1', '6', '图片', '', NULL),
+      (7, 'rep.docx', '/', '1', '检验表头', '日期', ''),
+      (8, 'rep.docx', '/', '1', '检验表尾', '班次', ''),
+      (9, 'rep.docx', '1', '4', '检验表尾', '不存在', '');
+    UPDATE sizebase_data SET 前缀 = '\picture\A1\b.png' WHERE 图号 = 'A1' AND 序号 = 1;
+)";
+
+class WordReport : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        fixture::build(home);
+        exec_sql(home.system_db(), QString::fromUtf8(kCellMap));
+        picture(QStringLiteral("a.png"), 60, 40);
+        picture(QStringLiteral("b.png"), 30, 30);
+        ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Template")));
+        docx::grid_template(template_path(), 7, 6, {{{1, 1}, QStringLiteral("检验员")}});
+        shell = test_shell::at(QStringLiteral("数据记录"), QStringLiteral("检验记录"));
+        test_shell::open_drawing(shell, QStringLiteral("S1"), QStringLiteral("零件号"), QStringLiteral("A1"), {2, 3, 2});
+        list = listed();
+    }
+    void TearDown() override { wallclock::set_now(QDateTime()); }
+
+    void picture(const QString& name, int w, int h)
+    {
+        QDir(home.path()).mkpath(QStringLiteral("picture/A1"));
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(Qt::green);
+        ASSERT_TRUE(img.save(home.file(QStringLiteral("picture/A1/") + name)));
+    }
+    QString template_path() const { return home.file(QStringLiteral("Template/rep.docx")); }
+    QString report() const { return home.file(QStringLiteral("export/A1_1215.docx")); }
+
+    // Today's records as the record list shows them, every one ticked.
+    word_report::ListSnapshot listed() const
+    {
+        word_report::ListSnapshot s;
+        s.column_count = int(kListCaptions.size());
+        s.captions = kListCaptions;
+        const auto value_lists = [](const QString& name) {
+            db::Connection c = fun_ml::connect(fun_ml::system_db_path());
+            return c.query(QStringLiteral("SELECT 序号, 名称, 备注 FROM 记录基础资料 WHERE 系列 = ? ORDER BY 序号"),
+                           {name});
+        };
+        for (const saving::ListRow& row : size_input::inputdata(shell, kCaptions, value_lists)) {
+            s.texts.push_back(row.texts);
+            std::vector<int> colours;
+            for (int c = 0; c < row.texts.size(); ++c) colours.push_back(row.colour(c));
+            s.colours.push_back(colours);
+            s.ticked.push_back(true);
+        }
+        return s;
+    }
+
+    word_report::Outcome run()
+    {
+        return word_report::dataoutputword(shell, list, kCaptions, value_lists(), [this](bool shown) {
+            busy.push_back(shown);
+        });
+    }
+    static size_input::ValueListReader value_lists()
+    {
+        return [](const QString& name) {
+            db::Connection c = fun_ml::connect(fun_ml::system_db_path());
+            return c.query(QStringLiteral("SELECT 序号, 名称, 备注 FROM 记录基础资料 WHERE 系列 = ? ORDER BY 序号"),
+                           {name});
+        };
+    }
+
+    static word::Document open(const QString& path)
+    {
+        word::Result<word::Document> doc = word::Document::open(path);
+        EXPECT_TRUE(doc.ok()) << doc.error.toStdString();
+        if (!doc) std::abort();
+        return std::move(*doc.value);
+    }
+    static QString text(const word::Table& t, int r, int c)
+    {
+        std::optional<word::Cell> cell = t.cell(r, c);
+        return cell ? cell->text().chopped(2) : QStringLiteral("<none>");
+    }
+    static pugi::xml_node tc(const word::Table& t, int r, int c) { return pugi::xml_node(t.cell(r, c)->element()); }
+    static QString fill(const word::Table& t, int r, int c)
+    {
+        return QString::fromUtf8(tc(t, r, c).child("w:tcPr").child("w:shd").attribute("w:fill").value());
+    }
+    static std::pair<long, long> extent(const word::Table& t, int r, int c)
+    {
+        const pugi::xml_node e = tc(t, r, c).find_node([](pugi::xml_node n) {
+            return std::strcmp(n.name(), "wp:extent") == 0 || QByteArray(n.name()).endsWith(":extent");
+        });
+        return {e.attribute("cx").as_llong(-1), e.attribute("cy").as_llong(-1)};
+    }
+
+    ProgramFolder home;
+    ShellState shell;
+    word_report::ListSnapshot list;
+    dialogs::Recorder dialogs;
+    document_opener::Recorder opener;
+    std::vector<bool> busy;
+};
+
+TEST_F(WordReport, FillsPagesCellsShadingPicturesAndTheRowsBelowTheData)
+{
+    const QByteArray template_bytes = read_all(template_path());
+    const word_report::Outcome out = run();
+    ASSERT_EQ(out.result, word_report::Result::Written) << dialogs.texts().join(" | ").toStdString();
+    EXPECT_EQ(out.path, report());
+    EXPECT_EQ(read_all(template_path()), template_bytes) << "the template is never written";
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(opener.opened, (std::vector<QString>{report()}));
+    // The out-of-tolerance warning first, the undefined field while filling, the final notice last.
+    EXPECT_EQ(dialogs.texts(), (QStringList{"部分导出检验数据超标", "不存在没有定义,无数据不录入", "数据已发送至报告模板"}));
+    EXPECT_EQ(dialogs.calls.at(0).timeout_ms, 1500);
+    EXPECT_EQ(dialogs.calls.at(1).timeout_ms, 1000);
+    EXPECT_EQ(dialogs.calls.at(2).timeout_ms, 1800);
+
+    word::Document doc = open(report());
+    // Three items and two "/" rows with three data rows a page: two pages.
+    ASSERT_EQ(doc.table_count(), 2);
+    const word::Table p1 = *doc.table(1), p2 = *doc.table(2);
+    for (const word::Table& t : {p1, p2}) {
+        EXPECT_EQ(text(t, 1, 1), QStringLiteral("检验员"));
+        EXPECT_EQ(text(t, 1, 2), QStringLiteral("张三")) << "the reference record: the first one out of tolerance";
+        EXPECT_EQ(text(t, 2, 3) + text(t, 2, 4) + text(t, 2, 5), QStringLiteral("123"));
+        EXPECT_EQ(extent(t, 1, 6), std::make_pair(30L * 12700, 20L * 12700)) << "cell height, picture's proportions";
+    }
+    EXPECT_EQ(text(p1, 3, 1) + text(p1, 4, 1) + text(p1, 5, 1), QStringLiteral("直径长度外观"));
+    EXPECT_EQ(extent(p1, 3, 2), std::make_pair(44L * 12700, 13L * 12700)) << "4/5 of 55 pt by 2/3 of 20 pt";
+    EXPECT_EQ(text(p1, 4, 2), QStringLiteral("L"));
+
+    struct Value {
+        int r, c;
+        const char* text;
+        const char* fill;
+    };
+    const Value values[] = {
+        {3, 3, "10.02", ""},      {4, 3, "20.25", "FF0000"},  // above the upper limit
+        {3, 4, "10.11", "FF0000"}, {4, 4, "19.85", "8080FF"},  // below the inner lower limit
+        {5, 4, "划伤", "FF0000"},                              // not in its value list: colour field 1
+        {3, 5, "/", ""},          {5, 5, "可", ""},
+    };
+    for (const Value& v : values) {
+        EXPECT_EQ(text(p1, v.r, v.c), QString::fromUtf8(v.text)) << v.r << "," << v.c;
+        EXPECT_EQ(fill(p1, v.r, v.c), QString::fromUtf8(v.fill)) << v.r << "," << v.c;
+    }
+
+    // The rows below the data go to the last page, the value merged to the row's end and justified.
+    EXPECT_EQ(text(p2, 6, 1), QStringLiteral("日期"));
+    EXPECT_EQ(text(p2, 6, 2), fixture::today_text());
+    EXPECT_EQ(p2.cells_in_row(6), 2);
+    EXPECT_EQ(tc(p2, 6, 2).child("w:tcPr").child("w:gridSpan").attribute("w:val").as_int(), 5);
+    EXPECT_STREQ(tc(p2, 6, 2).child("w:p").child("w:pPr").child("w:jc").attribute("w:val").value(), "both");
+    EXPECT_EQ(text(p2, 7, 1) + text(p2, 7, 2), QStringLiteral("班次白"));
+    EXPECT_EQ(p1.cells_in_row(6), 6) << "the first page keeps its rows";
+
+    // The copy sits on a page of its own.
+    const QByteArray xml = docx::part_of(report(), QStringLiteral("word/document.xml"));
+    EXPECT_EQ(xml.count("w:type=\"page\""), 1);
+    EXPECT_LT(xml.indexOf("</w:tbl>"), xml.indexOf("w:type=\"page\""));
+    EXPECT_LT(xml.indexOf("w:type=\"page\""), xml.lastIndexOf("<w:tbl>"));
+}
+
+TEST_F(WordReport, AnExistingReportIsKeptAndNothingIsWritten)
+{
+    ASSERT_EQ(run().result, word_report::Result::Written);
+    const QByteArray first = read_all(report());
+    dialogs.clear();
+    busy.clear();
+    opener.opened.clear();
+
+    const word_report::Outcome again = run();
+    EXPECT_EQ(again.result, word_report::Result::Kept);
+    EXPECT_EQ(read_all(report()), first);
+    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_TRUE(busy.empty()) << "refused before the template is opened";
+    EXPECT_EQ(dialogs.texts().last(), QStringLiteral("文件已存在，重新生成报告需手工删除原文件"));
+    EXPECT_EQ(dialogs.calls.back().style, int(dialogs::Question));
+    EXPECT_FALSE(dialogs.texts().contains(QStringLiteral("数据已发送至报告模板")));
+    EXPECT_EQ(QDir(home.file(QStringLiteral("export"))).entryList(QDir::Files | QDir::Hidden).size(), 1)
+        << "no temporary file is left behind";
+}
+
+struct Refusal {
+    const char* what;
+    void (*arrange)(WordReport&);
+    const char* message;
+};
+
+class WordReportRefusal : public WordReport, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(WordReportRefusal, RefusesBeforeAnythingIsWritten)
+{
+    GetParam().arrange(*this);
+    const word_report::Outcome out = run();
+    EXPECT_EQ(out.result, word_report::Result::Refused);
+    ASSERT_FALSE(dialogs.texts().isEmpty());
+    EXPECT_EQ(dialogs.texts().last(), QString::fromUtf8(GetParam().message));
+    EXPECT_TRUE(busy.empty());
+    EXPECT_FALSE(QFileInfo::exists(report()));
+}
+
+// In the order the command checks: each case passes the checks before it.
+INSTANTIATE_TEST_SUITE_P(
+    InOrder, WordReportRefusal,
+    ::testing::Values(
+        Refusal{"layout", [](WordReport& t) { t.list.column_count = 8; }, "表头错误"},
+        Refusal{"ticks", [](WordReport& t) { t.list.ticked.assign(t.list.ticked.size(), false); },
+                "需先选中导出的数据，再导出生成报告"},
+        Refusal{"template",
+                [](WordReport& t) { exec_sql(t.home.system_db(), QStringLiteral("DELETE FROM wordreport")); },
+                "没有定义报告模板，需先在【报告设置→模板清单】中定义"},
+        Refusal{"outside",
+                [](WordReport& t) {
+                    exec_sql(t.home.system_db(),
+                             QStringLiteral("UPDATE wordreport SET 报告模板 = '../systemdata.mdb'"));
+                },
+                "../systemdata.mdb需保存在Template文件夹中"},
+        Refusal{"doc",
+                [](WordReport& t) {
+                    QFile::copy(t.template_path(), t.home.file(QStringLiteral("Template/rep.doc")));
+                    exec_sql(t.home.system_db(), QStringLiteral("UPDATE wordreport SET 报告模板 = 'rep.doc'"));
+                },
+                "rep.doc不是docx文件：请把模板另存为.docx格式后再执行命令"},
+        Refusal{"open",
+                [](WordReport& t) {
+                    QFile lock(t.home.file(QStringLiteral("Template/.~lock.rep.docx#")));
+                    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+                },
+                "rep.docx文件已打开，需退出再执行命令"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
+
+TEST_F(WordReport, ALayerFailureHidesTheBusyPanelAndSaysWhatFailed)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a Word 97 file under a .docx name", QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0'),
+         "rep.docx不是docx文件：请把模板另存为.docx格式后再执行命令"},
+        {"a broken archive", QByteArray("PK\x03\x04 not really"), "rep.docx读取失败："},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile f(template_path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        dialogs.clear();
+        busy.clear();
+        const word_report::Outcome out = run();
+        EXPECT_EQ(out.result, word_report::Result::Failed);
+        EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+        EXPECT_TRUE(dialogs.texts().last().startsWith(QString::fromUtf8(c.says))) << dialogs.texts().last().toStdString();
+        EXPECT_FALSE(dialogs.texts().contains(QStringLiteral("数据已发送至报告模板")));
+        EXPECT_FALSE(QFileInfo::exists(report()));
+    }
+}
+
+TEST_F(WordReport, NoProgramForTheReportNamesTheSavedFile)
+{
+    opener.answers = {false};
+    ASSERT_EQ(run().result, word_report::Result::Written);
+    EXPECT_EQ(dialogs.texts().last(), QStringLiteral("没有可以打开报告的程序，报告已保存为：") + report());
+    EXPECT_TRUE(QFileInfo::exists(report()));
+}
+
+TEST_F(WordReport, PicturesOutsideTheProgramFolderOrMissingAreSkipped)
+{
+    exec_sql(home.system_db(), QStringLiteral(R"(
+        UPDATE reportlist SET 图片 = '\..\..\etc\hostname' WHERE 类型 = '图片';
+        UPDATE sizebase_data SET 前缀 = '\picture\A1\missing.png' WHERE 图号 = 'A1' AND 序号 = 1;
+    )"));
+    ASSERT_EQ(run().result, word_report::Result::Written);
+    word::Document doc = open(report());
+    EXPECT_EQ(text(*doc.table(1), 1, 6), QString());
+    EXPECT_EQ(text(*doc.table(1), 3, 2), QString());
+    EXPECT_TRUE(docx::part_of(report(), QStringLiteral("word/media/image1.png")).isEmpty());
+}
+
+TEST(ReportPath, TheDrawingNumberBecomesAPlainFileNameInsideTheExportFolder)
+{
+    ProgramFolder home;
+    const QDate day(2026, 3, 15);
+    const QString folder = home.file(QStringLiteral("export/"));
+    EXPECT_EQ(word_report::report_path(QStringLiteral("D-870"), day), folder + QStringLiteral("D-870_0315.docx"));
+    EXPECT_EQ(word_report::report_path(QStringLiteral("../x"), day), folder + QStringLiteral(".._x_0315.docx"));
+    EXPECT_EQ(word_report::report_path(QStringLiteral("a\\b:c*?\"<>|"), day).toStdString(),
+              (folder + QStringLiteral("a_b_c_______0315.docx")).toStdString());
+    EXPECT_EQ(word_report::report_path(QStringLiteral("  "), day), QString());
+}
+
+TEST_F(WordReport, TheReportOpensInLibreOfficeWithItsPagesAndValues)
+{
+    if (docx::Office::program().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty())
+        GTEST_SKIP() << "LibreOffice or poppler-utils missing";
+    ASSERT_EQ(run().result, word_report::Result::Written);
+    QTemporaryDir out;
+    const QString pdf = docx::Office::convert(report(), QStringLiteral("pdf"), out.path());
+    ASSERT_FALSE(pdf.isEmpty());
+    docx::kept_output(pdf);
+    EXPECT_EQ(docx::Office::pdf_pages(pdf), 2);
+    const QString text = docx::pdf_text(pdf);
+    for (const QString& v : {QStringLiteral("直径"), QStringLiteral("10.11"), QStringLiteral("19.85"),
+                             QStringLiteral("张三"), fixture::today_text(), QStringLiteral("班次")})
+        EXPECT_TRUE(text.contains(v)) << v.toStdString() << " in\n" << text.toStdString();
+}
+
+}  // namespace
