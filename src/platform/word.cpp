@@ -1128,7 +1128,9 @@ Status write_package(zip_t* source, const std::vector<NewPart>& parts, const QSt
             zip_source_free(part);
             return QStringLiteral("cannot add part %1: %2").arg(QString::fromUtf8(name), zip_strerror(za));
         }
-        if (from && from->compress) zip_set_file_compression(za, zip_uint64_t(added), ZIP_CM_DEFLATE, 0);
+        // The fastest deflate: the parts are repetitive XML, which it still packs
+        // to a fraction, and a report of a hundred pages is written at once.
+        if (from && from->compress) zip_set_file_compression(za, zip_uint64_t(added), ZIP_CM_DEFLATE, 1);
         return QString();
     };
     const zip_int64_t n = zip_get_num_entries(source, 0);
@@ -1176,7 +1178,15 @@ Status Document::save_as(const QString& path) const
     std::vector<NewPart> parts;
     StringWriter main, rels, types;
     if (d_->changed) {
-        main.text.reserve(size_t(d_->main_size) + size_t(d_->main_size) / 4);
+        // The text is counted first and then written into one allocation: a
+        // report of many pages grows far beyond the template, and growing
+        // the text step by step costs more than writing it twice.
+        struct Counter : pugi::xml_writer {
+            size_t size = 0;
+            void write(const void*, size_t n) override { size += n; }
+        } counter;
+        d_->xml.save(counter, "", pugi::format_raw, pugi::encoding_utf8);
+        main.text.reserve(counter.size);
         d_->xml.save(main, "", pugi::format_raw, pugi::encoding_utf8);
         parts.push_back({d_->main_part.toStdString(), main.text.data(), main.text.size(), true});
     }

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <map>
 
 namespace word_report {
 
@@ -44,10 +45,9 @@ int whole_points(double points)
     return int(std::lround(points));
 }
 
-// The tables a placement addresses, counted now.
-std::vector<word::Table> tables_of(const word::Document& doc, int table)
+// The tables a placement addresses.
+std::vector<word::Table> tables_of(const std::vector<word::Table>& all, int table)
 {
-    std::vector<word::Table> all = doc.tables();
     if (table == report_plan::kEveryTable) return all;
     if (table == report_plan::kLastTable) return all.empty() ? all : std::vector<word::Table>{all.back()};
     if (table >= 1 && table <= int(all.size())) return {all[std::size_t(table) - 1]};
@@ -60,9 +60,8 @@ void place_item_picture(word::Cell& cell, const QString& file)
     if (cell.set_picture(file, w * 4 / 5, h * 2 / 3)) cell.set_space_before_lines(0.5);
 }
 
-void place_rule_picture(word::Cell& cell, const QString& file)
+void place_rule_picture(word::Cell& cell, const QString& file, const std::optional<QSizeF>& own)
 {
-    const std::optional<QSizeF> own = word::picture_size(file);
     if (!own || own->height() <= 0) return;
     const int h = whole_points(cell.height());
     cell.set_picture(file, std::floor(own->width() / own->height() * h), h);
@@ -105,13 +104,18 @@ QString report_path(const QString& drawing, const QDate& day)
 void apply(word::Document& doc, const report_plan::Plan& plan, const QString& program_folder)
 {
     using report_plan::Placement;
+    // Placing text, pictures and merged cells adds no table and takes none away.
+    const std::vector<word::Table> tables = doc.tables();
+    // A picture rule puts the same file on every page: its size is read once.
+    std::map<QString, std::optional<QSizeF>> sizes;
     for (const Placement& p : plan.placements) {
         QString file;
         if (p.kind == Placement::ItemPicture || p.kind == Placement::RulePicture) {
             file = paths::resolve_inside(program_folder, p.picture);
             if (file.isEmpty() || !QFileInfo(file).isFile()) continue;  // outside the program folder, or missing
+            if (p.kind == Placement::RulePicture && !sizes.count(file)) sizes[file] = word::picture_size(file);
         }
-        for (word::Table& table : tables_of(doc, p.table)) {
+        for (word::Table table : tables_of(tables, p.table)) {
             if (p.kind == Placement::SlashRow) {
                 place_slash_row(table, p);
                 continue;
@@ -127,7 +131,7 @@ void apply(word::Document& doc, const report_plan::Plan& plan, const QString& pr
                     place_item_picture(*cell, file);
                     break;
                 case Placement::RulePicture:
-                    place_rule_picture(*cell, file);
+                    place_rule_picture(*cell, file, sizes[file]);
                     break;
                 case Placement::SlashRow:
                     break;

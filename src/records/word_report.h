@@ -50,7 +50,7 @@ QString report_path(const QString& drawing, const QDate& day);
 
 // Applies the plan to the document: cells a placement addresses that the
 // document lacks are passed over, as are pictures outside the program folder
-// or missing. Tables are counted when the placement is applied.
+// or missing.
 void apply(word::Document& doc, const report_plan::Plan& plan, const QString& program_folder);
 
 // The whole command on the open drawing. captions are the entry cells'
