@@ -11,6 +11,7 @@
 //
 //   report_bench [runs]
 #include "bench_support.h"
+#include "package_support.h"
 
 #include "platform/word.h"
 #include "records/report_plan.h"
@@ -226,25 +227,7 @@ std::string picture_xml(int id)
 
 void bare(const QString& source, const Fill& fill, const QByteArray& png, const QString& out)
 {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) die("bare: read");
-    const QByteArray bytes = in.readAll();
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_t* src =
-        zip_open_from_source(zip_source_buffer_create(bytes.constData(), bytes.size(), 0, &ze), ZIP_RDONLY, &ze);
-    if (!src) die("bare: open");
-    std::vector<std::pair<std::string, std::string>> parts;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(src, 0); ++i) {
-        zip_stat_t st;
-        zip_stat_index(src, i, 0, &st);
-        std::string data(st.size, '\0');
-        zip_file_t* f = zip_fopen_index(src, i, 0);
-        zip_fread(f, data.data(), st.size);
-        zip_fclose(f);
-        parts.emplace_back(st.name, std::move(data));
-    }
-    zip_discard(src);
+    bench::PackageParts parts = bench::unzip_all(source);
 
     const int pages = fill.input.pages;
     for (auto& [name, data] : parts) {

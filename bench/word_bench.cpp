@@ -5,6 +5,7 @@
 // every part again and write the file).
 //
 //   word_bench [runs]
+#include "package_support.h"
 #include "platform/dialogs.h"
 #include "platform/document_opener.h"
 #include "recordsetup/blank_cells.h"
@@ -124,25 +125,7 @@ void write_template(const QString& path)
 // The bare work: the same document unzipped, parsed, serialised and zipped again.
 void bare_copy(const QString& from, const QString& to)
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) die("bare: read");
-    const QByteArray bytes = in.readAll();
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_t* src =
-        zip_open_from_source(zip_source_buffer_create(bytes.constData(), bytes.size(), 0, &ze), ZIP_RDONLY, &ze);
-    if (!src) die("bare: open");
-    std::vector<std::pair<std::string, std::string>> parts;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(src, 0); ++i) {
-        zip_stat_t st;
-        zip_stat_index(src, i, 0, &st);
-        std::string data(st.size, '\0');
-        zip_file_t* f = zip_fopen_index(src, i, 0);
-        zip_fread(f, data.data(), st.size);
-        zip_fclose(f);
-        parts.emplace_back(st.name, std::move(data));
-    }
-    zip_discard(src);
+    bench::PackageParts parts = bench::unzip_all(from);
     struct Writer : pugi::xml_writer {
         std::string text;
         void write(const void* d, size_t n) override { text.append(static_cast<const char*>(d), n); }
@@ -156,6 +139,8 @@ void bare_copy(const QString& from, const QString& to)
         doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
         data = std::move(w.text);
     }
+    zip_error_t ze;
+    zip_error_init(&ze);
     zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &ze);
     zip_source_keep(out);
     zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &ze);
