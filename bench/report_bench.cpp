@@ -69,40 +69,6 @@ std::string document_xml()
            body + "<w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/></w:sectPr></w:body></w:document>";
 }
 
-const std::vector<std::pair<std::string, std::string>>& template_parts()
-{
-    static const std::vector<std::pair<std::string, std::string>> parts = {
-        {"[Content_Types].xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
-         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
-         "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
-         "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
-        {"_rels/.rels",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-         "Target=\"word/document.xml\"/></Relationships>"},
-        {"word/document.xml", document_xml()},
-        {"word/_rels/document.xml.rels",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"></Relationships>"},
-        {"word/styles.xml", std::string(20000, ' ') + "<w:styles/>"},
-    };
-    return parts;
-}
-
-void write_template(const QString& path)
-{
-    int error = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!za) die("cannot create the template");
-    for (const auto& [name, data] : template_parts())
-        if (zip_file_add(za, name.c_str(), zip_source_buffer(za, data.data(), data.size(), 0), 0) < 0)
-            die("zip_file_add");
-    if (zip_close(za) != 0) die("cannot write the template");
-}
-
 // The cell map: item names across row 2, the records down rows 3-12 with
 // their ordinals in column 1, the inspector on every page, the drawing's
 // picture in the top right cell, the date and the shift below the data.
@@ -297,12 +263,7 @@ void bare(const QString& source, const Fill& fill, const QByteArray& png, const 
     parts.emplace_back("word/media/image1.png", std::string(png.constData(), std::size_t(png.size())));
 
     QFile::remove(out);
-    int error = 0;
-    zip_t* za = zip_open(QFile::encodeName(out).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!za) die("bare: create");
-    for (const auto& [name, data] : parts)
-        zip_file_add(za, name.c_str(), zip_source_buffer(za, data.data(), data.size(), 0), 0);
-    if (zip_close(za) != 0) die("bare: close");
+    bench::write_package(out, parts);
 }
 
 }  // namespace
@@ -322,7 +283,7 @@ int main(int argc, char** argv)
     pf.open(QIODevice::ReadOnly);
     const QByteArray png = pf.readAll();
     const QString source = home.filePath(QStringLiteral("模板.docx"));
-    write_template(source);
+    bench::write_package(source, bench::package_parts(document_xml()));
 
     const Fill fifty = make_fill(500), hundred = make_fill(1000);
     std::printf("template: one table of %d rows x %d columns; %d ticked records; %d and %d pages; %d runs\n", kRows,

@@ -97,31 +97,6 @@ std::string document_xml()
            body + "<w:sectPr/></w:body></w:document>";
 }
 
-void write_template(const QString& path)
-{
-    const std::vector<std::pair<const char*, std::string>> parts = {
-        {"[Content_Types].xml",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
-         "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
-         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"xml\" "
-         "ContentType=\"application/xml\"/><Override PartName=\"/word/document.xml\" "
-         "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>"},
-        {"_rels/.rels",
-         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Relationships "
-         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship Id=\"rId1\" "
-         "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-         "Target=\"word/document.xml\"/></Relationships>"},
-        {"word/document.xml", document_xml()},
-        {"word/styles.xml", std::string(20000, ' ') + "<w:styles/>"},
-    };
-    int error = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!za) die("cannot create the template");
-    for (const auto& [name, data] : parts)
-        if (zip_file_add(za, name, zip_source_buffer(za, data.data(), data.size(), 0), 0) < 0) die("zip_file_add");
-    if (zip_close(za) != 0) die("cannot write the template");
-}
-
 // The bare work: the same document unzipped, parsed, serialised and zipped again.
 void bare_copy(const QString& from, const QString& to)
 {
@@ -170,7 +145,7 @@ int main(int argc, char** argv)
     QDir(home.path()).mkpath(QStringLiteral("Template"));
     const QString name = QStringLiteral("大模板.docx");
     const QString source = home.filePath(QStringLiteral("Template/") + name);
-    write_template(source);
+    bench::write_package(source, bench::package_parts(document_xml()));
 
     dialogs::Recorder dialogs;
     document_opener::Recorder opener;

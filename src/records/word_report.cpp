@@ -147,11 +147,20 @@ struct Layout {
     int first_item() const { return header + 2; }  // list column of item 0, from 0
 };
 
+// The ticked rows of the list, in list order.
+std::vector<const saving::ListRow*> ticked_rows(const ListSnapshot& list)
+{
+    std::vector<const saving::ListRow*> out;
+    for (std::size_t r = 0; r < list.rows.size() && r < list.ticked.size(); ++r)
+        if (list.ticked[r]) out.push_back(&list.rows[r]);
+    return out;
+}
+
 // The ticked rows with the shown value and class colour of every item cell,
 // each item's rule read once.
-std::vector<report_plan::ReportRecord> ticked_records(const ListSnapshot& list, const Layout& l,
-                                                      const QStringList& captions, const db::RowSet& item_rows,
-                                                      const db::RowSet& colour_rows,
+std::vector<report_plan::ReportRecord> ticked_records(const std::vector<const saving::ListRow*>& ticked, int columns,
+                                                      const Layout& l, const QStringList& captions,
+                                                      const db::RowSet& item_rows, const db::RowSet& colour_rows,
                                                       const size_input::ValueListReader& value_lists)
 {
     std::vector<entry::ItemRule> rules;
@@ -163,11 +172,10 @@ std::vector<report_plan::ReportRecord> ticked_records(const ListSnapshot& list, 
         rules.push_back(entry::item_rule(l.first_item() + i, colour_rows, item_rows, values, l.header));
     }
     std::vector<report_plan::ReportRecord> out;
-    for (std::size_t r = 0; r < list.texts.size(); ++r) {
-        if (r >= list.ticked.size() || !list.ticked[r]) continue;
+    for (const saving::ListRow* row : ticked) {
         report_plan::ReportRecord record;
-        for (int c = 0; c < list.column_count; ++c) {
-            report_plan::ReportCell cell{c < list.texts[r].size() ? list.texts[r][c] : QString(), 0};
+        for (int c = 0; c < columns; ++c) {
+            report_plan::ReportCell cell{row->text(c), 0};
             const int item = c - l.first_item();
             if (item >= 0 && item < l.items) {
                 if (std::optional<entry::Classified> k = entry::classify_value(cell.text, rules[std::size_t(item)])) {
@@ -183,16 +191,12 @@ std::vector<report_plan::ReportRecord> ticked_records(const ListSnapshot& list, 
 }
 
 // The text colours of the item cells of the ticked rows, for the tick scan.
-std::vector<std::vector<int>> ticked_colours(const ListSnapshot& list, const Layout& l)
+std::vector<std::vector<int>> ticked_colours(const std::vector<const saving::ListRow*>& ticked, const Layout& l)
 {
     std::vector<std::vector<int>> out;
-    for (std::size_t r = 0; r < list.texts.size(); ++r) {
-        if (r >= list.ticked.size() || !list.ticked[r]) continue;
+    for (const saving::ListRow* row : ticked) {
         std::vector<int> items;
-        for (int i = 0; i < l.items; ++i) {
-            const std::size_t c = std::size_t(l.first_item() + i);
-            items.push_back(r < list.colours.size() && c < list.colours[r].size() ? list.colours[r][c] : 0);
-        }
+        for (int i = 0; i < l.items; ++i) items.push_back(row->colour(l.first_item() + i));
         out.push_back(std::move(items));
     }
     return out;
@@ -234,7 +238,8 @@ Outcome dataoutputword(const ShellState& shell, const ListSnapshot& list, const 
     const db::RowSet colour_rows =
         accessfield::select_rows(system, accessfield::keys::kColourSettings, QString(), context);
 
-    const std::optional<report_plan::TickScan> scan = report_plan::scan_ticks(ticked_colours(list, l));
+    const std::vector<const saving::ListRow*> ticked = ticked_rows(list);
+    const std::optional<report_plan::TickScan> scan = report_plan::scan_ticks(ticked_colours(ticked, l));
     if (!scan) {
         dialogs::message(QStringLiteral("需先选中导出的数据，再导出生成报告"), QString(), dialogs::None);
         return {};
@@ -295,7 +300,7 @@ Outcome dataoutputword(const ShellState& shell, const ListSnapshot& list, const 
     in.pages = std::max(pages, 1);
     in.header = l.header, in.items = l.items, in.footer = l.footer;
     in.captions = list.captions;
-    in.ticked = ticked_records(list, l, captions, item_rows, colour_rows, value_lists);
+    in.ticked = ticked_records(ticked, list.column_count, l, captions, item_rows, colour_rows, value_lists);
     in.reference = scan->reference;
     in.rules = rules;
     if (std::optional<accessfield::FieldList> fields =

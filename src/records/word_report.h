@@ -10,6 +10,7 @@
 #include "platform/word.h"
 #include "records/report_plan.h"
 #include "records/size_input.h"
+#include "shell/save_context.h"
 #include "shell/shell_state.h"
 
 #include <QDate>
@@ -25,8 +26,7 @@ namespace word_report {
 struct ListSnapshot {
     int column_count = 0;
     QStringList captions;                  // column captions
-    std::vector<QStringList> texts;        // per row, per column
-    std::vector<std::vector<int>> colours;  // per row, per column: text colour, 0 for black
+    std::vector<saving::ListRow> rows;  // texts and text colours of every line
     std::vector<bool> ticked;
 };
 

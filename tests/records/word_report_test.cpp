@@ -85,10 +85,7 @@ public:
                            {name});
         };
         for (const saving::ListRow& row : size_input::inputdata(shell, kCaptions, value_lists)) {
-            s.texts.push_back(row.texts);
-            std::vector<int> colours;
-            for (int c = 0; c < row.texts.size(); ++c) colours.push_back(row.colour(c));
-            s.colours.push_back(colours);
+            s.rows.push_back(row);
             s.ticked.push_back(true);
         }
         return s;

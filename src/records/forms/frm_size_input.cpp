@@ -389,6 +389,17 @@ void Frm_size_input::apply_saved(const saving::SaveOutcome& outcome)
     if (outcome.list_change == saving::ListChange::ReplaceSelected) replace_selected_row(outcome.row);
 }
 
+saving::ListRow Frm_size_input::record_line(int r) const
+{
+    saving::ListRow line;
+    const QTreeWidgetItem* item = list1_->topLevelItem(r);
+    for (int c = 0; item && c < list1_->columnCount(); ++c) {
+        line.texts << item->text(c);
+        line.colours.push_back(cell_colour(r, c));
+    }
+    return line;
+}
+
 saving::WindowView Frm_size_input::record_view() const
 {
     saving::WindowView v;
@@ -397,12 +408,7 @@ saving::WindowView Frm_size_input::record_view() const
     for (int r = v.row_count - 1; r >= 0; --r) {
         const QTreeWidgetItem* item = list1_->topLevelItem(r);
         if (!item->isSelected()) continue;
-        saving::ListRow line;
-        for (int c = 0; c < v.column_count; ++c) {
-            line.texts << item->text(c);
-            line.colours.push_back(cell_colour(r, c));
-        }
-        v.selected = line;
+        v.selected = record_line(r);
         break;
     }
     v.missing_items = main_.missing_items_warning();
@@ -639,16 +645,8 @@ void Frm_size_input::dataoutputword()
     const QTreeWidgetItem* header = list1_->headerItem();
     for (int c = 0; c < list.column_count; ++c) list.captions << header->text(c);
     for (int r = 0; r < list1_->topLevelItemCount(); ++r) {
-        const QTreeWidgetItem* item = list1_->topLevelItem(r);
-        QStringList texts;
-        std::vector<int> colours;
-        for (int c = 0; c < list.column_count; ++c) {
-            texts << item->text(c);
-            colours.push_back(cell_colour(r, c));
-        }
-        list.texts.push_back(texts);
-        list.colours.push_back(std::move(colours));
-        list.ticked.push_back(item->checkState(0) == Qt::Checked);
+        list.rows.push_back(record_line(r));
+        list.ticked.push_back(list1_->topLevelItem(r)->checkState(0) == Qt::Checked);
     }
     const word_report::Outcome out = word_report::dataoutputword(main_.shell(), list, entry_captions(), value_lists_,
                                                                  [this](bool shown) { show_busy(shown); });

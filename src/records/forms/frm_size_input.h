@@ -162,6 +162,8 @@ private:
     void show_picture_file(const QString& file);
     void report();
     void show_busy(bool shown);
+    // Texts and text colours of line r of the record list.
+    saving::ListRow record_line(int r) const;
     void ListView1_Click();
     void ListView1_DblClick();
     void ListView2_Click();
