@@ -183,8 +183,8 @@ Result check_update(const Endpoints& where, const Progress& progress, const std:
         progress.run_events();
         progress.hide_bar();
         progress.set_status(QString());
-        if (!dialogs::ask_yes_no(QStringLiteral("有更新程序，需要升级吗?\r\r"), dialogs::program_caption(),
-                                 dialogs::None))
+        if (!dialogs::ask_ok_cancel(QStringLiteral("有更新程序，需要升级吗?\r\r"), dialogs::program_caption(),
+                                    dialogs::None))
             return Result::Declined;
         if (open) {
             if (const auto url = openable_url(download_address(where.download_location, newest))) open(*url);

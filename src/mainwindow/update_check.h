@@ -64,8 +64,8 @@ enum class Result {
     Unreachable,  // the probe host did not answer
     Busy,         // the page could not be fetched or read, five times
     UpToDate,
-    Accepted,  // newer; the user asked for the download
-    Declined,  // newer; the user said no
+    Accepted,  // newer; the user answered OK to the offer of the download
+    Declined,  // newer; the user cancelled the offer
 };
 
 // The whole check, with its notices, the progress in panel 1 and the progress

@@ -8,6 +8,7 @@ class Quiet : public Provider {
 public:
     void notice(const QString&, int, int, const QString&) override {}
     bool ask_yes_no(const QString&, const QString&, int) override { return false; }
+    bool ask_ok_cancel(const QString&, const QString&, int) override { return false; }
     void message(const QString&, const QString&, int) override {}
     std::optional<QString> input(const QString&, const QString&, const QString&) override { return std::nullopt; }
     QString open_file(const QString&, const QString&, const QString&) override { return QString(); }
@@ -34,6 +35,11 @@ void notice(const QString& text, int style, int timeout_ms, const QString& capti
 
 bool ask_yes_no(const QString& text, const QString& title, int style) { return current().ask_yes_no(text, title, style); }
 
+bool ask_ok_cancel(const QString& text, const QString& title, int style)
+{
+    return current().ask_ok_cancel(text, title.isEmpty() ? program_caption() : title, style);
+}
+
 void message(const QString& text, const QString& caption, int style)
 {
     current().message(text, caption.isEmpty() ? program_caption() : caption, style);
@@ -56,13 +62,24 @@ void Recorder::notice(const QString& text, int style, int timeout_ms, const QStr
     calls.push_back({QStringLiteral("notice"), text, caption, style, timeout_ms});
 }
 
-bool Recorder::ask_yes_no(const QString& text, const QString& title, int style)
+bool Recorder::next_answer()
 {
-    calls.push_back({QStringLiteral("question"), text, title, style, 0});
     if (yes_no.empty()) return false;
     bool answer = yes_no.front();
     yes_no.pop_front();
     return answer;
+}
+
+bool Recorder::ask_yes_no(const QString& text, const QString& title, int style)
+{
+    calls.push_back({QStringLiteral("question"), text, title, style, 0});
+    return next_answer();
+}
+
+bool Recorder::ask_ok_cancel(const QString& text, const QString& title, int style)
+{
+    calls.push_back({QStringLiteral("ok_cancel"), text, title, style, 0});
+    return next_answer();
 }
 
 void Recorder::message(const QString& text, const QString& caption, int style)

@@ -25,6 +25,8 @@ public:
     virtual void notice(const QString& text, int style, int timeout_ms, const QString& caption) = 0;
     // A modal Yes/No question; true for Yes.
     virtual bool ask_yes_no(const QString& text, const QString& title, int style) = 0;
+    // A modal question with the buttons OK and Cancel; true for OK.
+    virtual bool ask_ok_cancel(const QString& text, const QString& title, int style) = 0;
     // A modal message acknowledged with OK.
     virtual void message(const QString& text, const QString& caption, int style) = 0;
     // An input box; nullopt when cancelled.
@@ -41,12 +43,14 @@ public:
 
 Provider& current();
 // Installs a provider (not owned); nullptr restores the quiet default, which
-// shows nothing, answers No and cancels every chooser.
+// shows nothing, answers No (and Cancel) and cancels every chooser.
 void install(Provider* provider);
 
 // Shorthands on the current provider.
 void notice(const QString& text, int style, int timeout_ms, const QString& caption = QString());
 bool ask_yes_no(const QString& text, const QString& title = QStringLiteral("提示"), int style = Question);
+// An empty title is the program's file name.
+bool ask_ok_cancel(const QString& text, const QString& title = QString(), int style = None);
 void message(const QString& text, const QString& caption = QString(), int style = Information);
 std::optional<QString> input(const QString& prompt, const QString& title = QString(), const QString& initial = QString());
 
@@ -54,7 +58,7 @@ std::optional<QString> input(const QString& prompt, const QString& title = QStri
 class Recorder : public Provider {
 public:
     struct Call {
-        QString kind;  // notice, question, message, input, open_file, save_file, folder, colour
+        QString kind;  // notice, question, ok_cancel, message, input, open_file, save_file, folder, colour
         QString text;
         QString caption;
         int style = 0;
@@ -65,7 +69,7 @@ public:
     ~Recorder() override { install(nullptr); }
 
     std::vector<Call> calls;
-    std::deque<bool> yes_no;            // answers to questions; No when empty
+    std::deque<bool> yes_no;            // answers to questions, true for Yes or OK; No or Cancel when empty
     std::deque<std::optional<QString>> inputs;
     std::deque<QString> files;          // answers to open/save/folder choosers ("\n" between several files)
     std::deque<std::optional<int>> colours;
@@ -77,6 +81,7 @@ public:
 
     void notice(const QString& text, int style, int timeout_ms, const QString& caption) override;
     bool ask_yes_no(const QString& text, const QString& title, int style) override;
+    bool ask_ok_cancel(const QString& text, const QString& title, int style) override;
     void message(const QString& text, const QString& caption, int style) override;
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& initial) override;
     QString open_file(const QString& title, const QString& folder, const QString& filter) override;
@@ -86,6 +91,7 @@ public:
     std::optional<int> choose_colour(int initial) override;
 
 private:
+    bool next_answer();
     QString next_file();
 };
 

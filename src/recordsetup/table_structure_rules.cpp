@@ -71,11 +71,14 @@ std::optional<QString> overlay_choice(const ShellState& shell, const QString& en
     return std::nullopt;
 }
 
+// The next row of every page is filed under the series, as a fill of the list
+// leaves it: cell 1 is locked, so the typing goes on in the name cell.
 int prefill(const ShellState& shell, saving::EntryCells& cells, const saving::WindowView& view, const QString& next)
 {
-    if (record_page(shell.sub_page)) return save_command::prefill_filed(cells, view, next);
+    if (shell.sub_page == kArchive || record_page(shell.sub_page))
+        return save_command::prefill_filed(cells, view, next);
     save_command::put_cell(cells, 0, next);
-    return shell.sub_page == kArchive ? 1 : -1;
+    return -1;
 }
 
 // A header or footer name is held across both tables.

@@ -69,13 +69,17 @@ TEST_F(MenusUpdateCheck, NewerVersionIsOfferedAndOpensTheDownloadInTheBrowser)
     EXPECT_TRUE(hidden);
     EXPECT_EQ(banner, (QStringList{QStringLiteral("升级程序运行中，请稍候......"), QString()}));
     ASSERT_EQ(rec.calls.size(), 1u);
-    EXPECT_EQ(rec.calls[0].kind, QStringLiteral("question"));
+    EXPECT_EQ(rec.calls[0].kind, QStringLiteral("ok_cancel")) << "the offer is answered with OK or Cancel";
     EXPECT_EQ(rec.calls[0].text, QStringLiteral("有更新程序，需要升级吗?\r\r"));
+    EXPECT_EQ(rec.calls[0].caption, dialogs::program_caption());
 
+    // Cancel leaves everything as it was.
     rec.clear();
+    banner.clear();
     rec.yes_no = {false};
     EXPECT_EQ(check(where()), update_check::Result::Declined);
     EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(banner.last(), QString());
 }
 
 TEST_F(MenusUpdateCheck, SameOrOlderVersionIsTheNewest)

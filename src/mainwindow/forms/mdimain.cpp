@@ -40,6 +40,8 @@ namespace {
 
 // Status panels 1…9, widths in twips; 8 and 9 are hidden.
 constexpr int kPanelWidths[9] = {4280, 2200, 1400, 3000, 2501, 800, 3001, 800, 2500};
+// The toolbar button drawn as a separator.
+constexpr int kGapButton = 8;
 
 }  // namespace
 
@@ -122,7 +124,9 @@ void MDImain::build_toolbar()
     static const char16_t* const captions[10] = {u"工作台",   u"上移一行", u"下移一行", u"审核", u"数据录入",
                                                  u"数据导入", u"数据导出", u"",         u"帮助", u"退出"};
     for (int b = 1; b <= 10; ++b) {
-        QAction* a = toolbar_->addAction(QString::fromUtf16(captions[b - 1]));
+        // Button 8 has neither caption nor command: the gap between the data and the help buttons.
+        QAction* a =
+            b == kGapButton ? toolbar_->addSeparator() : toolbar_->addAction(QString::fromUtf16(captions[b - 1]));
         a->setObjectName(QStringLiteral("Button%1").arg(b));
         connect(a, &QAction::triggered, this, [this, b] { Toolbar1_ButtonClick(b); });
         buttons_.push_back(a);
@@ -184,7 +188,8 @@ void MDImain::MDIForm_Load()
     showMaximized();
 
     for (int b = 1; b <= 10; ++b)
-        buttons_[std::size_t(b) - 1]->setIcon(QIcon(QStringLiteral(":/toolbar/%1.png").arg(100 + b)));
+        if (b != kGapButton)
+            buttons_[std::size_t(b) - 1]->setIcon(QIcon(QStringLiteral(":/toolbar/%1.png").arg(100 + b)));
 
     // First geometry of the entry area.
     entry_->fit_height(centralWidget()->height());

@@ -58,6 +58,16 @@ bool QtProvider::ask_yes_no(const QString& text, const QString& title, int style
     return box.exec() == QMessageBox::Yes;
 }
 
+bool QtProvider::ask_ok_cancel(const QString& text, const QString& title, int style)
+{
+    QMessageBox box(icon_of(style), title, shown(text), QMessageBox::Ok | QMessageBox::Cancel);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
 void QtProvider::message(const QString& text, const QString& caption, int style)
 {
     QMessageBox box(icon_of(style), caption, shown(text), QMessageBox::Ok);

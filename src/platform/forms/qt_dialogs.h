@@ -9,6 +9,7 @@ class QtProvider : public Provider {
 public:
     void notice(const QString& text, int style, int timeout_ms, const QString& caption) override;
     bool ask_yes_no(const QString& text, const QString& title, int style) override;
+    bool ask_ok_cancel(const QString& text, const QString& title, int style) override;
     void message(const QString& text, const QString& caption, int style) override;
     std::optional<QString> input(const QString& prompt, const QString& title, const QString& initial) override;
     QString open_file(const QString& title, const QString& folder, const QString& filter) override;

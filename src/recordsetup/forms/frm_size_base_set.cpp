@@ -5,6 +5,7 @@
 #include "recordsetup/record_base_delete.h"
 
 #include <QComboBox>
+#include <QTreeWidget>
 
 namespace {
 
@@ -40,6 +41,34 @@ void Frm_size_base_set::enter_add_mode()
 {
     // Only the list is chosen again; its fill numbers the next row and locks cell 1.
     Combo1_Click();
+}
+
+void Frm_size_base_set::apply_saved(const saving::SaveOutcome& outcome)
+{
+    const bool declaring = Combo1()->currentText() == kDeclared;
+    // The list's name as the picked line showed it, before the save rewrites the line.
+    QString kept;
+    if (declaring && outcome.list_change == saving::ListChange::ReplaceSelected) {
+        const int selected = selected_line();
+        if (selected >= 0) kept = ListView1()->topLevelItem(selected)->text(2);
+    }
+    ListWindow::apply_saved(outcome);
+    if (!declaring) return;
+
+    const QString list = outcome.row.text(2);
+    if (list.isEmpty() || list == kDeclared) return;
+    const bool offered = Combo1()->findText(list) >= 0;
+    if (outcome.list_change == saving::ListChange::Append) {
+        // In the order of the declaring lines, 新增序列 staying last.
+        if (!offered) Combo1()->insertItem(Combo1()->count() - 1, list);
+    } else if (outcome.list_change == saving::ListChange::ReplaceSelected && kept != list && kept != kDeclared) {
+        const int old_entry = Combo1()->findText(kept);
+        if (old_entry < 0) return;
+        if (offered)
+            Combo1()->removeItem(old_entry);
+        else
+            Combo1()->setItemText(old_entry, list);
+    }
 }
 
 list_frame::DeleteSteps Frm_size_base_set::delete_steps() const

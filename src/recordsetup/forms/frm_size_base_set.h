@@ -8,6 +8,10 @@ class Frm_size_base_set : public ListWindow {
 public:
     Frm_size_base_set(ShellApi& main, entry::Panel* panel, QWidget* parent = nullptr);
 
+    // A committed line of 新增序列 declares or renames a list: the selector
+    // offers it at once, as the next opening of the window would.
+    void apply_saved(const saving::SaveOutcome& outcome) override;
+
 protected:
     QStringList combo_entries() const override;
     void enter_add_mode() override;

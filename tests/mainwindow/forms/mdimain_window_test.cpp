@@ -24,6 +24,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -160,8 +161,15 @@ TEST_F(MainWindow, StartShowsTheWorkbenchStatusBarAndToolbarAndLogsTheLogin)
                                "数据导入", "数据导出", "",         "帮助", "退出"};
     for (int b = 0; b < 10; ++b) {
         EXPECT_EQ(buttons[b]->text(), captions[b]);
+        if (b == 7) continue;
+        EXPECT_FALSE(buttons[b]->isSeparator()) << b + 1;
         EXPECT_FALSE(buttons[b]->icon().pixmap(32, 32).isNull()) << b + 1;
+        EXPECT_TRUE(qobject_cast<QToolButton*>(w->Toolbar1()->widgetForAction(buttons[b]))) << b + 1;
     }
+    // Button 8, without caption and command, is the gap before 帮助: drawn as a separator, not as a button.
+    EXPECT_TRUE(buttons[7]->isSeparator());
+    EXPECT_TRUE(buttons[7]->icon().isNull());
+    EXPECT_FALSE(qobject_cast<QToolButton*>(w->Toolbar1()->widgetForAction(buttons[7])));
     // Commands of the menus that are not installed are not offered.
     EXPECT_FALSE(buttons[4]->isEnabled());
     EXPECT_FALSE(buttons[8]->isEnabled());

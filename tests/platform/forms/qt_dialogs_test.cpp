@@ -54,6 +54,7 @@ TEST_F(QtDialogs, CarriageReturnsAreShownAsLineBreaks)
         {"notice", [&] { provider.notice(text, dialogs::None, 60000, QStringLiteral("提示")); }},
         {"message", [&] { provider.message(text, QStringLiteral("提示"), dialogs::Information); }},
         {"question", [&] { EXPECT_FALSE(provider.ask_yes_no(text, QStringLiteral("提示"), dialogs::Question)); }},
+        {"ok_cancel", [&] { provider.ask_ok_cancel(text, QStringLiteral("提示"), dialogs::None); }},
     };
     for (const auto& [kind, call] : calls) {
         QString seen;
@@ -65,6 +66,29 @@ TEST_F(QtDialogs, CarriageReturnsAreShownAsLineBreaks)
         });
         call();
         EXPECT_EQ(seen, shown) << kind;
+    }
+}
+
+TEST_F(QtDialogs, AnOkCancelQuestionOffersOkAndCancel)
+{
+    for (const QMessageBox::StandardButton pressed : {QMessageBox::Ok, QMessageBox::Cancel}) {
+        QStringList buttons;
+        QString caption;
+        on_next_modal([&](QWidget* w) {
+            buttons = button_texts(w);
+            caption = w->windowTitle();
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_TRUE(box);
+            box->button(pressed)->click();
+        });
+        const bool ok = provider.ask_ok_cancel(QStringLiteral("有更新程序，需要升级吗?\r\r"),
+                                               dialogs::program_caption(), dialogs::None);
+        EXPECT_EQ(ok, pressed == QMessageBox::Ok);
+        buttons.sort();
+        QStringList expected{QStringLiteral("确定"), QStringLiteral("取消")};
+        expected.sort();
+        EXPECT_EQ(buttons, expected) << buttons.join('|').toStdString();
+        EXPECT_EQ(caption, dialogs::program_caption());
     }
 }
 

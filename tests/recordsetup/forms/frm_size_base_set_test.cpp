@@ -154,6 +154,46 @@ TEST_F(SizeBaseSetWindow, SavesAddAValueAndRenameAListWithItsValues)
     EXPECT_TRUE(stored(QStringLiteral("形状")).isEmpty());
 }
 
+// A list declared or renamed under 新增序列 is in the selector once its line is
+// stored; a refused declaration offers nothing.
+TEST_F(SizeBaseSetWindow, TheSelectorFollowsTheDeclaringLinesAsTheyAreStored)
+{
+    Frm_size_base_set* w = open();
+    ASSERT_NE(w, nullptr);
+    choose(w, QStringLiteral("新增序列"));
+    type(2, QStringLiteral("材质"));
+    press();
+    EXPECT_EQ(column(w, 2), (QStringList{"前缀", "颜色", "形状", "材质"})) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(entries(w), (QStringList{"前缀", "颜色", "形状", "材质", "新增序列"}));
+    EXPECT_EQ(w->Combo1()->currentText(), QStringLiteral("新增序列"));
+
+    rec.clear();
+    type(2, QStringLiteral("颜色"));
+    press();
+    EXPECT_FALSE(rec.calls.empty()) << "a taken name is refused";
+    EXPECT_EQ(entries(w), (QStringList{"前缀", "颜色", "形状", "材质", "新增序列"}));
+
+    // The new list takes its values at once.
+    choose(w, QStringLiteral("材质"));
+    EXPECT_EQ(cell(1), QStringLiteral("材质"));
+    type(2, QStringLiteral("钢"));
+    press();
+    EXPECT_EQ(column(w, 2), QStringList{"钢"}) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(stored(QStringLiteral("材质")), QStringList{"1钢"});
+
+    // Renamed, the list keeps its place in the selector under its new name.
+    choose(w, QStringLiteral("新增序列"));
+    w->select_mode(2);
+    select(w, 3);
+    w->ListView1_Click();
+    ASSERT_EQ(cell(2), QStringLiteral("材质"));
+    type(2, QStringLiteral("材料"));
+    press();
+    EXPECT_EQ(column(w, 2).value(3), QStringLiteral("材料")) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(entries(w), (QStringList{"前缀", "颜色", "形状", "材料", "新增序列"}));
+    EXPECT_EQ(stored(QStringLiteral("材料")), QStringList{"1钢"});
+}
+
 TEST_F(SizeBaseSetWindow, DeleteGuardsAndReservedEntriesRefuseBeforeAnythingIsDeleted)
 {
     Frm_size_base_set* w = open();

@@ -183,4 +183,39 @@ TEST_F(StructureWindow, AnArchiveColumnAddedOrDeletedThroughTheWindowRebuildsThe
     ASSERT_FALSE(rec.calls.empty());
 }
 
+// Each page files the next row under the series after a save, so that rows
+// can be saved one after another without choosing 新增 again.
+TEST_F(StructureWindow, EveryPageKeepsTheSeriesForTheNextRowAfterASave)
+{
+    struct Case {
+        int button;
+        const char* table;
+        int rows_before;  // S1's rows on the page when it is shown
+    };
+    Frm_size_name_set* w = open();
+    ASSERT_NE(w, nullptr);
+    for (const Case& c : {Case{1, "Tablewidth", 7}, Case{2, "检验表头", 0}, Case{3, "检验表尾", 0}}) {
+        SCOPED_TRACE(c.table);
+        w->ListView1()->setFocus();
+        w->Toolbar1_ButtonClick(c.button);
+        for (int n = 1; n <= 2; ++n) {
+            const QString name = QStringLiteral("%1字段%2").arg(c.button).arg(n);
+            main->Text1(2)->setText(name);
+            main->Text1(3)->setText(QStringLiteral("50"));
+            rec.clear();
+            QTest::mouseClick(main->Cmd_input(), Qt::LeftButton);
+            EXPECT_EQ(column(w, 2).value(c.rows_before + n - 1), name) << rec.texts().join('|').toStdString();
+            EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM \"%1\" WHERE 系列 = 'S1' AND 名称 = '%2'")
+                                .arg(QString::fromUtf8(c.table), name)),
+                      1)
+                << rec.texts().join('|').toStdString();
+            EXPECT_EQ(cell(0), QString::number(c.rows_before + n + 1));
+            EXPECT_EQ(cell(1), QStringLiteral("S1"));
+            EXPECT_TRUE(main->Text1(1)->isReadOnly());
+            EXPECT_TRUE(main->Text1(2)->hasFocus()) << "the name cell takes the next row";
+        }
+    }
+    EXPECT_EQ(columns_of(QStringLiteral("S1")).mid(7), (QStringList{"1字段1", "1字段2"}));
+}
+
 }  // namespace
