@@ -266,7 +266,7 @@ TEST_F(BlankCells, LibreOfficeOpensTheMarkedCopyAndItsOwnTemplatesAreMarked)
 
     // A template that LibreOffice wrote from a flat ODT source.
     const QString fodt =
-        QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("data/report_template.fodt"));
+        QString::fromUtf8(QUENVOR_TEST_SOURCE_DIR "/recordsetup/data/report_template.fodt");
     const QString lo_template =
         docx::Office::convert(fodt, QStringLiteral("docx:MS Word 2007 XML"), home.file(QStringLiteral("Template")));
     ASSERT_FALSE(lo_template.isEmpty());
