@@ -169,6 +169,10 @@ TEST_F(CheckSetSteps, ATableOfTheDrawingsNameIsItsOwnOnlyWithTheLayoutsColumns)
         QStringLiteral("记录表数据库中已有表【KEEP_ME】，%1，不能作为【keep_me】的记录表，请核对后再次设置");
     const QString count_fault = QStringLiteral("【检验数量：keep_me】的检验数量为70000，须为0至253的整数");
     const QString columns_fault = QStringLiteral("其列与检验表头、检验表尾和检验项目不符");
+    // The columns of a record table of the series (no fields) with one item.
+    const char* record_table =
+        "CREATE TABLE KEEP_ME (序号 INTEGER, 日期 DATETIME, tab1 TEXT(50)); "
+        "INSERT INTO KEEP_ME VALUES (1, '', ''), (2, '', '');";
     const struct {
         const char* name;
         const char* table;  // KEEP_ME and its two rows
@@ -181,22 +185,11 @@ TEST_F(CheckSetSteps, ATableOfTheDrawingsNameIsItsOwnOnlyWithTheLayoutsColumns)
          false, columns_fault},
         {"one column short", "CREATE TABLE KEEP_ME (序号 INTEGER); INSERT INTO KEEP_ME VALUES (1), (2);", nullptr,
          false, columns_fault},
-        {"more items than the drawing's count",
-         "CREATE TABLE KEEP_ME (序号 INTEGER, 日期 DATETIME, tab1 TEXT(50)); INSERT INTO KEEP_ME VALUES (1, '', ''), "
-         "(2, '', '');",
-         "0", false, QStringLiteral("其列与检验表头、检验表尾和0项检验项目不符")},
-        {"a stored count past the limit",
-         "CREATE TABLE KEEP_ME (序号 INTEGER, 日期 DATETIME, tab1 TEXT(50)); INSERT INTO KEEP_ME VALUES (1, '', ''), "
-         "(2, '', '');",
-         "70000", false, count_fault},
-        {"the layout's columns",
-         "CREATE TABLE KEEP_ME (序号 INTEGER, 日期 DATETIME, tab1 TEXT(50)); INSERT INTO KEEP_ME VALUES (1, '', ''), "
-         "(2, '', '');",
-         nullptr, true, QString()},
-        {"the layout's columns and count",
-         "CREATE TABLE KEEP_ME (序号 INTEGER, 日期 DATETIME, tab1 TEXT(50)); INSERT INTO KEEP_ME VALUES (1, '', ''), "
-         "(2, '', '');",
-         "1", true, QString()},
+        {"more items than the drawing's count", record_table, "0", false,
+         QStringLiteral("其列与检验表头、检验表尾和0项检验项目不符")},
+        {"a stored count past the limit", record_table, "70000", false, count_fault},
+        {"the layout's columns", record_table, nullptr, true, QString()},
+        {"the layout's columns and count", record_table, "1", true, QString()},
     };
     drawings << QStringLiteral("keep_me");
     for (const auto& c : cases) {
