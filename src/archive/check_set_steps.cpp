@@ -1,11 +1,14 @@
 #include "archive/check_set_steps.h"
 
 #include "archive/check_set_pages.h"
+#include "archive/record_setup.h"
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
 #include "data/statements.h"
 #include "platform/dialogs.h"
+
+#include <memory>
 
 namespace check_set_steps {
 
@@ -86,17 +89,25 @@ list_frame::MoveRefusal move_refusal(const Page& page)
     };
 }
 
-bool delete_drawing(db::Connection& c, const QString& series, const QString& drawing, QString& what)
+bool delete_drawing(db::Connection& c, const QString& series, const QString& drawing, QString& what, QString& kept)
 {
     // The record table to drop is the drawing's own: catalogued for the
-    // series, and no fixed table.
+    // series, no fixed table, and made of the columns the drawing's layout
+    // gives. Any other table of its name stays, and the caller is told.
     const db::RowSet catalogued =
         c.query(QStringLiteral("SELECT count(*) FROM 档案目录 WHERE 系列 = ? AND 图号 = ?"), {series, drawing});
-    if (catalogued.failed()) {
-        what = catalogued.error();
-        return false;
-    }
-    const bool own_table = catalogued.at(0, 0).toInt() > 0 && !fun_ml::is_fixed_table_name(drawing);
+    const db::RowSet header =
+        c.query(QStringLiteral("SELECT 序号, 名称, 数据长 FROM 检验表头 WHERE 系列 = ? ORDER BY 序号"), {series});
+    const db::RowSet footer =
+        c.query(QStringLiteral("SELECT 序号, 名称, 数据长 FROM 检验表尾 WHERE 系列 = ? ORDER BY 序号"), {series});
+    for (const db::RowSet* rows : {&catalogued, &header, &footer})
+        if (rows->failed()) {
+            what = rows->error();
+            return false;
+        }
+    const std::optional<record_setup::Existing> table =
+        record_setup::existing_table(c, QStringLiteral("size"), QStringLiteral("main"), drawing, header, footer, what);
+    if (!table) return false;
 
     const statement::Values of_drawing = {{QStringLiteral("系列"), series}, {QStringLiteral("图号"), drawing}};
     if (!run(c, statement::remove(series, of_drawing), what) ||
@@ -108,17 +119,15 @@ bool delete_drawing(db::Connection& c, const QString& series, const QString& dra
                                                             {QStringLiteral("表名"), drawing}}),
              what))
         return false;
-    if (!own_table) return true;
+    if (table->table.isEmpty()) return true;
 
-    const db::RowSet table = c.query(QStringLiteral("SELECT name FROM size.sqlite_master WHERE type = 'table' AND "
-                                                    "name = ? COLLATE NOCASE"),
-                                     {drawing});
-    if (table.failed()) {
-        what = table.error();
-        return false;
+    const bool listed = catalogued.at(0, 0).toInt() > 0 && !fun_ml::is_fixed_table_name(drawing);
+    if (!listed || !table->own) {
+        kept = QStringLiteral("记录表数据库中的表【%1】不是【%2】的记录表，没有删除").arg(table->table, drawing);
+        if (listed) kept += QStringLiteral("：") + table->why;
+        return true;
     }
-    if (table.isEmpty()) return true;
-    if (c.exec(QStringLiteral("DROP TABLE size.") + db::quote_ident(table.text(0, 0)))) return true;
+    if (c.exec(QStringLiteral("DROP TABLE size.") + db::quote_ident(table->table))) return true;
     what = c.error();
     return false;
 }
@@ -214,10 +223,17 @@ list_frame::DeleteSteps delete_steps(const Page& page)
         what = c.error();
         return false;
     };
-    steps.after_end = [](db::Connection& c) { fun_ml::detach(c, QStringLiteral("size")); };
-    steps.delete_line = [series, drawing_column](db::Connection& c, const list_frame::ListState& list, int line,
-                                                 QString& what) {
-        return delete_drawing(c, series, list.lines[std::size_t(line)].value(drawing_column), what);
+    // A table kept is told once the line's transaction has ended.
+    const auto kept = std::make_shared<QString>();
+    steps.after_end = [kept](db::Connection& c) {
+        fun_ml::detach(c, QStringLiteral("size"));
+        if (kept->isEmpty()) return;
+        dialogs::notice(*kept, dialogs::Exclamation, 3000);
+        kept->clear();
+    };
+    steps.delete_line = [series, drawing_column, kept](db::Connection& c, const list_frame::ListState& list, int line,
+                                                       QString& what) {
+        return delete_drawing(c, series, list.lines[std::size_t(line)].value(drawing_column), what, *kept);
     };
     return steps;
 }

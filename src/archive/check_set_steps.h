@@ -5,7 +5,8 @@
 // drawing everywhere, whole or not at all: its archive row, its 档案目录,
 // 检验数量, sizebase_data and 字段宽度 rows and its record table in sizedata.mdb
 // go in one transaction over both files. Only a catalogued drawing's own
-// table is ever dropped, never a fixed table.
+// table is ever dropped, never a fixed table nor a table whose columns are
+// not those of the drawing's layout.
 //
 // 检验项目: a line is an inspection item of the open drawing, found by its
 // 图号 and 自动编号. Items keep their order and stay while the drawing's record
@@ -42,7 +43,10 @@ list_frame::MoveRefusal move_refusal(const Page& page);
 list_frame::DeleteSteps delete_steps(const Page& page);
 
 // Deletes one drawing of a series on a connection to systemdata.mdb that has
-// sizedata.mdb attached as "size", inside the caller's transaction.
-bool delete_drawing(db::Connection& c, const QString& series, const QString& drawing, QString& what);
+// sizedata.mdb attached as "size", inside the caller's transaction. The table
+// of the drawing's name is dropped only when it is the drawing's own record
+// table (record_setup::existing_table); a table kept leaves in `kept` the
+// notice that says so.
+bool delete_drawing(db::Connection& c, const QString& series, const QString& drawing, QString& what, QString& kept);
 
 }  // namespace check_set_steps

@@ -1,9 +1,9 @@
 #include "archive/drawing_open.h"
 
+#include "archive/whole_numbers.h"
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
-#include "inspection/numbers.h"
 #include "platform/dialogs.h"
 
 namespace drawing_open {
@@ -105,7 +105,7 @@ Opening on_double_click(const PickerRow& row, const QString& series, ShellState&
     const int h = int(header_names.size());
     const int n = items.recordCount();
     const int f = int(footer_names.size());
-    const int set_count = int(entry::leading_number(set_rows.text(3, 0)));
+    const int set_count = whole_numbers::read(set_rows.text(3, 0));
     const int no_date = set_rows.text(4, 0).trimmed() == QStringLiteral("1") ? 1 : 0;
     shell.no_date_flag = no_date == 1;
 

@@ -1,5 +1,6 @@
 #include "archive/first_set.h"
 
+#include "archive/whole_numbers.h"
 #include "inspection/numbers.h"
 
 #include <QStringList>
@@ -9,13 +10,6 @@
 namespace first_set {
 
 namespace {
-
-int whole_number(const QString& text)
-{
-    const double v = entry::leading_number(text);
-    if (!std::isfinite(v) || std::fabs(v) > 1e9) return 0;
-    return int(std::trunc(v));
-}
 
 QChar flag_digit(const db::Value& v)
 {
@@ -28,7 +22,7 @@ QChar flag_digit(const db::Value& v)
 Base parse_base(const QString& layout)
 {
     const QStringList e = layout.split(QLatin1Char('/'));
-    auto number = [&](int i) { return i < e.size() ? whole_number(e[i]) : 0; };
+    auto number = [&](int i) { return i < e.size() ? whole_numbers::read(e[i]) : 0; };
     return {number(0), number(2), number(3)};
 }
 

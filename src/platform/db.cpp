@@ -526,11 +526,17 @@ ColumnInfo parse_column(const QString& name, QString decl, bool pk)
 
 std::optional<std::vector<ColumnInfo>> table_columns(Connection& c, const QString& table)
 {
+    return table_columns(c, table, QString());
+}
+
+std::optional<std::vector<ColumnInfo>> table_columns(Connection& c, const QString& table, const QString& schema)
+{
     // PRAGMA table_info answers from the schema this connection read last; a
     // kept connection may not know a table another connection has made since.
     // Reading sqlite_master brings the schema up to date first.
-    if (c.query(QStringLiteral("SELECT count(*) FROM sqlite_master")).failed()) return std::nullopt;
-    RowSet rs = c.query(QStringLiteral("PRAGMA table_info(%1)").arg(quote_ident(table)));
+    const QString prefix = schema.isEmpty() ? QString() : quote_ident(schema) + QLatin1Char('.');
+    if (c.query(QStringLiteral("SELECT count(*) FROM %1sqlite_master").arg(prefix)).failed()) return std::nullopt;
+    RowSet rs = c.query(QStringLiteral("PRAGMA %1table_info(%2)").arg(prefix, quote_ident(table)));
     if (rs.failed() || rs.isEmpty()) return std::nullopt;
     std::vector<ColumnInfo> cols;
     for (int r = 0; r < rs.recordCount(); ++r)

@@ -188,6 +188,10 @@ struct ColumnInfo {
 
 // Columns of a table in table order; nullopt when the table cannot be read.
 std::optional<std::vector<ColumnInfo>> table_columns(Connection& c, const QString& table);
+// The same for the table of one schema of the connection ("main", or the name
+// a file is attached under), where a table of that name in another schema
+// would otherwise answer first.
+std::optional<std::vector<ColumnInfo>> table_columns(Connection& c, const QString& table, const QString& schema);
 // Whether a table of that name exists, whatever the letter case.
 std::optional<bool> table_exists(Connection& c, const QString& table);
 // Names of all tables (not SQLite's own).

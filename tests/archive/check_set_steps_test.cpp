@@ -1,5 +1,6 @@
 #include "archive/check_set_steps.h"
 
+#include "archive/record_setup.h"
 #include "data/db_files.h"
 #include "platform/dialogs.h"
 #include "support/program_folder.h"
@@ -61,7 +62,6 @@ protected:
         list.combo_text = QStringLiteral("S1");
         list.delete_mode = true;
         list.headers = archive().headers;
-        const QStringList drawings = {"A1", "A2", "A3", "MAIL_DATA"};
         for (int r = 0; r < drawings.size(); ++r) {
             list.lines.push_back({QString::number(r + 1), "S1", "", drawings[r], ""});
             list.ticked.push_back(std::find(ticked.begin(), ticked.end(), r) != ticked.end());
@@ -96,6 +96,7 @@ protected:
     }
     int logged() const { return system(QStringLiteral("SELECT count(*) FROM 使用日志")); }
 
+    QStringList drawings = {"A1", "A2", "A3", "MAIL_DATA"};
     ProgramFolder home;
     dialogs::Recorder rec;
     ShellState shell =
@@ -156,6 +157,102 @@ TEST_F(CheckSetSteps, NoForALaterDrawingKeepsItAndTheRunStillLogsWhatWent)
     EXPECT_EQ(traces(QStringLiteral("A1")), 7);
     EXPECT_EQ(logged(), log + 1);
     EXPECT_EQ(system(QStringLiteral("SELECT 序号 FROM S1 WHERE 图号 = 'A3'")), 2);
+}
+
+// A table that answers to a drawing's number is the drawing's only when its
+// columns are those of the drawing's layout: otherwise setting the drawing up
+// refuses it and deleting the drawing keeps it, both naming it.
+TEST_F(CheckSetSteps, ATableOfTheDrawingsNameIsItsOwnOnlyWithTheLayoutsColumns)
+{
+    const QString not_its_own = QStringLiteral("记录表数据库中的表【KEEP_ME】不是【keep_me】的记录表，没有删除：");
+    const QString refused =
+        QStringLiteral("记录表数据库中已有表【KEEP_ME】，%1，不能作为【keep_me】的记录表，请核对后再次设置");
+    const QString count_fault = QStringLiteral("【检验数量：keep_me】的检验数量为70000，须为0至253的整数");
+    const QString columns_fault = QStringLiteral("其列与检验表头、检验表尾和检验项目不符");
+    // The columns of a record table of the series (no fields) with one item.
+    const char* record_table =
+        "CREATE TABLE KEEP_ME (序号 INTEGER, 日期 DATETIME, tab1 TEXT(50)); "
+        "INSERT INTO KEEP_ME VALUES (1, '', ''), (2, '', '');";
+    const struct {
+        const char* name;
+        const char* table;  // KEEP_ME and its two rows
+        const char* count;  // the drawing's 检验数量 row, if any
+        bool own;
+        QString why;
+    } cases[] = {
+        {"another table",
+         "CREATE TABLE KEEP_ME (名称 TEXT(50), 数量 INTEGER); INSERT INTO KEEP_ME VALUES ('a', 1), ('b', 2);", nullptr,
+         false, columns_fault},
+        {"one column short", "CREATE TABLE KEEP_ME (序号 INTEGER); INSERT INTO KEEP_ME VALUES (1), (2);", nullptr,
+         false, columns_fault},
+        {"more items than the drawing's count", record_table, "0", false,
+         QStringLiteral("其列与检验表头、检验表尾和0项检验项目不符")},
+        {"a stored count past the limit", record_table, "70000", false, count_fault},
+        {"the layout's columns", record_table, nullptr, true, QString()},
+        {"the layout's columns and count", record_table, "1", true, QString()},
+    };
+    drawings << QStringLiteral("keep_me");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec_sql(home.system_db(),
+                 QStringLiteral("DELETE FROM S1 WHERE 图号 = 'keep_me'; "
+                                "DELETE FROM 档案目录 WHERE 图号 = 'keep_me'; "
+                                "DELETE FROM 检验数量 WHERE 图号 = 'keep_me'; "
+                                "INSERT INTO S1 VALUES (5, 'S1', '垫', 'keep_me', ''); "
+                                "INSERT INTO 档案目录 (系列, 名称, 图号) VALUES ('S1', '垫', 'keep_me');"));
+        if (c.count)
+            exec_sql(home.system_db(),
+                     QStringLiteral("INSERT INTO 检验数量 (系列, 图号, 检验数量) VALUES ('S1', 'keep_me', %1);")
+                         .arg(c.count));
+        exec_sql(home.size_db(), QStringLiteral("DROP TABLE IF EXISTS KEEP_ME; ") + QString::fromUtf8(c.table));
+
+        rec.calls.clear();
+        ShellState setup = shell;
+        setup.current_series = QStringLiteral("S1");
+        int dialog_calls = 0;
+        const record_setup::Setup got = record_setup::ensure_record_table(setup, QStringLiteral("keep_me"), [&] {
+            ++dialog_calls;
+            return false;
+        });
+        EXPECT_EQ(dialog_calls, 0);
+        if (c.own) {
+            EXPECT_EQ(got, record_setup::Setup::Ready);
+            EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
+        } else {
+            EXPECT_EQ(got, record_setup::Setup::Refused);
+            EXPECT_EQ(rec.texts(), QStringList{refused.arg(c.why)});
+        }
+        EXPECT_EQ(system(QStringLiteral("SELECT count(*) FROM 检验数量 WHERE 图号 = 'keep_me'")), c.count ? 1 : 0);
+
+        rec.calls.clear();
+        rec.yes_no = {true, true};
+        const DeleteOutcome out = run(archive(), archive_list({4}));
+        ASSERT_EQ(out.kind, DeleteOutcome::Deleted) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(system(QStringLiteral("SELECT count(*) FROM 档案目录 WHERE 图号 = 'keep_me'")), 0);
+        if (c.own) {
+            EXPECT_FALSE(has_table(QStringLiteral("KEEP_ME")));
+            EXPECT_FALSE(rec.texts().join('|').contains(QStringLiteral("没有删除")));
+        } else {
+            ASSERT_TRUE(has_table(QStringLiteral("KEEP_ME")));
+            EXPECT_EQ(count(home.size_db(), QStringLiteral("SELECT count(*) FROM KEEP_ME")), 2) << "its rows stay";
+            EXPECT_TRUE(rec.texts().contains(not_its_own + c.why)) << rec.texts().join('|').toStdString();
+        }
+        EXPECT_EQ(traces(QStringLiteral("A1")), 7) << "the other drawings are untouched";
+    }
+}
+
+TEST_F(CheckSetSteps, ADrawingNamedAsItsSeriesLosesItsRecordTableNotTheArchiveTable)
+{
+    drawings << QStringLiteral("S1");
+    exec_sql(home.system_db(), QStringLiteral("INSERT INTO S1 VALUES (5, 'S1', '环', 'S1', ''); "
+                                              "INSERT INTO 档案目录 (系列, 名称, 图号) VALUES ('S1', '环', 'S1'); "
+                                              "INSERT INTO 检验数量 (系列, 图号, 检验数量) VALUES ('S1', 'S1', 1);"));
+    exec_sql(home.size_db(), QStringLiteral("CREATE TABLE S1 (序号 INTEGER, 日期 DATETIME, tab1 TEXT(50));"));
+    rec.yes_no = {true, true};
+    const DeleteOutcome out = run(archive(), archive_list({4}));
+    ASSERT_EQ(out.kind, DeleteOutcome::Deleted) << rec.texts().join('|').toStdString();
+    EXPECT_FALSE(has_table(QStringLiteral("S1")));
+    EXPECT_EQ(system(QStringLiteral("SELECT count(*) FROM S1")), 4) << "the archive table keeps its other drawings";
 }
 
 TEST_F(CheckSetSteps, TheArchiveGuardsRefuseBeforeAnythingGoes)

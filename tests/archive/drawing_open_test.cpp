@@ -1,5 +1,6 @@
 #include "archive/drawing_open.h"
 #include "archive/record_grid.h"
+#include "archive/whole_numbers.h"
 #include "platform/dialogs.h"
 #include "support/drawing_fixture.h"
 
@@ -142,6 +143,10 @@ TEST_F(OpenDrawing, EachRefusalShowsItsMessageAndLeavesWindowAndDrawingAlone)
         // Five set items, three entered.
         {"UPDATE 检验数量 SET 检验数量 = 5 WHERE 图号 = 'A1';", "", "A1",
          "A1检验项目录入为：3项\r\r设定为：5项，录入与设定不符，请核对", "0"},
+        // A stored count past any int: read up to the bound of whole numbers.
+        {"UPDATE 检验数量 SET 检验数量 = 99999999999 WHERE 图号 = 'A1';", "", "A1",
+         "A1检验项目录入为：3项\r\r设定为：" + QString::number(whole_numbers::kBound) + "项，录入与设定不符，请核对",
+         "0"},
         // No column headed by the drawing-number caption: an empty drawing.
         {"", "", "", "需先在【记录管理→项目设置→检验项目】设置检验项目", ""},
     };

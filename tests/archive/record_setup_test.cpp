@@ -220,6 +220,81 @@ TEST(RecordSetup, NamesThatCannotBeColumnsCreateNothingAndShowNoDialog)
     }
 }
 
+// Lengths and the item count reach the table definition only within the
+// limits a typed length and the layout dialog keep: 1 to 65535, and 0 to
+// 255 − 2 − H − F items.
+TEST(RecordSetup, StoredLengthsAndItemCountsOutOfTheirLimitsAreRefused)
+{
+    const QString fix = QStringLiteral("，不能建立记录表，请在【记录管理→表结构设置】修改");
+    struct Case {
+        std::vector<Field> header, footer;
+        QString layout;
+        QString notice;  // empty: the table is made
+        int dialogs;
+        std::size_t columns;
+    };
+    const Case cases[] = {
+        {{{QStringLiteral("炉号"), -3}},
+         {},
+         QStringLiteral("1/3/0/0/000000"),
+         QStringLiteral("【检验表头：炉号】的数据长为-3，须为1至65535的整数") + fix,
+         0,
+         0},
+        {{{QStringLiteral("炉号"), 20}},
+         {{QStringLiteral("审核"), 0}},
+         QStringLiteral("1/3/1/0/000000"),
+         QStringLiteral("【检验表尾：审核】的数据长为0，须为1至65535的整数") + fix,
+         0,
+         0},
+        {{{QStringLiteral("说明"), 70000}},
+         {},
+         QStringLiteral("1/3/0/0/000000"),
+         QStringLiteral("【检验表头：说明】的数据长为70000，须为1至65535的整数") + fix,
+         0,
+         0},
+        {{{QStringLiteral("炉号"), 1}},
+         {{QStringLiteral("说明"), 65535}},
+         QStringLiteral("1/3/1/0/000000"),
+         QString(),
+         1,
+         7},
+        {{{QStringLiteral("检验员"), 20}},
+         {},
+         QStringLiteral("/6666"),
+         QStringLiteral("【D9】的检验项目数量为6666，须为0至252的整数，记录表没有建立"),
+         1,
+         0},
+        {{{QStringLiteral("检验员"), 20}},
+         {},
+         QStringLiteral("1/253/0/0/000000"),
+         QStringLiteral("【D9】的检验项目数量为253，须为0至252的整数，记录表没有建立"),
+         1,
+         0},
+        {{{QStringLiteral("检验员"), 20}}, {}, QStringLiteral("1/252/0/0/000000"), QString(), 1, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout.toStdString() + " " + c.notice.toStdString());
+        ProgramFolder home;
+        add_series(home, c.header, c.footer);
+        dialogs::Recorder rec;
+        ShellState shell = shell_for(c.header, c.footer);
+        Dialog dialog{shell, c.layout};
+        const record_setup::Setup got = record_setup::ensure_record_table(shell, QStringLiteral("D9"), dialog.run());
+        EXPECT_EQ(dialog.calls, c.dialogs);
+        EXPECT_EQ(columns_of(home, QStringLiteral("D9")).size(), c.columns);
+        if (c.notice.isEmpty()) {
+            EXPECT_EQ(got, Setup::Ready);
+            EXPECT_TRUE(rec.calls.empty()) << rec.texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(count_rows(home).recordCount(), 1);
+        } else {
+            EXPECT_EQ(got, Setup::Refused);
+            EXPECT_EQ(rec.texts(), QStringList{c.notice});
+            EXPECT_EQ(count_rows(home).recordCount(), 0);
+            EXPECT_EQ(shell.column_counts.text(), QStringLiteral("7/7/7"));
+        }
+    }
+}
+
 TEST(RecordSetup, AFailedCountRowLeavesNoTableAndTellsItAfterTheTransaction)
 {
     ProgramFolder home;
