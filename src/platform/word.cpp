@@ -172,7 +172,17 @@ struct DocumentData {
     XmlPart rels, types;
     std::vector<std::pair<std::string, QByteArray>> media;
     std::map<QString, std::string> picture_rels;
-    unsigned next_docpr_id = 0;  // 0: not yet looked up
+    // The next w:docPr id to hand out: above every id of the main document.
+    // The highest is looked up once, before the document grows (at the first
+    // page copy or picture); from then on every new drawing takes its id here.
+    bool docpr_ids_known = false;
+    unsigned next_docpr_id = 1;
+    // A table found to hold no drawing when it was last copied, as long as no
+    // cell has changed since (content_edits counts the changes that add a
+    // drawing or free nodes): its further copies need no renumbering.
+    pugi::xml_node_struct* drawing_free_table = nullptr;
+    unsigned drawing_free_at = 0;
+    unsigned content_edits = 0;
 
     ~DocumentData()
     {
@@ -290,6 +300,7 @@ struct DocumentData {
         }
     }
 
+    void learn_docpr_ids();
     unsigned take_docpr_id();
     Status load_part(XmlPart& part, const std::string& name, const char* empty_text);
     Result<std::string> picture_relationship(const QString& file);
@@ -345,15 +356,59 @@ long DocumentData::width_twips(pugi::xml_node tc) const
     return twips;
 }
 
+namespace {
+
+// Whether an element's local name (the part after its prefix) is docPr.
+bool is_docpr(pugi::xml_node n)
+{
+    const char* name = n.name();
+    const char* colon = std::strrchr(name, ':');
+    return std::strcmp(colon ? colon + 1 : name, "docPr") == 0;
+}
+
+}  // namespace
+
+// Calls fn for each element below node (not node itself) in document order,
+// walking the tree without recursion, while fn returns true.
+template <class F>
+void walk_below(pugi::xml_node node, F&& fn)
+{
+    pugi::xml_node n = node.first_child();
+    while (n) {
+        if (n.type() == pugi::node_element && !fn(n)) return;
+        if (pugi::xml_node child = n.first_child()) {
+            n = child;
+            continue;
+        }
+        while (n != node && !n.next_sibling()) n = n.parent();
+        if (n == node) return;
+        n = n.next_sibling();
+    }
+}
+
+// Calls fn for every w:docPr element below node, in document order.
+template <class F>
+void for_each_docpr(pugi::xml_node node, F&& fn)
+{
+    walk_below(node, [&](pugi::xml_node n) {
+        if (is_docpr(n)) fn(n);
+        return true;
+    });
+}
+
+void DocumentData::learn_docpr_ids()
+{
+    if (docpr_ids_known) return;
+    unsigned highest = 0;
+    for_each_docpr(xml, [&](pugi::xml_node d) { highest = std::max(highest, d.attribute("id").as_uint(0)); });
+    next_docpr_id = highest + 1;
+    docpr_ids_known = true;
+}
+
 // A w:docPr id that no drawing of the main document uses.
 unsigned DocumentData::take_docpr_id()
 {
-    if (next_docpr_id == 0) {
-        unsigned highest = 0;
-        for (pugi::xpath_node x : xml.select_nodes("//*[local-name()='docPr']"))
-            highest = std::max(highest, x.node().attribute("id").as_uint(0));
-        next_docpr_id = highest + 1;
-    }
+    learn_docpr_ids();
     return next_docpr_id++;
 }
 
@@ -630,15 +685,31 @@ void Cell::set_text(const QString& text)
     const Names& n = *doc_->names;
     pugi::xml_node tc(node_);
     pugi::xml_node first_p = doc_->nth(tc, n.p, 1);
-    const auto is_run = [&](pugi::xml_node x) { return doc_->is(x, n.r); };
-    pugi::xml_node run = first_p ? first_p.find_node(is_run) : pugi::xml_node();
-    if (!run) run = tc.find_node(is_run);
+    // The first run of the first paragraph, else of the cell.
+    pugi::xml_node run;
+    const auto find_run = [&](pugi::xml_node x) {
+        if (!doc_->is(x, n.r)) return true;
+        run = x;
+        return false;
+    };
+    if (first_p) walk_below(first_p, find_run);
+    // Else the rest of the cell; its properties hold no run.
+    for (pugi::xml_node c = tc.first_child(); c && !run; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element || c == first_p || doc_->is(c, n.tcPr)) continue;
+        if (find_run(c)) walk_below(c, find_run);
+    }
     pugi::xml_node rpr = run ? run.child(n.rPr.c_str()) : pugi::xml_node();
 
-    pugi::xml_node np = doc_->fresh_paragraph(tc);
+    // The properties move into the new paragraph and run: everything they
+    // came from goes below.
+    pugi::xml_node np = tc.append_child(n.p.c_str());
+    if (pugi::xml_node ppr = first_p ? first_p.child(n.pPr.c_str()) : pugi::xml_node()) np.append_move(ppr);
     pugi::xml_node nr = np.append_child(n.r.c_str());
-    if (rpr) nr.append_copy(rpr);
+    if (rpr) nr.append_move(rpr);
 
+    // The text as UTF-8, walked byte by byte: the characters that become
+    // elements, and the control characters that are dropped, are all ASCII.
+    const QByteArray utf8 = text.toUtf8();
     std::string piece;
     const auto flush = [&] {
         if (piece.empty()) return;
@@ -647,21 +718,23 @@ void Cell::set_text(const QString& text)
         t.text().set(piece.c_str());
         piece.clear();
     };
-    const QString normal = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (const QChar ch : normal) {
-        if (ch == QLatin1Char('\t')) {
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char ch = utf8[i];
+        if (ch == '\t') {
             flush();
             nr.append_child(n.tab.c_str());
-        } else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QLatin1Char('\v')) {
+        } else if (ch == '\n' || ch == '\r' || ch == '\v') {
+            if (ch == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;  // CR LF is one break
             flush();
             nr.append_child(n.br.c_str());
-        } else if (ch.unicode() >= 0x20) {
-            piece += QString(ch).toStdString();
+        } else if (static_cast<unsigned char>(ch) >= 0x20) {
+            piece += ch;
         }
     }
     flush();
 
     doc_->keep_only(tc, np);
+    ++doc_->content_edits;
     doc_->changed = true;
 }
 
@@ -735,6 +808,7 @@ Status Cell::set_picture(const QString& file, double width, double height)
         "<" + doc_->names->drawing + declarations + ">" + inline_xml + "</" + doc_->names->drawing + ">";
 
     pugi::xml_node tc(node_);
+    ++doc_->content_edits;
     pugi::xml_node np = doc_->fresh_paragraph(tc);
     pugi::xml_node run = np.append_child(doc_->names->r.c_str());
     if (!run.append_buffer(drawing_xml.data(), drawing_xml.size(), kParseFlags)) {
@@ -819,10 +893,30 @@ std::optional<Cell> Table::cell(int r, int c) const
     if (!tr) return std::nullopt;
     pugi::xml_node tc = doc_->nth(tr, n.tc, c);
     if (!tc) return std::nullopt;
+    return addressable(tc.internal_object());
+}
+
+// A cell as cell() gives it: none where it continues a vertical merge.
+std::optional<Cell> Table::addressable(pugi::xml_node_struct* node) const
+{
+    const Names& n = *doc_->names;
+    const pugi::xml_node tc(node);
     pugi::xml_node vmerge = tc.child(n.tcPr.c_str()).child(n.vMerge.c_str());
     if (vmerge && std::strcmp(vmerge.attribute(n.val.c_str()).as_string("continue"), "restart") != 0)
         return std::nullopt;
-    return Cell(doc_, tc.internal_object());
+    return Cell(doc_, node);
+}
+
+std::vector<std::optional<Cell>> Table::row_cells(int r) const
+{
+    std::vector<std::optional<Cell>> cells;
+    const pugi::xml_node tr = r >= 1 ? doc_->nth(pugi::xml_node(node_), doc_->names->tr, r) : pugi::xml_node();
+    if (!tr) return cells;
+    doc_->for_each_content(tr, [&](pugi::xml_node tc) {
+        if (doc_->is(tc, doc_->names->tc)) cells.push_back(addressable(tc.internal_object()));
+        return true;
+    });
+    return cells;
 }
 
 int Table::cells_in_row(int r) const
@@ -855,6 +949,7 @@ Result<Cell> Table::merge_cells(int r, int c_from, int c_to)
         cells.push_back(tc);
     }
 
+    ++doc_->content_edits;
     int span = 0;
     long twips = 0;
     for (const pugi::xml_node tc : cells) {
@@ -1056,12 +1151,20 @@ Table Document::append_page_copy(const Table& source)
     pugi::xml_node page_break = add_new(n.p.c_str());
     page_break.append_child(n.r.c_str()).append_child(n.br.c_str()).append_attribute(n.type.c_str()) = "page";
     add_new(n.p.c_str());
+    // Every drawing of a document has an id of its own: the ids in use are
+    // looked up while the document is still the template.
+    d_->learn_docpr_ids();
     pugi::xml_node copy = add(pugi::xml_node(source.element()));
-    // Every drawing of a document has an id of its own.
-    for (pugi::xpath_node x : copy.select_nodes(".//*[local-name()='docPr']")) {
-        pugi::xml_attribute id = x.node().attribute("id");
-        if (!id) id = x.node().append_attribute("id");
-        id = d_->take_docpr_id();
+    if (d_->drawing_free_table != source.element() || d_->drawing_free_at != d_->content_edits) {
+        bool drawings = false;
+        for_each_docpr(copy, [&](pugi::xml_node d) {
+            pugi::xml_attribute id = d.attribute("id");
+            if (!id) id = d.append_attribute("id");
+            id = d_->take_docpr_id();
+            drawings = true;
+        });
+        d_->drawing_free_table = drawings ? nullptr : source.element();
+        d_->drawing_free_at = d_->content_edits;
     }
     pugi::xml_node after = copy.next_sibling();
     while (after && after.type() != pugi::node_element) after = after.next_sibling();
@@ -1101,7 +1204,7 @@ struct NewPart {
     std::string name;
     const char* data;
     size_t size;
-    bool compress;
+    bool compress;  // deflated, else stored
 };
 
 // Writes a package at path: the new parts from memory, every other entry
@@ -1130,7 +1233,10 @@ Status write_package(zip_t* source, const std::vector<NewPart>& parts, const QSt
         }
         // The fastest deflate: the parts are repetitive XML, which it still packs
         // to a fraction, and a report of a hundred pages is written at once.
-        if (from && from->compress) zip_set_file_compression(za, zip_uint64_t(added), ZIP_CM_DEFLATE, 1);
+        // Pictures that are compressed already are stored as they are.
+        if (from)
+            zip_set_file_compression(za, zip_uint64_t(added), from->compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                                     from->compress ? 1 : 0);
         return QString();
     };
     const zip_int64_t n = zip_get_num_entries(source, 0);
@@ -1178,15 +1284,8 @@ Status Document::save_as(const QString& path) const
     std::vector<NewPart> parts;
     StringWriter main, rels, types;
     if (d_->changed) {
-        // The text is counted first and then written into one allocation: a
-        // report of many pages grows far beyond the template, and growing
-        // the text step by step costs more than writing it twice.
-        struct Counter : pugi::xml_writer {
-            size_t size = 0;
-            void write(const void*, size_t n) override { size += n; }
-        } counter;
-        d_->xml.save(counter, "", pugi::format_raw, pugi::encoding_utf8);
-        main.text.reserve(counter.size);
+        // Written once: letting the text grow costs far less than counting it first.
+        main.text.reserve(size_t(d_->main_size) + size_t(d_->main_size) / 2);
         d_->xml.save(main, "", pugi::format_raw, pugi::encoding_utf8);
         parts.push_back({d_->main_part.toStdString(), main.text.data(), main.text.size(), true});
     }
@@ -1195,7 +1294,8 @@ Status Document::save_as(const QString& path) const
         part->xml.save(*writer, "", pugi::format_raw, pugi::encoding_utf8);
         parts.push_back({part->name, writer->text.data(), writer->text.size(), true});
     }
-    for (const auto& [name, bytes] : d_->media) parts.push_back({name, bytes.constData(), size_t(bytes.size()), false});
+    for (const auto& [name, bytes] : d_->media)
+        parts.push_back({name, bytes.constData(), size_t(bytes.size()), ends_with(name.c_str(), ".bmp")});
 
     const Status written = write_package(d_->zip, parts, path);
     if (!written) return Status::failed(path + QStringLiteral(": ") + written.error);
