@@ -1207,22 +1207,11 @@ struct NewPart {
     bool compress;  // deflated, else stored
 };
 
-// Writes a package at path: the new parts from memory, every other entry
-// copied from the source without being unpacked; new parts that replace no
-// entry follow the copied ones. libzip writes it into a temporary file beside
-// path and renames that into place when complete.
-Status write_package(zip_t* source, const std::vector<NewPart>& parts, const QString& path)
+// Adds the entries of a package to za: the new parts from memory, every
+// other entry copied from the source without being unpacked; new parts that
+// replace no entry follow the copied ones. Empty when all went in.
+QString add_parts(zip_t* za, zip_t* source, const std::vector<NewPart>& parts)
 {
-    int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!za) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, code);
-        const QString why = zip_error_text(&ze);
-        zip_error_fini(&ze);
-        return Status::failed(QStringLiteral("cannot be written (%1)").arg(why));
-    }
-
     std::vector<bool> written(parts.size(), false);
     const auto add = [&](const char* name, zip_source_t* part, const NewPart* from) -> QString {
         if (!part) return QStringLiteral("cannot copy part %1: %2").arg(QString::fromUtf8(name), zip_strerror(za));
@@ -1243,10 +1232,7 @@ Status write_package(zip_t* source, const std::vector<NewPart>& parts, const QSt
     QString error;
     for (zip_int64_t i = 0; i < n && error.isEmpty(); ++i) {
         const char* name = zip_get_name(source, zip_uint64_t(i), ZIP_FL_ENC_RAW);
-        if (!name) {
-            error = QStringLiteral("cannot read the name of part %1").arg(i);
-            break;
-        }
+        if (!name) return QStringLiteral("cannot read the name of part %1").arg(i);
         const NewPart* from = nullptr;
         for (size_t k = 0; k < parts.size() && !from; ++k)
             if (parts[k].name == name) {
@@ -1261,16 +1247,113 @@ Status write_package(zip_t* source, const std::vector<NewPart>& parts, const QSt
     for (size_t k = 0; k < parts.size() && error.isEmpty(); ++k)
         if (!written[k])
             error = add(parts[k].name.c_str(), zip_source_buffer(za, parts[k].data, parts[k].size, 0), &parts[k]);
+    return error;
+}
+
+// Writes a package at path. libzip writes it into a temporary file beside
+// path and renames that into place when complete.
+Status write_package(zip_t* source, const std::vector<NewPart>& parts, const QString& path)
+{
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, code);
+        const QString why = zip_error_text(&ze);
+        zip_error_fini(&ze);
+        return Status::failed(QStringLiteral("cannot be written (%1)").arg(why));
+    }
+    QString error = add_parts(za, source, parts);
     if (error.isEmpty() && zip_close(za) == 0) return {};
     if (error.isEmpty()) error = QStringLiteral("cannot be written (%1)").arg(zip_strerror(za));
     zip_discard(za);
     return Status::failed(error);
 }
 
+// The bytes of a package, put together in memory.
+Result<QByteArray> package_bytes(zip_t* source, const std::vector<NewPart>& parts)
+{
+    const auto fail = [](const QString& why) { return Result<QByteArray>{std::nullopt, why}; };
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    zip_t* za = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &ze) : nullptr;
+    if (!za) {
+        const QString why = QStringLiteral("cannot be written (%1)").arg(zip_error_text(&ze));
+        if (buffer) zip_source_free(buffer);
+        zip_error_fini(&ze);
+        return fail(why);
+    }
+    zip_error_fini(&ze);
+    zip_source_keep(buffer);  // the package stays in it after closing
+    QString error = add_parts(za, source, parts);
+    if (error.isEmpty() && zip_close(za) != 0) error = QStringLiteral("cannot be written (%1)").arg(zip_strerror(za));
+    if (!error.isEmpty()) {
+        zip_discard(za);
+        zip_source_free(buffer);
+        return fail(error);
+    }
+    QByteArray bytes;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(buffer) == 0) {
+        bytes.resize(qsizetype(st.size));
+        const zip_int64_t got = st.size ? zip_source_read(buffer, bytes.data(), st.size) : 0;
+        if (got != zip_int64_t(st.size)) error = QStringLiteral("cannot be written (the package was cut short)");
+        zip_source_close(buffer);
+    } else {
+        error = QStringLiteral("cannot be written (%1)").arg(zip_error_strerror(zip_source_error(buffer)));
+    }
+    zip_source_free(buffer);
+    if (!error.isEmpty()) return fail(error);
+    return {std::move(bytes), QString()};
+}
+
 struct StringWriter : pugi::xml_writer {
     std::string text;
     void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
 };
+
+// What a save writes from memory: the main part when changed, and what
+// pictures changed or added. The parts point into the texts held here.
+struct SavedParts {
+    StringWriter main, rels, types;
+    std::vector<NewPart> parts;
+
+    explicit SavedParts(DocumentData& d)
+    {
+        if (d.changed) {
+            // Written once: letting the text grow costs far less than counting it first.
+            main.text.reserve(size_t(d.main_size) + size_t(d.main_size) / 2);
+            d.xml.save(main, "", pugi::format_raw, pugi::encoding_utf8);
+            parts.push_back({d.main_part.toStdString(), main.text.data(), main.text.size(), true});
+        }
+        for (auto [part, writer] : {std::pair{&d.rels, &rels}, std::pair{&d.types, &types}}) {
+            if (!part->changed) continue;
+            part->xml.save(*writer, "", pugi::format_raw, pugi::encoding_utf8);
+            parts.push_back({part->name, writer->text.data(), writer->text.size(), true});
+        }
+        for (const auto& [name, bytes] : d.media)
+            parts.push_back({name, bytes.constData(), size_t(bytes.size()), ends_with(name.c_str(), ".bmp")});
+    }
+    SavedParts(const SavedParts&) = delete;
+    SavedParts& operator=(const SavedParts&) = delete;
+};
+
+// Writes all of bytes to fd; the errno of a failure, else 0.
+int write_all(int fd, const QByteArray& bytes)
+{
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        at += n;
+        left -= n;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -1280,24 +1363,8 @@ Status Document::save_as(const QString& path) const
     if (same_file(path, d_->path))
         return Status::failed(QStringLiteral("%1: refusing to write over the document's own file").arg(path));
 
-    // The main part when changed, and what pictures changed or added.
-    std::vector<NewPart> parts;
-    StringWriter main, rels, types;
-    if (d_->changed) {
-        // Written once: letting the text grow costs far less than counting it first.
-        main.text.reserve(size_t(d_->main_size) + size_t(d_->main_size) / 2);
-        d_->xml.save(main, "", pugi::format_raw, pugi::encoding_utf8);
-        parts.push_back({d_->main_part.toStdString(), main.text.data(), main.text.size(), true});
-    }
-    for (auto [part, writer] : {std::pair{&d_->rels, &rels}, std::pair{&d_->types, &types}}) {
-        if (!part->changed) continue;
-        part->xml.save(*writer, "", pugi::format_raw, pugi::encoding_utf8);
-        parts.push_back({part->name, writer->text.data(), writer->text.size(), true});
-    }
-    for (const auto& [name, bytes] : d_->media)
-        parts.push_back({name, bytes.constData(), size_t(bytes.size()), ends_with(name.c_str(), ".bmp")});
-
-    const Status written = write_package(d_->zip, parts, path);
+    const SavedParts saved(*d_);
+    const Status written = write_package(d_->zip, saved.parts, path);
     if (!written) return Status::failed(path + QStringLiteral(": ") + written.error);
     return {};
 }
@@ -1309,35 +1376,43 @@ Status Document::save_as_new(const QString& path) const
     if (target.exists() || target.isSymLink())
         return Status{path + QStringLiteral(": a file of that name exists already"), true};
 
-    // A name of our own beside path, created here so that nothing else can
-    // take it; libzip then writes over it.
+    // The package is put together in memory and written into a file of our
+    // own beside path, created here so that nothing else can take it. No
+    // file is renamed over another: on some file systems (ext4) that starts
+    // writing the new file out at once and makes the save wait for the disk.
+    const SavedParts saved(*d_);
+    const Result<QByteArray> bytes = package_bytes(d_->zip, saved.parts);
+    if (!bytes) return Status::failed(path + QStringLiteral(": ") + bytes.error);
+    const auto failed = [&](int why) {
+        return Status::failed(
+            QStringLiteral("%1: cannot be written (%2)").arg(path, QString::fromLocal8Bit(std::strerror(why))));
+    };
+
     const QString folder = target.absolutePath();
     QString temporary;
-    for (int attempt = 0; attempt < 100 && temporary.isEmpty(); ++attempt) {
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         const QString candidate = QDir(folder).filePath(
             QStringLiteral(".%1.%2")
                 .arg(target.fileName())
                 .arg(QRandomGenerator::system()->generate64() & 0xFFFFFF, 6, 16, QLatin1Char('0')));
-        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
+        fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
             temporary = candidate;
-        } else if (errno != EEXIST) {
-            return Status::failed(
-                QStringLiteral("%1: cannot be written (%2)").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-        }
+        else if (errno != EEXIST)
+            return failed(errno);
     }
-    if (temporary.isEmpty()) return Status::failed(QStringLiteral("%1: no free temporary name beside it").arg(path));
+    if (fd < 0) return Status::failed(QStringLiteral("%1: no free temporary name beside it").arg(path));
 
     const QByteArray from = QFile::encodeName(temporary), to = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    Status result = save_as(temporary);
-    if (!result) result.error.replace(temporary, path);
-    if (result && ::link(from.constData(), to.constData()) != 0) {
-        const int why = errno;
-        result = why == EEXIST ? Status{path + QStringLiteral(": a file of that name exists already"), true}
-                               : Status::failed(QStringLiteral("%1: cannot be written (%2)")
-                                                    .arg(path, QString::fromLocal8Bit(std::strerror(why))));
-    }
+    int why = write_all(fd, *bytes);
+    if (::close(fd) != 0 && !why) why = errno;
+    Status result;
+    if (why)
+        result = failed(why);
+    else if (::link(from.constData(), to.constData()) != 0)
+        result = errno == EEXIST ? Status{path + QStringLiteral(": a file of that name exists already"), true}
+                                 : failed(errno);
     ::unlink(from.constData());
     return result;
 }

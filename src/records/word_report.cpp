@@ -262,7 +262,8 @@ Outcome dataoutputword(const ShellState& shell, const ListSnapshot& list, const 
     const QString system = fun_ml::system_db_path();
     const accessfield::ReadContext context = shell.read_context();
     const QString drawing = fun_ml::status_panel_value(shell.drawing_panel());
-    const db::RowSet item_rows = accessfield::select_rows(system, accessfield::keys::kInspectionItems, drawing, context);
+    const db::RowSet item_rows =
+        accessfield::select_rows(system, accessfield::keys::kInspectionItems, drawing, context);
     const db::RowSet colour_rows =
         accessfield::select_rows(system, accessfield::keys::kColourSettings, QString(), context);
 
@@ -275,8 +276,8 @@ Outcome dataoutputword(const ShellState& shell, const ListSnapshot& list, const 
 
     const std::optional<report_plan::Template> found = report_plan::find_template(drawing);
     if (!found) return {};
-    const std::vector<report_plan::Rule> rules =
-        report_plan::rules_from(accessfield::select_rows(system, accessfield::keys::kReportCells, found->name, context));
+    const std::vector<report_plan::Rule> rules = report_plan::rules_from(
+        accessfield::select_rows(system, accessfield::keys::kReportCells, found->name, context));
 
     const QString source = template_file(found->name);
     if (source.isEmpty()) {

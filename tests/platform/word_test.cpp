@@ -119,6 +119,19 @@ TEST_F(WordDocument, TablesCellsAndTheirTextsAsWordAddressesThem)
             EXPECT_EQ(cell->text(), *k.text);
         }
     }
+    // A row read at once gives the cells cell() gives.
+    for (int r = 0; r <= 5; ++r) {
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        const std::vector<std::optional<word::Cell>> row = tables[0].row_cells(r);
+        ASSERT_EQ(int(row.size()), tables[0].cells_in_row(r));
+        for (int c = 1; c <= int(row.size()); ++c) {
+            const std::optional<word::Cell> one = tables[0].cell(r, c);
+            ASSERT_EQ(row[size_t(c) - 1].has_value(), one.has_value());
+            if (one) {
+                EXPECT_EQ(row[size_t(c) - 1]->element(), one->element());
+            }
+        }
+    }
 }
 
 TEST_F(WordDocument, TextOfTabsBreaksFieldsAndHyperlinks)
@@ -147,6 +160,8 @@ TEST_F(WordDocument, WritingKeepsParagraphAndRunPropertiesAndCellProperties)
         ASSERT_TRUE(cell);
         cell->set_text(QStringLiteral("行1列2"));
         doc.tables()[0].cell(4, 2)->set_text(QStringLiteral(" 两\t段\n"));
+        // Characters beyond the BMP (a rare name in CJK Extension B), CR LF as one break.
+        doc.tables()[0].cell(4, 3)->set_text(QStringLiteral("\U00020BB7田\r\n\U0001D11E\x01"));
         EXPECT_EQ(cell->text(), QStringLiteral("行1列2\r\a"));
         ASSERT_TRUE(doc.save_as(copy));
     }
@@ -154,6 +169,7 @@ TEST_F(WordDocument, WritingKeepsParagraphAndRunPropertiesAndCellProperties)
     const word::Table t = doc.tables()[0];
     EXPECT_EQ(t.cell(1, 2)->text(), QStringLiteral("行1列2\r\a"));
     EXPECT_EQ(t.cell(4, 2)->text(), QStringLiteral(" 两\t段\v\r\a"));  // one paragraph now
+    EXPECT_EQ(t.cell(4, 3)->text(), QStringLiteral("\U00020BB7田\v\U0001D11E\r\a"));
     EXPECT_EQ(t.cell(1, 1)->text(), QStringLiteral("名称\r\a"));
 
     const pugi::xml_node tc(t.cell(1, 2)->element());
@@ -522,6 +538,50 @@ TEST_F(WordPictures, PageCopiesOfPlacedPicturesShareTheirPartAndGetTheirOwnIds)
         embeds.insert(x.node().attribute("r:embed").value());
     EXPECT_EQ(ids.size(), 3u);
     EXPECT_EQ(embeds, std::set<std::string>{"rId2"});
+}
+
+TEST_F(WordPictures, DrawingIdsStayUniqueOverTheTemplatesDrawingsCopiesAndNewPictures)
+{
+    // Drawings of the template outside the tables (id 3) and in table 2 (id 7).
+    const auto drawing = [](int id) {
+        return QStringLiteral(
+                   "<w:r><w:drawing><wp:inline "
+                   "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+                   "<wp:extent cx=\"100\" cy=\"100\"/><wp:docPr id=\"%1\" name=\"logo\"/>"
+                   "</wp:inline></w:drawing></w:r>")
+            .arg(id);
+    };
+    const QString body =
+        QStringLiteral("<w:p>") + drawing(3) + QStringLiteral("</w:p>") +
+        docx::table(1, {docx::text_cell(QStringLiteral("t1"))}) + QStringLiteral("<w:p/>") +
+        docx::table(1, {QStringLiteral("<w:tc><w:p>") + drawing(7) + QStringLiteral("</w:p></w:tc>")}) +
+        QStringLiteral("<w:p/>");
+    docx::package(source, docx::parts_with(docx::document_xml(body)));
+    const QString saved = dir.filePath(QStringLiteral("ids.docx"));
+    {
+        word::Document doc = open(source);
+        const word::Table plain = *doc.table(1), with_logo = *doc.table(2);
+        doc.append_page_copy(plain);
+        doc.append_page_copy(plain);
+        // A picture placed into a table copied before: its next copies carry a drawing.
+        ASSERT_TRUE(plain.cell(1, 1)->set_picture(png, 30, 15));
+        doc.append_page_copy(plain);
+        doc.append_page_copy(with_logo);
+        ASSERT_TRUE(doc.table(3)->cell(1, 1)->set_picture(png, 30, 15));
+        doc.append_page_copy(plain);
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    const pugi::xml_document main = part_xml(doc, doc.main_part_name());
+    std::multiset<unsigned> ids;
+    for (const pugi::xpath_node& x : main.select_nodes("//wp:docPr")) ids.insert(x.node().attribute("id").as_uint());
+    // 3 and 7, the picture in table 1 and its two copies, the logo's copy, the picture in a copy.
+    EXPECT_EQ(ids.size(), 7u);
+    EXPECT_EQ(std::set<unsigned>(ids.begin(), ids.end()).size(), ids.size());
+    EXPECT_EQ(ids.count(3), 1u);
+    EXPECT_EQ(ids.count(7), 1u);
+    EXPECT_EQ(*ids.begin(), 3u);
+    EXPECT_EQ(pugi::xml_node(doc.table(1)->element()).select_node(".//wp:docPr").node().attribute("id").as_uint(), 8u);
 }
 
 TEST_F(WordDocument, MergingCellsOfARowSpansTheirColumnsAndKeepsTheirText)
