@@ -527,7 +527,9 @@ Result<Picture> read_picture(const QString& path)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
-    Picture picture{reader.read(), reader.format().toLower()};
+    // The format is asked first: once the image is read, the reader gives none.
+    QByteArray format = reader.format().toLower();
+    Picture picture{reader.read(), std::move(format)};
     if (picture.image.isNull())
         return {std::nullopt, QStringLiteral("%1: not a picture (%2)").arg(path, reader.errorString())};
     return {std::move(picture), QString()};

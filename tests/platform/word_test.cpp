@@ -426,6 +426,32 @@ TEST_F(WordPictures, APictureBecomesOneMediaPartWithItsRelationshipAndContentTyp
     EXPECT_EQ(docpr_ids.size(), 2u);
 }
 
+TEST_F(WordPictures, JpegAndBmpFilesGoInAsTheyAre)
+{
+    for (const char* format : {"jpeg", "bmp"}) {
+        SCOPED_TRACE(format);
+        const QString file = dir.filePath(QStringLiteral("photo.") + QString::fromLatin1(format));
+        docx::picture(file, 16, 12, format);
+        const QString saved = dir.filePath(QStringLiteral("photo_") + QString::fromLatin1(format) + ".docx");
+        {
+            word::Document doc = open(source);
+            ASSERT_TRUE(doc.table(1)->cell(1, 3)->set_picture(file, 30, 15));
+            ASSERT_TRUE(doc.save_as(saved));
+        }
+        word::Document doc = open(saved);
+        const QString media = QStringLiteral("word/media/image1.") + QString::fromLatin1(format);
+        const word::Result<QByteArray> bytes = doc.part_bytes(media);
+        ASSERT_TRUE(bytes.ok()) << bytes.error.toStdString();
+        EXPECT_EQ(*bytes, read_all(file));
+        const pugi::xml_document types = part_xml(doc, QStringLiteral("[Content_Types].xml"));
+        EXPECT_EQ(std::string(types.select_node(("/Types/Default[@Extension='" + std::string(format) + "']").c_str())
+                                  .node()
+                                  .attribute("ContentType")
+                                  .value()),
+                  "image/" + std::string(format));
+    }
+}
+
 TEST_F(WordPictures, OtherFormatsAreStoredAsPngAndMissingRelationshipsAreCreated)
 {
     const QString ppm = dir.filePath(QStringLiteral("scan.ppm"));
