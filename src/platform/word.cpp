@@ -702,10 +702,19 @@ void Cell::set_text(const QString& text)
     }
     pugi::xml_node rpr = run ? run.child(n.rPr.c_str()) : pugi::xml_node();
 
-    // The properties move into the new paragraph and run: everything they
-    // came from goes below.
-    pugi::xml_node np = tc.append_child(n.p.c_str());
-    if (pugi::xml_node ppr = first_p ? first_p.child(n.pPr.c_str()) : pugi::xml_node()) np.append_move(ppr);
+    // The paragraph that stays: the first one, where it stands in the cell
+    // itself after the cell's properties, cleared below of all but its own
+    // properties; else a new last one that takes those properties. The run
+    // takes the properties of the run found; everything else goes below.
+    const pugi::xml_node ppr = first_p ? first_p.child(n.pPr.c_str()) : pugi::xml_node();
+    bool reuse = first_p && first_p.parent() == tc;
+    for (pugi::xml_node c = first_p.next_sibling(); reuse && c; c = c.next_sibling())
+        if (doc_->is(c, n.tcPr)) reuse = false;
+    pugi::xml_node np = reuse ? first_p : tc.append_child(n.p.c_str());
+    if (reuse)
+        np.remove_attributes();
+    else if (ppr)
+        np.append_move(ppr);
     pugi::xml_node nr = np.append_child(n.r.c_str());
     if (rpr) nr.append_move(rpr);
 
@@ -735,6 +744,11 @@ void Cell::set_text(const QString& text)
     }
     flush();
 
+    for (pugi::xml_node c = reuse ? np.first_child() : pugi::xml_node(); c;) {
+        const pugi::xml_node next = c.next_sibling();
+        if (c != ppr && c != nr) np.remove_child(c);
+        c = next;
+    }
     doc_->keep_only(tc, np);
     ++doc_->content_edits;
     doc_->changed = true;

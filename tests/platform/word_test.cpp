@@ -181,6 +181,49 @@ TEST_F(WordDocument, WritingKeepsParagraphAndRunPropertiesAndCellProperties)
     EXPECT_STREQ(p.child("w:r").child("w:t").text().get(), "行1列2");
 }
 
+TEST_F(WordDocument, WritingLeavesOneParagraphAfterTheCellPropertiesWithTheFirstOnesProperties)
+{
+    struct Case {
+        const char* what;
+        QString tc;
+        const char* jc;    // of the paragraph left
+        const char* bold;  // child of the run's properties: the first run's
+    };
+    const QString props = QStringLiteral("<w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/></w:tcPr>");
+    const Case cases[] = {
+        {"attributes, a bookmark and a second paragraph",
+         "<w:tc>" + props +
+             "<w:p w:rsidR=\"00AB\"><w:bookmarkStart w:id=\"0\" w:name=\"b\"/><w:pPr><w:jc w:val=\"center\"/>"
+             "</w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>x</w:t></w:r></w:p><w:p><w:r><w:t>y</w:t></w:r></w:p></w:tc>",
+         "center", "b"},
+        {"the cell's properties after the paragraph",
+         QStringLiteral("<w:tc><w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr></w:p>") + props +
+             QStringLiteral("<w:p><w:r><w:rPr><w:i/></w:rPr></w:r></w:p></w:tc>"),
+         "right", "i"},
+        {"the paragraph in a content control",
+         "<w:tc>" + props +
+             "<w:sdt><w:sdtContent><w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr><w:r><w:rPr><w:u/></w:rPr>"
+             "<w:t>x</w:t></w:r></w:p></w:sdtContent></w:sdt></w:tc>",
+         "left", "u"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        docx::package(source, docx::parts_with(docx::document_xml(docx::table(1, {k.tc}) + "<w:p/>")));
+        word::Document doc = open(source);
+        std::optional<word::Cell> cell = doc.table(1)->cell(1, 1);
+        ASSERT_TRUE(cell);
+        cell->set_text(QStringLiteral("新"));
+        EXPECT_EQ(cell->text(), QStringLiteral("新\r\a"));
+        const pugi::xml_node tc(cell->element());
+        EXPECT_EQ(child_names(tc), "tcPr p");
+        const pugi::xml_node p = tc.child("w:p");
+        EXPECT_FALSE(p.first_attribute());
+        EXPECT_EQ(child_names(p), "pPr r");
+        EXPECT_STREQ(p.child("w:pPr").child("w:jc").attribute("w:val").value(), k.jc);
+        EXPECT_EQ(child_names(p.child("w:r").child("w:rPr")), k.bold);
+    }
+}
+
 TEST_F(WordDocument, SavedCopyChangesOnlyTheMainDocument)
 {
     const QByteArray before = read_all(source);
