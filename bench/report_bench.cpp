@@ -337,7 +337,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const bool once = argc > 1 && std::strcmp(argv[1], "once") == 0;
-    const int runs = !once && argc > 1 ? std::max(5, atoi(argv[1])) : 11;
+    const int runs = !once && argc > 1 ? std::max(5, atoi(argv[1])) : 21;
 
     QTemporaryDir home;
     QDir(home.path()).mkpath(QStringLiteral("picture"));

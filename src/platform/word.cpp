@@ -366,8 +366,6 @@ bool is_docpr(pugi::xml_node n)
     return std::strcmp(colon ? colon + 1 : name, "docPr") == 0;
 }
 
-}  // namespace
-
 // Calls fn for each element below node (not node itself) in document order,
 // walking the tree without recursion, while fn returns true.
 template <class F>
@@ -395,6 +393,8 @@ void for_each_docpr(pugi::xml_node node, F&& fn)
         return true;
     });
 }
+
+}  // namespace
 
 void DocumentData::learn_docpr_ids()
 {
