@@ -172,7 +172,17 @@ struct DocumentData {
     XmlPart rels, types;
     std::vector<std::pair<std::string, QByteArray>> media;
     std::map<QString, std::string> picture_rels;
-    unsigned next_docpr_id = 0;  // 0: not yet looked up
+    // The next w:docPr id to hand out: above every id of the main document.
+    // The highest is looked up once, before the document grows (at the first
+    // page copy or picture); from then on every new drawing takes its id here.
+    bool docpr_ids_known = false;
+    unsigned next_docpr_id = 1;
+    // A table found to hold no drawing when it was last copied, as long as no
+    // cell has changed since (content_edits counts the changes that add a
+    // drawing or free nodes): its further copies need no renumbering.
+    pugi::xml_node_struct* drawing_free_table = nullptr;
+    unsigned drawing_free_at = 0;
+    unsigned content_edits = 0;
 
     ~DocumentData()
     {
@@ -290,6 +300,7 @@ struct DocumentData {
         }
     }
 
+    void learn_docpr_ids();
     unsigned take_docpr_id();
     Status load_part(XmlPart& part, const std::string& name, const char* empty_text);
     Result<std::string> picture_relationship(const QString& file);
@@ -345,15 +356,59 @@ long DocumentData::width_twips(pugi::xml_node tc) const
     return twips;
 }
 
+namespace {
+
+// Whether an element's local name (the part after its prefix) is docPr.
+bool is_docpr(pugi::xml_node n)
+{
+    const char* name = n.name();
+    const char* colon = std::strrchr(name, ':');
+    return std::strcmp(colon ? colon + 1 : name, "docPr") == 0;
+}
+
+// Calls fn for each element below node (not node itself) in document order,
+// walking the tree without recursion, while fn returns true.
+template <class F>
+void walk_below(pugi::xml_node node, F&& fn)
+{
+    pugi::xml_node n = node.first_child();
+    while (n) {
+        if (n.type() == pugi::node_element && !fn(n)) return;
+        if (pugi::xml_node child = n.first_child()) {
+            n = child;
+            continue;
+        }
+        while (n != node && !n.next_sibling()) n = n.parent();
+        if (n == node) return;
+        n = n.next_sibling();
+    }
+}
+
+// Calls fn for every w:docPr element below node, in document order.
+template <class F>
+void for_each_docpr(pugi::xml_node node, F&& fn)
+{
+    walk_below(node, [&](pugi::xml_node n) {
+        if (is_docpr(n)) fn(n);
+        return true;
+    });
+}
+
+}  // namespace
+
+void DocumentData::learn_docpr_ids()
+{
+    if (docpr_ids_known) return;
+    unsigned highest = 0;
+    for_each_docpr(xml, [&](pugi::xml_node d) { highest = std::max(highest, d.attribute("id").as_uint(0)); });
+    next_docpr_id = highest + 1;
+    docpr_ids_known = true;
+}
+
 // A w:docPr id that no drawing of the main document uses.
 unsigned DocumentData::take_docpr_id()
 {
-    if (next_docpr_id == 0) {
-        unsigned highest = 0;
-        for (pugi::xpath_node x : xml.select_nodes("//*[local-name()='docPr']"))
-            highest = std::max(highest, x.node().attribute("id").as_uint(0));
-        next_docpr_id = highest + 1;
-    }
+    learn_docpr_ids();
     return next_docpr_id++;
 }
 
@@ -472,7 +527,9 @@ Result<Picture> read_picture(const QString& path)
 {
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
-    Picture picture{reader.read(), reader.format().toLower()};
+    // The format is asked first: once the image is read, the reader gives none.
+    QByteArray format = reader.format().toLower();
+    Picture picture{reader.read(), std::move(format)};
     if (picture.image.isNull())
         return {std::nullopt, QStringLiteral("%1: not a picture (%2)").arg(path, reader.errorString())};
     return {std::move(picture), QString()};
@@ -630,15 +687,40 @@ void Cell::set_text(const QString& text)
     const Names& n = *doc_->names;
     pugi::xml_node tc(node_);
     pugi::xml_node first_p = doc_->nth(tc, n.p, 1);
-    const auto is_run = [&](pugi::xml_node x) { return doc_->is(x, n.r); };
-    pugi::xml_node run = first_p ? first_p.find_node(is_run) : pugi::xml_node();
-    if (!run) run = tc.find_node(is_run);
+    // The first run of the first paragraph, else of the cell.
+    pugi::xml_node run;
+    const auto find_run = [&](pugi::xml_node x) {
+        if (!doc_->is(x, n.r)) return true;
+        run = x;
+        return false;
+    };
+    if (first_p) walk_below(first_p, find_run);
+    // Else the rest of the cell; its properties hold no run.
+    for (pugi::xml_node c = tc.first_child(); c && !run; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element || c == first_p || doc_->is(c, n.tcPr)) continue;
+        if (find_run(c)) walk_below(c, find_run);
+    }
     pugi::xml_node rpr = run ? run.child(n.rPr.c_str()) : pugi::xml_node();
 
-    pugi::xml_node np = doc_->fresh_paragraph(tc);
+    // The paragraph that stays: the first one, where it stands in the cell
+    // itself after the cell's properties, cleared below of all but its own
+    // properties; else a new last one that takes those properties. The run
+    // takes the properties of the run found; everything else goes below.
+    const pugi::xml_node ppr = first_p ? first_p.child(n.pPr.c_str()) : pugi::xml_node();
+    bool reuse = first_p && first_p.parent() == tc;
+    for (pugi::xml_node c = first_p.next_sibling(); reuse && c; c = c.next_sibling())
+        if (doc_->is(c, n.tcPr)) reuse = false;
+    pugi::xml_node np = reuse ? first_p : tc.append_child(n.p.c_str());
+    if (reuse)
+        np.remove_attributes();
+    else if (ppr)
+        np.append_move(ppr);
     pugi::xml_node nr = np.append_child(n.r.c_str());
-    if (rpr) nr.append_copy(rpr);
+    if (rpr) nr.append_move(rpr);
 
+    // The text as UTF-8, walked byte by byte: the characters that become
+    // elements, and the control characters that are dropped, are all ASCII.
+    const QByteArray utf8 = text.toUtf8();
     std::string piece;
     const auto flush = [&] {
         if (piece.empty()) return;
@@ -647,21 +729,28 @@ void Cell::set_text(const QString& text)
         t.text().set(piece.c_str());
         piece.clear();
     };
-    const QString normal = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (const QChar ch : normal) {
-        if (ch == QLatin1Char('\t')) {
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char ch = utf8[i];
+        if (ch == '\t') {
             flush();
             nr.append_child(n.tab.c_str());
-        } else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QLatin1Char('\v')) {
+        } else if (ch == '\n' || ch == '\r' || ch == '\v') {
+            if (ch == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') ++i;  // CR LF is one break
             flush();
             nr.append_child(n.br.c_str());
-        } else if (ch.unicode() >= 0x20) {
-            piece += QString(ch).toStdString();
+        } else if (static_cast<unsigned char>(ch) >= 0x20) {
+            piece += ch;
         }
     }
     flush();
 
+    for (pugi::xml_node c = reuse ? np.first_child() : pugi::xml_node(); c;) {
+        const pugi::xml_node next = c.next_sibling();
+        if (c != ppr && c != nr) np.remove_child(c);
+        c = next;
+    }
     doc_->keep_only(tc, np);
+    ++doc_->content_edits;
     doc_->changed = true;
 }
 
@@ -735,6 +824,7 @@ Status Cell::set_picture(const QString& file, double width, double height)
         "<" + doc_->names->drawing + declarations + ">" + inline_xml + "</" + doc_->names->drawing + ">";
 
     pugi::xml_node tc(node_);
+    ++doc_->content_edits;
     pugi::xml_node np = doc_->fresh_paragraph(tc);
     pugi::xml_node run = np.append_child(doc_->names->r.c_str());
     if (!run.append_buffer(drawing_xml.data(), drawing_xml.size(), kParseFlags)) {
@@ -819,10 +909,30 @@ std::optional<Cell> Table::cell(int r, int c) const
     if (!tr) return std::nullopt;
     pugi::xml_node tc = doc_->nth(tr, n.tc, c);
     if (!tc) return std::nullopt;
+    return addressable(tc.internal_object());
+}
+
+// A cell as cell() gives it: none where it continues a vertical merge.
+std::optional<Cell> Table::addressable(pugi::xml_node_struct* node) const
+{
+    const Names& n = *doc_->names;
+    const pugi::xml_node tc(node);
     pugi::xml_node vmerge = tc.child(n.tcPr.c_str()).child(n.vMerge.c_str());
     if (vmerge && std::strcmp(vmerge.attribute(n.val.c_str()).as_string("continue"), "restart") != 0)
         return std::nullopt;
-    return Cell(doc_, tc.internal_object());
+    return Cell(doc_, node);
+}
+
+std::vector<std::optional<Cell>> Table::row_cells(int r) const
+{
+    std::vector<std::optional<Cell>> cells;
+    const pugi::xml_node tr = r >= 1 ? doc_->nth(pugi::xml_node(node_), doc_->names->tr, r) : pugi::xml_node();
+    if (!tr) return cells;
+    doc_->for_each_content(tr, [&](pugi::xml_node tc) {
+        if (doc_->is(tc, doc_->names->tc)) cells.push_back(addressable(tc.internal_object()));
+        return true;
+    });
+    return cells;
 }
 
 int Table::cells_in_row(int r) const
@@ -855,6 +965,7 @@ Result<Cell> Table::merge_cells(int r, int c_from, int c_to)
         cells.push_back(tc);
     }
 
+    ++doc_->content_edits;
     int span = 0;
     long twips = 0;
     for (const pugi::xml_node tc : cells) {
@@ -1056,12 +1167,20 @@ Table Document::append_page_copy(const Table& source)
     pugi::xml_node page_break = add_new(n.p.c_str());
     page_break.append_child(n.r.c_str()).append_child(n.br.c_str()).append_attribute(n.type.c_str()) = "page";
     add_new(n.p.c_str());
+    // Every drawing of a document has an id of its own: the ids in use are
+    // looked up while the document is still the template.
+    d_->learn_docpr_ids();
     pugi::xml_node copy = add(pugi::xml_node(source.element()));
-    // Every drawing of a document has an id of its own.
-    for (pugi::xpath_node x : copy.select_nodes(".//*[local-name()='docPr']")) {
-        pugi::xml_attribute id = x.node().attribute("id");
-        if (!id) id = x.node().append_attribute("id");
-        id = d_->take_docpr_id();
+    if (d_->drawing_free_table != source.element() || d_->drawing_free_at != d_->content_edits) {
+        bool drawings = false;
+        for_each_docpr(copy, [&](pugi::xml_node d) {
+            pugi::xml_attribute id = d.attribute("id");
+            if (!id) id = d.append_attribute("id");
+            id = d_->take_docpr_id();
+            drawings = true;
+        });
+        d_->drawing_free_table = drawings ? nullptr : source.element();
+        d_->drawing_free_at = d_->content_edits;
     }
     pugi::xml_node after = copy.next_sibling();
     while (after && after.type() != pugi::node_element) after = after.next_sibling();
@@ -1101,25 +1220,14 @@ struct NewPart {
     std::string name;
     const char* data;
     size_t size;
-    bool compress;
+    bool compress;  // deflated, else stored
 };
 
-// Writes a package at path: the new parts from memory, every other entry
-// copied from the source without being unpacked; new parts that replace no
-// entry follow the copied ones. libzip writes it into a temporary file beside
-// path and renames that into place when complete.
-Status write_package(zip_t* source, const std::vector<NewPart>& parts, const QString& path)
+// Adds the entries of a package to za: the new parts from memory, every
+// other entry copied from the source without being unpacked; new parts that
+// replace no entry follow the copied ones. Empty when all went in.
+QString add_parts(zip_t* za, zip_t* source, const std::vector<NewPart>& parts)
 {
-    int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!za) {
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, code);
-        const QString why = zip_error_text(&ze);
-        zip_error_fini(&ze);
-        return Status::failed(QStringLiteral("cannot be written (%1)").arg(why));
-    }
-
     std::vector<bool> written(parts.size(), false);
     const auto add = [&](const char* name, zip_source_t* part, const NewPart* from) -> QString {
         if (!part) return QStringLiteral("cannot copy part %1: %2").arg(QString::fromUtf8(name), zip_strerror(za));
@@ -1130,17 +1238,17 @@ Status write_package(zip_t* source, const std::vector<NewPart>& parts, const QSt
         }
         // The fastest deflate: the parts are repetitive XML, which it still packs
         // to a fraction, and a report of a hundred pages is written at once.
-        if (from && from->compress) zip_set_file_compression(za, zip_uint64_t(added), ZIP_CM_DEFLATE, 1);
+        // Pictures that are compressed already are stored as they are.
+        if (from)
+            zip_set_file_compression(za, zip_uint64_t(added), from->compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
+                                     from->compress ? 1 : 0);
         return QString();
     };
     const zip_int64_t n = zip_get_num_entries(source, 0);
     QString error;
     for (zip_int64_t i = 0; i < n && error.isEmpty(); ++i) {
         const char* name = zip_get_name(source, zip_uint64_t(i), ZIP_FL_ENC_RAW);
-        if (!name) {
-            error = QStringLiteral("cannot read the name of part %1").arg(i);
-            break;
-        }
+        if (!name) return QStringLiteral("cannot read the name of part %1").arg(i);
         const NewPart* from = nullptr;
         for (size_t k = 0; k < parts.size() && !from; ++k)
             if (parts[k].name == name) {
@@ -1155,16 +1263,113 @@ Status write_package(zip_t* source, const std::vector<NewPart>& parts, const QSt
     for (size_t k = 0; k < parts.size() && error.isEmpty(); ++k)
         if (!written[k])
             error = add(parts[k].name.c_str(), zip_source_buffer(za, parts[k].data, parts[k].size, 0), &parts[k]);
+    return error;
+}
+
+// Writes a package at path. libzip writes it into a temporary file beside
+// path and renames that into place when complete.
+Status write_package(zip_t* source, const std::vector<NewPart>& parts, const QString& path)
+{
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, code);
+        const QString why = zip_error_text(&ze);
+        zip_error_fini(&ze);
+        return Status::failed(QStringLiteral("cannot be written (%1)").arg(why));
+    }
+    QString error = add_parts(za, source, parts);
     if (error.isEmpty() && zip_close(za) == 0) return {};
     if (error.isEmpty()) error = QStringLiteral("cannot be written (%1)").arg(zip_strerror(za));
     zip_discard(za);
     return Status::failed(error);
 }
 
+// The bytes of a package, put together in memory.
+Result<QByteArray> package_bytes(zip_t* source, const std::vector<NewPart>& parts)
+{
+    const auto fail = [](const QString& why) { return Result<QByteArray>{std::nullopt, why}; };
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    zip_t* za = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &ze) : nullptr;
+    if (!za) {
+        const QString why = QStringLiteral("cannot be written (%1)").arg(zip_error_text(&ze));
+        if (buffer) zip_source_free(buffer);
+        zip_error_fini(&ze);
+        return fail(why);
+    }
+    zip_error_fini(&ze);
+    zip_source_keep(buffer);  // the package stays in it after closing
+    QString error = add_parts(za, source, parts);
+    if (error.isEmpty() && zip_close(za) != 0) error = QStringLiteral("cannot be written (%1)").arg(zip_strerror(za));
+    if (!error.isEmpty()) {
+        zip_discard(za);
+        zip_source_free(buffer);
+        return fail(error);
+    }
+    QByteArray bytes;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(buffer) == 0) {
+        bytes.resize(qsizetype(st.size));
+        const zip_int64_t got = st.size ? zip_source_read(buffer, bytes.data(), st.size) : 0;
+        if (got != zip_int64_t(st.size)) error = QStringLiteral("cannot be written (the package was cut short)");
+        zip_source_close(buffer);
+    } else {
+        error = QStringLiteral("cannot be written (%1)").arg(zip_error_strerror(zip_source_error(buffer)));
+    }
+    zip_source_free(buffer);
+    if (!error.isEmpty()) return fail(error);
+    return {std::move(bytes), QString()};
+}
+
 struct StringWriter : pugi::xml_writer {
     std::string text;
     void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
 };
+
+// What a save writes from memory: the main part when changed, and what
+// pictures changed or added. The parts point into the texts held here.
+struct SavedParts {
+    StringWriter main, rels, types;
+    std::vector<NewPart> parts;
+
+    explicit SavedParts(DocumentData& d)
+    {
+        if (d.changed) {
+            // Written once: letting the text grow costs far less than counting it first.
+            main.text.reserve(size_t(d.main_size) + size_t(d.main_size) / 2);
+            d.xml.save(main, "", pugi::format_raw, pugi::encoding_utf8);
+            parts.push_back({d.main_part.toStdString(), main.text.data(), main.text.size(), true});
+        }
+        for (auto [part, writer] : {std::pair{&d.rels, &rels}, std::pair{&d.types, &types}}) {
+            if (!part->changed) continue;
+            part->xml.save(*writer, "", pugi::format_raw, pugi::encoding_utf8);
+            parts.push_back({part->name, writer->text.data(), writer->text.size(), true});
+        }
+        for (const auto& [name, bytes] : d.media)
+            parts.push_back({name, bytes.constData(), size_t(bytes.size()), ends_with(name.c_str(), ".bmp")});
+    }
+    SavedParts(const SavedParts&) = delete;
+    SavedParts& operator=(const SavedParts&) = delete;
+};
+
+// Writes all of bytes to fd; the errno of a failure, else 0.
+int write_all(int fd, const QByteArray& bytes)
+{
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        at += n;
+        left -= n;
+    }
+    return 0;
+}
 
 }  // namespace
 
@@ -1174,30 +1379,8 @@ Status Document::save_as(const QString& path) const
     if (same_file(path, d_->path))
         return Status::failed(QStringLiteral("%1: refusing to write over the document's own file").arg(path));
 
-    // The main part when changed, and what pictures changed or added.
-    std::vector<NewPart> parts;
-    StringWriter main, rels, types;
-    if (d_->changed) {
-        // The text is counted first and then written into one allocation: a
-        // report of many pages grows far beyond the template, and growing
-        // the text step by step costs more than writing it twice.
-        struct Counter : pugi::xml_writer {
-            size_t size = 0;
-            void write(const void*, size_t n) override { size += n; }
-        } counter;
-        d_->xml.save(counter, "", pugi::format_raw, pugi::encoding_utf8);
-        main.text.reserve(counter.size);
-        d_->xml.save(main, "", pugi::format_raw, pugi::encoding_utf8);
-        parts.push_back({d_->main_part.toStdString(), main.text.data(), main.text.size(), true});
-    }
-    for (auto [part, writer] : {std::pair{&d_->rels, &rels}, std::pair{&d_->types, &types}}) {
-        if (!part->changed) continue;
-        part->xml.save(*writer, "", pugi::format_raw, pugi::encoding_utf8);
-        parts.push_back({part->name, writer->text.data(), writer->text.size(), true});
-    }
-    for (const auto& [name, bytes] : d_->media) parts.push_back({name, bytes.constData(), size_t(bytes.size()), false});
-
-    const Status written = write_package(d_->zip, parts, path);
+    const SavedParts saved(*d_);
+    const Status written = write_package(d_->zip, saved.parts, path);
     if (!written) return Status::failed(path + QStringLiteral(": ") + written.error);
     return {};
 }
@@ -1209,35 +1392,43 @@ Status Document::save_as_new(const QString& path) const
     if (target.exists() || target.isSymLink())
         return Status{path + QStringLiteral(": a file of that name exists already"), true};
 
-    // A name of our own beside path, created here so that nothing else can
-    // take it; libzip then writes over it.
+    // The package is put together in memory and written into a file of our
+    // own beside path, created here so that nothing else can take it. No
+    // file is renamed over another: on some file systems (ext4) that starts
+    // writing the new file out at once and makes the save wait for the disk.
+    const SavedParts saved(*d_);
+    const Result<QByteArray> bytes = package_bytes(d_->zip, saved.parts);
+    if (!bytes) return Status::failed(path + QStringLiteral(": ") + bytes.error);
+    const auto failed = [&](int why) {
+        return Status::failed(
+            QStringLiteral("%1: cannot be written (%2)").arg(path, QString::fromLocal8Bit(std::strerror(why))));
+    };
+
     const QString folder = target.absolutePath();
     QString temporary;
-    for (int attempt = 0; attempt < 100 && temporary.isEmpty(); ++attempt) {
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         const QString candidate = QDir(folder).filePath(
             QStringLiteral(".%1.%2")
                 .arg(target.fileName())
                 .arg(QRandomGenerator::system()->generate64() & 0xFFFFFF, 6, 16, QLatin1Char('0')));
-        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
+        fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
             temporary = candidate;
-        } else if (errno != EEXIST) {
-            return Status::failed(
-                QStringLiteral("%1: cannot be written (%2)").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-        }
+        else if (errno != EEXIST)
+            return failed(errno);
     }
-    if (temporary.isEmpty()) return Status::failed(QStringLiteral("%1: no free temporary name beside it").arg(path));
+    if (fd < 0) return Status::failed(QStringLiteral("%1: no free temporary name beside it").arg(path));
 
     const QByteArray from = QFile::encodeName(temporary), to = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    Status result = save_as(temporary);
-    if (!result) result.error.replace(temporary, path);
-    if (result && ::link(from.constData(), to.constData()) != 0) {
-        const int why = errno;
-        result = why == EEXIST ? Status{path + QStringLiteral(": a file of that name exists already"), true}
-                               : Status::failed(QStringLiteral("%1: cannot be written (%2)")
-                                                    .arg(path, QString::fromLocal8Bit(std::strerror(why))));
-    }
+    int why = write_all(fd, *bytes);
+    if (::close(fd) != 0 && !why) why = errno;
+    Status result;
+    if (why)
+        result = failed(why);
+    else if (::link(from.constData(), to.constData()) != 0)
+        result = errno == EEXIST ? Status{path + QStringLiteral(": a file of that name exists already"), true}
+                                 : failed(errno);
     ::unlink(from.constData());
     return result;
 }

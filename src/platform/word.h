@@ -132,6 +132,9 @@ public:
     // several grid columns counting once. No cell past the row's last cell,
     // nor where the cell continues a vertical merge from the row above.
     std::optional<Cell> cell(int r, int c) const;
+    // The cells of row r (from 1) as cell(r, c) gives them for c = 1 …
+    // cells_in_row(r), read in one pass; empty when there is no such row.
+    std::vector<std::optional<Cell>> row_cells(int r) const;
     // The number of cells of row r (from 1) as Word's Row.Cells.Count gives
     // it, a cell spanning several grid columns counting once; 0 when there is
     // no such row.
@@ -150,6 +153,7 @@ public:
 private:
     friend class Document;
     Table(DocumentData* doc, pugi::xml_node_struct* node) : doc_(doc), node_(node) {}
+    std::optional<Cell> addressable(pugi::xml_node_struct* tc) const;
     DocumentData* doc_;
     pugi::xml_node_struct* node_;
 };

@@ -240,7 +240,11 @@ QString date_text(const QString& text)
 
 class PlanBuilder {
 public:
-    explicit PlanBuilder(const Input& input) : in_(input) {}
+    explicit PlanBuilder(const Input& input) : in_(input)
+    {
+        // Every rule and ticked record asks for the captions' numbers: read them once.
+        for (const QString& caption : in_.captions) caption_numbers_.push_back(entry::leading_number(caption));
+    }
 
     Plan run()
     {
@@ -327,7 +331,11 @@ private:
     }
 
     // Whether list column `column` (from 0) is captioned with the number n.
-    bool captioned(int column, double n) const { return entry::leading_number(in_.captions.value(column)) == n; }
+    bool captioned(int column, double n) const
+    {
+        return column >= 0 && std::size_t(column) < caption_numbers_.size() ? caption_numbers_[std::size_t(column)] == n
+                                                                            : entry::leading_number(QString()) == n;
+    }
 
     // A block of item values: item i along the orientation's range, ticked
     // record k across it. Records go on only while 列号 is a range.
@@ -420,6 +428,7 @@ private:
     }
 
     const Input& in_;
+    std::vector<double> caption_numbers_;  // leading_number of each caption
     Plan plan_;
     std::optional<int> last_data_row_;
 };

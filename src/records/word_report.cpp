@@ -15,6 +15,9 @@
 
 #include <cmath>
 #include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace word_report {
 
@@ -45,14 +48,36 @@ int whole_points(double points)
     return int(std::lround(points));
 }
 
-// The tables a placement addresses.
-std::vector<word::Table> tables_of(const std::vector<word::Table>& all, int table)
+// The tables a placement addresses, as the indices [first, end) of the document's tables.
+std::pair<std::size_t, std::size_t> tables_of(std::size_t count, int table)
 {
-    if (table == report_plan::kEveryTable) return all;
-    if (table == report_plan::kLastTable) return all.empty() ? all : std::vector<word::Table>{all.back()};
-    if (table >= 1 && table <= int(all.size())) return {all[std::size_t(table) - 1]};
-    return {};
+    if (table == report_plan::kEveryTable) return {0, count};
+    if (table == report_plan::kLastTable) return {count ? count - 1 : 0, count};
+    if (table >= 1 && std::size_t(table) <= count) return {std::size_t(table) - 1, std::size_t(table)};
+    return {0, 0};
 }
+
+// The cells of the document's tables, each row read once: placing text,
+// shading and pictures keeps a row's cells, a merge takes some away (the row
+// is then read afresh).
+class RowCells {
+public:
+    explicit RowCells(const std::vector<word::Table>& tables) : tables_(tables), rows_(tables.size()) {}
+
+    std::optional<word::Cell> cell(std::size_t table, int r, int c)
+    {
+        if (r < 1 || c < 1) return std::nullopt;
+        std::map<int, std::vector<std::optional<word::Cell>>>& rows = rows_[table];
+        auto row = rows.find(r);
+        if (row == rows.end()) row = rows.emplace(r, tables_[table].row_cells(r)).first;
+        return std::size_t(c) <= row->second.size() ? row->second[std::size_t(c) - 1] : std::nullopt;
+    }
+    void forget(std::size_t table, int r) { rows_[table].erase(r); }
+
+private:
+    const std::vector<word::Table>& tables_;
+    std::vector<std::map<int, std::vector<std::optional<word::Cell>>>> rows_;
+};
 
 void place_item_picture(word::Cell& cell, const QString& file)
 {
@@ -105,7 +130,8 @@ void apply(word::Document& doc, const report_plan::Plan& plan, const QString& pr
 {
     using report_plan::Placement;
     // Placing text, pictures and merged cells adds no table and takes none away.
-    const std::vector<word::Table> tables = doc.tables();
+    std::vector<word::Table> tables = doc.tables();
+    RowCells cells(tables);
     // A picture rule puts the same file on every page: its size is read once.
     std::map<QString, std::optional<QSizeF>> sizes;
     for (const Placement& p : plan.placements) {
@@ -115,12 +141,14 @@ void apply(word::Document& doc, const report_plan::Plan& plan, const QString& pr
             if (file.isEmpty() || !QFileInfo(file).isFile()) continue;  // outside the program folder, or missing
             if (p.kind == Placement::RulePicture && !sizes.count(file)) sizes[file] = word::picture_size(file);
         }
-        for (word::Table table : tables_of(tables, p.table)) {
+        const auto [first, end] = tables_of(tables.size(), p.table);
+        for (std::size_t t = first; t < end; ++t) {
             if (p.kind == Placement::SlashRow) {
-                place_slash_row(table, p);
+                place_slash_row(tables[t], p);
+                cells.forget(t, p.row);
                 continue;
             }
-            std::optional<word::Cell> cell = table.cell(p.row, p.column);
+            std::optional<word::Cell> cell = cells.cell(t, p.row, p.column);
             if (!cell) continue;
             switch (p.kind) {
                 case Placement::Text:
@@ -234,7 +262,8 @@ Outcome dataoutputword(const ShellState& shell, const ListSnapshot& list, const 
     const QString system = fun_ml::system_db_path();
     const accessfield::ReadContext context = shell.read_context();
     const QString drawing = fun_ml::status_panel_value(shell.drawing_panel());
-    const db::RowSet item_rows = accessfield::select_rows(system, accessfield::keys::kInspectionItems, drawing, context);
+    const db::RowSet item_rows =
+        accessfield::select_rows(system, accessfield::keys::kInspectionItems, drawing, context);
     const db::RowSet colour_rows =
         accessfield::select_rows(system, accessfield::keys::kColourSettings, QString(), context);
 
@@ -247,8 +276,8 @@ Outcome dataoutputword(const ShellState& shell, const ListSnapshot& list, const 
 
     const std::optional<report_plan::Template> found = report_plan::find_template(drawing);
     if (!found) return {};
-    const std::vector<report_plan::Rule> rules =
-        report_plan::rules_from(accessfield::select_rows(system, accessfield::keys::kReportCells, found->name, context));
+    const std::vector<report_plan::Rule> rules = report_plan::rules_from(
+        accessfield::select_rows(system, accessfield::keys::kReportCells, found->name, context));
 
     const QString source = template_file(found->name);
     if (source.isEmpty()) {

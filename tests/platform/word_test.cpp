@@ -119,6 +119,19 @@ TEST_F(WordDocument, TablesCellsAndTheirTextsAsWordAddressesThem)
             EXPECT_EQ(cell->text(), *k.text);
         }
     }
+    // A row read at once gives the cells cell() gives.
+    for (int r = 0; r <= 5; ++r) {
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        const std::vector<std::optional<word::Cell>> row = tables[0].row_cells(r);
+        ASSERT_EQ(int(row.size()), tables[0].cells_in_row(r));
+        for (int c = 1; c <= int(row.size()); ++c) {
+            const std::optional<word::Cell> one = tables[0].cell(r, c);
+            ASSERT_EQ(row[size_t(c) - 1].has_value(), one.has_value());
+            if (one) {
+                EXPECT_EQ(row[size_t(c) - 1]->element(), one->element());
+            }
+        }
+    }
 }
 
 TEST_F(WordDocument, TextOfTabsBreaksFieldsAndHyperlinks)
@@ -147,6 +160,8 @@ TEST_F(WordDocument, WritingKeepsParagraphAndRunPropertiesAndCellProperties)
         ASSERT_TRUE(cell);
         cell->set_text(QStringLiteral("行1列2"));
         doc.tables()[0].cell(4, 2)->set_text(QStringLiteral(" 两\t段\n"));
+        // Characters beyond the BMP (a rare name in CJK Extension B), CR LF as one break.
+        doc.tables()[0].cell(4, 3)->set_text(QStringLiteral("\U00020BB7田\r\n\U0001D11E\x01"));
         EXPECT_EQ(cell->text(), QStringLiteral("行1列2\r\a"));
         ASSERT_TRUE(doc.save_as(copy));
     }
@@ -154,6 +169,7 @@ TEST_F(WordDocument, WritingKeepsParagraphAndRunPropertiesAndCellProperties)
     const word::Table t = doc.tables()[0];
     EXPECT_EQ(t.cell(1, 2)->text(), QStringLiteral("行1列2\r\a"));
     EXPECT_EQ(t.cell(4, 2)->text(), QStringLiteral(" 两\t段\v\r\a"));  // one paragraph now
+    EXPECT_EQ(t.cell(4, 3)->text(), QStringLiteral("\U00020BB7田\v\U0001D11E\r\a"));
     EXPECT_EQ(t.cell(1, 1)->text(), QStringLiteral("名称\r\a"));
 
     const pugi::xml_node tc(t.cell(1, 2)->element());
@@ -163,6 +179,49 @@ TEST_F(WordDocument, WritingKeepsParagraphAndRunPropertiesAndCellProperties)
     EXPECT_STREQ(p.child("w:pPr").child("w:jc").attribute("w:val").value(), "center");
     EXPECT_TRUE(p.child("w:r").child("w:rPr").child("w:b"));
     EXPECT_STREQ(p.child("w:r").child("w:t").text().get(), "行1列2");
+}
+
+TEST_F(WordDocument, WritingLeavesOneParagraphAfterTheCellPropertiesWithTheFirstOnesProperties)
+{
+    struct Case {
+        const char* what;
+        QString tc;
+        const char* jc;    // of the paragraph left
+        const char* bold;  // child of the run's properties: the first run's
+    };
+    const QString props = QStringLiteral("<w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/></w:tcPr>");
+    const Case cases[] = {
+        {"attributes, a bookmark and a second paragraph",
+         "<w:tc>" + props +
+             "<w:p w:rsidR=\"00AB\"><w:bookmarkStart w:id=\"0\" w:name=\"b\"/><w:pPr><w:jc w:val=\"center\"/>"
+             "</w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>x</w:t></w:r></w:p><w:p><w:r><w:t>y</w:t></w:r></w:p></w:tc>",
+         "center", "b"},
+        {"the cell's properties after the paragraph",
+         QStringLiteral("<w:tc><w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr></w:p>") + props +
+             QStringLiteral("<w:p><w:r><w:rPr><w:i/></w:rPr></w:r></w:p></w:tc>"),
+         "right", "i"},
+        {"the paragraph in a content control",
+         "<w:tc>" + props +
+             "<w:sdt><w:sdtContent><w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr><w:r><w:rPr><w:u/></w:rPr>"
+             "<w:t>x</w:t></w:r></w:p></w:sdtContent></w:sdt></w:tc>",
+         "left", "u"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        docx::package(source, docx::parts_with(docx::document_xml(docx::table(1, {k.tc}) + "<w:p/>")));
+        word::Document doc = open(source);
+        std::optional<word::Cell> cell = doc.table(1)->cell(1, 1);
+        ASSERT_TRUE(cell);
+        cell->set_text(QStringLiteral("新"));
+        EXPECT_EQ(cell->text(), QStringLiteral("新\r\a"));
+        const pugi::xml_node tc(cell->element());
+        EXPECT_EQ(child_names(tc), "tcPr p");
+        const pugi::xml_node p = tc.child("w:p");
+        EXPECT_FALSE(p.first_attribute());
+        EXPECT_EQ(child_names(p), "pPr r");
+        EXPECT_STREQ(p.child("w:pPr").child("w:jc").attribute("w:val").value(), k.jc);
+        EXPECT_EQ(child_names(p.child("w:r").child("w:rPr")), k.bold);
+    }
 }
 
 TEST_F(WordDocument, SavedCopyChangesOnlyTheMainDocument)
@@ -410,6 +469,32 @@ TEST_F(WordPictures, APictureBecomesOneMediaPartWithItsRelationshipAndContentTyp
     EXPECT_EQ(docpr_ids.size(), 2u);
 }
 
+TEST_F(WordPictures, JpegAndBmpFilesGoInAsTheyAre)
+{
+    for (const char* format : {"jpeg", "bmp"}) {
+        SCOPED_TRACE(format);
+        const QString file = dir.filePath(QStringLiteral("photo.") + QString::fromLatin1(format));
+        docx::picture(file, 16, 12, format);
+        const QString saved = dir.filePath(QStringLiteral("photo_") + QString::fromLatin1(format) + ".docx");
+        {
+            word::Document doc = open(source);
+            ASSERT_TRUE(doc.table(1)->cell(1, 3)->set_picture(file, 30, 15));
+            ASSERT_TRUE(doc.save_as(saved));
+        }
+        word::Document doc = open(saved);
+        const QString media = QStringLiteral("word/media/image1.") + QString::fromLatin1(format);
+        const word::Result<QByteArray> bytes = doc.part_bytes(media);
+        ASSERT_TRUE(bytes.ok()) << bytes.error.toStdString();
+        EXPECT_EQ(*bytes, read_all(file));
+        const pugi::xml_document types = part_xml(doc, QStringLiteral("[Content_Types].xml"));
+        EXPECT_EQ(std::string(types.select_node(("/Types/Default[@Extension='" + std::string(format) + "']").c_str())
+                                  .node()
+                                  .attribute("ContentType")
+                                  .value()),
+                  "image/" + std::string(format));
+    }
+}
+
 TEST_F(WordPictures, OtherFormatsAreStoredAsPngAndMissingRelationshipsAreCreated)
 {
     const QString ppm = dir.filePath(QStringLiteral("scan.ppm"));
@@ -522,6 +607,50 @@ TEST_F(WordPictures, PageCopiesOfPlacedPicturesShareTheirPartAndGetTheirOwnIds)
         embeds.insert(x.node().attribute("r:embed").value());
     EXPECT_EQ(ids.size(), 3u);
     EXPECT_EQ(embeds, std::set<std::string>{"rId2"});
+}
+
+TEST_F(WordPictures, DrawingIdsStayUniqueOverTheTemplatesDrawingsCopiesAndNewPictures)
+{
+    // Drawings of the template outside the tables (id 3) and in table 2 (id 7).
+    const auto drawing = [](int id) {
+        return QStringLiteral(
+                   "<w:r><w:drawing><wp:inline "
+                   "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+                   "<wp:extent cx=\"100\" cy=\"100\"/><wp:docPr id=\"%1\" name=\"logo\"/>"
+                   "</wp:inline></w:drawing></w:r>")
+            .arg(id);
+    };
+    const QString body =
+        QStringLiteral("<w:p>") + drawing(3) + QStringLiteral("</w:p>") +
+        docx::table(1, {docx::text_cell(QStringLiteral("t1"))}) + QStringLiteral("<w:p/>") +
+        docx::table(1, {QStringLiteral("<w:tc><w:p>") + drawing(7) + QStringLiteral("</w:p></w:tc>")}) +
+        QStringLiteral("<w:p/>");
+    docx::package(source, docx::parts_with(docx::document_xml(body)));
+    const QString saved = dir.filePath(QStringLiteral("ids.docx"));
+    {
+        word::Document doc = open(source);
+        const word::Table plain = *doc.table(1), with_logo = *doc.table(2);
+        doc.append_page_copy(plain);
+        doc.append_page_copy(plain);
+        // A picture placed into a table copied before: its next copies carry a drawing.
+        ASSERT_TRUE(plain.cell(1, 1)->set_picture(png, 30, 15));
+        doc.append_page_copy(plain);
+        doc.append_page_copy(with_logo);
+        ASSERT_TRUE(doc.table(3)->cell(1, 1)->set_picture(png, 30, 15));
+        doc.append_page_copy(plain);
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    const pugi::xml_document main = part_xml(doc, doc.main_part_name());
+    std::multiset<unsigned> ids;
+    for (const pugi::xpath_node& x : main.select_nodes("//wp:docPr")) ids.insert(x.node().attribute("id").as_uint());
+    // 3 and 7, the picture in table 1 and its two copies, the logo's copy, the picture in a copy.
+    EXPECT_EQ(ids.size(), 7u);
+    EXPECT_EQ(std::set<unsigned>(ids.begin(), ids.end()).size(), ids.size());
+    EXPECT_EQ(ids.count(3), 1u);
+    EXPECT_EQ(ids.count(7), 1u);
+    EXPECT_EQ(*ids.begin(), 3u);
+    EXPECT_EQ(pugi::xml_node(doc.table(1)->element()).select_node(".//wp:docPr").node().attribute("id").as_uint(), 8u);
 }
 
 TEST_F(WordDocument, MergingCellsOfARowSpansTheirColumnsAndKeepsTheirText)
