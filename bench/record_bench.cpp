@@ -9,11 +9,11 @@
 //   record_bench --open [runs]     the openings alone
 #include "app/window_registry.h"
 #include "bench_support.h"
-#include "record_open.h"
 #include "data/db_files.h"
 #include "data/record_tables.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "record_open.h"
 #include "records/record_delete.h"
 #include "records/size_input.h"
 #include "shipgen.h"

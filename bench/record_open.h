@@ -36,6 +36,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -64,9 +65,11 @@ inline long status_kib(const char* field)
     return 0;
 }
 
-// Resets the peak so that the next reading belongs to what follows.
+// Hands the heap's free memory back and resets the peak, so that the next
+// reading belongs to what follows (memory freed before is not counted as room).
 inline void reset_peak()
 {
+    malloc_trim(0);
     QFile f(QStringLiteral("/proc/self/clear_refs"));
     if (f.open(QIODevice::WriteOnly)) f.write("5");
 }
@@ -120,8 +123,9 @@ inline void add_records(db::Connection& size, const QString& drawing, int record
         std::fprintf(stderr, "record table: %s\n", qPrintable(size.error()));
         std::exit(1);
     }
-    sqlite3_stmt* st = prepare(size.handle(), QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                                                  .arg(db::quote_ident(drawing)));
+    sqlite3_stmt* st = prepare(
+        size.handle(),
+        QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(db::quote_ident(drawing)));
     const QDate last(2026, 12, 15);
     const char* looks[] = {"良", "可", "划伤"};
     for (int n = 1; n <= records; ++n) {
@@ -160,10 +164,12 @@ inline void make_drawings()
     sys = fun_ml::connect(fun_ml::system_db_path());
     exec_or_die(sys, QStringLiteral("INSERT INTO 检验表头 VALUES (1, ?, '检验员', 50, ''), (2, ?, '班次', 50, '')"),
                 {kSeries, kSeries});
-    exec_or_die(sys, QStringLiteral("INSERT INTO 检验表尾 VALUES (1, ?, '文件夹路径', 255, ''), (2, ?, '审核', 50, '')"),
+    exec_or_die(sys,
+                QStringLiteral("INSERT INTO 检验表尾 VALUES (1, ?, '文件夹路径', 255, ''), (2, ?, '审核', 50, '')"),
                 {kSeries, kSeries});
-    exec_or_die(sys, QStringLiteral("INSERT INTO 记录基础资料 VALUES (2, '新增序列', '外观', ''), (1, '外观', '良', ''), "
-                                    "(2, '外观', '可', '')"));
+    exec_or_die(sys,
+                QStringLiteral("INSERT INTO 记录基础资料 VALUES (2, '新增序列', '外观', ''), (1, '外观', '良', ''), "
+                               "(2, '外观', '可', '')"));
     db::Connection size = fun_ml::connect(fun_ml::size_db_path());
     add_drawing(sys, kWarmUp);
     add_records(size, kWarmUp, 3);
@@ -242,26 +248,27 @@ inline Figures ours(const QString& drawing, int runs)
 
 // ---- Bare -------------------------------------------------------------------
 
-// Rows held as one byte block with the end of every cell.
+// Rows held in byte blocks of 1 MiB (no block is ever copied to grow), each
+// row in one block, with the block and start of every row and the end of
+// every cell.
 class BareModel : public QAbstractTableModel {
 public:
-    QByteArray bytes;
-    std::vector<quint32> ends;  // rows × columns
+    static constexpr qsizetype kBlock = 1 << 20;
+    std::vector<QByteArray> blocks;
+    std::vector<quint32> row_block, row_start;
+    std::vector<quint32> ends;  // rows × columns, within the row's block
     std::vector<char> ticks;
     int columns = 0;
     int header = 2, items = 5;
     std::vector<entry::ItemRule> rules;
 
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() || !columns ? 0 : int(ends.size() / std::size_t(columns));
-    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(row_block.size()); }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columns; }
     QString text(int r, int c) const
     {
         const std::size_t i = std::size_t(r) * std::size_t(columns) + std::size_t(c);
-        const quint32 begin = i ? ends[i - 1] : 0;
-        return QString::fromUtf8(bytes.constData() + begin, qsizetype(ends[i] - begin));
+        const quint32 begin = c ? ends[i - 1] : row_start[std::size_t(r)];
+        return QString::fromUtf8(blocks[row_block[std::size_t(r)]].constData() + begin, qsizetype(ends[i] - begin));
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
@@ -297,19 +304,35 @@ inline double bare_open(BareModel& model, QTreeView& view, const QString& drawin
     return time_us([&] {
         const auto a = std::chrono::steady_clock::now();
         model.reset();
-        model.bytes.clear();
+        model.blocks.clear();
+        model.row_block.clear();
+        model.row_start.clear();
         model.ends.clear();
         model.ticks.clear();
         {
             db::Connection c = fun_ml::connect(fun_ml::size_db_path());
-            sqlite3_stmt* st = prepare(
-                c.handle(), QStringLiteral("SELECT * FROM %1 ORDER BY \"序号\"").arg(db::quote_ident(drawing)));
+            sqlite3_stmt* st =
+                prepare(c.handle(), QStringLiteral("SELECT * FROM %1 ORDER BY \"序号\"").arg(db::quote_ident(drawing)));
             model.columns = sqlite3_column_count(st);
+            std::vector<const char*> text(std::size_t(model.columns));
+            std::vector<int> size(std::size_t(model.columns));
             while (sqlite3_step(st) == SQLITE_ROW) {
-                for (int f = 0; f < model.columns; ++f) {
-                    model.bytes.append(reinterpret_cast<const char*>(sqlite3_column_text(st, f)),
-                                       sqlite3_column_bytes(st, f));
-                    model.ends.push_back(quint32(model.bytes.size()));
+                qsizetype need = 0;
+                for (std::size_t f = 0; f < text.size(); ++f) {
+                    text[f] = reinterpret_cast<const char*>(sqlite3_column_text(st, int(f)));
+                    size[f] = sqlite3_column_bytes(st, int(f));
+                    need += size[f];
+                }
+                if (model.blocks.empty() || model.blocks.back().size() + need > model.blocks.back().capacity()) {
+                    model.blocks.emplace_back();
+                    model.blocks.back().reserve(std::max(BareModel::kBlock, need));
+                }
+                QByteArray& block = model.blocks.back();
+                model.row_block.push_back(quint32(model.blocks.size() - 1));
+                model.row_start.push_back(quint32(block.size()));
+                for (std::size_t f = 0; f < text.size(); ++f) {
+                    block.append(text[f], size[f]);
+                    model.ends.push_back(quint32(block.size()));
                 }
                 model.ticks.push_back(0);
             }
@@ -323,12 +346,12 @@ inline double bare_open(BareModel& model, QTreeView& view, const QString& drawin
         const db::RowSet colours =
             accessfield::select_rows(sys, accessfield::keys::kColourSettings, QString(), accessfield::ReadContext());
         db::Connection c = fun_ml::connect(sys);
-        const db::RowSet looks = c.query(
-            QStringLiteral("SELECT 序号, 名称, 备注 FROM 记录基础资料 WHERE 系列 = '外观' ORDER BY 序号"));
+        const db::RowSet looks =
+            c.query(QStringLiteral("SELECT 序号, 名称, 备注 FROM 记录基础资料 WHERE 系列 = '外观' ORDER BY 序号"));
         model.rules.clear();
         for (int k = 0; k < model.items; ++k)
-            model.rules.push_back(entry::item_rule(model.header + 2 + k, colours, items,
-                                                   k == 4 ? looks : db::RowSet(), model.header));
+            model.rules.push_back(
+                entry::item_rule(model.header + 2 + k, colours, items, k == 4 ? looks : db::RowSet(), model.header));
         model.done();
         if (!view.model()) view.setModel(&model);
         QApplication::processEvents();
@@ -408,18 +431,38 @@ inline void run(const QString& self, int runs)
     make_drawings();
     db::Connection::close_idle();
     std::printf("\nopening a drawing (picker double click to the listed records), all records listed\n");
-    std::printf("%-9s %-8s %10s %10s %10s %7s %6s   %9s %9s %6s %6s\n", "records", "", "ours ms", "bare ms",
-                "read ms", "ratio", "<=2.0", "ours MiB", "bare MiB", "ratio", "<=1.5");
+    std::printf("%-9s %-8s %10s %10s %10s %7s %6s   %9s %9s %6s %6s\n", "records", "", "ours ms", "bare ms", "read ms",
+                "ratio", "<=2.0", "ours MiB", "bare MiB", "ratio", "<=1.5");
     Figures first_ours, first_bare;
     for (int n : kSizes) {
-        const int r = n >= 200000 ? std::max(2, runs / 2) : runs;
-        const Figures o = run_child(self, home, "ours", n, r);
-        const Figures b = run_child(self, home, "bare", n, r);
+        // Three children of each by turns; the median of each figure.
+        std::vector<Figures> os, bs;
+        for (int i = 0; i < 3; ++i) {
+            os.push_back(run_child(self, home, "ours", n, runs));
+            bs.push_back(run_child(self, home, "bare", n, runs));
+        }
+        const auto mid = [](const std::vector<Figures>& all) {
+            std::vector<double> first, reopen, read, peak;
+            for (const Figures& f : all) {
+                first.push_back(f.first_us);
+                reopen.push_back(f.reopen_us);
+                read.push_back(f.read_us);
+                peak.push_back(double(f.peak_kib));
+            }
+            Figures m;
+            m.first_us = median(first);
+            m.reopen_us = median(reopen);
+            m.read_us = median(read);
+            m.peak_kib = long(median(peak));
+            return m;
+        };
+        const Figures o = mid(os), b = mid(bs);
         const double mem = double(o.peak_kib) / double(std::max(1L, b.peak_kib));
         const auto line = [&](const char* what, double ours_us, double bare_us, bool memory) {
             const double ratio = ours_us / bare_us;
-            std::printf("%-9d %-8s %10.1f %10.1f %10.1f %7.2f %6s", n, what, ours_us / 1000, bare_us / 1000,
-                        memory ? b.read_us / 1000 : 0.0, ratio, ratio <= 2.0 ? "ok" : "MISSED");
+            std::printf("%-9d %-8s %10.1f %10.1f %10s %7.2f %6s", n, what, ours_us / 1000, bare_us / 1000,
+                        memory ? qPrintable(QString::number(b.read_us / 1000, 'f', 1)) : "", ratio,
+                        ratio <= 2.0 ? "ok" : "MISSED");
             if (memory)
                 std::printf("   %9.1f %9.1f %6.2f %6s", o.peak_kib / 1024.0, b.peak_kib / 1024.0, mem,
                             mem <= 1.5 ? "ok" : "MISSED");
@@ -432,11 +475,12 @@ inline void run(const QString& self, int runs)
             first_bare = b;
         } else {
             const double rows = double(n) / kSizes[0];
-            std::printf("%-9s growth over %d records for %.0f× the rows: ours %.1f×, bare %.1f× (read %.1f×), "
-                        "memory ours %.1f×, bare %.1f×\n",
-                        "", kSizes[0], rows, o.first_us / first_ours.first_us, b.first_us / first_bare.first_us,
-                        b.read_us / first_bare.read_us, double(o.peak_kib) / std::max(1L, first_ours.peak_kib),
-                        double(b.peak_kib) / std::max(1L, first_bare.peak_kib));
+            std::printf(
+                "%-9s growth over %d records for %.0f× the rows: ours %.1f×, bare %.1f× (read %.1f×), "
+                "memory ours %.1f×, bare %.1f×\n",
+                "", kSizes[0], rows, o.first_us / first_ours.first_us, b.first_us / first_bare.first_us,
+                b.read_us / first_bare.read_us, double(o.peak_kib) / std::max(1L, first_ours.peak_kib),
+                double(b.peak_kib) / std::max(1L, first_bare.peak_kib));
         }
     }
 }

@@ -474,14 +474,15 @@ int RowCursor::fieldCount() const
 QByteArrayView RowCursor::utf8(int field) const
 {
     switch (sqlite3_column_type(st_, field)) {
-    case SQLITE_NULL: return QByteArrayView();
-    case SQLITE_FLOAT:
-        decimals_[std::size_t(field)] = shortest_decimal(sqlite3_column_double(st_, field)).toUtf8();
-        return QByteArrayView(decimals_[std::size_t(field)]);
-    default: {
-        auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, field));
-        return QByteArrayView(p, sqlite3_column_bytes(st_, field));
-    }
+        case SQLITE_NULL:
+            return QByteArrayView();
+        case SQLITE_FLOAT:
+            decimals_[std::size_t(field)] = shortest_decimal(sqlite3_column_double(st_, field)).toUtf8();
+            return QByteArrayView(decimals_[std::size_t(field)]);
+        default: {
+            auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, field));
+            return QByteArrayView(p, sqlite3_column_bytes(st_, field));
+        }
     }
 }
 

@@ -168,7 +168,8 @@ int Model::rule_colour(int r, int column) const
     if (column < 0 || std::size_t(column) >= rules_.size() || !rules_[std::size_t(column)]) return saving::kBlack;
     const QByteArrayView cell = utf8(r, column);
     if (two_dashes(cell)) return saving::kBlack;
-    const std::optional<entry::Classified> c = entry::classify_value(QString::fromUtf8(cell), *rules_[std::size_t(column)]);
+    const std::optional<entry::Classified> c =
+        entry::classify_value(QString::fromUtf8(cell), *rules_[std::size_t(column)]);
     return c ? c->colour : saving::kBlack;
 }
 

@@ -267,7 +267,8 @@ TEST(Connection, RecordsHandedOverOneByOneReadAsAQueryReadsThem)
     Scratch s;
     auto c = s.open(db::Connection::Mode::Create);
     ASSERT_TRUE(c.exec(QStringLiteral("CREATE TABLE t (a INTEGER, b TEXT, c DOUBLE, d DOUBLE)")));
-    ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO t VALUES (1, '轴 ', 2.0, 1.5), (NULL, NULL, NULL, 0.1), (3, '', 1e20, -2)")));
+    ASSERT_TRUE(c.exec(
+        QStringLiteral("INSERT INTO t VALUES (1, '轴 ', 2.0, 1.5), (NULL, NULL, NULL, 0.1), (3, '', 1e20, -2)")));
     const QString select = QStringLiteral("SELECT * FROM t WHERE a IS NULL OR a >= ? ORDER BY rowid");
     const db::RowSet rows = c.query(select, {1});
     std::vector<QStringList> seen;
@@ -278,7 +279,8 @@ TEST(Connection, RecordsHandedOverOneByOneReadAsAQueryReadsThem)
     }));
     ASSERT_EQ(int(seen.size()), rows.recordCount());
     for (int r = 0; r < rows.recordCount(); ++r)
-        for (int f = 0; f < rows.fieldCount(); ++f) EXPECT_EQ(seen[std::size_t(r)][f], rows.text(f, r)) << r << "," << f;
+        for (int f = 0; f < rows.fieldCount(); ++f)
+            EXPECT_EQ(seen[std::size_t(r)][f], rows.text(f, r)) << r << "," << f;
     EXPECT_FALSE(c.read_rows(QStringLiteral("SELECT * FROM missing"), {}, [](const db::RowCursor&) {}));
     EXPECT_FALSE(c.error().isEmpty());
 }
@@ -291,8 +293,9 @@ TEST(Connection, ABigTableReadAgainComesFromThePageCache)
     {
         auto c = s.open(db::Connection::Mode::Create);
         ASSERT_TRUE(c.exec(QStringLiteral("CREATE TABLE t (a INTEGER, b TEXT)")));
-        ASSERT_TRUE(c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
-                                          "INSERT INTO t SELECT i, printf('%0200d', i) FROM n")));
+        ASSERT_TRUE(
+            c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                                  "INSERT INTO t SELECT i, printf('%0200d', i) FROM n")));
         c.close();
     }
     auto c = s.open();

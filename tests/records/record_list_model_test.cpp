@@ -1,9 +1,9 @@
 // The record list's model: the records read once into it, colours worked out
 // when a cell is shown, and the edits the saver, the search and the delete make.
 #include "records/record_list_model.h"
-#include "records/size_input.h"
 #include "inspection/colours.h"
 #include "platform/dialogs.h"
+#include "records/size_input.h"
 #include "support/drawing_fixture.h"
 #include "support/shell_builder.h"
 
@@ -23,7 +23,8 @@ protected:
     {
         fixture::build(home);
         shell = test_shell::at(QStringLiteral("数据记录"), QStringLiteral("检验记录"));
-        test_shell::open_drawing(shell, QStringLiteral("S1"), QStringLiteral("零件号"), QStringLiteral("A1"), {2, 3, 2});
+        test_shell::open_drawing(shell, QStringLiteral("S1"), QStringLiteral("零件号"), QStringLiteral("A1"),
+                                 {2, 3, 2});
         list.set_captions(kColumns);
     }
     void TearDown() override { wallclock::set_now(QDateTime()); }
@@ -109,8 +110,8 @@ TEST_F(RecordList, SavedLinesKeepTheirColoursAndDeletesKeepTicksWithTheirLines)
     changed.texts = QStringList{"2", fixture::today_text(), "张三", "夜"};
     changed.colours = {0, 0, 0, 5};
     list.replace_line(1, changed);
-    EXPECT_EQ(list.texts(1), (QStringList{"2", fixture::today_text(), "张三", "夜", "10.11", "19.85", "划伤",
-                                          "records/2", "李审"}));
+    EXPECT_EQ(list.texts(1),
+              (QStringList{"2", fixture::today_text(), "张三", "夜", "10.11", "19.85", "划伤", "records/2", "李审"}));
     EXPECT_EQ(list.colour(1, 3), 5);
     EXPECT_EQ(list.colour(1, 5), 456);
 

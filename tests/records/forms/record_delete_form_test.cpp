@@ -11,10 +11,10 @@
 #include "support/gui_app.h"
 #include "support/login.h"
 
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QItemSelectionModel>
 #include <QTreeView>
 #include <QTreeWidget>
 
