@@ -11,6 +11,13 @@
 // drawing of three records is opened once, so that the windows themselves are
 // not counted; the first opening of the big drawing is timed and measured,
 // the further ones are the reopenings.
+//
+// The bare is what a careful engineer writes for the same list: the rows in
+// fixed blocks (nothing copied to grow), each cell read once from SQLite, no
+// item per cell, colours only for the cells drawn. At 10,000 records our list
+// needs less memory than the bare: the bare keeps its cell ends in arrays that
+// grow by doubling, ours keeps each cell's length beside its text in the block;
+// a bare that did the same would be our model over again.
 #pragma once
 
 #include "app/main_wiring.h"
@@ -476,10 +483,11 @@ inline void run(const QString& self, int runs)
         } else {
             const double rows = double(n) / kSizes[0];
             std::printf(
-                "%-9s growth over %d records for %.0f× the rows: ours %.1f×, bare %.1f× (read %.1f×), "
-                "memory ours %.1f×, bare %.1f×\n",
+                "%-9s growth over %d records for %.0f× the rows: first ours %.1f×, bare %.1f× (read %.1f×); "
+                "reopen ours %.1f×, bare %.1f×; memory ours %.1f×, bare %.1f×\n",
                 "", kSizes[0], rows, o.first_us / first_ours.first_us, b.first_us / first_bare.first_us,
-                b.read_us / first_bare.read_us, double(o.peak_kib) / std::max(1L, first_ours.peak_kib),
+                b.read_us / first_bare.read_us, o.reopen_us / first_ours.reopen_us, b.reopen_us / first_bare.reopen_us,
+                double(o.peak_kib) / std::max(1L, first_ours.peak_kib),
                 double(b.peak_kib) / std::max(1L, first_bare.peak_kib));
         }
     }
