@@ -7,6 +7,7 @@
 //
 //   record_bench [runs]
 //   record_bench --open [runs]     the openings alone
+//   RECORD_BENCH_KEEP=1 keeps the program folder of the run (for a profiler on one child)
 #include "app/window_registry.h"
 #include "bench_support.h"
 #include "data/db_files.h"
