@@ -2,15 +2,19 @@
 // day of 10,000, deleted from the last up with the audit lock looked at and
 // every later piece of the day closed up, beside the same statements run on
 // one already-open connection in one transaction with bare prepared statements.
-// The table is put back before every run, outside the timing.
+// The table is put back before every run, outside the timing. Then the
+// opening of big drawings beside its bare work (record_open.h).
 //
 //   record_bench [runs]
+//   record_bench --open [runs]     the openings alone
+//   RECORD_BENCH_KEEP=1 keeps the program folder of the run (for a profiler on one child)
 #include "app/window_registry.h"
 #include "bench_support.h"
 #include "data/db_files.h"
 #include "data/record_tables.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
+#include "record_open.h"
 #include "records/record_delete.h"
 #include "records/size_input.h"
 #include "shipgen.h"
@@ -96,15 +100,26 @@ void bare_delete(sqlite3* db, sqlite3_stmt* audited, sqlite3_stmt* present, sqli
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "--open-child") == 0) {
+        QApplication gui(argc, argv);
+        return record_open::child(argc, argv);
+    }
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 7;
+    const bool open_only = argc > 1 && qstrcmp(argv[1], "--open") == 0;
+    const int runs_arg = open_only ? 2 : 1;
+    const int runs = argc > runs_arg ? std::max(3, atoi(argv[runs_arg])) : 7;
     QTemporaryDir dir;
+    dir.setAutoRemove(!qEnvironmentVariableIsSet("RECORD_BENCH_KEEP"));
     const shipgen::Result made = shipgen::create_databases(dir.path());
     if (!made.ok) {
         std::fprintf(stderr, "databases: %s\n", qPrintable(made.error));
         return 1;
     }
     qputenv("QUENVOR_HOME", dir.path().toLocal8Bit());
+    if (open_only) {
+        record_open::run(QCoreApplication::applicationFilePath(), std::clamp(runs, 3, 5));
+        return 0;
+    }
     window_registry::register_window_rules();
     db::Connection open = fun_ml::connect(fun_ml::size_db_path());
     make_table(open);
@@ -152,5 +167,7 @@ int main(int argc, char** argv)
         return 1;
     }
     report("delete 1,000 ticked of a 10,000-record day", t, 1.5);
+
+    record_open::run(QCoreApplication::applicationFilePath(), std::clamp(runs, 3, 5));
     return 0;
 }

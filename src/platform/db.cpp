@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -300,7 +301,13 @@ Connection Connection::open(const QString& path, const QString& hex_key, Mode mo
     }
     sqlite3_busy_timeout(h->db, 5000);
     // Reading the schema proves the key; it is needed by the first statement anyway.
-    rc = sqlite3_exec(h->db, "SELECT count(*) FROM sqlite_master; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    // Every page that leaves the cache is decrypted again when it is read next,
+    // so the cache holds a big record table whole (64 MiB, taken only as pages
+    // are read): a second read of the same table costs no decryption, where
+    // SQLite's 2 MiB would decrypt every page of a table of 50,000 records on
+    // every read, once it no longer fits.
+    rc = sqlite3_exec(h->db, "SELECT count(*) FROM sqlite_master; PRAGMA synchronous=FULL; PRAGMA cache_size=-65536",
+                      nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail("open");
     h->path = path;
     h->key = hex_key;
@@ -455,6 +462,42 @@ RowSet Connection::query(const QString& sql, const std::vector<Value>& params)
     }
     finish(st);
     return rs;
+}
+
+RowCursor::RowCursor(sqlite3_stmt* st) : st_(st), decimals_(std::size_t(std::max(0, sqlite3_column_count(st)))) {}
+
+int RowCursor::fieldCount() const
+{
+    return int(decimals_.size());
+}
+
+QByteArrayView RowCursor::utf8(int field) const
+{
+    switch (sqlite3_column_type(st_, field)) {
+        case SQLITE_NULL:
+            return QByteArrayView();
+        case SQLITE_FLOAT:
+            decimals_[std::size_t(field)] = shortest_decimal(sqlite3_column_double(st_, field)).toUtf8();
+            return QByteArrayView(decimals_[std::size_t(field)]);
+        default: {
+            auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, field));
+            return QByteArrayView(p, sqlite3_column_bytes(st_, field));
+        }
+    }
+}
+
+bool Connection::read_rows(const QString& sql, const std::vector<Value>& params,
+                           const std::function<void(const RowCursor&)>& record)
+{
+    sqlite3_stmt* st = prepare(sql, params);
+    if (!st) return false;
+    const RowCursor cursor(st);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) record(cursor);
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok) setError(QStringLiteral("step"));
+    finish(st);
+    return ok;
 }
 
 bool Connection::exec(const QString& sql, const std::vector<Value>& params)

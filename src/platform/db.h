@@ -9,7 +9,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QByteArrayView>
+
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -83,6 +86,21 @@ private:
     QString error_;
 };
 
+// One record of a read that hands its records over one by one (Connection::read_rows).
+class RowCursor {
+public:
+    int fieldCount() const;
+    // The field's text in UTF-8, as Value::toString gives it (Null: empty);
+    // valid until the cursor moves on to the next record.
+    QByteArrayView utf8(int field) const;
+
+private:
+    friend class Connection;
+    explicit RowCursor(sqlite3_stmt* st);
+    sqlite3_stmt* st_;
+    mutable std::vector<QByteArray> decimals_;  // per field: a double written out
+};
+
 enum class JetType { Integer, Counter, Text, Memo, DateTime, Bit, Double };
 
 struct ColumnDef {
@@ -129,6 +147,10 @@ public:
 
     // Reads every record at once. Values are bound, never spliced into the text.
     RowSet query(const QString& sql, const std::vector<Value>& params = {});
+    // Reads the records one by one, without holding them: `record` sees each in
+    // turn. False and error() on failure (the records seen until then stay seen).
+    bool read_rows(const QString& sql, const std::vector<Value>& params,
+                   const std::function<void(const RowCursor&)>& record);
     // Runs one statement; false and error() on failure.
     bool exec(const QString& sql, const std::vector<Value>& params = {});
     // Runs several statements separated by ";" (no parameters).

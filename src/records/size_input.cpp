@@ -32,11 +32,13 @@ namespace {
 
 constexpr int kProcessNumberField = 4;  // 检验序号: present in every row, never seen
 
-QString date_text(const db::Value& v)
+// A stored date shown as yyyy-mm-dd: a text that begins with a date keeps
+// only the date; any other text stays as it is.
+QByteArrayView date_cell(QByteArrayView v)
 {
-    const QString text = v.toString();
-    const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
-    return d.isValid() ? d.toString(Qt::ISODate) : text;
+    if (v.size() <= 10) return v;
+    const QDate d = QDate::fromString(QString::fromLatin1(v.first(10)), Qt::ISODate);
+    return d.isValid() ? v.first(10) : v;
 }
 
 db::RowSet item_rows(const ShellState& shell)
@@ -126,53 +128,66 @@ int coulour_change(const QString& value, int column, const db::RowSet& item_rows
     return c ? c->colour : saving::kBlack;
 }
 
-std::vector<saving::ListRow> inputdata(const ShellState& shell, const QStringList& captions,
-                                       const ValueListReader& value_lists)
+void fill_records(record_list::Model& list, const ShellState& shell, const QStringList& captions,
+                  const ValueListReader& value_lists)
 {
-    std::vector<saving::ListRow> out;
+    list.begin_fill();
     const QString drawing = fun_ml::status_panel_value(shell.drawing_panel());
     if (!drawing.isEmpty()) {
-        db::RowSet records;
-        {
-            db::Connection c = fun_ml::connect(fun_ml::size_db_path());
-            if (c.isOpen()) {
-                const QString select = QStringLiteral("SELECT * FROM ") + db::quote_ident(drawing);
-                const QString order = QStringLiteral(" ORDER BY \"序号\"");
-                if (!shell.no_date_flag)
-                    records = c.query(select + QStringLiteral(" WHERE \"日期\" = ?") + order,
-                                      {wallclock::today().toString(Qt::ISODate)});
-                else
-                    records = c.query(select + order);
-            }
-        }
-        out.reserve(std::size_t(records.recordCount()));
-        for (int r = 0; r < records.recordCount(); ++r) {
-            saving::ListRow line;
-            line.texts.reserve(records.fieldCount());
-            for (int f = 0; f < records.fieldCount(); ++f)
-                line.texts << (f == 1 ? date_text(records.at(f, r)) : records.text(f, r));
-            line.colours.assign(std::size_t(line.texts.size()), saving::kBlack);
-            out.push_back(line);
+        db::Connection c = fun_ml::connect(fun_ml::size_db_path());
+        if (c.isOpen()) {
+            const QString select = QStringLiteral("SELECT * FROM ") + db::quote_ident(drawing);
+            const QString order = QStringLiteral(" ORDER BY \"序号\"");
+            std::vector<QByteArrayView> cells;
+            const auto add = [&list, &cells](const db::RowCursor& record) {
+                const int n = record.fieldCount();
+                cells.resize(std::size_t(n));
+                for (int f = 0; f < n; ++f) cells[std::size_t(f)] = record.utf8(f);
+                if (n > 1) cells[1] = date_cell(cells[1]);
+                list.add_line(cells.data(), n);
+            };
+            if (!shell.no_date_flag)
+                c.read_rows(select + QStringLiteral(" WHERE \"日期\" = ?") + order,
+                            {wallclock::today().toString(Qt::ISODate)}, add);
+            else
+                c.read_rows(select + order, {}, add);
         }
     }
+    list.end_fill();
 
     // The item and colour rows are read once for the whole list, each value
-    // list and each item's rule once per column; the colouring goes column by column.
+    // list and each item's rule once per column.
     const db::RowSet items = item_rows(shell);
     const db::RowSet colours = colour_rows();
     const int a = shell.column_counts.header, b = shell.column_counts.items;
+    std::vector<std::pair<int, entry::ItemRule>> rules;
     for (int col = a + 2; col <= a + b + 1; ++col) {
         const int cell = col - 2;
-        if (cell >= captions.size()) break;
-        const entry::ItemRule rule = entry::item_rule(col, colours, items, value_list_for(captions[cell], value_lists),
-                                                      shell.column_counts.header);
-        for (int r = int(out.size()) - 1; r >= 0; --r) {
-            saving::ListRow& line = out[std::size_t(r)];
-            if (col >= line.texts.size()) continue;
-            const std::optional<entry::Classified> c = entry::classify_value(line.texts[col], rule);
-            line.colours[std::size_t(col)] = c ? c->colour : saving::kBlack;
+        if (cell >= captions.size() || col >= list.columnCount()) break;
+        entry::ItemRule rule = entry::item_rule(col, colours, items, value_list_for(captions[cell], value_lists),
+                                                shell.column_counts.header);
+        // A value of three parts or more is told about once, as the listing meets it.
+        for (int r = list.line_count() - 1; r >= 0; --r) {
+            const QByteArrayView v = list.utf8(r, col);
+            const qsizetype first = v.indexOf('-');
+            if (first >= 0 && v.indexOf('-', first + 1) >= 0) entry::classify_value(QString::fromUtf8(v), rule);
         }
+        rules.emplace_back(col, std::move(rule));
     }
+    list.set_rules(std::move(rules));
+}
+
+std::vector<saving::ListRow> inputdata(const ShellState& shell, const QStringList& captions,
+                                       const ValueListReader& value_lists)
+{
+    record_list::Model list;
+    const std::optional<accessfield::FieldList> fields =
+        accessfield::table_field_list(fun_ml::size_db_path(), fun_ml::status_panel_value(shell.drawing_panel()));
+    list.set_captions(fields ? fields->names : QStringList());
+    fill_records(list, shell, captions, value_lists);
+    std::vector<saving::ListRow> out;
+    out.reserve(std::size_t(list.line_count()));
+    for (int r = 0; r < list.line_count(); ++r) out.push_back(list.line(r));
     return out;
 }
 

@@ -9,6 +9,7 @@
 #include "mainwindow/layout_engine.h"
 #include "mainwindow/list_helpers.h"
 #include "platform/db.h"
+#include "records/record_list_model.h"
 #include "shell/save_context.h"
 #include "shell/shell_state.h"
 
@@ -56,9 +57,17 @@ std::optional<QString> value_list_name(const QString& caption);
 int coulour_change(const QString& value, int column, const db::RowSet& item_rows, const db::RowSet& colour_rows,
                    const db::RowSet& value_list, const ShellState& shell);
 
-// The records of the open drawing (today's only while the no-date flag is
-// "0"), in 序号 order: 序号, 日期 as yyyy-mm-dd, the other fields; every item
-// cell with its class colour. captions are the entry captions of the layout.
+// Refills the record list with the records of the open drawing (today's only
+// while the no-date flag is "0"), in 序号 order: 序号, 日期 as yyyy-mm-dd, the
+// other fields, read once into the list; then gives each item column its
+// colour rule (a cell takes its class colour when it is shown) and tells the
+// user of every item cell holding more than two "-"-separated parts, column by
+// column, the rows from the last up. captions are the entry captions of the
+// layout. A failed read keeps the records read until then.
+void fill_records(record_list::Model& list, const ShellState& shell, const QStringList& captions,
+                  const ValueListReader& value_lists);
+
+// The same records as lines, every item cell with its class colour.
 std::vector<saving::ListRow> inputdata(const ShellState& shell, const QStringList& captions,
                                        const ValueListReader& value_lists);
 

@@ -1,4 +1,7 @@
+#define SQLITE_HAS_CODEC 1
 #include "platform/db.h"
+
+#include <sqlcipher/sqlite3.h>
 
 #include <QTemporaryDir>
 
@@ -257,6 +260,61 @@ TEST(Connection, ReusedConnectionsSeeReplacedFilesAndCarryNoTransaction)
     make(other, 7);
     ASSERT_EQ(::rename(other.toLocal8Bit().constData(), s.path.toLocal8Bit().constData()), 0);
     EXPECT_EQ(s.open().query(QStringLiteral("SELECT a FROM t")).text(0, 0), QStringLiteral("7"));
+}
+
+TEST(Connection, RecordsHandedOverOneByOneReadAsAQueryReadsThem)
+{
+    Scratch s;
+    auto c = s.open(db::Connection::Mode::Create);
+    ASSERT_TRUE(c.exec(QStringLiteral("CREATE TABLE t (a INTEGER, b TEXT, c DOUBLE, d DOUBLE)")));
+    ASSERT_TRUE(c.exec(
+        QStringLiteral("INSERT INTO t VALUES (1, '轴 ', 2.0, 1.5), (NULL, NULL, NULL, 0.1), (3, '', 1e20, -2)")));
+    const QString select = QStringLiteral("SELECT * FROM t WHERE a IS NULL OR a >= ? ORDER BY rowid");
+    const db::RowSet rows = c.query(select, {1});
+    std::vector<QStringList> seen;
+    ASSERT_TRUE(c.read_rows(select, {1}, [&seen](const db::RowCursor& r) {
+        QStringList line;
+        for (int f = 0; f < r.fieldCount(); ++f) line << QString::fromUtf8(r.utf8(f));  // every field before the copy
+        seen.push_back(line);
+    }));
+    ASSERT_EQ(int(seen.size()), rows.recordCount());
+    for (int r = 0; r < rows.recordCount(); ++r)
+        for (int f = 0; f < rows.fieldCount(); ++f)
+            EXPECT_EQ(seen[std::size_t(r)][f], rows.text(f, r)) << r << "," << f;
+    EXPECT_FALSE(c.read_rows(QStringLiteral("SELECT * FROM missing"), {}, [](const db::RowCursor&) {}));
+    EXPECT_FALSE(c.error().isEmpty());
+}
+
+// Pages that drop out of the page cache are decrypted again on the next read:
+// a table of some megabytes read twice is decrypted once.
+TEST(Connection, ABigTableReadAgainComesFromThePageCache)
+{
+    Scratch s;
+    {
+        auto c = s.open(db::Connection::Mode::Create);
+        ASSERT_TRUE(c.exec(QStringLiteral("CREATE TABLE t (a INTEGER, b TEXT)")));
+        ASSERT_TRUE(
+            c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                                  "INSERT INTO t SELECT i, printf('%0200d', i) FROM n")));
+        c.close();
+    }
+    auto c = s.open();
+    ASSERT_TRUE(c.isOpen());
+    const auto misses = [&c] {
+        int now = 0, high = 0;
+        sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_MISS, &now, &high, 1);
+        return now;
+    };
+    const auto read_all = [&c] {
+        int n = 0;
+        EXPECT_TRUE(c.read_rows(QStringLiteral("SELECT * FROM t"), {}, [&n](const db::RowCursor&) { ++n; }));
+        return n;
+    };
+    misses();
+    ASSERT_EQ(read_all(), 30000);
+    EXPECT_GT(misses(), 1000) << "the first read decrypts the table's pages";
+    ASSERT_EQ(read_all(), 30000);
+    EXPECT_EQ(misses(), 0) << "the second read finds them in the cache";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -32,6 +33,7 @@
 #include <QRadioButton>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace {
@@ -180,11 +182,14 @@ Frm_size_input::Frm_size_input(ShellApi& main, QWidget* parent) : QWidget(parent
     shape1_ = list_helpers::new_shape(this, "Shape1");
     shape2_ = list_helpers::new_shape(this, "Shape2");
 
-    list1_ = new QTreeWidget(this);
+    // The record list is a view over its lines, which can be many; the process list is short.
+    list1_ = new QTreeView(this);
     list1_->setObjectName(QStringLiteral("ListView1"));
+    records_ = new record_list::Model(list1_);
+    list1_->setModel(records_);
     list2_ = new QTreeWidget(this);
     list2_->setObjectName(QStringLiteral("ListView2"));
-    for (QTreeWidget* list : {list1_, list2_}) {
+    for (QTreeView* list : {list1_, static_cast<QTreeView*>(list2_)}) {
         list->setRootIsDecorated(false);
         list->setSelectionBehavior(QAbstractItemView::SelectRows);
         list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -194,8 +199,8 @@ Frm_size_input::Frm_size_input(ShellApi& main, QWidget* parent) : QWidget(parent
         list->header()->setSectionsMovable(false);
         list->header()->setStretchLastSection(false);
     }
-    connect(list1_, &QTreeWidget::itemClicked, this, [this] { ListView1_Click(); });
-    connect(list1_, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1_DblClick(); });
+    connect(list1_, &QTreeView::clicked, this, [this] { ListView1_Click(); });
+    connect(list1_, &QTreeView::doubleClicked, this, [this] { ListView1_DblClick(); });
     connect(list2_, &QTreeWidget::itemClicked, this, [this] { ListView2_Click(); });
 
     picture1_ = new QWidget(this);
@@ -235,8 +240,7 @@ Frm_size_input::~Frm_size_input() = default;
 void Frm_size_input::Form_Load()
 {
     ShellState& shell = main_.shell();
-    list1_->clear();
-    list1_->setColumnCount(0);
+    records_->set_captions({});
     list_helpers::listview_header_flat(list1_);
     shell.mode = EntryMode::Add;
 
@@ -267,10 +271,9 @@ QStringList Frm_size_input::entry_captions() const
     return captions;
 }
 
-QTreeWidgetItem* Frm_size_input::make_item(const saving::ListRow& row, QTreeWidget* list) const
+QTreeWidgetItem* Frm_size_input::make_item(const saving::ListRow& row) const
 {
     auto* item = new QTreeWidgetItem(row.texts);
-    if (list == list1_) item->setCheckState(0, Qt::Unchecked);
     for (int c = 0; c < row.texts.size(); ++c)
         if (row.colour(c) != saving::kBlack) item->setForeground(c, entry::colour_of_number(row.colour(c)));
     return item;
@@ -280,14 +283,14 @@ void Frm_size_input::fill(QTreeWidget* list, const std::vector<saving::ListRow>&
 {
     list->clear();
     QList<QTreeWidgetItem*> items;
-    for (const saving::ListRow& r : rows) items << make_item(r, list);
+    for (const saving::ListRow& r : rows) items << make_item(r);
     list->addTopLevelItems(items);
 }
 
 void Frm_size_input::inputdata()
 {
-    if (list1_->columnCount() == 0) return;
-    fill(list1_, size_input::inputdata(main_.shell(), entry_captions(), value_lists_));
+    if (records_->columnCount() == 0) return;
+    size_input::fill_records(*records_, main_.shell(), entry_captions(), value_lists_);
     ++record_fills_;
     records_listed_ = true;
 }
@@ -295,10 +298,9 @@ void Frm_size_input::inputdata()
 void Frm_size_input::coulour_change(const QString& value, int row, int column, const db::RowSet& item_rows,
                                     const db::RowSet& colour_rows, const db::RowSet& value_list)
 {
-    QTreeWidgetItem* item = list1_->topLevelItem(row - 1);
-    if (!item || column < 0 || column >= list1_->columnCount()) return;
+    if (row < 1 || row > records_->line_count() || column < 0 || column >= records_->columnCount()) return;
     const int colour = size_input::coulour_change(value, column, item_rows, colour_rows, value_list, main_.shell());
-    item->setForeground(column, colour == saving::kBlack ? QBrush() : QBrush(entry::colour_of_number(colour)));
+    records_->set_colour(row - 1, column, colour);
 }
 
 void Frm_size_input::open_drawing(const drawing_open::Opening& o)
@@ -337,7 +339,7 @@ void Frm_size_input::xuncheck_records()
 
 void Frm_size_input::append_process_row(const saving::ListRow& row)
 {
-    list2_->addTopLevelItem(make_item(row, list2_));
+    list2_->addTopLevelItem(make_item(row));
 }
 
 int Frm_size_input::process_row_count() const
@@ -352,35 +354,37 @@ void Frm_size_input::textcolourchange()
 
 void Frm_size_input::set_record_columns(const std::vector<mod_mdimain_set::ListColumn>& columns)
 {
-    list1_->clear();
-    list1_->setColumnCount(0);
-    list_helpers::add_list_columns(list1_, columns);
+    QStringList captions;
+    for (const mod_mdimain_set::ListColumn& c : columns) captions << c.caption;
+    records_->set_captions(captions);
+    list1_->header()->setMinimumSectionSize(0);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        list1_->header()->resizeSection(int(i), list_helpers::to_pixels(columns[i].width));
     records_listed_ = false;
 }
 
 void Frm_size_input::add_record_row(const saving::ListRow& row)
 {
-    list1_->addTopLevelItem(make_item(row, list1_));
+    records_->append_line(row);
+}
+
+int Frm_size_input::last_selected_record() const
+{
+    int last = -1;
+    for (const QItemSelectionRange& range : list1_->selectionModel()->selection())
+        last = std::max(last, range.bottom());
+    return last < records_->line_count() ? last : -1;
 }
 
 void Frm_size_input::replace_selected_row(const saving::ListRow& row)
 {
-    const QList<QTreeWidgetItem*> selected = list1_->selectedItems();
-    if (selected.isEmpty()) return;
-    QTreeWidgetItem* item = selected.last();
-    for (int c = 0; c < row.texts.size() && c < list1_->columnCount(); ++c) {
-        item->setText(c, row.texts[c]);
-        item->setForeground(
-            c, row.colour(c) == saving::kBlack ? QBrush() : QBrush(entry::colour_of_number(row.colour(c))));
-    }
+    const int r = last_selected_record();
+    if (r >= 0) records_->replace_line(r, row);
 }
 
 int Frm_size_input::cell_colour(int row, int column) const
 {
-    const QTreeWidgetItem* item = list1_->topLevelItem(row);
-    if (!item) return 0;
-    const QBrush b = item->foreground(column);
-    return b.style() == Qt::NoBrush ? 0 : entry::number_of_colour(b.color());
+    return records_->colour(row, column);
 }
 
 void Frm_size_input::apply_saved(const saving::SaveOutcome& outcome)
@@ -391,26 +395,15 @@ void Frm_size_input::apply_saved(const saving::SaveOutcome& outcome)
 
 saving::ListRow Frm_size_input::record_line(int r) const
 {
-    saving::ListRow line;
-    const QTreeWidgetItem* item = list1_->topLevelItem(r);
-    for (int c = 0; item && c < list1_->columnCount(); ++c) {
-        line.texts << item->text(c);
-        line.colours.push_back(cell_colour(r, c));
-    }
-    return line;
+    return records_->line(r);
 }
 
 saving::WindowView Frm_size_input::record_view() const
 {
     saving::WindowView v;
-    v.row_count = list1_->topLevelItemCount();
-    v.column_count = list1_->columnCount();
-    for (int r = v.row_count - 1; r >= 0; --r) {
-        const QTreeWidgetItem* item = list1_->topLevelItem(r);
-        if (!item->isSelected()) continue;
-        v.selected = record_line(r);
-        break;
-    }
+    v.row_count = records_->line_count();
+    v.column_count = records_->columnCount();
+    if (const int r = last_selected_record(); r >= 0) v.selected = record_line(r);
     v.missing_items = main_.missing_items_warning();
     return v;
 }
@@ -489,7 +482,11 @@ void Frm_size_input::Option1_Click(int index)
 void Frm_size_input::Commdel_Click()
 {
     ShellState& shell = main_.shell();
-    QTreeWidget* list = shell.sub_page == size_input::kProcessPage ? list2_ : list1_;
+    if (shell.sub_page != size_input::kProcessPage) {
+        delete_records();
+        return;
+    }
+    QTreeWidget* list = list2_;
     record_delete::ListState state;
     state.delete_mode = selected_mode() == 3;
     state.audit_offered = Option1(4)->isEnabled();
@@ -512,23 +509,44 @@ void Frm_size_input::Commdel_Click()
     if (out.focus_list) list->setFocus();
 }
 
+void Frm_size_input::delete_records()
+{
+    ShellState& shell = main_.shell();
+    record_delete::ListState state;
+    state.delete_mode = selected_mode() == 3;
+    state.audit_offered = Option1(4)->isEnabled();
+    const int lines = records_->line_count();
+    state.lines.reserve(std::size_t(lines));
+    state.ticked.reserve(std::size_t(lines));
+    for (int r = 0; r < lines; ++r) {
+        state.lines.push_back(records_->texts(r));
+        state.ticked.push_back(records_->ticked(r));
+    }
+    const record_delete::Outcome out = record_delete::Commdel_Click(shell, state);
+    main_.refresh_status_bar();
+    if (out.kind == record_delete::Outcome::Ran) {
+        records_->remove_lines(out.removed);
+        for (int r = 0; r < records_->line_count() && r < int(out.lines.size()); ++r)
+            records_->set_text(r, 0, out.lines[std::size_t(r)].value(0));
+        list1_->clearSelection();
+        if (out.select_first && records_->line_count() > 0) list1_->setCurrentIndex(records_->index(0, 0));
+    }
+    if (out.focus_list) list1_->setFocus();
+}
+
 void Frm_size_input::ListView1_Click()
 {
     const int mode = selected_mode();
     if (mode != 2 && mode != 4) return;
     ShellState& shell = main_.shell();
-    if (list1_->topLevelItemCount() == 0) {
+    if (records_->line_count() == 0) {
         dialogs::notice(QStringLiteral("没有记录可修改"), dialogs::None, 1500);
         return;
     }
     std::optional<QStringList> values;
-    for (int r = list1_->topLevelItemCount() - 1; r >= 0; --r) {
-        const QTreeWidgetItem* item = list1_->topLevelItem(r);
-        if (!item->isSelected()) continue;
-        values =
-            size_input::picked_record(fun_ml::status_panel_value(shell.drawing_panel()), item->text(0), item->text(1));
-        break;
-    }
+    if (const int r = last_selected_record(); r >= 0)
+        values = size_input::picked_record(fun_ml::status_panel_value(shell.drawing_panel()), records_->text(r, 0),
+                                           records_->text(r, 1));
     if (panel_) {
         if (values) {
             size_input::load_picked_record(*panel_, shell, *values, value_lists_);
@@ -543,19 +561,19 @@ void Frm_size_input::ListView1_Click()
 void Frm_size_input::ListView1_DblClick()
 {
     if (selected_mode() != 1) return;
-    if (list1_->topLevelItemCount() == 0) {
+    if (records_->line_count() == 0) {
         dialogs::notice(QStringLiteral("没有记录"), dialogs::None, 1500);
         return;
     }
-    QStringList headers;
-    for (int c = 0; c < list1_->columnCount(); ++c) headers << list1_->headerItem()->text(c);
+    // Only selected lines can name the folder.
+    std::vector<int> selected;
+    for (const QItemSelectionRange& range : list1_->selectionModel()->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r) selected.push_back(r);
+    std::sort(selected.begin(), selected.end());
+    selected.erase(std::unique(selected.begin(), selected.end()), selected.end());
     std::vector<size_input::ListLine> lines;
-    for (int r = 0; r < list1_->topLevelItemCount(); ++r) {
-        const QTreeWidgetItem* item = list1_->topLevelItem(r);
-        size_input::ListLine line{item->isSelected(), {}};
-        for (int c = 0; c < list1_->columnCount(); ++c) line.texts << item->text(c);
-        lines.push_back(line);
-    }
+    for (int r : selected) lines.push_back({true, records_->texts(r)});
+    const QStringList& headers = records_->captions();
     const QString value = size_input::record_folder_value(headers, lines);
     if (value.isEmpty()) return;
     size_input::open_record_folder(value, [](const QUrl& url) { return QDesktopServices::openUrl(url); });
@@ -613,7 +631,7 @@ void Frm_size_input::Toolbar1_ButtonClick(int b)
 void Frm_size_input::report()
 {
     ShellState& shell = main_.shell();
-    if (list1_->topLevelItemCount() == 0) {
+    if (records_->line_count() == 0) {
         dialogs::message(QStringLiteral("没有数据"), QString(), dialogs::None);
         return;
     }
@@ -641,12 +659,11 @@ void Frm_size_input::show_busy(bool shown)
 void Frm_size_input::dataoutputword()
 {
     word_report::ListSnapshot list;
-    list.column_count = list1_->columnCount();
-    const QTreeWidgetItem* header = list1_->headerItem();
-    for (int c = 0; c < list.column_count; ++c) list.captions << header->text(c);
-    for (int r = 0; r < list1_->topLevelItemCount(); ++r) {
+    list.column_count = records_->columnCount();
+    list.captions = records_->captions();
+    for (int r = 0; r < records_->line_count(); ++r) {
         list.rows.push_back(record_line(r));
-        list.ticked.push_back(list1_->topLevelItem(r)->checkState(0) == Qt::Checked);
+        list.ticked.push_back(records_->ticked(r));
     }
     const word_report::Outcome out = word_report::dataoutputword(main_.shell(), list, entry_captions(), value_lists_,
                                                                  [this](bool shown) { show_busy(shown); });

@@ -26,6 +26,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QToolBar;
+class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -137,7 +138,9 @@ public:
     QFrame* Frame2() const { return frame2_; }
     QRadioButton* Option1(int i) const;
     QPushButton* Commdel() const { return commdel_; }
-    QTreeWidget* ListView1() const { return list1_; }
+    // The record list: a view over the lines of records().
+    QTreeView* ListView1() const { return list1_; }
+    record_list::Model* records() const { return records_; }
     QTreeWidget* ListView2() const { return list2_; }
     QWidget* Picture1() const { return picture1_; }
     QLabel* Picture4() const { return picture4_; }
@@ -164,11 +167,14 @@ private:
     void show_busy(bool shown);
     // Texts and text colours of line r of the record list.
     saving::ListRow record_line(int r) const;
+    // The last selected line of the record list, -1 for none.
+    int last_selected_record() const;
+    void delete_records();
     void ListView1_Click();
     void ListView1_DblClick();
     void ListView2_Click();
     void fill(QTreeWidget* list, const std::vector<saving::ListRow>& rows);
-    QTreeWidgetItem* make_item(const saving::ListRow& row, QTreeWidget* list) const;
+    QTreeWidgetItem* make_item(const saving::ListRow& row) const;
     QStringList entry_captions() const;
     int outer_width() const;
     int outer_height() const;
@@ -183,7 +189,8 @@ private:
     QFrame* frame2_ = nullptr;
     std::vector<QRadioButton*> options_;
     QPushButton* commdel_ = nullptr;
-    QTreeWidget* list1_ = nullptr;
+    QTreeView* list1_ = nullptr;
+    record_list::Model* records_ = nullptr;
     QTreeWidget* list2_ = nullptr;
     QWidget* picture1_ = nullptr;
     QLabel* picture4_ = nullptr;

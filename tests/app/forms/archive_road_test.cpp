@@ -158,8 +158,8 @@ TEST_F(ArchiveRoad, ADrawingFromItsArchiveRowToItsFirstColouredRecord)
     type(3, QStringLiteral("王五"));
     rec.clear();
     save();
-    ASSERT_EQ(records->ListView1()->topLevelItemCount(), 1) << rec.texts().join('|').toStdString();
-    EXPECT_EQ(records->ListView1()->topLevelItem(0)->text(3), QStringLiteral("10.2"));
+    ASSERT_EQ(records->records()->line_count(), 1) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(records->records()->text(0, 3), QStringLiteral("10.2"));
     EXPECT_NE(records->cell_colour(0, 3), 0) << "out of tolerance";
     EXPECT_EQ(records->cell_colour(0, 4), 0) << "inside its tolerance";
     EXPECT_EQ(count_in(home.size_db(), QStringLiteral("SELECT count(*) FROM ZC01 WHERE tab1 = '10.2'")), 1);

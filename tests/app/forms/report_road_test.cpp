@@ -49,10 +49,10 @@ TEST_F(ReportRoad, TickedRecordsGoIntoTheReportOfTheExportFolder)
     ASSERT_TRUE(open_drawing(*main, QStringLiteral("A1")));
     Frm_size_input* records = main->window<Frm_size_input>();
     ASSERT_NE(records, nullptr);
-    QTreeWidget* list = records->ListView1();
-    ASSERT_EQ(list->topLevelItemCount(), 3);
-    tick(list, 0);
-    tick(list, 2);
+    record_list::Model* list = records->records();
+    ASSERT_EQ(list->line_count(), 3);
+    list->setData(list->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    list->setData(list->index(2, 0), Qt::Checked, Qt::CheckStateRole);
 
     // A notice while the report is filled shows the busy panel over the list.
     struct Watch : dialogs::Recorder {

@@ -62,7 +62,7 @@ TEST(RoadWiring, MenuPickerEntryCellsAndSaveButton)
     Frm_size_input* records = main.window<Frm_size_input>();
     ASSERT_NE(records, nullptr);
     EXPECT_EQ(main.shell().window_name, QStringLiteral("数据记录"));
-    const int listed = records->ListView1()->topLevelItemCount();
+    const int listed = records->records()->line_count();
     const int logged = count_rows(home.system_db(), QStringLiteral("SELECT count(*) FROM 使用日志"));
 
     // Numbers typed through the keyboard, texts put in as an input method would;
@@ -81,9 +81,9 @@ TEST(RoadWiring, MenuPickerEntryCellsAndSaveButton)
 
     rec.clear();
     QTest::mouseClick(main.Cmd_input(), Qt::LeftButton);
-    ASSERT_EQ(records->ListView1()->topLevelItemCount(), listed + 1) << rec.texts().join('|').toStdString();
+    ASSERT_EQ(records->records()->line_count(), listed + 1) << rec.texts().join('|').toStdString();
     const int last = listed;
-    EXPECT_EQ(records->ListView1()->topLevelItem(last)->text(4), QStringLiteral("10.07"));
+    EXPECT_EQ(records->records()->text(last, 4), QStringLiteral("10.07"));
     EXPECT_EQ(records->cell_colour(last, 4), fixture::kAboveInnerUpper);
     EXPECT_EQ(count_rows(home.size_db(), QStringLiteral("SELECT count(*) FROM A1 WHERE tab1 = '10.07'")), 1);
     EXPECT_EQ(count_rows(home.system_db(), QStringLiteral("SELECT count(*) FROM 使用日志")), logged + 1);

@@ -213,7 +213,7 @@ TEST_F(PickerForm, OpeningBuildsTheColumnsOnceAndEachDrawingIsListedOnce)
     ASSERT_NE(w, nullptr) << dialogs.texts().join('|').toStdString();
     EXPECT_TRUE(dialogs.calls.empty()) << dialogs.texts().join('|').toStdString();
     EXPECT_EQ(w->record_fills(), 1) << "first opening";
-    EXPECT_EQ(w->ListView1()->topLevelItemCount(), 3);
+    EXPECT_EQ(w->records()->line_count(), 3);
     EXPECT_EQ(p.column_builds(), 1);
 
     // Opening again from any page and mode lists the drawing once more, and
@@ -230,11 +230,11 @@ TEST_F(PickerForm, OpeningBuildsTheColumnsOnceAndEachDrawingIsListedOnce)
         w->Toolbar1_ButtonClick(a.page_button);
         w->select_mode(a.mode);
         const int before = w->record_fills();
-        w->ListView1()->clear();
+        w->records()->clear();
         double_click(p, QStringLiteral("A1"));
         ASSERT_EQ(main->window<Frm_size_input>(), w) << "the open record window is refilled";
         EXPECT_EQ(w->record_fills(), before + 1);
-        EXPECT_EQ(w->ListView1()->topLevelItemCount(), 3);
+        EXPECT_EQ(w->records()->line_count(), 3);
         EXPECT_EQ(w->selected_mode(), 0);
     }
 }

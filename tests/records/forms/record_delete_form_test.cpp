@@ -11,9 +11,11 @@
 #include "support/gui_app.h"
 #include "support/login.h"
 
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -97,20 +99,21 @@ TEST_F(RecordDeleteWindow, TickedRecordsLeaveTheListOnceDeletedAndAnAuditedDaySt
     exec_sql(home.size_db(), QStringLiteral("UPDATE A1 SET 审核 = '' WHERE 序号 = 2"));
     Frm_size_input* w = open();
     ASSERT_NE(w, nullptr);
-    QTreeWidget* list = w->ListView1();
-    ASSERT_EQ(list->topLevelItemCount(), 3);
+    record_list::Model* list = w->records();
+    ASSERT_EQ(list->line_count(), 3);
     w->select_mode(3);
     EXPECT_FALSE(w->Commdel()->isHidden());
+    const auto tick = [list](int line) { list->setData(list->index(line, 0), Qt::Checked, Qt::CheckStateRole); };
 
     // Records 1 and 3 of today go; the former 2 becomes 1 and keeps its colours.
-    list->topLevelItem(0)->setCheckState(0, Qt::Checked);
-    list->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    tick(0);
+    tick(2);
     press(w);
-    ASSERT_EQ(list->topLevelItemCount(), 1);
-    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("1"));
-    EXPECT_EQ(list->topLevelItem(0)->text(4), QStringLiteral("10.11"));
+    ASSERT_EQ(list->line_count(), 1);
+    EXPECT_EQ(list->text(0, 0), QStringLiteral("1"));
+    EXPECT_EQ(list->text(0, 4), QStringLiteral("10.11"));
     EXPECT_EQ(w->cell_colour(0, 4), fixture::kAboveUpper);
-    EXPECT_TRUE(list->topLevelItem(0)->isSelected());
+    EXPECT_TRUE(w->ListView1()->selectionModel()->isRowSelected(0, QModelIndex()));
     const db::RowSet rows =
         query(home.size_db(), QStringLiteral("SELECT 序号, 日期, tab1 FROM A1 ORDER BY 日期, 序号"));
     ASSERT_EQ(rows.recordCount(), 2);
@@ -122,10 +125,10 @@ TEST_F(RecordDeleteWindow, TickedRecordsLeaveTheListOnceDeletedAndAnAuditedDaySt
 
     // Audited now, the day's last record keeps every record of the day.
     exec_sql(home.size_db(), QStringLiteral("UPDATE A1 SET 审核 = '李审'"));
-    list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    tick(0);
     dialogs.clear();
     press(w);
-    EXPECT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->line_count(), 1);
     ASSERT_EQ(dialogs.calls.size(), 2u);
     EXPECT_EQ(dialogs.calls[1].caption, QStringLiteral("不能删除数据提示"));
     EXPECT_EQ(dialogs.calls[1].text,

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ protected:
     QStringList row_texts(Frm_size_input* w, int r)
     {
         QStringList out;
-        for (int c = 0; c < w->ListView1()->columnCount(); ++c) out << w->ListView1()->topLevelItem(r)->text(c);
+        for (int c = 0; c < w->records()->columnCount(); ++c) out << w->records()->text(r, c);
         return out;
     }
 
@@ -176,9 +177,9 @@ TEST_F(RecordRoad, FromThePickerToColouredRecordsAndBack)
     EXPECT_TRUE(dialogs.calls.empty()) << dialogs.texts().join('|').toStdString();
 
     // Today's records, each item cell in its class colour.
-    ASSERT_EQ(w->ListView1()->columnCount(), 9);
-    EXPECT_EQ(w->ListView1()->headerItem()->text(4), QStringLiteral("1"));
-    ASSERT_EQ(w->ListView1()->topLevelItemCount(), 3);
+    ASSERT_EQ(w->records()->columnCount(), 9);
+    EXPECT_EQ(w->records()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("1"));
+    ASSERT_EQ(w->records()->line_count(), 3);
     EXPECT_EQ(row_texts(w, 1),
               (QStringList{"2", today_text(), "张三", "白", "10.11", "19.85", "划伤", "records/2", "李审"}));
     EXPECT_EQ(w->cell_colour(0, 4), 0);
@@ -216,12 +217,12 @@ TEST_F(RecordRoad, FromThePickerToColouredRecordsAndBack)
         return n;
     };
     EXPECT_GT(red_pixels(w->ListView1()->viewport()->grab().toImage()), 0);
-    w->ListView1()->topLevelItem(1)->setHidden(true);
-    w->ListView1()->topLevelItem(0)->setHidden(true);
+    w->ListView1()->setRowHidden(1, QModelIndex(), true);
+    w->ListView1()->setRowHidden(0, QModelIndex(), true);
     QApplication::processEvents();
     EXPECT_EQ(red_pixels(w->ListView1()->viewport()->grab().toImage()), 0) << "only the coloured cells are red";
-    w->ListView1()->topLevelItem(0)->setHidden(false);
-    w->ListView1()->topLevelItem(1)->setHidden(false);
+    w->ListView1()->setRowHidden(0, QModelIndex(), false);
+    w->ListView1()->setRowHidden(1, QModelIndex(), false);
 
     // Reopened for a drawing kept without dates: every record is listed.
     exec_sql(home.system_db(), QStringLiteral("UPDATE 检验数量 SET 不显示日期 = 1 WHERE 图号 = 'A1';"));
@@ -230,7 +231,7 @@ TEST_F(RecordRoad, FromThePickerToColouredRecordsAndBack)
     pick(again, QStringLiteral("A1"));
     EXPECT_EQ(main->window<Frm_size_input>(), w);  // the one instance, refilled
     EXPECT_TRUE(shell.no_date_flag);
-    EXPECT_EQ(w->ListView1()->topLevelItemCount(), 4);
+    EXPECT_EQ(w->records()->line_count(), 4);
     EXPECT_EQ(w->ListView1()->header()->sectionSize(1), 0);  // the date column is 1 twip
 }
 
@@ -245,17 +246,17 @@ TEST_F(RecordRoad, PickInModifyFillsTheCellsAndAuditNeedsTheRight)
     ShellState& shell = main->shell();
 
     // A click in 新增 changes nothing in the entry panel.
-    QTreeWidget* list = w->ListView1();
-    list->setCurrentItem(list->topLevelItem(1));
-    Q_EMIT list->itemClicked(list->topLevelItem(1), 0);
+    QTreeView* list = w->ListView1();
+    list->setCurrentIndex(w->records()->index(1, 0));
+    Q_EMIT list->clicked(w->records()->index(1, 0));
     EXPECT_TRUE(main->Text1(0)->text().isEmpty());
 
     w->select_mode(2);
     EXPECT_EQ(shell.current_operation, QStringLiteral("修改"));
     EXPECT_EQ(shell.mode, EntryMode::Modify);
     dialogs.clear();
-    list->setCurrentItem(list->topLevelItem(1));
-    Q_EMIT list->itemClicked(list->topLevelItem(1), 0);
+    list->setCurrentIndex(w->records()->index(1, 0));
+    Q_EMIT list->clicked(w->records()->index(1, 0));
     EXPECT_EQ(main->Text1(0)->text(), QStringLiteral("张三"));  // the first header field, not 序号
     EXPECT_EQ(main->Text1(2)->text(), QStringLiteral("10.11"));
     EXPECT_EQ(main->Text1(6)->text(), QStringLiteral("李审"));
@@ -277,7 +278,7 @@ TEST_F(RecordRoad, PickInModifyFillsTheCellsAndAuditNeedsTheRight)
     const saving::SaveOutcome changed = window_catalogue::rules_of(QStringLiteral("数据记录"))->modify(ctx);
     ASSERT_TRUE(changed.saved());
     w->replace_selected_row(changed.row);
-    EXPECT_EQ(list->topLevelItem(1)->text(3), QStringLiteral("夜"));
+    EXPECT_EQ(w->records()->text(1, 3), QStringLiteral("夜"));
     EXPECT_EQ(w->cell_colour(1, 4), fixture::kAboveUpper);
 
     // Leaving 审核 empties the cells whatever the flags say.
@@ -330,14 +331,14 @@ TEST_F(RecordRoad, ANewRecordSavedFromTheCellsJoinsTheListWithItsColours)
     EXPECT_FALSE(saving::data_input(ctx).saved());
     EXPECT_EQ(dialogs.texts(),
               QStringList{"日期" + fixture::today_text() + "数据已审核，不能再录入数据，反审后才能再次录入"});
-    EXPECT_EQ(w->ListView1()->topLevelItemCount(), 3);
+    EXPECT_EQ(w->records()->line_count(), 3);
 
     exec_sql(home.size_db(), QStringLiteral("UPDATE A1 SET 审核 = '';"));
     const saving::SaveOutcome saved = saving::data_input(ctx);
     ASSERT_TRUE(saved.saved()) << dialogs.texts().join('|').toStdString();
     ASSERT_EQ(saved.list_change, saving::ListChange::Append);
     w->add_record_row(saved.row);
-    ASSERT_EQ(w->ListView1()->topLevelItemCount(), 4);
+    ASSERT_EQ(w->records()->line_count(), 4);
     EXPECT_EQ(row_texts(w, 3).mid(0, 7),
               (QStringList{"4", fixture::today_text(), "王五", "中", "10.07", "20.00", "良"}));
     EXPECT_EQ(w->cell_colour(3, 4), fixture::kAboveInnerUpper);
@@ -440,7 +441,7 @@ TEST_F(RecordRoad, PagesToolbarAndPictures)
 
     // The report on an empty list says so and runs no right check.
     w->Toolbar1_ButtonClick(1);
-    w->ListView1()->clear();
+    w->records()->clear();
     dialogs.clear();
     w->Toolbar1_ButtonClick(4);
     EXPECT_EQ(dialogs.texts(), QStringList{"没有数据"});

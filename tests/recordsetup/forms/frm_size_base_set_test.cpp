@@ -307,7 +307,7 @@ TEST_F(ValueListsInRecords, TextItemsTakeTheValueListAndOnlyThenTheBaseList)
 {
     Frm_size_input* w = open_drawing();
     ASSERT_NE(w, nullptr) << rec.texts().join('|').toStdString();
-    ASSERT_EQ(w->ListView1()->topLevelItem(1)->text(6), QStringLiteral("划伤"));
+    ASSERT_EQ(w->records()->text(1, 6), QStringLiteral("划伤"));
     EXPECT_EQ(w->cell_colour(0, 6), 0);
     EXPECT_EQ(w->cell_colour(1, 6), fixture::kAboveUpper) << "划伤 of the base list does not count";
     ASSERT_TRUE(main->Label1(4)->text().contains(QStringLiteral("外观")));

@@ -1,0 +1,330 @@
+#include "records/record_list_model.h"
+
+#include "inspection/colours.h"
+
+#include <QBrush>
+
+#include <algorithm>
+#include <cstring>
+
+namespace record_list {
+
+namespace {
+
+constexpr std::size_t kBlockSize = std::size_t(1) << 20;
+
+// Two "-" in a cell: the listing told the user once; the cell stays black.
+bool two_dashes(QByteArrayView cell)
+{
+    const qsizetype first = cell.indexOf('-');
+    return first >= 0 && cell.indexOf('-', first + 1) >= 0;
+}
+
+}  // namespace
+
+Model::Model(QObject* parent) : QAbstractTableModel(parent) {}
+
+Model::~Model() = default;
+
+void Model::set_captions(const QStringList& captions)
+{
+    beginResetModel();
+    captions_ = captions;
+    columns_ = int(captions.size());
+    lines_.clear();
+    ticks_.clear();
+    blocks_.clear();
+    block_sizes_.clear();
+    used_ = 0;
+    own_colours_.clear();
+    rules_.clear();
+    endResetModel();
+}
+
+void Model::set_caption(int column, const QString& caption)
+{
+    if (column < 0 || column >= columns_) return;
+    captions_[column] = caption;
+    Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void Model::clear()
+{
+    beginResetModel();
+    lines_.clear();
+    ticks_.clear();
+    blocks_.clear();
+    block_sizes_.clear();
+    used_ = 0;
+    own_colours_.clear();
+    rules_.clear();
+    endResetModel();
+}
+
+void Model::begin_fill()
+{
+    beginResetModel();
+    filling_ = true;
+    lines_.clear();
+    ticks_.clear();
+    blocks_.clear();
+    block_sizes_.clear();
+    used_ = 0;
+    own_colours_.clear();
+    rules_.clear();
+}
+
+void Model::add_line(const QByteArrayView* cells, int count)
+{
+    lines_.push_back(store(cells, count));
+    ticks_.push_back(0);
+}
+
+void Model::end_fill()
+{
+    if (!filling_) return;
+    filling_ = false;
+    lines_.shrink_to_fit();
+    ticks_.shrink_to_fit();
+    endResetModel();
+}
+
+void Model::set_rules(std::vector<std::pair<int, entry::ItemRule>> rules)
+{
+    rules_.assign(std::size_t(columns_), std::nullopt);
+    for (auto& [column, rule] : rules)
+        if (column >= 0 && column < columns_) rules_[std::size_t(column)] = std::move(rule);
+    if (!filling_ && !lines_.empty()) Q_EMIT dataChanged(index(0, 0), index(line_count() - 1, columns_ - 1));
+}
+
+Model::Line Model::store(const QByteArrayView* cells, int count)
+{
+    std::size_t need = 0;
+    for (int c = 0; c < columns_; ++c) need += 4 + std::size_t(c < count ? cells[c].size() : 0);
+    if (blocks_.empty() || used_ + need > block_sizes_.back()) {
+        const std::size_t size = std::max(kBlockSize, need);
+        blocks_.push_back(std::make_unique<char[]>(size));
+        block_sizes_.push_back(size);
+        used_ = 0;
+    }
+    Line line;
+    line.block = quint32(blocks_.size() - 1);
+    line.offset = quint32(used_);
+    char* p = blocks_.back().get() + used_;
+    for (int c = 0; c < columns_; ++c) {
+        const quint32 n = c < count ? quint32(cells[c].size()) : 0;
+        std::memcpy(p, &n, 4);
+        if (n) std::memcpy(p + 4, cells[c].data(), n);
+        p += 4 + n;
+    }
+    used_ += need;
+    return line;
+}
+
+void Model::store_row(Line& line, const QStringList& texts)
+{
+    std::vector<QByteArray> bytes;
+    bytes.reserve(std::size_t(columns_));
+    for (int c = 0; c < columns_; ++c) bytes.push_back(c < texts.size() ? texts[c].toUtf8() : QByteArray());
+    std::vector<QByteArrayView> cells(bytes.begin(), bytes.end());
+    const qint32 colours = line.colours;
+    line = store(cells.data(), int(cells.size()));
+    line.colours = colours;
+}
+
+const char* Model::line_bytes(const Line& line) const
+{
+    return blocks_[line.block].get() + line.offset;
+}
+
+QByteArrayView Model::utf8(int r, int column) const
+{
+    if (r < 0 || r >= line_count() || column < 0 || column >= columns_) return QByteArrayView();
+    const char* p = line_bytes(lines_[std::size_t(r)]);
+    for (int c = 0;; ++c) {
+        quint32 n;
+        std::memcpy(&n, p, 4);
+        if (c == column) return QByteArrayView(p + 4, qsizetype(n));
+        p += 4 + n;
+    }
+}
+
+QString Model::text(int r, int column) const
+{
+    return QString::fromUtf8(utf8(r, column));
+}
+
+QStringList Model::texts(int r) const
+{
+    QStringList out;
+    if (r < 0 || r >= line_count()) return out;
+    out.reserve(columns_);
+    for (int c = 0; c < columns_; ++c) out << text(r, c);
+    return out;
+}
+
+int Model::rule_colour(int r, int column) const
+{
+    if (column < 0 || std::size_t(column) >= rules_.size() || !rules_[std::size_t(column)]) return saving::kBlack;
+    const QByteArrayView cell = utf8(r, column);
+    if (two_dashes(cell)) return saving::kBlack;
+    const std::optional<entry::Classified> c =
+        entry::classify_value(QString::fromUtf8(cell), *rules_[std::size_t(column)]);
+    return c ? c->colour : saving::kBlack;
+}
+
+int Model::colour(int r, int column) const
+{
+    if (r < 0 || r >= line_count() || column < 0 || column >= columns_) return saving::kBlack;
+    const Line& line = lines_[std::size_t(r)];
+    if (line.colours >= 0) {
+        const std::vector<int>& own = own_colours_[std::size_t(line.colours)];
+        return std::size_t(column) < own.size() ? own[std::size_t(column)] : saving::kBlack;
+    }
+    return rule_colour(r, column);
+}
+
+saving::ListRow Model::line(int r) const
+{
+    saving::ListRow row;
+    row.texts = texts(r);
+    for (int c = 0; c < int(row.texts.size()); ++c) row.colours.push_back(colour(r, c));
+    return row;
+}
+
+void Model::append_line(const saving::ListRow& row)
+{
+    const int r = line_count();
+    beginInsertRows(QModelIndex(), r, r);
+    Line line;
+    store_row(line, row.texts);
+    line.colours = qint32(own_colours_.size());
+    std::vector<int> colours(std::size_t(columns_), saving::kBlack);
+    for (int c = 0; c < columns_; ++c) colours[std::size_t(c)] = row.colour(c);
+    own_colours_.push_back(std::move(colours));
+    lines_.push_back(line);
+    ticks_.push_back(0);
+    endInsertRows();
+}
+
+void Model::replace_line(int r, const saving::ListRow& row)
+{
+    if (r < 0 || r >= line_count()) return;
+    Line& line = lines_[std::size_t(r)];
+    // Columns the new line lacks keep their texts.
+    QStringList texts = this->texts(r);
+    for (int c = 0; c < columns_ && c < row.texts.size(); ++c) texts[c] = row.texts[c];
+    std::vector<int> colours(std::size_t(columns_), saving::kBlack);
+    for (int c = 0; c < columns_; ++c) colours[std::size_t(c)] = c < row.texts.size() ? row.colour(c) : colour(r, c);
+    store_row(line, texts);
+    line.colours = qint32(own_colours_.size());
+    own_colours_.push_back(std::move(colours));
+    Q_EMIT dataChanged(index(r, 0), index(r, columns_ - 1));
+}
+
+void Model::set_text(int r, int column, const QString& text)
+{
+    if (r < 0 || r >= line_count() || column < 0 || column >= columns_) return;
+    QStringList texts = this->texts(r);
+    if (texts[column] == text) return;
+    texts[column] = text;
+    store_row(lines_[std::size_t(r)], texts);
+    Q_EMIT dataChanged(index(r, column), index(r, column));
+}
+
+void Model::set_colour(int r, int column, int colour)
+{
+    if (r < 0 || r >= line_count() || column < 0 || column >= columns_) return;
+    Line& line = lines_[std::size_t(r)];
+    if (line.colours < 0) {
+        std::vector<int> colours(std::size_t(columns_), saving::kBlack);
+        for (int c = 0; c < columns_; ++c) colours[std::size_t(c)] = rule_colour(r, c);
+        line.colours = qint32(own_colours_.size());
+        own_colours_.push_back(std::move(colours));
+    }
+    own_colours_[std::size_t(line.colours)][std::size_t(column)] = colour;
+    Q_EMIT dataChanged(index(r, column), index(r, column), {Qt::ForegroundRole});
+}
+
+void Model::remove_lines(std::vector<int> lines)
+{
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+    // From the last up, each run of neighbouring lines at once.
+    for (auto it = lines.rbegin(); it != lines.rend();) {
+        const int last = *it;
+        if (last < 0 || last >= line_count()) {
+            ++it;
+            continue;
+        }
+        int first = last;
+        ++it;
+        while (it != lines.rend() && *it == first - 1) {
+            first = *it;
+            ++it;
+        }
+        beginRemoveRows(QModelIndex(), first, last);
+        lines_.erase(lines_.begin() + first, lines_.begin() + last + 1);
+        ticks_.erase(ticks_.begin() + first, ticks_.begin() + last + 1);
+        endRemoveRows();
+    }
+}
+
+void Model::set_ticked(int r, bool ticked)
+{
+    if (r < 0 || r >= line_count()) return;
+    ticks_[std::size_t(r)] = ticked ? 1 : 0;
+    Q_EMIT dataChanged(index(r, 0), index(r, 0), {Qt::CheckStateRole});
+}
+
+int Model::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : line_count();
+}
+
+int Model::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columns_;
+}
+
+QVariant Model::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid()) return QVariant();
+    const int r = index.row(), c = index.column();
+    switch (role) {
+        case Qt::DisplayRole:
+            return text(r, c);
+        case Qt::CheckStateRole:
+            if (c == 0) return ticked(r) ? Qt::Checked : Qt::Unchecked;
+            return QVariant();
+        case Qt::ForegroundRole: {
+            const int colour = this->colour(r, c);
+            if (colour == saving::kBlack) return QVariant();
+            return QBrush(entry::colour_of_number(colour));
+        }
+        default:
+            return QVariant();
+    }
+}
+
+bool Model::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || role != Qt::CheckStateRole || index.column() != 0) return false;
+    set_ticked(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
+QVariant Model::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columns_)
+        return QVariant();
+    return captions_[section];
+}
+
+Qt::ItemFlags Model::flags(const QModelIndex& index) const
+{
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable;
+}
+
+}  // namespace record_list

@@ -1,0 +1,155 @@
+// The record list's model: the records read once into it, colours worked out
+// when a cell is shown, and the edits the saver, the search and the delete make.
+#include "records/record_list_model.h"
+#include "inspection/colours.h"
+#include "platform/dialogs.h"
+#include "records/size_input.h"
+#include "support/drawing_fixture.h"
+#include "support/shell_builder.h"
+
+#include <QBrush>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kCaptions = {"(1)检验员",     "(2)班次", "(1)Φ10(+0.1,-0.1)", "(2)L20(0.2,-0.2)", "(3)▲外观",
+                               "(6)文件夹路径", "(7)审核"};
+const QStringList kColumns = {"序号", "日期", "检验员", "班次", "1", "2", "3", "文件夹路径", "审核"};
+
+class RecordList : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixture::build(home);
+        shell = test_shell::at(QStringLiteral("数据记录"), QStringLiteral("检验记录"));
+        test_shell::open_drawing(shell, QStringLiteral("S1"), QStringLiteral("零件号"), QStringLiteral("A1"),
+                                 {2, 3, 2});
+        list.set_captions(kColumns);
+    }
+    void TearDown() override { wallclock::set_now(QDateTime()); }
+
+    static size_input::ValueListReader lists()
+    {
+        return [](const QString& name) {
+            db::Connection c = fun_ml::connect(fun_ml::system_db_path());
+            return c.query(QStringLiteral("SELECT 序号, 名称, 备注 FROM 记录基础资料 WHERE 系列 = ? ORDER BY 序号"),
+                           {name});
+        };
+    }
+    int shown_colour(int line, int column) const
+    {
+        const QVariant v = list.data(list.index(line, column), Qt::ForegroundRole);
+        return v.isValid() ? entry::number_of_colour(v.value<QBrush>().color()) : 0;
+    }
+    QStringList column(int c) const
+    {
+        QStringList out;
+        for (int r = 0; r < list.line_count(); ++r) out << list.text(r, c);
+        return out;
+    }
+
+    ProgramFolder home;
+    ShellState shell;
+    dialogs::Recorder dialogs;
+    record_list::Model list;
+};
+
+TEST_F(RecordList, CellsTakeTheirClassColourWhenShownAndAThreePartValueIsToldOnce)
+{
+    // Yesterday's record carries a time, and the first one of today three readings.
+    exec_sql(home.size_db(), QStringLiteral("UPDATE A1 SET 日期 = 日期 || ' 08:30:00' WHERE 日期 <> '%1';"
+                                            "UPDATE A1 SET tab2 = '1-2-3' WHERE 序号 = 1 AND 日期 = '%1';")
+                                 .arg(fixture::today_text()));
+    shell.no_date_flag = true;
+    size_input::fill_records(list, shell, kCaptions, lists());
+    ASSERT_EQ(list.line_count(), 4);
+    EXPECT_EQ(list.texts(1), (QStringList{"1", fixture::yesterday_text(), "李四", "夜", "9.94", "20", "良", "", ""}));
+    EXPECT_EQ(dialogs.texts(), QStringList{"1-2-3最多只能两个数据"});
+
+    using namespace fixture;
+    EXPECT_EQ(shown_colour(2, 4), kAboveUpper);
+    EXPECT_EQ(shown_colour(2, 5), kBelowInnerLower);
+    EXPECT_EQ(shown_colour(2, 6), kAboveUpper) << "划伤 is not in the list 外观";
+    EXPECT_EQ(shown_colour(1, 4), kBelowInnerLower);
+    EXPECT_EQ(shown_colour(3, 4), 0) << "/";
+    EXPECT_EQ(shown_colour(3, 5), 0) << "empty";
+    EXPECT_EQ(shown_colour(2, 2), 0) << "a header field";
+    EXPECT_EQ(shown_colour(0, 5), 0) << "three readings stay black";
+    EXPECT_EQ(dialogs.calls.size(), 1u) << "drawing a cell tells nothing";
+    EXPECT_EQ(list.data(list.index(0, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_FALSE(list.data(list.index(0, 1), Qt::CheckStateRole).isValid()) << "the tick box is in column 0 only";
+
+    // A refill starts again: no ticks, no colours of its own.
+    list.set_ticked(0, true);
+    list.set_colour(2, 4, 77);
+    size_input::fill_records(list, shell, kCaptions, lists());
+    EXPECT_FALSE(list.ticked(0));
+    EXPECT_EQ(shown_colour(2, 4), kAboveUpper);
+}
+
+TEST_F(RecordList, SavedLinesKeepTheirColoursAndDeletesKeepTicksWithTheirLines)
+{
+    size_input::fill_records(list, shell, kCaptions, lists());
+    ASSERT_EQ(list.line_count(), 3);
+
+    // The saver's line comes with its colours; a cell recoloured keeps the rest of its line.
+    saving::ListRow saved;
+    saved.texts = QStringList{"4", fixture::today_text(), "王五", "中", "10.07", "20.00", "良", "", ""};
+    saved.colours = {0, 0, 0, 0, 123, 0, 0, 0, 0};
+    list.append_line(saved);
+    EXPECT_EQ(list.line(3).texts, saved.texts);
+    EXPECT_EQ(list.colour(3, 4), 123);
+    list.set_colour(1, 5, 456);
+    EXPECT_EQ(list.colour(1, 5), 456);
+    EXPECT_EQ(list.colour(1, 4), fixture::kAboveUpper);
+    EXPECT_EQ(list.colour(1, 6), fixture::kAboveUpper);
+
+    // The modified line: new texts and colours; missing columns keep theirs.
+    saving::ListRow changed;
+    changed.texts = QStringList{"2", fixture::today_text(), "张三", "夜"};
+    changed.colours = {0, 0, 0, 5};
+    list.replace_line(1, changed);
+    EXPECT_EQ(list.texts(1),
+              (QStringList{"2", fixture::today_text(), "张三", "夜", "10.11", "19.85", "划伤", "records/2", "李审"}));
+    EXPECT_EQ(list.colour(1, 3), 5);
+    EXPECT_EQ(list.colour(1, 5), 456);
+
+    // Lines go in any order, each named by its place before the delete; the
+    // ticks stay with their lines and renumbering changes only the first column.
+    list.set_ticked(1, true);
+    list.set_ticked(3, true);
+    list.remove_lines({2, 0, 2});
+    EXPECT_EQ(column(0), (QStringList{"2", "4"}));
+    EXPECT_TRUE(list.ticked(0));
+    EXPECT_TRUE(list.ticked(1));
+    list.set_text(0, 0, QStringLiteral("1"));
+    list.set_text(1, 0, QStringLiteral("2"));
+    EXPECT_EQ(column(0), (QStringList{"1", "2"}));
+    EXPECT_EQ(list.text(1, 4), QStringLiteral("10.07"));
+    EXPECT_EQ(list.colour(1, 4), 123);
+    list.remove_lines({5, -1});
+    EXPECT_EQ(list.line_count(), 2);
+}
+
+TEST_F(RecordList, ManyLinesSpanMoreThanOneBlockAndADrawingWithoutTableListsNothing)
+{
+    // 30,000 lines of about 60 bytes: more than one block of the store.
+    list.begin_fill();
+    for (int r = 0; r < 30000; ++r) {
+        const QByteArray n = QByteArray::number(r + 1), v = QByteArray("测量值") + QByteArray::number(r);
+        const QByteArrayView cells[] = {n, "2026-12-15", "张三", v};
+        list.add_line(cells, 4);
+    }
+    list.end_fill();
+    ASSERT_EQ(list.line_count(), 30000);
+    EXPECT_EQ(list.texts(29999), (QStringList{"30000", "2026-12-15", "张三", "测量值29999", "", "", "", "", ""}));
+    EXPECT_EQ(list.text(0, 3), QStringLiteral("测量值0"));
+
+    shell.drawing_number = QStringLiteral("没有");
+    size_input::fill_records(list, shell, kCaptions, lists());
+    EXPECT_EQ(list.line_count(), 0);
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+}  // namespace
