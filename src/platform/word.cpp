@@ -1,5 +1,7 @@
 #include "platform/word.h"
 
+#include "platform/package.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <zip.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -40,23 +43,26 @@ bool ends_with(const char* s, const char* tail)
     return a >= b && std::strcmp(s + a - b, tail) == 0;
 }
 
-// Reads one entry of an open package whole.
-Result<QByteArray> read_entry(zip_t* za, zip_uint64_t index)
+// How deep the elements of a main document may nest: far deeper than any
+// real document (a table in a table in a text box stays under a hundred
+// levels), and shallow enough that what walks the tree, here and in the XML
+// library, never runs out of stack.
+constexpr int kMaxNesting = 1000;
+
+// The depth of the deepest node below the document, counted without
+// recursion; stops once it passes kMaxNesting.
+int deepest_nesting(pugi::xml_document& xml)
 {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        return {std::nullopt, QStringLiteral("cannot read part %1: %2").arg(index).arg(zip_strerror(za))};
-    zip_file_t* f = zip_fopen_index(za, index, 0);
-    if (!f) return {std::nullopt, QStringLiteral("cannot open part %1: %2").arg(st.name).arg(zip_strerror(za))};
-    QByteArray data(qsizetype(st.size), Qt::Uninitialized);
-    const zip_int64_t got = st.size ? zip_fread(f, data.data(), st.size) : 0;
-    const QString error = got == zip_int64_t(st.size)
-                              ? QString()
-                              : QStringLiteral("cannot read part %1: %2").arg(st.name).arg(zip_file_strerror(f));
-    zip_fclose(f);
-    if (!error.isEmpty()) return {std::nullopt, error};
-    return {std::move(data), QString()};
+    struct Walker : pugi::xml_tree_walker {
+        int deepest = 0;
+        bool for_each(pugi::xml_node&) override
+        {
+            deepest = std::max(deepest, depth() + 1);
+            return deepest <= kMaxNesting;
+        }
+    } walker;
+    xml.traverse(walker);
+    return walker.deepest;
 }
 
 }  // namespace
@@ -157,9 +163,9 @@ struct XmlPart {
 
 struct DocumentData {
     QString path;
-    QByteArray bytes;  // the package as read; the zip below reads from it
-    zip_t* zip = nullptr;
+    std::unique_ptr<package::Reader> package;
     QString main_part;
+    QByteArray main_bytes;    // the main part as read; the document below is parsed in place in it
     qsizetype main_size = 0;  // bytes of the main part as read
     pugi::xml_document xml;
     std::unique_ptr<Names> names;
@@ -174,29 +180,54 @@ struct DocumentData {
     std::map<QString, std::string> picture_rels;
     unsigned next_docpr_id = 0;  // 0: not yet looked up
 
-    ~DocumentData()
-    {
-        if (zip) zip_discard(zip);
-    }
-
     bool is(pugi::xml_node n, const std::string& name) const { return std::strcmp(n.name(), name.c_str()) == 0; }
 
-    // Calls fn for each element child of node, looking through the content
-    // controls and custom XML that may wrap body, row and cell content, while
-    // fn returns true; false when fn stopped the walk.
+    // The content of node: its element children, looking through the
+    // content controls (w:sdt, their w:sdtContent) and custom XML that may
+    // wrap body, row and cell content. The walk goes down into a wrapper and
+    // climbs back out of it along the parents, so its depth costs no stack.
+    // The first content element from c on, c a child of parent, which is node
+    // or a wrapper inside it; null after the last.
+    pugi::xml_node content_from(pugi::xml_node node, pugi::xml_node parent, pugi::xml_node c) const
+    {
+        for (;;) {
+            if (!c) {
+                if (!parent || parent == node) return {};
+                // Out of the wrapper: on after the w:sdt or the w:customXml.
+                const pugi::xml_node wrapper = is(parent, names->sdtContent) ? parent.parent() : parent;
+                parent = wrapper.parent();
+                c = wrapper.next_sibling();
+            } else if (c.type() != pugi::node_element) {
+                c = c.next_sibling();
+            } else if (is(c, names->sdt)) {
+                const pugi::xml_node content = c.child(names->sdtContent.c_str());
+                if (content) {
+                    parent = content;
+                    c = content.first_child();
+                } else {
+                    c = c.next_sibling();
+                }
+            } else if (is(c, names->customXml)) {
+                parent = c;
+                c = c.first_child();
+            } else {
+                return c;
+            }
+        }
+    }
+    pugi::xml_node first_content(pugi::xml_node node) const { return content_from(node, node, node.first_child()); }
+    pugi::xml_node next_content(pugi::xml_node node, pugi::xml_node c) const
+    {
+        return content_from(node, c.parent(), c.next_sibling());
+    }
+
+    // Calls fn for each content element of node while fn returns true; false
+    // when fn stopped the walk.
     template <class F>
     bool for_each_content_until(pugi::xml_node node, F&& fn) const
     {
-        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element) continue;
-            if (is(c, names->sdt)) {
-                if (!for_each_content_until(c.child(names->sdtContent.c_str()), fn)) return false;
-            } else if (is(c, names->customXml)) {
-                if (!for_each_content_until(c, fn)) return false;
-            } else if (!fn(c)) {
-                return false;
-            }
-        }
+        for (pugi::xml_node c = first_content(node); c; c = next_content(node, c))
+            if (!fn(c)) return false;
         return true;
     }
     template <class F>
@@ -363,12 +394,12 @@ unsigned DocumentData::take_docpr_id()
 Status DocumentData::load_part(XmlPart& part, const std::string& name, const char* empty_text)
 {
     if (part.loaded) return {};
-    const zip_int64_t i = zip_name_locate(zip, name.c_str(), 0);
+    const std::optional<qint64> i = package->find(name);
     pugi::xml_parse_result parsed;
-    if (i >= 0) {
-        Result<QByteArray> bytes = read_entry(zip, zip_uint64_t(i));
+    if (i) {
+        const package::Part bytes = package->read(*i);
         if (!bytes) return Status::failed(bytes.error);
-        parsed = part.xml.load_buffer(bytes->constData(), size_t(bytes->size()), kParseFlags);
+        parsed = part.xml.load_buffer(bytes.bytes.constData(), size_t(bytes.bytes.size()), kParseFlags);
     } else if (empty_text) {
         parsed = part.xml.load_string(empty_text, kParseFlags);
     } else {
@@ -562,11 +593,11 @@ Result<std::string> DocumentData::picture_relationship(const QString& file)
     const std::string main = main_part.toStdString();
     const std::string folder = folder_of(main);
     const std::string rels_name = folder + "_rels/" + main.substr(folder.size()) + ".rels";
-    const bool had_rels = zip_name_locate(zip, rels_name.c_str(), 0) >= 0;
+    const bool had_rels = package->find(rels_name).has_value();
     if (Status s = load_part(rels, rels_name, kEmptyRelationships); !s) return fail(s.error);
 
     const auto part_taken = [&](const std::string& name) {
-        if (zip_name_locate(zip, name.c_str(), ZIP_FL_NOCASE) >= 0) return true;
+        if (package->find(name, true)) return true;
         for (const auto& [added, data] : media)
             if (QString::fromStdString(added).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
                 return true;
@@ -903,35 +934,25 @@ Result<Document> Document::open(const QString& path)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot be read (%1)").arg(file.errorString()));
-    Document doc;
-    DocumentData& d = *doc.d_;
-    d.path = path;
-    d.bytes = file.readAll();
-    file.close();
-    if (d.bytes.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")))
+    if (file.read(8) == QByteArray::fromHex("d0cf11e0a1b11ae1"))
         return fail(
             QStringLiteral("is a Word 97-2003 document (.doc), which cannot be opened; "
                            "save it as a Word document (.docx) first"));
-
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* src = zip_source_buffer_create(d.bytes.constData(), zip_uint64_t(d.bytes.size()), 0, &ze);
-    if (src) d.zip = zip_open_from_source(src, ZIP_RDONLY, &ze);
-    if (!d.zip) {
-        const QString why = QStringLiteral("not a zip package (%1)").arg(zip_error_text(&ze));
-        if (src) zip_source_free(src);
-        zip_error_fini(&ze);
-        return fail(why);
-    }
-    zip_error_fini(&ze);
+    file.close();
+    Document doc;
+    DocumentData& d = *doc.d_;
+    d.path = path;
+    package::Reader::Opened opened = package::Reader::open(path);
+    if (!opened.reader) return fail(opened.error);
+    d.package = std::move(opened.reader);
 
     // The main document is the target of the package's officeDocument relationship.
-    const zip_int64_t rels_index = zip_name_locate(d.zip, "_rels/.rels", 0);
-    if (rels_index < 0) return fail(QStringLiteral("no main document (the package has no _rels/.rels)"));
-    Result<QByteArray> rels = read_entry(d.zip, zip_uint64_t(rels_index));
+    if (!d.package->find("_rels/.rels"))
+        return fail(QStringLiteral("no main document (the package has no _rels/.rels)"));
+    const package::Part rels = d.package->read("_rels/.rels");
     if (!rels) return fail(rels.error);
     pugi::xml_document rels_xml;
-    if (!rels_xml.load_buffer(rels->constData(), size_t(rels->size())))
+    if (!rels_xml.load_buffer(rels.bytes.constData(), size_t(rels.bytes.size())))
         return fail(QStringLiteral("no main document (_rels/.rels cannot be parsed)"));
     std::string target;
     for (pugi::xml_node rel : rels_xml.document_element().children()) {
@@ -944,34 +965,25 @@ Result<Document> Document::open(const QString& path)
     while (!target.empty() && (target.front() == '/' || target.rfind("./", 0) == 0))
         target.erase(0, target.front() == '/' ? 1 : 2);
     if (target.empty()) return fail(QStringLiteral("no main document (no officeDocument relationship)"));
-    const zip_int64_t main_index = zip_name_locate(d.zip, target.c_str(), 0);
-    if (main_index < 0)
+    const std::optional<qint64> main_index = d.package->find(target);
+    if (!main_index)
         return fail(QStringLiteral("no main document (part %1 is missing)").arg(QString::fromStdString(target)));
     d.main_part = QString::fromStdString(target);
 
-    // The main part is read into a buffer that the parser takes over and parses in place.
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(d.zip, zip_uint64_t(main_index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        return fail(QStringLiteral("cannot read part %1: %2").arg(d.main_part, zip_strerror(d.zip)));
-    void* buffer = pugi::get_memory_allocation_function()(st.size ? size_t(st.size) : 1);
-    if (!buffer) return fail(QStringLiteral("no memory for part %1").arg(d.main_part));
-    zip_file_t* f = zip_fopen_index(d.zip, zip_uint64_t(main_index), 0);
-    const zip_int64_t got = f ? (st.size ? zip_fread(f, buffer, st.size) : 0) : -1;
-    const QString read_error = !f                            ? QString::fromUtf8(zip_strerror(d.zip))
-                               : got != zip_int64_t(st.size) ? QString::fromUtf8(zip_file_strerror(f))
-                                                             : QString();
-    if (f) zip_fclose(f);
-    if (!read_error.isEmpty()) {
-        pugi::get_memory_deallocation_function()(buffer);
-        return fail(QStringLiteral("cannot read part %1: %2").arg(d.main_part, read_error));
-    }
-    d.main_size = qsizetype(st.size);
-    const pugi::xml_parse_result parsed = d.xml.load_buffer_inplace_own(buffer, size_t(st.size), kParseFlags);
+    // The main part is parsed in place in the buffer it was read into.
+    package::Part main = d.package->read(*main_index);
+    if (!main) return fail(main.error);
+    d.main_bytes = std::move(main.bytes);
+    d.main_size = d.main_bytes.size();
+    const pugi::xml_parse_result parsed =
+        d.xml.load_buffer_inplace(d.main_bytes.data(), size_t(d.main_bytes.size()), kParseFlags);
     if (!parsed)
         return fail(QStringLiteral("main document %1 cannot be parsed (%2 at offset %3)")
                         .arg(d.main_part, QString::fromUtf8(parsed.description()))
                         .arg(parsed.offset));
+    if (const int depth = deepest_nesting(d.xml); depth > kMaxNesting)
+        return fail(
+            QStringLiteral("main document %1 nests its elements more than %2 deep").arg(d.main_part).arg(kMaxNesting));
 
     // The prefix bound to the WordprocessingML namespace on the root.
     pugi::xml_node root = d.xml.document_element();
@@ -1073,16 +1085,18 @@ Table Document::append_page_copy(const Table& source)
 std::vector<QString> Document::part_names() const
 {
     std::vector<QString> names;
-    const zip_int64_t n = zip_get_num_entries(d_->zip, 0);
-    for (zip_int64_t i = 0; i < n; ++i) names.push_back(QString::fromUtf8(zip_get_name(d_->zip, zip_uint64_t(i), 0)));
+    const qint64 n = d_->package->count();
+    for (qint64 i = 0; i < n; ++i) names.push_back(d_->package->name(i));
     return names;
 }
 
 Result<QByteArray> Document::part_bytes(const QString& name) const
 {
-    const zip_int64_t i = zip_name_locate(d_->zip, name.toUtf8().constData(), 0);
-    if (i < 0) return {std::nullopt, QStringLiteral("no part %1").arg(name)};
-    return read_entry(d_->zip, zip_uint64_t(i));
+    const std::optional<qint64> i = d_->package->find(name.toStdString());
+    if (!i) return {std::nullopt, QStringLiteral("no part %1").arg(name)};
+    package::Part part = d_->package->read(*i);
+    if (!part) return {std::nullopt, part.error};
+    return {std::move(part.bytes), QString()};
 }
 
 namespace {
@@ -1197,7 +1211,7 @@ Status Document::save_as(const QString& path) const
     }
     for (const auto& [name, bytes] : d_->media) parts.push_back({name, bytes.constData(), size_t(bytes.size()), false});
 
-    const Status written = write_package(d_->zip, parts, path);
+    const Status written = write_package(d_->package->archive(), parts, path);
     if (!written) return Status::failed(path + QStringLiteral(": ") + written.error);
     return {};
 }
