@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 
 namespace word {
@@ -41,6 +42,12 @@ bool ends_with(const char* s, const char* tail)
 {
     const size_t a = std::strlen(s), b = std::strlen(tail);
     return a >= b && std::strcmp(s + a - b, tail) == 0;
+}
+
+// What an exception that stopped reading or writing says.
+QString out_of_memory(const std::exception& e)
+{
+    return dynamic_cast<const std::bad_alloc*>(&e) ? QStringLiteral("out of memory") : QString::fromUtf8(e.what());
 }
 
 // How deep the elements of a main document may nest: far deeper than any
@@ -149,7 +156,6 @@ constexpr DrawingNamespaces kStrictDrawing{
     "http://purl.oclc.org/ooxml/drawingml/wordprocessingDrawing", "http://purl.oclc.org/ooxml/drawingml/main",
     "http://purl.oclc.org/ooxml/drawingml/picture", "http://purl.oclc.org/ooxml/officeDocument/relationships",
     "http://purl.oclc.org/ooxml/officeDocument/relationships/image"};
-constexpr const char* kRelationshipsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr const char* kContentTypesPart = "[Content_Types].xml";
 
 // A package part other than the main document that pictures change: parsed
@@ -927,7 +933,7 @@ Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
 Result<Document> Document::open(const QString& path)
-{
+try {
     const auto fail = [&](const QString& why) {
         return Result<Document>{std::nullopt, path + QStringLiteral(": ") + why};
     };
@@ -1003,6 +1009,8 @@ Result<Document> Document::open(const QString& path)
     d.names = std::make_unique<Names>(*prefix);
     if (!root.child(d.names->body.c_str())) return fail(QStringLiteral("no main document (the document has no body)"));
     return {std::move(doc), QString()};
+} catch (const std::exception& e) {
+    return {std::nullopt, path + QStringLiteral(": cannot be read (%1)").arg(out_of_memory(e))};
 }
 
 QString Document::source_path() const
@@ -1091,12 +1099,14 @@ std::vector<QString> Document::part_names() const
 }
 
 Result<QByteArray> Document::part_bytes(const QString& name) const
-{
+try {
     const std::optional<qint64> i = d_->package->find(name.toStdString());
     if (!i) return {std::nullopt, QStringLiteral("no part %1").arg(name)};
     package::Part part = d_->package->read(*i);
     if (!part) return {std::nullopt, part.error};
     return {std::move(part.bytes), QString()};
+} catch (const std::exception& e) {
+    return {std::nullopt, QStringLiteral("cannot read part %1 (%2)").arg(name, out_of_memory(e))};
 }
 
 namespace {
@@ -1183,7 +1193,7 @@ struct StringWriter : pugi::xml_writer {
 }  // namespace
 
 Status Document::save_as(const QString& path) const
-{
+try {
     if (path.isEmpty()) return Status::failed(QStringLiteral("no file name to save under"));
     if (same_file(path, d_->path))
         return Status::failed(QStringLiteral("%1: refusing to write over the document's own file").arg(path));
@@ -1214,10 +1224,12 @@ Status Document::save_as(const QString& path) const
     const Status written = write_package(d_->package->archive(), parts, path);
     if (!written) return Status::failed(path + QStringLiteral(": ") + written.error);
     return {};
+} catch (const std::exception& e) {
+    return Status::failed(QStringLiteral("%1: cannot be written (%2)").arg(path, out_of_memory(e)));
 }
 
 Status Document::save_as_new(const QString& path) const
-{
+try {
     if (path.isEmpty()) return Status::failed(QStringLiteral("no file name to save under"));
     const QFileInfo target(path);
     if (target.exists() || target.isSymLink())
@@ -1254,6 +1266,8 @@ Status Document::save_as_new(const QString& path) const
     }
     ::unlink(from.constData());
     return result;
+} catch (const std::exception& e) {
+    return Status::failed(QStringLiteral("%1: cannot be written (%2)").arg(path, out_of_memory(e)));
 }
 
 }  // namespace word

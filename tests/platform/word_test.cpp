@@ -125,15 +125,7 @@ TEST_F(WordDocument, TablesCellsAndTheirTextsAsWordAddressesThem)
 
 TEST_F(WordDocument, TextOfTabsBreaksFieldsAndHyperlinks)
 {
-    const QString body = docx::table(
-        1, {QStringLiteral("<w:tc><w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr>"
-                           "<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/></w:r>"
-                           "<w:hyperlink r:id=\"x\"><w:r><w:t>c</w:t></w:r></w:hyperlink>"
-                           "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>"
-                           "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
-                           "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"
-                           "<w:sdt><w:sdtPr><w:alias w:val=\"q\"/></w:sdtPr><w:sdtContent>"
-                           "<w:p><w:r><w:t>d</w:t></w:r></w:p></w:sdtContent></w:sdt></w:tc>")});
+    const QString body = docx::text_kinds_body();
     docx::package(source, docx::parts_with(docx::document_xml(body)));
     word::Document doc = open(source);
     ASSERT_EQ(doc.tables().size(), 1u);

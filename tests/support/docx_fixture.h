@@ -160,6 +160,21 @@ inline void report_template(const QString& path)
     package(path, parts_with(document_xml(report_template_body())));
 }
 
+// A table of one cell whose text has a tab, a line break, a hyperlink, a
+// field and a content control: "a\tb\vc1\rd\r\a" as Word reads it.
+inline QString text_kinds_body()
+{
+    return table(
+        1, {QStringLiteral("<w:tc><w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr>"
+                           "<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/></w:r>"
+                           "<w:hyperlink r:id=\"x\"><w:r><w:t>c</w:t></w:r></w:hyperlink>"
+                           "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>"
+                           "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
+                           "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"
+                           "<w:sdt><w:sdtPr><w:alias w:val=\"q\"/></w:sdtPr><w:sdtContent>"
+                           "<w:p><w:r><w:t>d</w:t></w:r></w:p></w:sdtContent></w:sdt></w:tc>")});
+}
+
 // Tables nested depth deep, each the only cell of the one row of the table
 // around it; the innermost cell holds "深".
 inline QString nested_tables(int depth)
