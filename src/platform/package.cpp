@@ -29,9 +29,10 @@ QString text_of(zip_error_t* e)
 
 }  // namespace
 
-QString megabytes(qint64 bytes)
+QString size_text(qint64 bytes)
 {
-    return QStringLiteral("%1 MB").arg(bytes >> 20);
+    const qint64 mb = qint64(1) << 20;
+    return bytes % mb == 0 ? QStringLiteral("%1 MB").arg(bytes / mb) : QStringLiteral("%1 bytes").arg(bytes);
 }
 
 Reader::Opened Reader::open(const QString& path, Limits limits)
@@ -145,9 +146,9 @@ Part Reader::read(qint64 i)
         unpacked_ += room;
         if (room == part_room)
             return fail(QStringLiteral("part %1 unpacks to more than %2, the limit of one part")
-                            .arg(part, megabytes(limits_.part)));
+                            .arg(part, size_text(limits_.part)));
         return fail(QStringLiteral("the parts of the package unpack to more than %1, the limit of one package")
-                        .arg(megabytes(limits_.package)));
+                        .arg(size_text(limits_.package)));
     }
     unpacked_ += got;
     if (declared_size >= 0 && got < declared_size)

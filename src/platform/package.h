@@ -81,7 +81,8 @@ struct Reader::Opened {
     QString error;
 };
 
-// "64 MB": a limit as a text.
-QString megabytes(qint64 bytes);
+// A size as a limit is told: "64 MB", or "1000 bytes" when it is no whole
+// number of megabytes.
+QString size_text(qint64 bytes);
 
 }  // namespace package

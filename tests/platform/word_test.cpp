@@ -811,7 +811,7 @@ TEST_F(WordDocument, PartsUnpackWithinTheirLimitAndCutShortPartsAreNamed)
     };
     for (const Case& k :
          {Case{bomb, QStringLiteral("part word/document.xml unpacks to more than %1, the limit of one part")
-                         .arg(package::megabytes(package::kMaxPartBytes))},
+                         .arg(package::size_text(package::kMaxPartBytes))},
           Case{four_gb, QStringLiteral("part word/document.xml is cut short (")},
           Case{longer,
                QStringLiteral("part word/document.xml is cut short (%1 of %2 bytes)").arg(real).arg(real + 100)}}) {
