@@ -127,6 +127,7 @@ Part Reader::read(qint64 i)
             data.resize(qsizetype(got + want));
             const zip_int64_t n = zip_fread(f, data.data() + got, zip_uint64_t(want));
             if (n < 0) {
+                unpacked_ += got;  // the work done counts all the same
                 zip_error_t* e = zip_file_get_error(f);
                 const int code = zip_error_code_zip(e);
                 if (declared_size >= 0 && got < declared_size && code != ZIP_ER_CRC && code != ZIP_ER_COMPRESSED_DATA)

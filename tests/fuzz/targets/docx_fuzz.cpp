@@ -105,11 +105,16 @@ void write(word::Document& doc)
 
 }  // namespace
 
+// The files of each run go into DOCX_FUZZ_DIR, else a folder of its own in
+// /dev/shm (or the temporary folder).
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    folder = QDir(base).filePath(QStringLiteral("docx_fuzz.%1").arg(::getpid()));
-    QDir().mkpath(folder);
+    folder = qEnvironmentVariable("DOCX_FUZZ_DIR");
+    if (folder.isEmpty()) {
+        const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+        folder = QDir(base).filePath(QStringLiteral("docx_fuzz.%1").arg(::getpid()));
+    }
+    if (!QDir().mkpath(folder)) std::abort();
     return 0;
 }
 
