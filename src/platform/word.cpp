@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -49,6 +50,12 @@ QString out_of_memory(const std::exception& e)
 {
     return dynamic_cast<const std::bad_alloc*>(&e) ? QStringLiteral("out of memory") : QString::fromUtf8(e.what());
 }
+
+// The most grid columns a cell is taken to span, and the widest a cell or
+// grid column is taken to be (in twips): far past Word's 63 columns and its
+// widest page, so that sums of them stay within their numbers.
+constexpr int kMaxSpan = 1000;
+constexpr long kMaxTwips = 1000000;
 
 // How deep the elements of a main document may nest: far deeper than any
 // real document (a table in a table in a text box stays under a hundred
@@ -287,11 +294,12 @@ struct DocumentData {
     pugi::xml_node ordered_child(pugi::xml_node parent, const std::string& name,
                                  const std::vector<std::string>& order) const;
 
+    // The grid columns a cell spans, 1 to kMaxSpan.
     int span(pugi::xml_node tc) const
     {
         const int span =
             tc.child(names->tcPr.c_str()).child(names->gridSpan.c_str()).attribute(names->val.c_str()).as_int(1);
-        return span > 0 ? span : 1;
+        return span > 0 ? std::min(span, kMaxSpan) : 1;
     }
     bool in_vertical_merge(pugi::xml_node tc) const
     {
@@ -361,22 +369,24 @@ long DocumentData::width_twips(pugi::xml_node tc) const
     if (tcw && type == "dxa") {
         bool ok = false;
         const long twips = QString::fromUtf8(tcw.attribute(n.w.c_str()).value()).toLong(&ok);
-        if (ok && twips > 0) return twips;
+        if (ok && twips > 0) return std::min(twips, kMaxTwips);
     }
     const pugi::xml_node tr = enclosing(tc, n.tr);
     const pugi::xml_node tbl = enclosing(tr, n.tbl);
-    int column = tr.child(n.trPr.c_str()).child(n.gridBefore.c_str()).attribute(n.val.c_str()).as_int(0);
+    const int before = tr.child(n.trPr.c_str()).child(n.gridBefore.c_str()).attribute(n.val.c_str()).as_int(0);
+    long long column = std::clamp(before, 0, kMaxSpan);
     for_each_content_until(tr, [&](pugi::xml_node c) {
         if (c == tc) return false;
         if (is(c, n.tc)) column += span(c);
         return true;
     });
-    const int last = column + span(tc);
+    const long long last = column + span(tc);
     long twips = 0;
-    int i = 0;
+    long long i = 0;
     for_each_content_until(tbl.child(n.tblGrid.c_str()), [&](pugi::xml_node col) {
         if (!is(col, n.gridCol)) return true;
-        if (i >= column && i < last) twips += col.attribute(n.w.c_str()).as_llong(0);
+        if (i >= column && i < last)
+            twips += std::clamp(col.attribute(n.w.c_str()).as_llong(0), 0LL, (long long)kMaxTwips);
         return ++i < last;
     });
     return twips;
@@ -832,20 +842,18 @@ int Table::columns() const
     const int grid = doc_->count(tbl.child(n.tblGrid.c_str()), n.gridCol);
     if (grid > 0) return grid;
     // A table without a grid: the widest row, spans counted.
-    int widest = 0;
+    long long widest = 0;
     doc_->for_each_content(tbl, [&](pugi::xml_node tr) {
         if (!doc_->is(tr, n.tr)) return true;
-        int width = 0;
+        long long width = 0;
         doc_->for_each_content(tr, [&](pugi::xml_node tc) {
-            if (!doc_->is(tc, n.tc)) return true;
-            const int span = tc.child(n.tcPr.c_str()).child(n.gridSpan.c_str()).attribute(n.val.c_str()).as_int(1);
-            width += span > 0 ? span : 1;
+            if (doc_->is(tc, n.tc)) width += doc_->span(tc);
             return true;
         });
         widest = std::max(widest, width);
         return true;
     });
-    return widest;
+    return int(std::min<long long>(widest, INT_MAX));
 }
 
 std::optional<Cell> Table::cell(int r, int c) const
@@ -892,12 +900,13 @@ Result<Cell> Table::merge_cells(int r, int c_from, int c_to)
         cells.push_back(tc);
     }
 
-    int span = 0;
+    long long span = 0;
     long twips = 0;
     for (const pugi::xml_node tc : cells) {
         span += doc_->span(tc);
         twips += doc_->width_twips(tc);
     }
+    span = std::min<long long>(span, INT_MAX);
     pugi::xml_node first = cells.front();
     pugi::xml_node tcpr = doc_->properties(first, n.tcPr);
     pugi::xml_node tcw = doc_->ordered_child(tcpr, n.tcW, n.tcPr_order);
@@ -906,7 +915,7 @@ Result<Cell> Table::merge_cells(int r, int c_from, int c_to)
     tcw.append_attribute(n.type.c_str()) = "dxa";
     pugi::xml_node grid_span = doc_->ordered_child(tcpr, n.gridSpan, n.tcPr_order);
     grid_span.remove_attributes();
-    grid_span.append_attribute(n.val.c_str()) = span;
+    grid_span.append_attribute(n.val.c_str()) = static_cast<long long>(span);
 
     for (size_t i = 1; i < cells.size(); ++i) {
         std::vector<pugi::xml_node> moved;

@@ -787,6 +787,27 @@ TEST_F(WordDocument, DeepNestingIsRefusedAndWhatRealDocumentsNestIsWalked)
     EXPECT_EQ(open(dir.filePath(QStringLiteral("nested.docx"))).table(1)->cell(1, 1)->text(), QStringLiteral("新\r\a"));
 }
 
+TEST_F(WordDocument, OutlandishSpansAndWidthsStayWithinTheirNumbers)
+{
+    // Grid columns as wide as a 64-bit number holds, and cells spanning as
+    // many columns as an int holds.
+    const QString huge = QStringLiteral("<w:gridCol w:w=\"9223372036854775807\"/>");
+    const QString wide = QStringLiteral("<w:tc><w:tcPr><w:gridSpan w:val=\"2147483647\"/></w:tcPr><w:p/></w:tc>");
+    const QString body = QStringLiteral("<w:tbl><w:tblGrid>") + huge + huge +
+                         QStringLiteral("</w:tblGrid><w:tr><w:tc><w:tcPr>") +
+                         QStringLiteral("<w:gridSpan w:val=\"2\"/></w:tcPr><w:p/></w:tc></w:tr></w:tbl><w:tbl><w:tr>") +
+                         wide + wide + wide + QStringLiteral("</w:tr></w:tbl>");
+    docx::package(source, docx::parts_with(docx::document_xml(body)));
+    word::Document doc = open(source);
+    const double width = doc.table(1)->cell(1, 1)->width();
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, 2 * 1e6 / 20);
+    EXPECT_EQ(doc.table(2)->columns(), 3000);
+    word::Result<word::Cell> merged = doc.table(2)->merge_cells(1, 1, 3);
+    ASSERT_TRUE(merged.ok()) << merged.error.toStdString();
+    EXPECT_EQ(pugi::xml_node(merged->element()).child("w:tcPr").child("w:gridSpan").attribute("w:val").as_int(), 3000);
+}
+
 TEST_F(WordDocument, PartsUnpackWithinTheirLimitAndCutShortPartsAreNamed)
 {
     // A main document that unpacks to four times the limit of one part.
