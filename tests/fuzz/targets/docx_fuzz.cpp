@@ -1,7 +1,7 @@
 // Feeds each input to the docx layer as a .docx file: open, walk the tables
-// and the texts of their cells, write into cells, copy a table onto a page,
-// read every part, save, and open the saved copy again. A saved copy that
-// cannot be opened counts as a finding.
+// and the texts of their cells, write into cells (a picture too), copy a
+// table onto a page, read every part, save, and open the saved copy again. A
+// saved copy that cannot be opened counts as a finding.
 //
 // An input that starts as a zip does ("PK") is the file itself; any other is
 // the main document, put into a package with the parts a template has, so
@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QString>
 
 #include <unistd.h>
@@ -33,6 +34,7 @@ constexpr int kCells = 16;
 constexpr int kParts = 64;
 
 QString folder;
+QString picture;  // a small PNG placed into a cell of each document
 
 constexpr const char* kContentTypes =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
@@ -92,6 +94,7 @@ void write(word::Document& doc)
 {
     std::optional<word::Table> first = doc.table(1);
     if (!first) return;
+    if (std::optional<word::Cell> cell = first->cell(1, 2)) (void)cell->set_picture(picture, 12, 8);
     if (std::optional<word::Cell> cell = first->cell(1, 1)) {
         cell->set_text(QStringLiteral("值\t1\n2"));
         cell->set_shading(0x123456);
@@ -115,6 +118,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
         folder = QDir(base).filePath(QStringLiteral("docx_fuzz.%1").arg(::getpid()));
     }
     if (!QDir().mkpath(folder)) std::abort();
+    picture = QDir(folder).filePath(QStringLiteral("picture.png"));
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    if (!image.save(picture, "png")) std::abort();
     return 0;
 }
 
