@@ -36,7 +36,8 @@ TEST(PackageReader, PartsAreCountedWhileTheyUnpackAgainstTheLimitsNotTheirHeader
         {"full", QString(), 1000},
         {"big", too_big.arg(QStringLiteral("big")), 2000},
         {"small header", too_big.arg(QStringLiteral("small header")), 3000},
-        {"a", QStringLiteral("the parts of the package unpack to more than 3000 bytes, the limit of one package"), 3000},
+        {"a", QStringLiteral("the parts of the package unpack to more than 3000 bytes, the limit of one package"),
+         3000},
         {"missing", QStringLiteral("the package has no part missing"), 3000},
     };
     for (const Step& s : steps) {
