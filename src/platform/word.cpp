@@ -1,5 +1,7 @@
 #include "platform/word.h"
 
+#include "platform/package.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -15,10 +17,13 @@
 #include <zip.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 
 namespace word {
@@ -40,23 +45,38 @@ bool ends_with(const char* s, const char* tail)
     return a >= b && std::strcmp(s + a - b, tail) == 0;
 }
 
-// Reads one entry of an open package whole.
-Result<QByteArray> read_entry(zip_t* za, zip_uint64_t index)
+// What an exception that stopped reading or writing says.
+QString out_of_memory(const std::exception& e)
 {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        return {std::nullopt, QStringLiteral("cannot read part %1: %2").arg(index).arg(zip_strerror(za))};
-    zip_file_t* f = zip_fopen_index(za, index, 0);
-    if (!f) return {std::nullopt, QStringLiteral("cannot open part %1: %2").arg(st.name).arg(zip_strerror(za))};
-    QByteArray data(qsizetype(st.size), Qt::Uninitialized);
-    const zip_int64_t got = st.size ? zip_fread(f, data.data(), st.size) : 0;
-    const QString error = got == zip_int64_t(st.size)
-                              ? QString()
-                              : QStringLiteral("cannot read part %1: %2").arg(st.name).arg(zip_file_strerror(f));
-    zip_fclose(f);
-    if (!error.isEmpty()) return {std::nullopt, error};
-    return {std::move(data), QString()};
+    return dynamic_cast<const std::bad_alloc*>(&e) ? QStringLiteral("out of memory") : QString::fromUtf8(e.what());
+}
+
+// The most grid columns a cell is taken to span, and the widest a cell or
+// grid column is taken to be (in twips): far past Word's 63 columns and its
+// widest page, so that sums of them stay within their numbers.
+constexpr int kMaxSpan = 1000;
+constexpr long kMaxTwips = 1000000;
+
+// How deep the elements of a main document may nest: far deeper than any
+// real document (a table in a table in a text box stays under a hundred
+// levels), and shallow enough that what walks the tree, here and in the XML
+// library, never runs out of stack.
+constexpr int kMaxNesting = 1000;
+
+// The depth of the deepest node below the document, counted without
+// recursion; stops once it passes kMaxNesting.
+int deepest_nesting(pugi::xml_document& xml)
+{
+    struct Walker : pugi::xml_tree_walker {
+        int deepest = 0;
+        bool for_each(pugi::xml_node&) override
+        {
+            deepest = std::max(deepest, depth() + 1);
+            return deepest <= kMaxNesting;
+        }
+    } walker;
+    xml.traverse(walker);
+    return walker.deepest;
 }
 
 }  // namespace
@@ -143,7 +163,6 @@ constexpr DrawingNamespaces kStrictDrawing{
     "http://purl.oclc.org/ooxml/drawingml/wordprocessingDrawing", "http://purl.oclc.org/ooxml/drawingml/main",
     "http://purl.oclc.org/ooxml/drawingml/picture", "http://purl.oclc.org/ooxml/officeDocument/relationships",
     "http://purl.oclc.org/ooxml/officeDocument/relationships/image"};
-constexpr const char* kRelationshipsNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr const char* kContentTypesPart = "[Content_Types].xml";
 
 // A package part other than the main document that pictures change: parsed
@@ -157,9 +176,9 @@ struct XmlPart {
 
 struct DocumentData {
     QString path;
-    QByteArray bytes;  // the package as read; the zip below reads from it
-    zip_t* zip = nullptr;
+    std::unique_ptr<package::Reader> package;
     QString main_part;
+    QByteArray main_bytes;    // the main part as read; the document below is parsed in place in it
     qsizetype main_size = 0;  // bytes of the main part as read
     pugi::xml_document xml;
     std::unique_ptr<Names> names;
@@ -184,29 +203,54 @@ struct DocumentData {
     unsigned drawing_free_at = 0;
     unsigned content_edits = 0;
 
-    ~DocumentData()
-    {
-        if (zip) zip_discard(zip);
-    }
-
     bool is(pugi::xml_node n, const std::string& name) const { return std::strcmp(n.name(), name.c_str()) == 0; }
 
-    // Calls fn for each element child of node, looking through the content
-    // controls and custom XML that may wrap body, row and cell content, while
-    // fn returns true; false when fn stopped the walk.
+    // The content of node: its element children, looking through the
+    // content controls (w:sdt, their w:sdtContent) and custom XML that may
+    // wrap body, row and cell content. The walk goes down into a wrapper and
+    // climbs back out of it along the parents, so its depth costs no stack.
+    // The first content element from c on, c a child of parent, which is node
+    // or a wrapper inside it; null after the last.
+    pugi::xml_node content_from(pugi::xml_node node, pugi::xml_node parent, pugi::xml_node c) const
+    {
+        for (;;) {
+            if (!c) {
+                if (!parent || parent == node) return {};
+                // Out of the wrapper: on after the w:sdt or the w:customXml.
+                const pugi::xml_node wrapper = is(parent, names->sdtContent) ? parent.parent() : parent;
+                parent = wrapper.parent();
+                c = wrapper.next_sibling();
+            } else if (c.type() != pugi::node_element) {
+                c = c.next_sibling();
+            } else if (is(c, names->sdt)) {
+                const pugi::xml_node content = c.child(names->sdtContent.c_str());
+                if (content) {
+                    parent = content;
+                    c = content.first_child();
+                } else {
+                    c = c.next_sibling();
+                }
+            } else if (is(c, names->customXml)) {
+                parent = c;
+                c = c.first_child();
+            } else {
+                return c;
+            }
+        }
+    }
+    pugi::xml_node first_content(pugi::xml_node node) const { return content_from(node, node, node.first_child()); }
+    pugi::xml_node next_content(pugi::xml_node node, pugi::xml_node c) const
+    {
+        return content_from(node, c.parent(), c.next_sibling());
+    }
+
+    // Calls fn for each content element of node while fn returns true; false
+    // when fn stopped the walk.
     template <class F>
     bool for_each_content_until(pugi::xml_node node, F&& fn) const
     {
-        for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element) continue;
-            if (is(c, names->sdt)) {
-                if (!for_each_content_until(c.child(names->sdtContent.c_str()), fn)) return false;
-            } else if (is(c, names->customXml)) {
-                if (!for_each_content_until(c, fn)) return false;
-            } else if (!fn(c)) {
-                return false;
-            }
-        }
+        for (pugi::xml_node c = first_content(node); c; c = next_content(node, c))
+            if (!fn(c)) return false;
         return true;
     }
     template <class F>
@@ -260,11 +304,12 @@ struct DocumentData {
     pugi::xml_node ordered_child(pugi::xml_node parent, const std::string& name,
                                  const std::vector<std::string>& order) const;
 
+    // The grid columns a cell spans, 1 to kMaxSpan.
     int span(pugi::xml_node tc) const
     {
         const int span =
             tc.child(names->tcPr.c_str()).child(names->gridSpan.c_str()).attribute(names->val.c_str()).as_int(1);
-        return span > 0 ? span : 1;
+        return span > 0 ? std::min(span, kMaxSpan) : 1;
     }
     bool in_vertical_merge(pugi::xml_node tc) const
     {
@@ -335,22 +380,24 @@ long DocumentData::width_twips(pugi::xml_node tc) const
     if (tcw && type == "dxa") {
         bool ok = false;
         const long twips = QString::fromUtf8(tcw.attribute(n.w.c_str()).value()).toLong(&ok);
-        if (ok && twips > 0) return twips;
+        if (ok && twips > 0) return std::min(twips, kMaxTwips);
     }
     const pugi::xml_node tr = enclosing(tc, n.tr);
     const pugi::xml_node tbl = enclosing(tr, n.tbl);
-    int column = tr.child(n.trPr.c_str()).child(n.gridBefore.c_str()).attribute(n.val.c_str()).as_int(0);
+    const int before = tr.child(n.trPr.c_str()).child(n.gridBefore.c_str()).attribute(n.val.c_str()).as_int(0);
+    long long column = std::clamp(before, 0, kMaxSpan);
     for_each_content_until(tr, [&](pugi::xml_node c) {
         if (c == tc) return false;
         if (is(c, n.tc)) column += span(c);
         return true;
     });
-    const int last = column + span(tc);
+    const long long last = column + span(tc);
     long twips = 0;
-    int i = 0;
+    long long i = 0;
     for_each_content_until(tbl.child(n.tblGrid.c_str()), [&](pugi::xml_node col) {
         if (!is(col, n.gridCol)) return true;
-        if (i >= column && i < last) twips += col.attribute(n.w.c_str()).as_llong(0);
+        if (i >= column && i < last)
+            twips += std::clamp(col.attribute(n.w.c_str()).as_llong(0), 0LL, (long long)kMaxTwips);
         return ++i < last;
     });
     return twips;
@@ -418,12 +465,12 @@ unsigned DocumentData::take_docpr_id()
 Status DocumentData::load_part(XmlPart& part, const std::string& name, const char* empty_text)
 {
     if (part.loaded) return {};
-    const zip_int64_t i = zip_name_locate(zip, name.c_str(), 0);
+    const std::optional<qint64> i = package->find(name);
     pugi::xml_parse_result parsed;
-    if (i >= 0) {
-        Result<QByteArray> bytes = read_entry(zip, zip_uint64_t(i));
+    if (i) {
+        const package::Part bytes = package->read(*i);
         if (!bytes) return Status::failed(bytes.error);
-        parsed = part.xml.load_buffer(bytes->constData(), size_t(bytes->size()), kParseFlags);
+        parsed = part.xml.load_buffer(bytes.bytes.constData(), size_t(bytes.bytes.size()), kParseFlags);
     } else if (empty_text) {
         parsed = part.xml.load_string(empty_text, kParseFlags);
     } else {
@@ -619,11 +666,11 @@ Result<std::string> DocumentData::picture_relationship(const QString& file)
     const std::string main = main_part.toStdString();
     const std::string folder = folder_of(main);
     const std::string rels_name = folder + "_rels/" + main.substr(folder.size()) + ".rels";
-    const bool had_rels = zip_name_locate(zip, rels_name.c_str(), 0) >= 0;
+    const bool had_rels = package->find(rels_name).has_value();
     if (Status s = load_part(rels, rels_name, kEmptyRelationships); !s) return fail(s.error);
 
     const auto part_taken = [&](const std::string& name) {
-        if (zip_name_locate(zip, name.c_str(), ZIP_FL_NOCASE) >= 0) return true;
+        if (package->find(name, true)) return true;
         for (const auto& [added, data] : media)
             if (QString::fromStdString(added).compare(QString::fromStdString(name), Qt::CaseInsensitive) == 0)
                 return true;
@@ -885,20 +932,18 @@ int Table::columns() const
     const int grid = doc_->count(tbl.child(n.tblGrid.c_str()), n.gridCol);
     if (grid > 0) return grid;
     // A table without a grid: the widest row, spans counted.
-    int widest = 0;
+    long long widest = 0;
     doc_->for_each_content(tbl, [&](pugi::xml_node tr) {
         if (!doc_->is(tr, n.tr)) return true;
-        int width = 0;
+        long long width = 0;
         doc_->for_each_content(tr, [&](pugi::xml_node tc) {
-            if (!doc_->is(tc, n.tc)) return true;
-            const int span = tc.child(n.tcPr.c_str()).child(n.gridSpan.c_str()).attribute(n.val.c_str()).as_int(1);
-            width += span > 0 ? span : 1;
+            if (doc_->is(tc, n.tc)) width += doc_->span(tc);
             return true;
         });
         widest = std::max(widest, width);
         return true;
     });
-    return widest;
+    return int(std::min<long long>(widest, INT_MAX));
 }
 
 std::optional<Cell> Table::cell(int r, int c) const
@@ -966,12 +1011,13 @@ Result<Cell> Table::merge_cells(int r, int c_from, int c_to)
     }
 
     ++doc_->content_edits;
-    int span = 0;
+    long long span = 0;
     long twips = 0;
     for (const pugi::xml_node tc : cells) {
         span += doc_->span(tc);
         twips += doc_->width_twips(tc);
     }
+    span = std::min<long long>(span, INT_MAX);
     pugi::xml_node first = cells.front();
     pugi::xml_node tcpr = doc_->properties(first, n.tcPr);
     pugi::xml_node tcw = doc_->ordered_child(tcpr, n.tcW, n.tcPr_order);
@@ -980,7 +1026,7 @@ Result<Cell> Table::merge_cells(int r, int c_from, int c_to)
     tcw.append_attribute(n.type.c_str()) = "dxa";
     pugi::xml_node grid_span = doc_->ordered_child(tcpr, n.gridSpan, n.tcPr_order);
     grid_span.remove_attributes();
-    grid_span.append_attribute(n.val.c_str()) = span;
+    grid_span.append_attribute(n.val.c_str()) = static_cast<long long>(span);
 
     for (size_t i = 1; i < cells.size(); ++i) {
         std::vector<pugi::xml_node> moved;
@@ -1007,42 +1053,32 @@ Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
 Result<Document> Document::open(const QString& path)
-{
+try {
     const auto fail = [&](const QString& why) {
         return Result<Document>{std::nullopt, path + QStringLiteral(": ") + why};
     };
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot be read (%1)").arg(file.errorString()));
-    Document doc;
-    DocumentData& d = *doc.d_;
-    d.path = path;
-    d.bytes = file.readAll();
-    file.close();
-    if (d.bytes.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1")))
+    if (file.read(8) == QByteArray::fromHex("d0cf11e0a1b11ae1"))
         return fail(
             QStringLiteral("is a Word 97-2003 document (.doc), which cannot be opened; "
                            "save it as a Word document (.docx) first"));
-
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* src = zip_source_buffer_create(d.bytes.constData(), zip_uint64_t(d.bytes.size()), 0, &ze);
-    if (src) d.zip = zip_open_from_source(src, ZIP_RDONLY, &ze);
-    if (!d.zip) {
-        const QString why = QStringLiteral("not a zip package (%1)").arg(zip_error_text(&ze));
-        if (src) zip_source_free(src);
-        zip_error_fini(&ze);
-        return fail(why);
-    }
-    zip_error_fini(&ze);
+    file.close();
+    Document doc;
+    DocumentData& d = *doc.d_;
+    d.path = path;
+    package::Reader::Opened opened = package::Reader::open(path);
+    if (!opened.reader) return fail(opened.error);
+    d.package = std::move(opened.reader);
 
     // The main document is the target of the package's officeDocument relationship.
-    const zip_int64_t rels_index = zip_name_locate(d.zip, "_rels/.rels", 0);
-    if (rels_index < 0) return fail(QStringLiteral("no main document (the package has no _rels/.rels)"));
-    Result<QByteArray> rels = read_entry(d.zip, zip_uint64_t(rels_index));
+    if (!d.package->find("_rels/.rels"))
+        return fail(QStringLiteral("no main document (the package has no _rels/.rels)"));
+    const package::Part rels = d.package->read("_rels/.rels");
     if (!rels) return fail(rels.error);
     pugi::xml_document rels_xml;
-    if (!rels_xml.load_buffer(rels->constData(), size_t(rels->size())))
+    if (!rels_xml.load_buffer(rels.bytes.constData(), size_t(rels.bytes.size())))
         return fail(QStringLiteral("no main document (_rels/.rels cannot be parsed)"));
     std::string target;
     for (pugi::xml_node rel : rels_xml.document_element().children()) {
@@ -1055,34 +1091,25 @@ Result<Document> Document::open(const QString& path)
     while (!target.empty() && (target.front() == '/' || target.rfind("./", 0) == 0))
         target.erase(0, target.front() == '/' ? 1 : 2);
     if (target.empty()) return fail(QStringLiteral("no main document (no officeDocument relationship)"));
-    const zip_int64_t main_index = zip_name_locate(d.zip, target.c_str(), 0);
-    if (main_index < 0)
+    const std::optional<qint64> main_index = d.package->find(target);
+    if (!main_index)
         return fail(QStringLiteral("no main document (part %1 is missing)").arg(QString::fromStdString(target)));
     d.main_part = QString::fromStdString(target);
 
-    // The main part is read into a buffer that the parser takes over and parses in place.
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(d.zip, zip_uint64_t(main_index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        return fail(QStringLiteral("cannot read part %1: %2").arg(d.main_part, zip_strerror(d.zip)));
-    void* buffer = pugi::get_memory_allocation_function()(st.size ? size_t(st.size) : 1);
-    if (!buffer) return fail(QStringLiteral("no memory for part %1").arg(d.main_part));
-    zip_file_t* f = zip_fopen_index(d.zip, zip_uint64_t(main_index), 0);
-    const zip_int64_t got = f ? (st.size ? zip_fread(f, buffer, st.size) : 0) : -1;
-    const QString read_error = !f                            ? QString::fromUtf8(zip_strerror(d.zip))
-                               : got != zip_int64_t(st.size) ? QString::fromUtf8(zip_file_strerror(f))
-                                                             : QString();
-    if (f) zip_fclose(f);
-    if (!read_error.isEmpty()) {
-        pugi::get_memory_deallocation_function()(buffer);
-        return fail(QStringLiteral("cannot read part %1: %2").arg(d.main_part, read_error));
-    }
-    d.main_size = qsizetype(st.size);
-    const pugi::xml_parse_result parsed = d.xml.load_buffer_inplace_own(buffer, size_t(st.size), kParseFlags);
+    // The main part is parsed in place in the buffer it was read into.
+    package::Part main = d.package->read(*main_index);
+    if (!main) return fail(main.error);
+    d.main_bytes = std::move(main.bytes);
+    d.main_size = d.main_bytes.size();
+    const pugi::xml_parse_result parsed =
+        d.xml.load_buffer_inplace(d.main_bytes.data(), size_t(d.main_bytes.size()), kParseFlags);
     if (!parsed)
         return fail(QStringLiteral("main document %1 cannot be parsed (%2 at offset %3)")
                         .arg(d.main_part, QString::fromUtf8(parsed.description()))
                         .arg(parsed.offset));
+    if (const int depth = deepest_nesting(d.xml); depth > kMaxNesting)
+        return fail(
+            QStringLiteral("main document %1 nests its elements more than %2 deep").arg(d.main_part).arg(kMaxNesting));
 
     // The prefix bound to the WordprocessingML namespace on the root.
     pugi::xml_node root = d.xml.document_element();
@@ -1102,6 +1129,8 @@ Result<Document> Document::open(const QString& path)
     d.names = std::make_unique<Names>(*prefix);
     if (!root.child(d.names->body.c_str())) return fail(QStringLiteral("no main document (the document has no body)"));
     return {std::move(doc), QString()};
+} catch (const std::exception& e) {
+    return {std::nullopt, path + QStringLiteral(": cannot be read (%1)").arg(out_of_memory(e))};
 }
 
 QString Document::source_path() const
@@ -1192,16 +1221,20 @@ Table Document::append_page_copy(const Table& source)
 std::vector<QString> Document::part_names() const
 {
     std::vector<QString> names;
-    const zip_int64_t n = zip_get_num_entries(d_->zip, 0);
-    for (zip_int64_t i = 0; i < n; ++i) names.push_back(QString::fromUtf8(zip_get_name(d_->zip, zip_uint64_t(i), 0)));
+    const qint64 n = d_->package->count();
+    for (qint64 i = 0; i < n; ++i) names.push_back(d_->package->name(i));
     return names;
 }
 
 Result<QByteArray> Document::part_bytes(const QString& name) const
-{
-    const zip_int64_t i = zip_name_locate(d_->zip, name.toUtf8().constData(), 0);
-    if (i < 0) return {std::nullopt, QStringLiteral("no part %1").arg(name)};
-    return read_entry(d_->zip, zip_uint64_t(i));
+try {
+    const std::optional<qint64> i = d_->package->find(name.toStdString());
+    if (!i) return {std::nullopt, QStringLiteral("no part %1").arg(name)};
+    package::Part part = d_->package->read(*i);
+    if (!part) return {std::nullopt, part.error};
+    return {std::move(part.bytes), QString()};
+} catch (const std::exception& e) {
+    return {std::nullopt, QStringLiteral("cannot read part %1 (%2)").arg(name, out_of_memory(e))};
 }
 
 namespace {
@@ -1374,19 +1407,21 @@ int write_all(int fd, const QByteArray& bytes)
 }  // namespace
 
 Status Document::save_as(const QString& path) const
-{
+try {
     if (path.isEmpty()) return Status::failed(QStringLiteral("no file name to save under"));
     if (same_file(path, d_->path))
         return Status::failed(QStringLiteral("%1: refusing to write over the document's own file").arg(path));
 
     const SavedParts saved(*d_);
-    const Status written = write_package(d_->zip, saved.parts, path);
+    const Status written = write_package(d_->package->archive(), saved.parts, path);
     if (!written) return Status::failed(path + QStringLiteral(": ") + written.error);
     return {};
+} catch (const std::exception& e) {
+    return Status::failed(QStringLiteral("%1: cannot be written (%2)").arg(path, out_of_memory(e)));
 }
 
 Status Document::save_as_new(const QString& path) const
-{
+try {
     if (path.isEmpty()) return Status::failed(QStringLiteral("no file name to save under"));
     const QFileInfo target(path);
     if (target.exists() || target.isSymLink())
@@ -1397,7 +1432,7 @@ Status Document::save_as_new(const QString& path) const
     // file is renamed over another: on some file systems (ext4) that starts
     // writing the new file out at once and makes the save wait for the disk.
     const SavedParts saved(*d_);
-    const Result<QByteArray> bytes = package_bytes(d_->zip, saved.parts);
+    const Result<QByteArray> bytes = package_bytes(d_->package->archive(), saved.parts);
     if (!bytes) return Status::failed(path + QStringLiteral(": ") + bytes.error);
     const auto failed = [&](int why) {
         return Status::failed(
@@ -1431,6 +1466,8 @@ Status Document::save_as_new(const QString& path) const
                                  : failed(errno);
     ::unlink(from.constData());
     return result;
+} catch (const std::exception& e) {
+    return Status::failed(QStringLiteral("%1: cannot be written (%2)").arg(path, out_of_memory(e)));
 }
 
 }  // namespace word

@@ -3,11 +3,14 @@
 // cells of a row, copy a table onto a page of its own, and save the result
 // under a new name.
 //
-// The document is read into memory when it is opened; the file is not held
-// open afterwards. Saving writes a new package in which every part but the
-// changed ones (the main document, and for pictures its relationships, the
-// content types and the new media parts) is copied unchanged. Errors come
-// back as values.
+// The parts are read through the package reader (platform/package.h), each
+// within its limits; the main document is parsed when the document is opened,
+// and a main document that nests its elements deeper than any real document
+// is refused. The file is held open while the document lives, and saving
+// writes a new package in which every part but the changed ones (the main
+// document, and for pictures its relationships, the content types and the
+// new media parts) is copied from it unchanged, without being unpacked.
+// Errors come back as values; reading and saving let no exception out.
 //
 // Lengths are points (1/72 inch): Word stores twips (1/20 point) for widths
 // and heights and EMU (1/12700 point) for the extent of a picture.
@@ -161,8 +164,8 @@ private:
 class Document {
 public:
     // Opens a .docx. Fails when the file cannot be read, is a Word 97-2003
-    // document (the error says so), is not a zip package, or holds no main
-    // document.
+    // document (the error says so), is not a zip package, holds no main
+    // document, or a part it reads is cut short or unpacks past its limit.
     static Result<Document> open(const QString& path);
 
     Document(Document&&) noexcept;

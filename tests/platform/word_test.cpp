@@ -1,5 +1,7 @@
 #include "platform/word.h"
 
+#include "platform/package.h"
+
 #include "support/docx_fixture.h"
 
 #include <QFile>
@@ -136,15 +138,7 @@ TEST_F(WordDocument, TablesCellsAndTheirTextsAsWordAddressesThem)
 
 TEST_F(WordDocument, TextOfTabsBreaksFieldsAndHyperlinks)
 {
-    const QString body = docx::table(
-        1, {QStringLiteral("<w:tc><w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr>"
-                           "<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/></w:r>"
-                           "<w:hyperlink r:id=\"x\"><w:r><w:t>c</w:t></w:r></w:hyperlink>"
-                           "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>"
-                           "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
-                           "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"
-                           "<w:sdt><w:sdtPr><w:alias w:val=\"q\"/></w:sdtPr><w:sdtContent>"
-                           "<w:p><w:r><w:t>d</w:t></w:r></w:p></w:sdtContent></w:sdt></w:tc>")});
+    const QString body = docx::text_kinds_body();
     docx::package(source, docx::parts_with(docx::document_xml(body)));
     word::Document doc = open(source);
     ASSERT_EQ(doc.tables().size(), 1u);
@@ -866,6 +860,134 @@ TEST_F(WordPictures, LibreOfficeLaysOutCopiesPicturesShadingAndMergedRows)
     const QString txt = docx::Office::convert(report, QStringLiteral("txt:Text"), out.path());
     ASSERT_FALSE(txt.isEmpty());
     EXPECT_TRUE(QString::fromUtf8(read_all(txt)).contains(QStringLiteral("合并值")));
+}
+
+// Peak resident memory since the last reset_peak_memory(), in bytes; -1 where
+// the system does not tell.
+qint64 peak_memory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+bool reset_peak_memory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+TEST_F(WordDocument, DeepNestingIsRefusedAndWhatRealDocumentsNestIsWalked)
+{
+    const QString deep_cell = docx::table(1, {docx::text_cell(QStringLiteral("外")) + QStringLiteral("<w:tc>") +
+                                              docx::nested_tables(20000) + QStringLiteral("<w:p/></w:tc>")});
+    const QString deep_controls = docx::nested_content_controls(100000, docx::table(1, {docx::text_cell("深")}));
+    // Either refused with the reason, or walked to the end.
+    for (const QString& body : {deep_cell, deep_controls}) {
+        docx::package(source, docx::parts_with(docx::document_xml(body)));
+        const word::Result<word::Document> doc = word::Document::open(source);
+        if (!doc.ok()) {
+            EXPECT_TRUE(doc.error.contains(QStringLiteral("word/document.xml nests its elements more than")))
+                << doc.error.toStdString();
+            continue;
+        }
+        ADD_FAILURE() << "opened";
+        for (const word::Table& t : doc->tables())
+            for (int c = 1; c <= t.cells_in_row(1); ++c) EXPECT_FALSE(t.cell(1, c)->text().isEmpty());
+    }
+
+    // Tables in tables and content controls around them, as deep as a real
+    // document goes and deeper, are walked.
+    const QString nested =
+        docx::table(1, {QStringLiteral("<w:tc>") + docx::nested_tables(60) + QStringLiteral("<w:p/></w:tc>")});
+    docx::package(source, docx::parts_with(docx::document_xml(
+                              docx::nested_content_controls(100, nested) + QStringLiteral("<w:customXml>") +
+                              docx::nested_content_controls(100, docx::table(1, {docx::text_cell("二")})) +
+                              QStringLiteral("</w:customXml>"))));
+    word::Document doc = open(source);
+    ASSERT_EQ(doc.table_count(), 2);
+    // Each table adds the end of its cell and of its row.
+    EXPECT_EQ(doc.table(1)->cell(1, 1)->text(), QStringLiteral("深") + QStringLiteral("\r\a").repeated(121));
+    EXPECT_EQ(doc.table(2)->cell(1, 1)->text(), QStringLiteral("二\r\a"));
+    doc.table(1)->cell(1, 1)->set_text(QStringLiteral("新"));
+    ASSERT_TRUE(doc.save_as(dir.filePath(QStringLiteral("nested.docx"))));
+    EXPECT_EQ(open(dir.filePath(QStringLiteral("nested.docx"))).table(1)->cell(1, 1)->text(), QStringLiteral("新\r\a"));
+}
+
+TEST_F(WordDocument, OutlandishSpansAndWidthsStayWithinTheirNumbers)
+{
+    // Grid columns as wide as a 64-bit number holds, and cells spanning as
+    // many columns as an int holds.
+    const QString huge = QStringLiteral("<w:gridCol w:w=\"9223372036854775807\"/>");
+    const QString wide = QStringLiteral("<w:tc><w:tcPr><w:gridSpan w:val=\"2147483647\"/></w:tcPr><w:p/></w:tc>");
+    const QString body = QStringLiteral("<w:tbl><w:tblGrid>") + huge + huge +
+                         QStringLiteral("</w:tblGrid><w:tr><w:tc><w:tcPr>") +
+                         QStringLiteral("<w:gridSpan w:val=\"2\"/></w:tcPr><w:p/></w:tc></w:tr></w:tbl><w:tbl><w:tr>") +
+                         wide + wide + wide + QStringLiteral("</w:tr></w:tbl>");
+    docx::package(source, docx::parts_with(docx::document_xml(body)));
+    word::Document doc = open(source);
+    const double width = doc.table(1)->cell(1, 1)->width();
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, 2 * 1e6 / 20);
+    EXPECT_EQ(doc.table(2)->columns(), 3000);
+    word::Result<word::Cell> merged = doc.table(2)->merge_cells(1, 1, 3);
+    ASSERT_TRUE(merged.ok()) << merged.error.toStdString();
+    EXPECT_EQ(pugi::xml_node(merged->element()).child("w:tcPr").child("w:gridSpan").attribute("w:val").as_int(), 3000);
+}
+
+TEST_F(WordDocument, PartsUnpackWithinTheirLimitAndCutShortPartsAreNamed)
+{
+    // A main document that unpacks to four times the limit of one part.
+    const QString bomb = dir.filePath(QStringLiteral("bomb.docx"));
+    docx::package_with_spaces(bomb,
+                              "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                              "<w:body>",
+                              4 * package::kMaxPartBytes, "</w:body></w:document>");
+    // A main document whose headers declare 4 GB, and one declaring 100 bytes
+    // more than it holds.
+    const QString four_gb = dir.filePath(QStringLiteral("4gb.docx"));
+    docx::report_template(four_gb);
+    docx::declare_size(four_gb, "word/document.xml", 0xFFFFFFFEu);
+    const QString longer = dir.filePath(QStringLiteral("longer.docx"));
+    docx::report_template(longer);
+    const qint64 real = open(longer).part_bytes(QStringLiteral("word/document.xml"))->size();
+    docx::declare_size(longer, "word/document.xml", quint32(real + 100));
+
+    struct Case {
+        QString path;
+        QString reason;
+    };
+    for (const Case& k :
+         {Case{bomb, QStringLiteral("part word/document.xml unpacks to more than %1, the limit of one part")
+                         .arg(package::size_text(package::kMaxPartBytes))},
+          Case{four_gb, QStringLiteral("part word/document.xml is cut short (")},
+          Case{longer,
+               QStringLiteral("part word/document.xml is cut short (%1 of %2 bytes)").arg(real).arg(real + 100)}}) {
+        SCOPED_TRACE(k.path.toStdString());
+        const bool measured = reset_peak_memory();
+        const qint64 before = peak_memory();
+        try {
+            const word::Result<word::Document> doc = word::Document::open(k.path);
+            EXPECT_FALSE(doc.ok());
+            EXPECT_TRUE(doc.error.contains(k.reason)) << doc.error.toStdString();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "open threw " << e.what();
+        }
+        if (measured && before > 0) {
+            EXPECT_LT(peak_memory() - before, 3 * package::kMaxPartBytes) << "bytes taken while refusing";
+        }
+    }
+
+    // A part other than the main document cut short: the document opens, and
+    // reading that part names it.
+    docx::declare_size(source, "word/styles.xml", 100000);
+    word::Document doc = open(source);
+    const word::Result<QByteArray> styles = doc.part_bytes(QStringLiteral("word/styles.xml"));
+    ASSERT_FALSE(styles.ok());
+    EXPECT_TRUE(styles.error.contains(QStringLiteral("part word/styles.xml is cut short")))
+        << styles.error.toStdString();
 }
 
 }  // namespace

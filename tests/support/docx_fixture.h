@@ -35,6 +35,8 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -156,6 +158,142 @@ inline QString report_template_body()
 inline void report_template(const QString& path)
 {
     package(path, parts_with(document_xml(report_template_body())));
+}
+
+// A table of one cell whose text has a tab, a line break, a hyperlink, a
+// field and a content control: "a\tb\vc1\rd\r\a" as Word reads it.
+inline QString text_kinds_body()
+{
+    return table(
+        1, {QStringLiteral("<w:tc><w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr>"
+                           "<w:r><w:t>a</w:t><w:tab/><w:t>b</w:t><w:br/></w:r>"
+                           "<w:hyperlink r:id=\"x\"><w:r><w:t>c</w:t></w:r></w:hyperlink>"
+                           "<w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE</w:instrText></w:r>"
+                           "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1</w:t></w:r>"
+                           "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"
+                           "<w:sdt><w:sdtPr><w:alias w:val=\"q\"/></w:sdtPr><w:sdtContent>"
+                           "<w:p><w:r><w:t>d</w:t></w:r></w:p></w:sdtContent></w:sdt></w:tc>")});
+}
+
+// Tables nested depth deep, each the only cell of the one row of the table
+// around it; the innermost cell holds "深".
+inline QString nested_tables(int depth)
+{
+    QString xml;
+    xml.reserve(depth * 48);
+    for (int i = 0; i < depth; ++i)
+        xml += QStringLiteral("<w:tbl><w:tblGrid><w:gridCol w:w=\"1000\"/></w:tblGrid><w:tr><w:tc>");
+    xml += QStringLiteral("<w:p><w:r><w:t>深</w:t></w:r></w:p>");
+    for (int i = 0; i < depth; ++i) xml += QStringLiteral("</w:tc></w:tr></w:tbl>");
+    return xml;
+}
+
+// content wrapped in count content controls, each inside the one before.
+inline QString nested_content_controls(int count, const QString& content)
+{
+    QString xml;
+    xml.reserve(count * 60 + content.size());
+    for (int i = 0; i < count; ++i) xml += QStringLiteral("<w:sdt><w:sdtPr/><w:sdtContent>");
+    xml += content;
+    for (int i = 0; i < count; ++i) xml += QStringLiteral("</w:sdtContent></w:sdt>");
+    return xml;
+}
+
+// Makes the headers of part name in the package at path declare size bytes
+// unpacked, whatever the part holds.
+inline void declare_size(const QString& path, const QByteArray& name, quint32 size)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray zip = f.readAll();
+    const auto u16 = [&](qsizetype at) { return quint16(uchar(zip[at]) | uchar(zip[at + 1]) << 8); };
+    const auto u32 = [&](qsizetype at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+    const auto put32 = [&](qsizetype at, quint32 v) {
+        for (int i = 0; i < 4; ++i) zip[at + i] = char(v >> (8 * i));
+    };
+    bool found = false;
+    for (qsizetype at = zip.indexOf(QByteArray("PK\x01\x02", 4)); at >= 0;
+         at = zip.indexOf(QByteArray("PK\x01\x02", 4), at + 4)) {
+        if (zip.mid(at + 46, u16(at + 28)) != name) continue;
+        put32(at + 24, size);                       // central directory
+        put32(qsizetype(u32(at + 42)) + 22, size);  // local header
+        found = true;
+    }
+    ASSERT_TRUE(found) << name.toStdString();
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(zip), zip.size());
+}
+
+// The package of parts_with(document) whose main document is head, then
+// count spaces, then tail, deflated as it is written so that the test never
+// holds it whole.
+inline void package_with_spaces(const QString& path, const QByteArray& head, qint64 count, const QByteArray& tail)
+{
+    struct Spaces {
+        QByteArray head, tail;
+        qint64 count, at = 0;
+        static zip_int64_t call(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+        {
+            Spaces& s = *static_cast<Spaces*>(user);
+            const qint64 total = s.head.size() + s.count + s.tail.size();
+            switch (cmd) {
+                case ZIP_SOURCE_OPEN:
+                    s.at = 0;
+                    return 0;
+                case ZIP_SOURCE_READ: {
+                    char* out = static_cast<char*>(data);
+                    zip_uint64_t n = 0;
+                    while (n < len && s.at < total) {
+                        const qint64 in_tail = s.at - s.head.size() - s.count;
+                        if (s.at < s.head.size()) {
+                            out[n++] = s.head[s.at++];
+                        } else if (in_tail < 0) {
+                            const qint64 run = std::min<qint64>(-in_tail, qint64(len - n));
+                            std::memset(out + n, ' ', size_t(run));
+                            n += zip_uint64_t(run);
+                            s.at += run;
+                        } else {
+                            out[n++] = s.tail[in_tail];
+                            ++s.at;
+                        }
+                    }
+                    return zip_int64_t(n);
+                }
+                case ZIP_SOURCE_CLOSE:
+                    return 0;
+                case ZIP_SOURCE_STAT: {
+                    zip_stat_t* st = static_cast<zip_stat_t*>(data);
+                    zip_stat_init(st);
+                    st->size = zip_uint64_t(total);
+                    st->valid |= ZIP_STAT_SIZE;
+                    return sizeof(zip_stat_t);
+                }
+                case ZIP_SOURCE_ERROR:
+                    return 2 * sizeof(int);
+                case ZIP_SOURCE_FREE:
+                    return 0;
+                case ZIP_SOURCE_SUPPORTS:
+                    return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                          ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                default:
+                    return -1;
+            }
+        }
+    } spaces{head, tail, count};
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(za, nullptr) << "zip_open " << error;
+    const Parts parts = parts_with(QByteArray());
+    for (const auto& [name, data] : parts) {
+        zip_source_t* src = name == QStringLiteral("word/document.xml")
+                                ? zip_source_function(za, &Spaces::call, &spaces)
+                                : zip_source_buffer(za, data.constData(), zip_uint64_t(data.size()), 0);
+        ASSERT_NE(src, nullptr);
+        const zip_int64_t added = zip_file_add(za, name.toUtf8().constData(), src, ZIP_FL_ENC_UTF_8);
+        ASSERT_GE(added, 0) << zip_strerror(za);
+        zip_set_file_compression(za, zip_uint64_t(added), ZIP_CM_DEFLATE, 1);
+    }
+    ASSERT_EQ(zip_close(za), 0) << zip_strerror(za);
 }
 
 // A picture file of width × height pixels in a format QImageWriter knows
