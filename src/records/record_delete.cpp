@@ -303,32 +303,13 @@ SaveResult delete_one_by_one(db::Connection& c, const QString& table, const List
 enum class AtOnce { Done, OneByOne, Lost };
 
 // Scratch tables of the run, always named with their schema, as the record table is.
-const QString kKeys = QStringLiteral("\"删除#记录\"");
-const QString kRanks = QStringLiteral("\"删除#名次\"");
+const QString kKeysName = QStringLiteral("删除#记录"), kKeys = db::quote_ident(kKeysName);
+const QString kRanksName = QStringLiteral("删除#名次"), kRanks = db::quote_ident(kRanksName);
 
 // A record as a number: its day and its 序号.
 qint64 key_of(const QDate& date, qint16 serial)
 {
     return date.toJulianDay() * 65536 + (qint64(serial) + 32768);
-}
-
-// Inserts rows of values for `columns` ("(a, b)") into `into`, many rows to a statement.
-bool insert_rows(db::Connection& c, const QString& into, const QString& columns, int width,
-                 const std::vector<db::Value>& values)
-{
-    constexpr int kRowsPerStatement = 200;
-    const std::size_t rows = values.size() / std::size_t(width);
-    QString row = QStringLiteral("(?");
-    for (int i = 1; i < width; ++i) row += QStringLiteral(",?");
-    row += QLatin1Char(')');
-    for (std::size_t first = 0; first < rows; first += kRowsPerStatement) {
-        const std::size_t n = std::min<std::size_t>(kRowsPerStatement, rows - first);
-        QString sql = QStringLiteral("INSERT INTO temp.") + into + columns + QStringLiteral(" VALUES ") + row;
-        for (std::size_t r = 1; r < n; ++r) sql += QLatin1Char(',') + row;
-        const auto begin = values.begin() + std::ptrdiff_t(first * std::size_t(width));
-        if (!c.exec(sql, std::vector<db::Value>(begin, begin + std::ptrdiff_t(n * std::size_t(width))))) return false;
-    }
-    return true;
 }
 
 struct Queued {
@@ -393,7 +374,7 @@ AtOnce delete_all_at_once(db::Connection& c, const QString& table, const ListSta
     if (!c.exec(QStringLiteral("CREATE TEMP TABLE %1 (k INTEGER PRIMARY KEY, d DATETIME, s INTEGER, "
                                "n INTEGER, a INTEGER)")
                     .arg(kKeys)) ||
-        !insert_rows(c, kKeys, QStringLiteral(" (k, d, s)"), 3, rows) || !c.exec(count))
+        !statement::insert_scratch_rows(c, kKeysName, {"k", "d", "s"}, rows) || !c.exec(count))
         return give_up();
     const db::RowSet held = c.query(QStringLiteral("SELECT n, a FROM temp.%1 ORDER BY k").arg(kKeys));
     if (held.failed() || std::size_t(held.recordCount()) != keys.size()) return give_up();
@@ -483,7 +464,7 @@ AtOnce delete_all_at_once(db::Connection& c, const QString& table, const ListSta
         if (!c.exec(QStringLiteral("CREATE TEMP TABLE %1 (d DATETIME, s INTEGER, r INTEGER, "
                                    "PRIMARY KEY (d, s)) WITHOUT ROWID")
                         .arg(kRanks)) ||
-            !insert_rows(c, kRanks, QStringLiteral(" (d, s, r)"), 3, ranks) || !c.exec(closing) ||
+            !statement::insert_scratch_rows(c, kRanksName, {"d", "s", "r"}, ranks) || !c.exec(closing) ||
             !c.exec(QStringLiteral("DROP TABLE temp.%1").arg(kRanks)))
             return give_up();
     }
