@@ -176,6 +176,10 @@ int main(int argc, char** argv)
     for (int r = 1; r <= kPerCategory; ++r) names.push_back(QStringLiteral("值%1").arg(r, 5, 10, QLatin1Char('0')));
     const BareOrder values{open.handle(), QStringLiteral("基础资料"), QStringLiteral("名称"),
                            QStringLiteral("\"系列\" = ?")};
+    // 基础资料 has its index on (系列, 名称): the window's store finds each row by a
+    // seek and writes the same 2,000 rows as the set-based bare, and both wait
+    // for the same commit, so the two come out even (within a few per cent
+    // either way); no bare does fewer writes for the same rows.
     const Pair store = paired_medians(
         runs, [&] { w->save_row_order(); }, [&] { values.store(names, shown); });
     report("save_row_order, 2,000 rows", store, 1.3);
