@@ -175,18 +175,6 @@ OrderStore store_line_by_line(db::Connection& c, const QString& table, const Row
     return {};
 }
 
-// The same store over the whole list at once: the lines' keys and numbers go
-// into a scratch table, one pass over the table finds the first row of each
-// key, and one UPDATE numbers those rows (a row named by several lines takes
-// the last line's number, as the store line by line leaves it). The table's
-// key columns are declared in the scratch table as in the table and stand
-// left in every comparison, so that keys compare as in the statements line by
-// line. It serves a table where each key is found only by a scan (the store
-// line by line would scan once per line). False when it does not serve or
-// cannot tell the outcome: a line whose key names no row
-// (the store line by line then says which), a key of 序号 itself (the store
-// changes what later lines find), a statement that failed. It runs in a
-// savepoint and leaves nothing behind when it answers false.
 // Whether an index of the table leads with one of the key's columns: the
 // store line by line then finds each row by a seek, and stays as it is.
 // Unknown counts as indexed.
@@ -209,6 +197,18 @@ bool key_is_indexed(db::Connection& c, const QString& table, const RowKey& key)
     return false;
 }
 
+// The same store over the whole list at once: the lines' keys and numbers go
+// into a scratch table, one pass over the table finds the first row of each
+// key, and one UPDATE numbers those rows (a row named by several lines takes
+// the last line's number, as the store line by line leaves it). The table's
+// key columns are declared in the scratch table as in the table and stand
+// left in every comparison, so that keys compare as in the statements line by
+// line. It serves a table where each key is found only by a scan (the store
+// line by line would scan once per line). False when it does not serve or
+// cannot tell the outcome: a line whose key names no row (the store line by
+// line then says which), a key of 序号 itself (the store changes what later
+// lines find), a statement that failed. It runs in a savepoint and leaves
+// nothing behind when it answers false.
 bool store_at_once(db::Connection& c, const QString& table, const RowKey& key, const std::vector<Line>& lines)
 {
     const QString kName = QStringLiteral("顺序#键");
@@ -274,7 +274,10 @@ bool store_at_once(db::Connection& c, const QString& table, const RowKey& key, c
 
 OrderStore store_order(db::Connection& c, const QString& table, const RowKey& key, const std::vector<Line>& lines)
 {
+    const bool in_transaction = c.handle() && sqlite3_get_autocommit(c.handle()) == 0;
     if (store_at_once(c, table, key, lines)) return {};
+    // A failure that ended the caller's transaction leaves nothing to store into.
+    if (in_transaction && sqlite3_get_autocommit(c.handle()) != 0) return {OrderStore::Failed, -1, c.error()};
     return store_line_by_line(c, table, key, lines);
 }
 

@@ -254,4 +254,13 @@ TEST_F(Chain, AnOrderStoredAtOnceNumbersTheRowsTheStoreLineByLineWould)
         }
         EXPECT_EQ(numbers(), c.numbers);
     }
+
+    // A write the table refuses fails the whole store.
+    exec_sql(home.system_db(), QStringLiteral("CREATE TRIGGER keep_c3 BEFORE UPDATE ON 档案 WHEN old.图号 = 'C3' "
+                                              "BEGIN SELECT RAISE(ABORT, 'order locked'); END;"));
+    const list_frame::OrderStore refused = list_frame::save_row_order(home.system_db(), QStringLiteral("档案"), key,
+                                                                      {{"1", "B2"}, {"2", "A1"}, {"3", "C3"}});
+    EXPECT_EQ(refused.kind, list_frame::OrderStore::Failed);
+    EXPECT_TRUE(refused.failure.contains(QStringLiteral("order locked")));
+    EXPECT_EQ(numbers(), QStringLiteral("3 0 2 1"));
 }
