@@ -1,12 +1,11 @@
-// Costs of the table-keyed reads, of single-row saves, of the record list and
-// of the drawing picker, each beside the same work done on one already-open
-// connection with a bare prepared statement.
+// Costs of the table-keyed reads, of single-row saves and of the record list,
+// each beside the same work done on one already-open connection with a bare
+// prepared statement (the drawing picker has its own benchmark, picker_bench).
 //
-//   db_bench [runs] [group]   groups: reads, saves, list, picker, insert
+//   db_bench [runs] [group]   groups: reads, saves, list, insert
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
-#include "archive/drawing_picker.h"
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/record_tables.h"
@@ -19,7 +18,6 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -230,23 +228,31 @@ void keyed_read_cases(int runs, const QString& sys, const QString& size)
     db::Connection open_size = fun_ml::connect(size);
     {
         sqlite3_stmt* st = prepare(open_sys, QStringLiteral("SELECT * FROM \"颜色设置\" ORDER BY \"序号\""));
-        double bare = median_us(runs * 10, [&] { bare_read(st); });
-        double ours = median_us(runs * 10, [&] {
-            accessfield::select_rows(sys, accessfield::keys::kColourSettings, QString(), accessfield::ReadContext());
-        });
+        const Pair t = paired_medians(
+            runs * 10,
+            [&] {
+                accessfield::select_rows(sys, accessfield::keys::kColourSettings, QString(),
+                                         accessfield::ReadContext());
+            },
+            [&] { bare_read(st); });
         sqlite3_finalize(st);
-        report("select_rows, settings grid (9 x 5)", ours, bare, 3.0);
+        report("select_rows, settings grid (9 x 5)", t.ours, t.bare, 3.0);
     }
     {
+        // The same statement as select_rows runs, its rows read into the same
+        // values; the two run by turns, so that neither meets a page cache the
+        // other has not (timed one after the other, the bare came out slower).
         sqlite3_stmt* st = prepare(open_size, QStringLiteral("SELECT * FROM \"F10000\" ORDER BY \"序号\""));
         const int n = std::max(5, runs / 10);
-        double bare = median_us(n, [&] { bare_read(st); });
-        double ours = median_us(n, [&] {
-            accessfield::select_rows(size, accessfield::ReadKey::table(QStringLiteral("F10000")), QString(),
-                                     accessfield::ReadContext());
-        });
+        const Pair t = paired_medians(
+            n,
+            [&] {
+                accessfield::select_rows(size, accessfield::ReadKey::table(QStringLiteral("F10000")), QString(),
+                                         accessfield::ReadContext());
+            },
+            [&] { bare_read(st); });
         sqlite3_finalize(st);
-        report("select_rows, record table (10,000 x 35)", ours, bare, 1.5);
+        report("select_rows, record table (10,000 x 35)", t.ours, t.bare, 1.5);
     }
 }
 
@@ -348,89 +354,6 @@ void list_fill_cases(int runs, const QString& size)
                 fill <= std::max(5.0, read) * 1.1 ? "ok" : "MISSED");
 }
 
-void add_items(QTreeWidget& list, const std::vector<QStringList>& rows)
-{
-    list.clear();
-    const int columns = list.columnCount();
-    QList<QTreeWidgetItem*> items;
-    for (const QStringList& texts : rows) {
-        auto* item = new QTreeWidgetItem(texts.mid(0, columns));
-        for (int c = 1; c < columns; ++c) item->setTextAlignment(c, Qt::AlignCenter);
-        items << item;
-    }
-    list.addTopLevelItems(items);
-}
-
-std::vector<QStringList> bare_rows(sqlite3_stmt* st)
-{
-    const int n = sqlite3_column_count(st);
-    const std::vector<db::Value> v = bare_values(st);
-    std::vector<QStringList> out;
-    for (std::size_t r = 0; n > 0 && r < v.size() / std::size_t(n); ++r) {
-        QStringList texts;
-        for (int f = 0; f < n; ++f) texts << v[r * std::size_t(n) + std::size_t(f)].toString().trimmed();
-        out.push_back(texts);
-    }
-    return out;
-}
-
-// The drawing picker over the 5,000 drawings of a series: opening the list and
-// one keystroke in the search box, each read and shown.
-void picker_cases(int runs, const QString& sys)
-{
-    ShellState shell;
-    shell.drawing_number_caption = QStringLiteral("图号");
-    QTreeWidget list;
-    list.setColumnCount(7);
-    db::Connection open_sys = fun_ml::connect(sys);
-    const int n = std::max(5, runs / 10);
-    struct Case {
-        const char* what;
-        QString search;
-        QString sql;
-        std::vector<QString> params;
-    };
-    const QString select = QStringLiteral("SELECT * FROM \"P1\" WHERE \"系列\" = ?");
-    const Case cases[] = {
-        {"picker, opening over 5,000 drawings", QString(), select + QStringLiteral(" ORDER BY \"序号\""), {"P1"}},
-        {"picker, one keystroke over 5,000 drawings",
-         QStringLiteral("7"),
-         select + QStringLiteral(" AND \"图号\" LIKE ? ESCAPE '\\' ORDER BY \"序号\""),
-         {"P1", "%7%"}},
-    };
-    for (const Case& k : cases) {
-        sqlite3_stmt* st = prepare(open_sys, k.sql);
-        bind_texts(st, QStringList(k.params.begin(), k.params.end()));
-        const Pair t = paired_medians(
-            n,
-            [&] {
-                add_items(list,
-                          product_name::product_rows(product_name::product_input(
-                              QStringLiteral("P1"), QStringLiteral("P1"), QStringLiteral("图号"), k.search, shell)));
-            },
-            [&] { add_items(list, bare_rows(st)); });
-        sqlite3_finalize(st);
-        report(k.what, t.ours, t.bare, 2.0);
-    }
-}
-
-void make_picker_series(db::Connection& sys)
-{
-    exec_or_die(sys, QStringLiteral("INSERT INTO 基础资料 VALUES (2, '系列', 'P1', '')"));
-    exec_or_die(sys, db::create_table_sql(QStringLiteral("P1"), {{QStringLiteral("序号"), db::JetType::Integer},
-                                                                 {QStringLiteral("系列"), db::JetType::Text, 50},
-                                                                 {QStringLiteral("名称"), db::JetType::Text, 50},
-                                                                 {QStringLiteral("图号"), db::JetType::Text, 50},
-                                                                 {QStringLiteral("图片"), db::JetType::Text, 255},
-                                                                 {QStringLiteral("图片路径"), db::JetType::Text, 255},
-                                                                 {QStringLiteral("备注"), db::JetType::Text, 255}}));
-    db::Transaction tx(sys);
-    for (int r = 1; r <= 5000; ++r)
-        exec_or_die(sys, QStringLiteral("INSERT INTO \"P1\" VALUES (?, 'P1', '轴', ?, '', '', '')"),
-                    {r, QStringLiteral("P%1").arg(r, 5, 10, QLatin1Char('0'))});
-    tx.commit();
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -461,7 +384,6 @@ int main(int argc, char** argv)
             make_drawing_rows(s, QStringLiteral("F%1").arg(rows));
             make_record_table(z, QStringLiteral("F%1").arg(rows), rows, rows, QDate(1900, 1, 1));
         }
-        make_picker_series(s);
     }
 
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
@@ -469,7 +391,6 @@ int main(int argc, char** argv)
     if (wanted("reads")) keyed_read_cases(runs, sys, size);
     if (wanted("saves")) save_cases(runs, sys, size);
     if (wanted("list")) list_fill_cases(runs, size);
-    if (wanted("picker")) picker_cases(runs, sys);
     if (wanted("insert")) {
         db::Connection open_size = fun_ml::connect(size);
         QStringList marks;

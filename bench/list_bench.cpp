@@ -70,19 +70,39 @@ void bare_fill(sqlite3_stmt* st, QTreeWidget& list)
     list.addTopLevelItems(items);
 }
 
-// The bare order store: the same updates on one open connection in one transaction.
-void bare_store(db::Connection& c, sqlite3_stmt* st, const QString& list, int rows)
-{
-    sqlite3_exec(c.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (int r = 1; r <= rows; ++r) {
-        sqlite3_bind_int64(st, 1, r);
-        bind_text(st, 2, list);
-        bind_text(st, 3, QStringLiteral("值%1").arg(r, 5, 10, QLatin1Char('0')));
-        sqlite3_step(st);
-        sqlite3_reset(st);
+// The bare order store, set-based: the keys with their new numbers in a
+// temporary table, one UPDATE over the rows they name, in one transaction.
+// The keys are unique, so that each names one row, as the window's store
+// (the first row of each key) does.
+struct BareOrder {
+    sqlite3* db;
+    QString table, key_column, where;  // where: a further condition on the rows, "" for none
+
+    void store(const std::vector<QString>& keys, const QString& where_value) const
+    {
+        const QString t = db::quote_ident(table), key = db::quote_ident(key_column);
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "CREATE TEMP TABLE k (key TEXT COLLATE JET PRIMARY KEY, n INTEGER)", nullptr, nullptr,
+                     nullptr);
+        sqlite3_stmt* ins = prepare(db, QStringLiteral("INSERT INTO k VALUES (?, ?)"));
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            bind_text(ins, 1, keys[i]);
+            sqlite3_bind_int64(ins, 2, qint64(i + 1));
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+        sqlite3_stmt* update =
+            prepare(db, QStringLiteral("UPDATE %1 SET \"序号\" = (SELECT n FROM k WHERE %1.%2 = k.key) WHERE %3%2 IN "
+                                       "(SELECT key FROM k)")
+                            .arg(t, key, where.isEmpty() ? QString() : where + QStringLiteral(" AND ")));
+        if (!where.isEmpty()) bind_text(update, 1, where_value);
+        if (sqlite3_step(update) != SQLITE_DONE) std::fprintf(stderr, "bare: %s\n", sqlite3_errmsg(db));
+        sqlite3_finalize(update);
+        sqlite3_exec(db, "DROP TABLE k", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
-    sqlite3_exec(c.handle(), "COMMIT", nullptr, nullptr, nullptr);
-}
+};
 
 // A series with the default archive columns and its drawings.
 void make_archive(db::Connection& c, int position, const QString& series, int drawings)
@@ -100,19 +120,6 @@ void make_archive(db::Connection& c, int position, const QString& series, int dr
                     {r, series, QStringLiteral("零件%1").arg(r),
                      series + QStringLiteral("-%1").arg(r, 5, 10, QLatin1Char('0'))});
     t.commit();
-}
-
-// The bare order store of an archive: every drawing's 序号 in one transaction.
-void bare_archive_store(db::Connection& c, sqlite3_stmt* st, const QString& series, int rows)
-{
-    sqlite3_exec(c.handle(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (int r = 1; r <= rows; ++r) {
-        sqlite3_bind_int64(st, 1, r);
-        bind_text(st, 2, series + QStringLiteral("-%1").arg(r, 5, 10, QLatin1Char('0')));
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-    sqlite3_exec(c.handle(), "COMMIT", nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -165,11 +172,16 @@ int main(int argc, char** argv)
     }
     report("list window fill, 2,000 of 20,000 rows", fill, 1.5);
 
-    sqlite3_stmt* update = prepare(
-        open.handle(), QStringLiteral("UPDATE \"基础资料\" SET \"序号\" = ? WHERE \"系列\" = ? AND \"名称\" = ?"));
+    std::vector<QString> names;
+    for (int r = 1; r <= kPerCategory; ++r) names.push_back(QStringLiteral("值%1").arg(r, 5, 10, QLatin1Char('0')));
+    const BareOrder values{open.handle(), QStringLiteral("基础资料"), QStringLiteral("名称"),
+                           QStringLiteral("\"系列\" = ?")};
+    // 基础资料 has its index on (系列, 名称): the window's store finds each row by a
+    // seek and writes the same 2,000 rows as the set-based bare, and both wait
+    // for the same commit, so the two come out even (within a few per cent
+    // either way); no bare does fewer writes for the same rows.
     const Pair store = paired_medians(
-        runs, [&] { w->save_row_order(); }, [&] { bare_store(open, update, shown, kPerCategory); });
-    sqlite3_finalize(update);
+        runs, [&] { w->save_row_order(); }, [&] { values.store(names, shown); });
     report("save_row_order, 2,000 rows", store, 1.3);
 
     auto* archive = qobject_cast<Frm_size_check_set*>(main.load_window(QStringLiteral("Frm_size_check_set")));
@@ -195,11 +207,13 @@ int main(int argc, char** argv)
     archive->Combo1_Click();
     QTreeWidget* drawn = archive->ListView1();
     drawn->topLevelItem(kMovedDrawings / 2)->setSelected(true);
-    sqlite3_stmt* order = prepare(open.handle(), QStringLiteral("UPDATE \"S2\" SET \"序号\" = ? WHERE \"图号\" = ?"));
+    // The move stores the whole list's order, as the window does.
+    std::vector<QString> drawings_in_order;
+    for (int r = 1; r <= kMovedDrawings; ++r)
+        drawings_in_order.push_back(QStringLiteral("S2-%1").arg(r, 5, 10, QLatin1Char('0')));
+    const BareOrder archive_order{open.handle(), QStringLiteral("S2"), QStringLiteral("图号"), QString()};
     const Pair move = paired_medians(
-        runs, [&] { archive->Cmd_down_Click(); },
-        [&] { bare_archive_store(open, order, QStringLiteral("S2"), kMovedDrawings); });
-    sqlite3_finalize(order);
+        runs, [&] { archive->Cmd_down_Click(); }, [&] { archive_order.store(drawings_in_order, QString()); });
     if (archive->selected_line() != kMovedDrawings / 2 + runs) {
         std::fprintf(stderr, "the moved drawing stands at %d\n", archive->selected_line());
         return 1;

@@ -1,8 +1,9 @@
 // Cost of 空格定位 on a large template: 40 tables of 50 rows × 10 columns,
 // every other cell blank, marked into its copy in the export folder, beside
 // the bare work on the same document done with libzip and pugixml directly
-// (unzip every part, parse the main document, serialise it unchanged, zip
-// every part again and write the file).
+// (unzip and parse the main document, serialise it unchanged, deflate it at the
+// program's level, copy the other parts over as they are stored, write the
+// file).
 //
 //   word_bench [runs]
 #include "package_support.h"
@@ -97,40 +98,42 @@ std::string document_xml()
            body + "<w:sectPr/></w:body></w:document>";
 }
 
-// The bare work: the same document unzipped, parsed, serialised and zipped again.
+// The bare work: the main document unzipped, parsed, serialised and deflated
+// at the level the program uses (the fastest), every other part copied over
+// as it is stored, as the program does.
 void bare_copy(const QString& from, const QString& to)
 {
-    bench::PackageParts parts = bench::unzip_all(from);
+    int code = 0;
+    zip_t* src = zip_open(QFile::encodeName(from).constData(), ZIP_RDONLY, &code);
+    if (!src) die("bare: open");
+    zip_t* za = zip_open(QFile::encodeName(to).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!za) die("bare: create");
     struct Writer : pugi::xml_writer {
         std::string text;
         void write(const void* d, size_t n) override { text.append(static_cast<const char*>(d), n); }
-    };
-    for (auto& [name, data] : parts) {
-        if (name != "word/document.xml") continue;
+    } w;
+    const zip_int64_t n = zip_get_num_entries(src, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* name = zip_get_name(src, zip_uint64_t(i), 0);
+        if (std::string(name) != "word/document.xml") {
+            zip_file_add(za, name, zip_source_zip(za, src, zip_uint64_t(i), 0, 0, -1), 0);
+            continue;
+        }
+        zip_stat_t st;
+        zip_stat_index(src, zip_uint64_t(i), 0, &st);
+        std::string data(st.size, '\0');
+        zip_file_t* f = zip_fopen_index(src, zip_uint64_t(i), 0);
+        zip_fread(f, data.data(), st.size);
+        zip_fclose(f);
         pugi::xml_document doc;
         doc.load_buffer(data.data(), data.size(),
                         pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata);
-        Writer w;
         doc.save(w, "", pugi::format_raw, pugi::encoding_utf8);
-        data = std::move(w.text);
+        const zip_int64_t added = zip_file_add(za, name, zip_source_buffer(za, w.text.data(), w.text.size(), 0), 0);
+        zip_set_file_compression(za, zip_uint64_t(added), ZIP_CM_DEFLATE, 1);
     }
-    zip_error_t ze;
-    zip_error_init(&ze);
-    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &ze);
-    zip_source_keep(out);
-    zip_t* za = zip_open_from_source(out, ZIP_TRUNCATE, &ze);
-    for (const auto& [name, data] : parts)
-        zip_file_add(za, name.c_str(), zip_source_buffer(za, data.data(), data.size(), 0), 0);
     if (zip_close(za) != 0) die("bare: close");
-    zip_stat_t st;
-    zip_source_open(out);
-    zip_source_stat(out, &st);
-    QByteArray written(st.size, Qt::Uninitialized);
-    zip_source_read(out, written.data(), st.size);
-    zip_source_close(out);
-    zip_source_free(out);
-    QFile file(to);
-    if (!file.open(QIODevice::WriteOnly) || file.write(written) != written.size()) die("bare: write");
+    zip_discard(src);
 }
 
 }  // namespace

@@ -27,14 +27,16 @@ db::RowSet tablewidth_rows(const QString& series)
 struct LayoutRead {
     bool missing = false;  // no Tablewidth rows, or no series table
     QString failure;       // the read that failed, for the notice; empty when both read
+    Layout layout;
 };
 
-// The series' archive layout as far as the series choice needs it: whether it
-// lacks one, told apart from a read that failed.
+// The series' archive layout, and as far as the series choice needs it:
+// whether it lacks one, told apart from a read that failed.
 LayoutRead read_layout(const QString& series)
 {
     LayoutRead out;
-    const std::optional<accessfield::FieldList> fields = series_fields(series);
+    out.layout.fields = series_fields(series);
+    const std::optional<accessfield::FieldList>& fields = out.layout.fields;
     if (!fields || fields->count() == 0) {
         const std::optional<bool> exists =
             series.isEmpty() ? std::optional<bool>(false) : accessfield::table_exists(fun_ml::system_db_path(), series);
@@ -44,7 +46,8 @@ LayoutRead read_layout(const QString& series)
         }
         out.missing = true;
     }
-    const db::RowSet rows = tablewidth_rows(series);
+    out.layout.tablewidth = tablewidth_rows(series);
+    const db::RowSet& rows = out.layout.tablewidth;
     if (rows.failed()) {
         out.failure = QStringLiteral("读取系列【%1】的档案表头设置失败").arg(series);
         return out;
@@ -55,13 +58,17 @@ LayoutRead read_layout(const QString& series)
 
 }  // namespace
 
-bool choose_series(const QString& series, ShellState& shell, const ResetTablewidth& reset_tablewidth)
+bool choose_series(const QString& series, ShellState& shell, const ResetTablewidth& reset_tablewidth, Layout* read)
 {
-    const LayoutRead layout = read_layout(series);
-    if (!layout.failure.isEmpty())
+    LayoutRead layout = read_layout(series);
+    if (!layout.failure.isEmpty()) {
         dialogs::notice(layout.failure + QStringLiteral("，未重置档案表头"), dialogs::Exclamation, 3000);
-    else if (layout.missing && reset_tablewidth)
+    } else if (layout.missing && reset_tablewidth) {
         reset_tablewidth(series);
+        // The reset wrote the columns and rebuilt the table: the layout is read anew.
+        if (read) layout.layout = read_layout(series).layout;
+    }
+    if (read) *read = std::move(layout.layout);
     shell.current_series = series;
     shell.drawing_number_caption = fun_ml::drawing_number_caption(shell.current_series);
     shell.record_layout = fun_ml::inspection_series_lookup(series);
@@ -80,11 +87,19 @@ db::RowSet stored_widths(const QString& series, const ShellState& shell)
 
 Columns listview_gengxi(const QString& series, const ShellState& shell)
 {
+    Layout layout;
+    layout.fields = series_fields(series);
+    if (layout.fields) layout.tablewidth = tablewidth_rows(series);
+    return listview_gengxi(layout, series, shell);
+}
+
+Columns listview_gengxi(const Layout& layout, const QString& series, const ShellState& shell)
+{
     Columns out;
-    const std::optional<accessfield::FieldList> fields = series_fields(series);
+    const std::optional<accessfield::FieldList>& fields = layout.fields;
     if (!fields) return out;
     out.fields = fields->names;
-    const db::RowSet rows = tablewidth_rows(series);
+    const db::RowSet& rows = layout.tablewidth;
     const int name_field = 2, shown_field = 4;
     if (rows.fieldCount() <= shown_field) return out;
 
@@ -133,21 +148,26 @@ QString search_column(const QString& search_field, const QStringList& fields, co
 db::RowSet product_input(const QString& table, const QString& series, const QString& search_field,
                          const QString& search_text, const ShellState& shell)
 {
+    if (table.isEmpty() || search_text.isEmpty())
+        return product_input(table, series, search_field, search_text, QStringList(), shell);
+    const std::optional<accessfield::FieldList> fields = series_fields(table);
+    if (!fields) return db::RowSet();
+    return product_input(table, series, search_field, search_text, fields->names, shell);
+}
+
+db::RowSet product_input(const QString& table, const QString& series, const QString& search_field,
+                         const QString& search_text, const QStringList& fields, const ShellState& shell)
+{
     if (table.isEmpty()) return db::RowSet();
+    // The search field must be one of the table's own columns.
+    const QString column = search_text.isEmpty() ? QString() : search_column(search_field, fields, shell);
+    if (!search_text.isEmpty() && column.isEmpty()) return db::RowSet();
     db::Connection c = fun_ml::connect(fun_ml::system_db_path());
     if (!c.isOpen()) return db::RowSet::failure(c.error());
     const QString select =
         QStringLiteral("SELECT * FROM ") + db::quote_ident(table) + QStringLiteral(" WHERE \"系列\" = ?");
     const QString order = QStringLiteral(" ORDER BY \"序号\"");
     if (search_text.isEmpty()) return c.query(select + order, {series});
-
-    // The search field must be one of the table's own columns.
-    const auto cols = db::table_columns(c, table);
-    if (!cols) return db::RowSet();
-    QStringList names;
-    for (const auto& col : *cols) names << col.name;
-    const QString column = search_column(search_field, names, shell);
-    if (column.isEmpty()) return db::RowSet();
     // The text anywhere in the value, ASCII letters in either case, as LIKE
     // '%text%' would find it; unlike a LIKE pattern, the text is compared
     // whole, a NUL in it included, and "%" and "_" stand for themselves.

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace statement {
 
 namespace {
@@ -89,6 +91,32 @@ db::RowSet read(const QString& path, const QString& sql, const std::vector<db::V
 db::RowSet read(const QString& path, const Statement& s)
 {
     return read(path, s.sql, s.params);
+}
+
+bool insert_scratch_rows(db::Connection& c, const QString& name, const QStringList& columns,
+                         const std::vector<db::Value>& values)
+{
+    constexpr std::size_t kRowsPerStatement = 200;  // within the 999 parameters of a statement for up to 4 columns
+    const std::size_t width = std::size_t(columns.size());
+    if (width == 0) return values.empty();
+    QStringList quoted, marks;
+    for (const QString& column : columns) {
+        quoted << db::quote_ident(column);
+        marks << QStringLiteral("?");
+    }
+    const QString head =
+        QStringLiteral("INSERT INTO temp.%1 (%2) VALUES ").arg(db::quote_ident(name), quoted.join(','));
+    const QString row = QLatin1Char('(') + marks.join(',') + QLatin1Char(')');
+    const std::size_t rows = values.size() / width,
+                      per_statement = std::max<std::size_t>(1, kRowsPerStatement / ((width + 3) / 4));
+    for (std::size_t first = 0; first < rows; first += per_statement) {
+        const std::size_t n = std::min(per_statement, rows - first);
+        QString sql = head + row;
+        for (std::size_t r = 1; r < n; ++r) sql += QLatin1Char(',') + row;
+        const auto begin = values.begin() + std::ptrdiff_t(first * width);
+        if (!c.exec(sql, std::vector<db::Value>(begin, begin + std::ptrdiff_t(n * width)))) return false;
+    }
+    return true;
 }
 
 }  // namespace statement

@@ -6,6 +6,7 @@
 #include "platform/db.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <utility>
 #include <vector>
@@ -45,5 +46,11 @@ inline db::RowSet query(db::Connection& c, const Statement& s)
 {
     return c.query(s.sql, s.params);
 }
+
+// Inserts rows into a scratch table of the connection (temp.name, the name
+// quoted): `values` holds the rows one after the other, each of `columns.size()`
+// values, and goes in many rows to a statement. False when a statement failed.
+bool insert_scratch_rows(db::Connection& c, const QString& name, const QStringList& columns,
+                         const std::vector<db::Value>& values);
 
 }  // namespace statement

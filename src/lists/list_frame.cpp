@@ -1,13 +1,17 @@
 #include "lists/list_frame.h"
 
 #include "data/db_files.h"
+#include "data/statements.h"
 #include "data/use_log.h"
 #include "inspection/numbers.h"
 #include "platform/dialogs.h"
 #include "startup/rights.h"
 
+#include <sqlcipher/sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace list_frame {
 
@@ -34,6 +38,16 @@ void renumber(std::vector<Line>& lines)
         lines[i][0] = QString::number(i + 1);
     }
 }
+
+namespace {
+
+// The number a line stores: its text read as a number, rounded.
+qint64 line_number(const Line& line)
+{
+    return qint64(std::llround(entry::leading_number(line.value(0))));
+}
+
+}  // namespace
 
 statement::Values RowKey::values_of(const Line& line) const
 {
@@ -137,9 +151,12 @@ std::vector<Line> moved_lines(const std::vector<Line>& lines, int from, int to)
 
 // ---- Stored order --------------------------------------------------------------------
 
-OrderStore store_order(db::Connection& c, const QString& table, const RowKey& key, const std::vector<Line>& lines)
+namespace {
+
+// The store line by line: the first stored row of each key takes the line's position.
+OrderStore store_line_by_line(db::Connection& c, const QString& table, const RowKey& key,
+                              const std::vector<Line>& lines)
 {
-    // The first stored row of each key takes the line's position.
     QStringList conditions;
     for (const KeyColumn& k : key.columns) conditions << db::quote_ident(k.column) + QStringLiteral(" = ?");
     const QString t = db::quote_ident(table);
@@ -150,12 +167,118 @@ OrderStore store_order(db::Connection& c, const QString& table, const RowKey& ke
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::vector<db::Value> params;
         params.reserve(key.columns.size() + 1);
-        params.emplace_back(qint64(std::llround(entry::leading_number(lines[i].value(0)))));
+        params.emplace_back(line_number(lines[i]));
         for (auto& [column, value] : key.values_of(lines[i])) params.push_back(std::move(value));
         if (!c.exec(sql, params)) return {OrderStore::Failed, int(i), c.error()};
         if (c.changes() == 0) return {OrderStore::Missing, int(i), QString()};
     }
     return {};
+}
+
+// Whether an index of the table leads with one of the key's columns: the
+// store line by line then finds each row by a seek, and stays as it is.
+// Unknown counts as indexed.
+bool key_is_indexed(db::Connection& c, const QString& table, const RowKey& key)
+{
+    const db::RowSet indexes = c.query(QStringLiteral("PRAGMA index_list(%1)").arg(db::quote_ident(table)));
+    const int name = indexes.fieldIndex(QStringLiteral("name"));
+    if (indexes.failed() || (indexes.recordCount() > 0 && name < 0)) return true;
+    for (int r = 0; r < indexes.recordCount(); ++r) {
+        const db::RowSet info =
+            c.query(QStringLiteral("PRAGMA index_info(%1)").arg(db::quote_ident(indexes.text(name, r))));
+        const int column = info.fieldIndex(QStringLiteral("name")), rank = info.fieldIndex(QStringLiteral("seqno"));
+        if (info.failed() || column < 0 || rank < 0) return true;
+        for (int i = 0; i < info.recordCount(); ++i) {
+            if (info.at(rank, i).toInt() != 0) continue;
+            for (const KeyColumn& k : key.columns)
+                if (db::jet_compare(k.column, info.text(column, i)) == 0) return true;
+        }
+    }
+    return false;
+}
+
+// The same store over the whole list at once: the lines' keys and numbers go
+// into a scratch table, one pass over the table finds the first row of each
+// key, and one UPDATE numbers those rows (a row named by several lines takes
+// the last line's number, as the store line by line leaves it). The table's
+// key columns are declared in the scratch table as in the table and stand
+// left in every comparison, so that keys compare as in the statements line by
+// line. It serves a table where each key is found only by a scan (the store
+// line by line would scan once per line). False when it does not serve or
+// cannot tell the outcome: a line whose key names no row (the store line by
+// line then says which), a key of 序号 itself (the store changes what later
+// lines find), a statement that failed. It runs in a savepoint and leaves
+// nothing behind when it answers false.
+bool store_at_once(db::Connection& c, const QString& table, const RowKey& key, const std::vector<Line>& lines)
+{
+    const QString kName = QStringLiteral("顺序#键");
+    if (key.columns.empty() || lines.size() < 2 || key_is_indexed(c, table, key)) return false;
+    const std::optional<std::vector<db::ColumnInfo>> columns = db::table_columns(c, table);
+    if (!columns) return false;
+    std::vector<db::ColumnDef> scratch = {{QStringLiteral("i"), db::JetType::Integer},
+                                          {QStringLiteral("n"), db::JetType::Integer}};
+    QStringList names = {QStringLiteral("i"), QStringLiteral("n")}, match, set_match;
+    const QString t = db::quote_ident(table);
+    for (std::size_t j = 0; j < key.columns.size(); ++j) {
+        const QString& column = key.columns[j].column;
+        if (db::jet_compare(column, QStringLiteral("序号")) == 0) return false;
+        const auto found = std::find_if(columns->begin(), columns->end(), [&](const db::ColumnInfo& ci) {
+            return db::jet_compare(ci.name, column) == 0;
+        });
+        if (found == columns->end()) return false;
+        const QString name = QStringLiteral("c%1").arg(j);
+        db::JetType type = found->type == db::JetType::Counter ? db::JetType::Integer : found->type;
+        scratch.push_back({name, type, found->length});
+        names << name;
+        match << QStringLiteral("t.%1 = k.%2").arg(db::quote_ident(column), name);
+        set_match << QStringLiteral("%1.%2 = k.%3").arg(t, db::quote_ident(column), name);
+    }
+    std::vector<db::Value> values;
+    values.reserve(lines.size() * std::size_t(names.size()));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        values.emplace_back(qint64(i));
+        values.emplace_back(line_number(lines[i]));
+        for (auto& [column, value] : key.values_of(lines[i])) values.push_back(std::move(value));
+    }
+
+    if (!c.exec(QStringLiteral("SAVEPOINT store_order"))) return false;
+    QStringList key_names = names.mid(2);
+    const QString k = QStringLiteral("temp.") + db::quote_ident(kName);
+    const QString on = match.join(QStringLiteral(" AND "));
+    bool ok = c.exec(db::create_table_sql(kName, scratch)
+                         .replace(QStringLiteral("CREATE TABLE"), QStringLiteral("CREATE TEMP TABLE"))) &&
+              c.exec(QStringLiteral("CREATE INDEX temp.%1 ON %2 (%3)")
+                         .arg(db::quote_ident(kName + QStringLiteral("#键")), db::quote_ident(kName),
+                              key_names.join(QLatin1Char(',')) + QStringLiteral(",i"))) &&
+              statement::insert_scratch_rows(c, kName, names, values);
+    if (ok) {
+        // Every line's key must name a row.
+        const db::RowSet found =
+            c.query(QStringLiteral("SELECT count(DISTINCT k.i) FROM %1 AS k JOIN main.%2 AS t ON %3").arg(k, t, on));
+        ok = !found.failed() && found.at(0, 0).toInt() == qint64(lines.size());
+    }
+    ok = ok &&
+         c.exec(QStringLiteral("UPDATE main.%1 SET \"序号\" = (SELECT k.n FROM %2 AS k WHERE %3 ORDER BY k.i "
+                               "DESC LIMIT 1) WHERE rowid IN (SELECT min(t.rowid) FROM %2 AS k JOIN main.%1 "
+                               "AS t ON %4 GROUP BY k.i)")
+                    .arg(t, k, set_match.join(QStringLiteral(" AND ")), on)) &&
+         c.exec(QStringLiteral("DROP TABLE ") + k) && c.exec(QStringLiteral("RELEASE store_order"));
+    if (!ok && sqlite3_get_autocommit(c.handle()) == 0) {
+        c.exec(QStringLiteral("ROLLBACK TO store_order"));
+        c.exec(QStringLiteral("RELEASE store_order"));
+    }
+    return ok;
+}
+
+}  // namespace
+
+OrderStore store_order(db::Connection& c, const QString& table, const RowKey& key, const std::vector<Line>& lines)
+{
+    const bool in_transaction = c.handle() && sqlite3_get_autocommit(c.handle()) == 0;
+    if (store_at_once(c, table, key, lines)) return {};
+    // A failure that ended the caller's transaction leaves nothing to store into.
+    if (in_transaction && sqlite3_get_autocommit(c.handle()) != 0) return {OrderStore::Failed, -1, c.error()};
+    return store_line_by_line(c, table, key, lines);
 }
 
 OrderStore save_row_order(const QString& path, const QString& table, const RowKey& key, const std::vector<Line>& lines,

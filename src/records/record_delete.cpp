@@ -9,6 +9,7 @@
 #include "records/size_input.h"
 #include "startup/rights.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <sqlcipher/sqlite3.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 
 namespace record_delete {
 
@@ -53,6 +55,20 @@ QDate date_of(const QString& text)
 bool still_in_transaction(db::Connection& c)
 {
     return sqlite3_get_autocommit(c.handle()) == 0;
+}
+
+QString unreadable_line(int i)
+{
+    return QStringLiteral("第%1行的序号或日期无法读取，未删除").arg(i + 1);
+}
+
+const QString kAuditCaption = QStringLiteral("不能删除数据提示");
+
+// The notice of an audited record: its 序号 without dates, else its day.
+QString audited_text(const QStringList& line, bool no_dates)
+{
+    const QString what = no_dates ? QStringLiteral("序号") + line.value(0) : kDate + line.value(1);
+    return what + QStringLiteral("数据已审核，需反审后才能删除");
 }
 
 void tell_failure(const QString& what)
@@ -140,9 +156,17 @@ struct Walk {
     {
         serials.reserve(lines.size());
         dates.reserve(lines.size());
+        // The lines of one day share its text: each text is read as a date once.
+        QString day_text;
+        QDate day;
         for (const QStringList& l : lines) {
             serials.push_back(serial_of(l.value(0)));
-            dates.push_back(date_of(l.value(1)));
+            const QString text = l.value(1);
+            if (dates.empty() || text != day_text) {
+                day_text = text;
+                day = date_of(text);
+            }
+            dates.push_back(day);
         }
     }
 
@@ -204,6 +228,275 @@ Outcome failed(const ListState& list, const saver_kit::Outcome& run)
     return out;
 }
 
+// ---- The walk, record by record ------------------------------------------------
+
+// Every ticked record on its own: the audit probe, the delete and the closing
+// up, each a statement. A statement that fails is undone on its own and told
+// about, so this is the road whenever one of them fails.
+SaveResult delete_one_by_one(db::Connection& c, const QString& table, const ListState& list, bool no_dates, Walk& walk,
+                             saver_kit::Notices& notices)
+{
+    QSet<QDate> clear_days;
+    for (int i = int(walk.lines.size()) - 1; i >= 0; --i) {
+        if (!is_ticked(list, i) || walk.gone[std::size_t(i)]) continue;
+        const std::size_t at = std::size_t(i);
+        const QStringList& line = walk.lines[at];
+        const std::optional<qint16> serial = walk.serials[at];
+        const QDate date = walk.dates[at];
+        if (!serial || !date.isValid()) {
+            notices.notice(unreadable_line(i), dialogs::Exclamation, 1500);
+            continue;
+        }
+        if (list.audit_offered) {
+            QString error;
+            const Audit a = audit_state(c, table, date, *serial, no_dates, clear_days, error);
+            if (a == Audit::Unreadable) {
+                notices.notice(QStringLiteral("审核状态无法读取，不能删除：") + error, dialogs::Exclamation, 3000);
+                walk.stopped = true;
+                break;
+            }
+            if (a == Audit::NoRows) {
+                walk.stopped = true;
+                break;
+            }
+            if (a == Audit::Audited) {
+                notices.notice(audited_text(line, no_dates), dialogs::Information, 1500, kAuditCaption);
+                walk.stopped = true;
+                break;
+            }
+        }
+        qint64 gone = 0;
+        const Step step = delete_record(c, table, date, *serial, gone);
+        // A record deleted without its gap closed must not be committed.
+        if (step == Step::RenumberFailed) return SaveResult::Failed;
+        if (step == Step::DeleteFailed) {
+            if (!still_in_transaction(c)) return SaveResult::Failed;
+            notices.notice(QStringLiteral("序号") + QString::number(*serial) + QStringLiteral("（") +
+                               date.toString(Qt::ISODate) + QStringLiteral("）删除失败：") + c.error(),
+                           dialogs::Exclamation, 3000);
+            continue;
+        }
+        walk.remove_record(at);
+        if (gone == 1) walk.close_up(date, *serial);
+    }
+    return SaveResult::Saved;
+}
+
+// ---- The walk, all records at once ------------------------------------------------
+//
+// The walk record by record comes to a result that can be told in advance.
+// Each record is met once (the first ticked line that shows it, from the
+// bottom up). Every closing up moves the later pieces of a day down together,
+// so a line's number at the moment the walk meets it is the number its record
+// then holds in the table: the walk deletes exactly the records the lines
+// showed when the run began. Each piece ends up numbered down by as many of the
+// records deleted before it on its day as went alone (a key held by no row or
+// by several closes no gap). What stops the walk is known beforehand as well:
+// an audited day (or, without dates, an audited record) stays audited, since
+// nothing of it is deleted before the stop, and a day runs out of records only
+// by the deletes counted here.
+//
+// So the records to go and the day's new numbers are read and written in a
+// few statements over the whole set, in a savepoint; the first statement that
+// fails rolls it back and the walk runs record by record instead.
+
+enum class AtOnce { Done, OneByOne, Lost };
+
+// Scratch tables of the run, always named with their schema, as the record table is.
+const QString kKeysName = QStringLiteral("删除#记录"), kKeys = db::quote_ident(kKeysName);
+const QString kRanksName = QStringLiteral("删除#名次"), kRanks = db::quote_ident(kRanksName);
+
+// A record as a number: its day and its 序号.
+qint64 key_of(const QDate& date, qint16 serial)
+{
+    return date.toJulianDay() * 65536 + (qint64(serial) + 32768);
+}
+
+struct Queued {
+    QString text;
+    int style = 0, timeout_ms = 0;
+    QString caption;
+};
+
+AtOnce delete_all_at_once(db::Connection& c, const QString& table, const ListState& list, bool no_dates, Walk& walk,
+                          saver_kit::Notices& notices)
+{
+    // What the walk meets, from the last line up: the lines that cannot be
+    // read (-1 - line) and each record once (its line).
+    std::vector<int> visits;
+    std::vector<std::size_t> keys;  // the line of each record, in walk order
+    std::unordered_set<qint64> seen;
+    for (int i = int(walk.lines.size()) - 1; i >= 0; --i) {
+        if (!is_ticked(list, i)) continue;
+        const std::size_t at = std::size_t(i);
+        if (!walk.serials[at] || !walk.dates[at].isValid()) {
+            visits.push_back(-1 - i);
+            continue;
+        }
+        if (!seen.insert(key_of(walk.dates[at], *walk.serials[at])).second) continue;
+        visits.push_back(i);
+        keys.push_back(at);
+    }
+    if (keys.empty()) {
+        for (int v : visits) notices.notice(unreadable_line(-1 - v), dialogs::Exclamation, 1500);
+        return AtOnce::Done;
+    }
+
+    if (!c.exec(QStringLiteral("SAVEPOINT record_delete")))
+        return still_in_transaction(c) ? AtOnce::OneByOne : AtOnce::Lost;
+    auto give_up = [&c] {
+        if (!still_in_transaction(c)) return AtOnce::Lost;
+        c.exec(QStringLiteral("ROLLBACK TO record_delete"));
+        c.exec(QStringLiteral("RELEASE record_delete"));
+        return still_in_transaction(c) ? AtOnce::OneByOne : AtOnce::Lost;
+    };
+
+    const QString t = QStringLiteral("main.") + db::quote_ident(table);
+    const QString tn = db::quote_ident(table);
+    const QString date_col = tn + QLatin1Char('.') + db::quote_ident(kDate);
+    const QString serial_col = tn + QLatin1Char('.') + db::quote_ident(kSerial);
+    const QString audit_col = tn + QLatin1Char('.') + db::quote_ident(kAudit);
+    // The table's columns stand left in every comparison, so that they compare as in a statement of their own.
+    const QString of_key = QStringLiteral(" WHERE %1 = %3.d AND %2 = %3.s").arg(date_col, serial_col, kKeys);
+
+    // The records with their walk order; how many rows hold each, and whether one is audited.
+    std::vector<db::Value> rows;
+    rows.reserve(keys.size() * 3);
+    for (std::size_t j = 0; j < keys.size(); ++j) {
+        rows.emplace_back(qint64(j));
+        rows.emplace_back(walk.dates[keys[j]].toString(Qt::ISODate));
+        rows.emplace_back(int(*walk.serials[keys[j]]));
+    }
+    const bool record_audit = list.audit_offered && no_dates, day_audit = list.audit_offered && !no_dates;
+    QString count = QStringLiteral("UPDATE temp.%1 SET n = (SELECT count(*) FROM %2%3)").arg(kKeys, t, of_key);
+    if (record_audit)
+        count += QStringLiteral(", a = EXISTS (SELECT 1 FROM %1%2 AND length(%3) > 0)").arg(t, of_key, audit_col);
+    if (!c.exec(QStringLiteral("CREATE TEMP TABLE %1 (k INTEGER PRIMARY KEY, d DATETIME, s INTEGER, "
+                               "n INTEGER, a INTEGER)")
+                    .arg(kKeys)) ||
+        !statement::insert_scratch_rows(c, kKeysName, {"k", "d", "s"}, rows) || !c.exec(count))
+        return give_up();
+    const db::RowSet held = c.query(QStringLiteral("SELECT n, a FROM temp.%1 ORDER BY k").arg(kKeys));
+    if (held.failed() || std::size_t(held.recordCount()) != keys.size()) return give_up();
+
+    // On a dated drawing the audit lock and the records left belong to the day.
+    struct Day {
+        qint64 left = 0;
+        bool audited = false;
+    };
+    QHash<QDate, Day> days;
+    if (day_audit) {
+        const db::RowSet read = c.query(QStringLiteral("SELECT g.d, (SELECT count(*) FROM %1 WHERE %2 = g.d), "
+                                                       "EXISTS (SELECT 1 FROM %1 WHERE %2 = g.d AND length(%3) > 0) "
+                                                       "FROM (SELECT DISTINCT d FROM temp.%4) AS g")
+                                            .arg(t, date_col, audit_col, kKeys));
+        if (read.failed()) return give_up();
+        for (int r = 0; r < read.recordCount(); ++r)
+            days.insert(date_of(read.text(0, r)), {read.at(1, r).toInt(), read.at(2, r).toInt() != 0});
+    }
+
+    // The walk itself, on what was read.
+    std::vector<Queued> queued;
+    std::size_t done = 0;  // records deleted: keys [0, done)
+    qint64 expected = 0;
+    bool stopped = false;
+    for (int v : visits) {
+        if (v < 0) {
+            queued.push_back({unreadable_line(-1 - v), dialogs::Exclamation, 1500, {}});
+            continue;
+        }
+        const std::size_t at = std::size_t(v);
+        const qint64 n = held.at(0, int(done)).toInt();
+        if (list.audit_offered) {
+            Day* day = no_dates ? nullptr : &days[walk.dates[at]];
+            const bool audited = no_dates ? held.at(1, int(done)).toInt() != 0 : day->audited;
+            const bool none = no_dates ? n == 0 : day->left <= 0;
+            // A record or day that is audited has rows, so the notice comes whenever it stops the walk.
+            if (audited)
+                queued.push_back({audited_text(walk.lines[at], no_dates), dialogs::Information, 1500, kAuditCaption});
+            if (audited || none) {
+                stopped = true;
+                break;
+            }
+            if (day) day->left -= n;
+        }
+        expected += n;
+        ++done;
+    }
+
+    // The deletes, then the closing up: each piece moves down by the number of
+    // records of its day that went alone before it.
+    if (done < keys.size() && !c.exec(QStringLiteral("DELETE FROM temp.%1 WHERE k >= ?").arg(kKeys), {qint64(done)}))
+        return give_up();
+    if (expected > 0) {
+        if (!c.exec(QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT %2.rowid FROM temp.%3 CROSS JOIN %1%4)")
+                        .arg(t, tn, kKeys, of_key)))
+            return give_up();
+        if (c.changes() != expected) return give_up();
+    }
+    struct Marks {
+        std::vector<qint16> gone, closed;  // the records deleted; those that went alone
+    };
+    QHash<QDate, Marks> marks;
+    for (std::size_t j = 0; j < done; ++j) {
+        Marks& m = marks[walk.dates[keys[j]]];
+        m.gone.push_back(*walk.serials[keys[j]]);
+        if (held.at(0, int(j)).toInt() == 1) m.closed.push_back(*walk.serials[keys[j]]);
+    }
+    std::vector<db::Value> ranks;
+    for (auto it = marks.begin(); it != marks.end(); ++it) {
+        std::sort(it->gone.begin(), it->gone.end());
+        std::sort(it->closed.begin(), it->closed.end());
+        const QString day = it.key().toString(Qt::ISODate);
+        for (std::size_t r = 0; r < it->closed.size(); ++r) {
+            ranks.emplace_back(day);
+            ranks.emplace_back(int(it->closed[r]));
+            ranks.emplace_back(qint64(r + 1));
+        }
+    }
+    if (!ranks.empty()) {
+        const QString closing =
+            QStringLiteral(
+                "UPDATE %1 SET %2 = %3 - (SELECT g.r FROM temp.%4 AS g WHERE %5 = g.d AND %3 > g.s "
+                "ORDER BY g.s DESC LIMIT 1) WHERE %2 > (SELECT min(g.s) FROM temp.%4 AS g WHERE %5 = g.d) "
+                "AND %6 IN (SELECT d FROM temp.%4)")
+                .arg(t, db::quote_ident(kSerial), serial_col, kRanks, date_col, db::quote_ident(kDate));
+        if (!c.exec(QStringLiteral("CREATE TEMP TABLE %1 (d DATETIME, s INTEGER, r INTEGER, "
+                                   "PRIMARY KEY (d, s)) WITHOUT ROWID")
+                        .arg(kRanks)) ||
+            !statement::insert_scratch_rows(c, kRanksName, {"d", "s", "r"}, ranks) || !c.exec(closing) ||
+            !c.exec(QStringLiteral("DROP TABLE temp.%1").arg(kRanks)))
+            return give_up();
+    }
+    if (!c.exec(QStringLiteral("DROP TABLE temp.%1").arg(kKeys)) || !c.exec(QStringLiteral("RELEASE record_delete")))
+        return give_up();
+
+    // The list as the walk would leave it.
+    for (const Queued& q : queued) notices.notice(q.text, q.style, q.timeout_ms, q.caption);
+    walk.stopped = stopped;
+    const Marks* m = nullptr;
+    QDate m_day;
+    for (std::size_t i = 0; i < walk.lines.size(); ++i) {
+        if (!walk.serials[i] || !walk.dates[i].isValid()) continue;
+        if (!m || walk.dates[i] != m_day) {
+            m_day = walk.dates[i];
+            const auto it = marks.constFind(m_day);
+            m = it == marks.constEnd() ? nullptr : &*it;
+            if (!m) continue;
+        }
+        const qint16 serial = *walk.serials[i];
+        if (std::binary_search(m->gone.begin(), m->gone.end(), serial)) {
+            walk.remove(i);
+            continue;
+        }
+        const auto shift = std::lower_bound(m->closed.begin(), m->closed.end(), serial) - m->closed.begin();
+        if (shift == 0) continue;
+        walk.serials[i] = qint16(serial - shift);
+        walk.moved[i] = true;
+    }
+    return AtOnce::Done;
+}
+
 }  // namespace
 
 bool renumber_after_delete(db::Connection& c, const QDate& date, qint16 serial, const QString& table)
@@ -249,57 +542,19 @@ Outcome delete_records(ShellState& shell, const ListState& list)
     const QString table = fun_ml::status_panel_value(shell.drawing_panel());
     const bool no_dates = shell.no_date_flag;
     Walk walk(list);
-    QSet<QDate> clear_days;
 
-    const saver_kit::Outcome run = saver_kit::run(fun_ml::size_db_path(), [&](db::Connection& c,
-                                                                              saver_kit::Notices& notices) {
-        for (int i = int(walk.lines.size()) - 1; i >= 0; --i) {
-            if (!is_ticked(list, i) || walk.gone[std::size_t(i)]) continue;
-            const std::size_t at = std::size_t(i);
-            const QStringList& line = walk.lines[at];
-            const std::optional<qint16> serial = walk.serials[at];
-            const QDate date = walk.dates[at];
-            if (!serial || !date.isValid()) {
-                notices.notice(QStringLiteral("第%1行的序号或日期无法读取，未删除").arg(i + 1), dialogs::Exclamation,
-                               1500);
-                continue;
-            }
-            if (list.audit_offered) {
-                QString error;
-                const Audit a = audit_state(c, table, date, *serial, no_dates, clear_days, error);
-                if (a == Audit::Unreadable) {
-                    notices.notice(QStringLiteral("审核状态无法读取，不能删除：") + error, dialogs::Exclamation, 3000);
-                    walk.stopped = true;
+    const saver_kit::Outcome run =
+        saver_kit::run(fun_ml::size_db_path(), [&](db::Connection& c, saver_kit::Notices& notices) {
+            switch (delete_all_at_once(c, table, list, no_dates, walk, notices)) {
+                case AtOnce::Done:
+                    return SaveResult::Saved;
+                case AtOnce::Lost:
+                    return SaveResult::Failed;
+                case AtOnce::OneByOne:
                     break;
-                }
-                if (a == Audit::NoRows) {
-                    walk.stopped = true;
-                    break;
-                }
-                if (a == Audit::Audited) {
-                    const QString text = no_dates ? QStringLiteral("序号") + line.value(0) : kDate + line.value(1);
-                    notices.notice(text + QStringLiteral("数据已审核，需反审后才能删除"), dialogs::Information, 1500,
-                                   QStringLiteral("不能删除数据提示"));
-                    walk.stopped = true;
-                    break;
-                }
             }
-            qint64 gone = 0;
-            const Step step = delete_record(c, table, date, *serial, gone);
-            // A record deleted without its gap closed must not be committed.
-            if (step == Step::RenumberFailed) return SaveResult::Failed;
-            if (step == Step::DeleteFailed) {
-                if (!still_in_transaction(c)) return SaveResult::Failed;
-                notices.notice(QStringLiteral("序号") + QString::number(*serial) + QStringLiteral("（") +
-                                   date.toString(Qt::ISODate) + QStringLiteral("）删除失败：") + c.error(),
-                               dialogs::Exclamation, 3000);
-                continue;
-            }
-            walk.remove_record(at);
-            if (gone == 1) walk.close_up(date, *serial);
-        }
-        return SaveResult::Saved;
-    });
+            return delete_one_by_one(c, table, list, no_dates, walk, notices);
+        });
     if (!run.saved()) return failed(list, run);
     return finish(shell, walk);
 }

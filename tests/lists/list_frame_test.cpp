@@ -20,7 +20,7 @@ TEST(ListFrame, ResizeKeepsTheListAtLeast200TwipsAndTheSelectorRightAligned)
         int width, height;
     } cases[] = {
         {9000, 6000, {}, 8520, 4600},
-        {780, 1600, {}, 200, 200},            // 780 − 580 is not more than 200
+        {780, 1600, {}, 200, 200},  // 780 − 580 is not more than 200
         {781, 1601, {}, 301, 201},
         {9000, 6000, {580, 580, 1450}, 8420, 4550},
     };
@@ -43,10 +43,8 @@ TEST(ListFrame, PickNamesThePickedLineAndTheLastOtherLineOfItsNumber)
         list_frame::Pick::Kind kind;
         int position, duplicate;
     } cases[] = {
-        {2, list_frame::Pick::Duplicate, 3, 7},
-        {4, list_frame::Pick::Duplicate, 5, 7},
-        {6, list_frame::Pick::Duplicate, 7, 5},
-        {1, list_frame::Pick::Row, 2, 0},
+        {2, list_frame::Pick::Duplicate, 3, 7},     {4, list_frame::Pick::Duplicate, 5, 7},
+        {6, list_frame::Pick::Duplicate, 7, 5},     {1, list_frame::Pick::Row, 2, 0},
         {-1, list_frame::Pick::NoneSelected, 0, 0},
     };
     for (const auto& c : cases) {
@@ -101,7 +99,8 @@ protected:
     QStringList stored()
     {
         db::Connection c = fun_ml::connect(home.system_db());
-        const db::RowSet rs = c.query(QStringLiteral("SELECT 序号, 名称 FROM 基础资料 WHERE 系列 = '颜色' ORDER BY 序号"));
+        const db::RowSet rs =
+            c.query(QStringLiteral("SELECT 序号, 名称 FROM 基础资料 WHERE 系列 = '颜色' ORDER BY 序号"));
         QStringList out;
         for (int r = 0; r < rs.recordCount(); ++r) out << rs.text(0, r) + rs.text(1, r);
         return out;
@@ -142,10 +141,13 @@ TEST_F(Chain, GuardsStopBeforeTheConfirmationInTheirOrder)
     } cases[] = {
         {"empty", [](auto& l, auto&) { l.lines.clear(), l.ticked.clear(); }, "没有数据可删除"},
         {"no admin", [](auto&, auto& s) { s.role = QStringLiteral("普通用户"); }, "本命令需系统管理员才可操作"},
-        {"other category",
-         [](auto& l, auto&) { l.lines[0][1] = QStringLiteral("别的"); },
+        {"other category", [](auto& l, auto&) { l.lines[0][1] = QStringLiteral("别的"); },
          "仅对【颜色】系列数据进行删除"},
-        {"nothing ticked", [](auto& l, auto&) { l.ticked = {false, false, false}; }, "请勾选要删除的数据"},
+        {"nothing ticked",
+         [](auto& l, auto&) {
+             l.ticked = {false, false, false};
+         },
+         "请勾选要删除的数据"},
     };
     for (const Case& c : cases) {
         list_frame::ListState l = list;
@@ -201,16 +203,64 @@ TEST_F(Chain, AStoredOrderWithAMissingRowStoresNothing)
     EXPECT_EQ(stored(), (QStringList{"1红", "2绿", "3蓝"}));
 
     // A write of the window's own that fails takes the stored order back with it.
-    const list_frame::OrderStore failed = list_frame::save_row_order(
-        home.system_db(), QStringLiteral("基础资料"), list_frame::series_and_name(),
-        {{"1", "颜色", "蓝"}, {"2", "颜色", "绿"}, {"3", "颜色", "红"}},
-        [](db::Connection&, saver_kit::Notices&, QString& what) {
-            what = QStringLiteral("rebuild");
-            return false;
-        });
+    const list_frame::OrderStore failed =
+        list_frame::save_row_order(home.system_db(), QStringLiteral("基础资料"), list_frame::series_and_name(),
+                                   {{"1", "颜色", "蓝"}, {"2", "颜色", "绿"}, {"3", "颜色", "红"}},
+                                   [](db::Connection&, saver_kit::Notices&, QString& what) {
+                                       what = QStringLiteral("rebuild");
+                                       return false;
+                                   });
     EXPECT_EQ(failed.kind, list_frame::OrderStore::Failed);
     EXPECT_EQ(failed.failure, QStringLiteral("rebuild"));
     EXPECT_EQ(stored(), (QStringList{"1红", "2绿", "3蓝"}));
 }
 
 }  // namespace
+
+// On a table whose key no index serves (an archive table, keyed by 图号) the
+// whole order goes at once; it must number the rows the store line by line
+// numbers: the first row of each key, keys compared as stored text compares,
+// the last of two lines naming one row, nothing when a key names no row.
+TEST_F(Chain, AnOrderStoredAtOnceNumbersTheRowsTheStoreLineByLineWould)
+{
+    exec_sql(home.system_db(), QStringLiteral(R"(
+        CREATE TABLE 档案 (序号 INTEGER, 图号 TEXT(50) COLLATE JET);
+        INSERT INTO 档案 VALUES (0, 'A1'), (0, 'a1 '), (0, 'B2'), (0, 'C3');
+    )"));
+    const list_frame::RowKey key{{{QStringLiteral("图号"), 1, false}}};
+    const auto numbers = [this] {
+        db::Connection c = fun_ml::connect(home.system_db());
+        const db::RowSet rs = c.query(QStringLiteral("SELECT group_concat(序号, ' ') FROM 档案"));
+        return rs.text(0, 0);
+    };
+    struct Case {
+        const char* name;
+        std::vector<Line> lines;
+        list_frame::OrderStore::Kind kind;
+        QString numbers;  // 序号 of the rows in table order
+    };
+    const std::vector<Case> cases = {
+        {"moved", {{"1", "C3"}, {"2", "b2"}, {"3", "A1"}}, list_frame::OrderStore::Stored, "3 0 2 1"},
+        {"one row named twice", {{"1", "a1"}, {"2", "B2"}, {"3", "A1"}}, list_frame::OrderStore::Stored, "3 0 2 1"},
+        {"a key without a row", {{"1", "B2"}, {"2", "没有"}}, list_frame::OrderStore::Missing, "3 0 2 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const list_frame::OrderStore s =
+            list_frame::save_row_order(home.system_db(), QStringLiteral("档案"), key, c.lines);
+        EXPECT_EQ(s.kind, c.kind);
+        if (c.kind == list_frame::OrderStore::Missing) {
+            EXPECT_EQ(s.line, 1);
+        }
+        EXPECT_EQ(numbers(), c.numbers);
+    }
+
+    // A write the table refuses fails the whole store.
+    exec_sql(home.system_db(), QStringLiteral("CREATE TRIGGER keep_c3 BEFORE UPDATE ON 档案 WHEN old.图号 = 'C3' "
+                                              "BEGIN SELECT RAISE(ABORT, 'order locked'); END;"));
+    const list_frame::OrderStore refused = list_frame::save_row_order(home.system_db(), QStringLiteral("档案"), key,
+                                                                      {{"1", "B2"}, {"2", "A1"}, {"3", "C3"}});
+    EXPECT_EQ(refused.kind, list_frame::OrderStore::Failed);
+    EXPECT_TRUE(refused.failure.contains(QStringLiteral("order locked")));
+    EXPECT_EQ(numbers(), QStringLiteral("3 0 2 1"));
+}

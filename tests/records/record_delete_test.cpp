@@ -161,6 +161,134 @@ TEST_F(RecordDelete, TickedRecordsGoAndTheirDayClosesUpInTableAndList)
     }
 }
 
+// The whole ticked set goes in a few statements; what comes out must be what
+// the walk from the bottom up, record by record, leaves: over several days,
+// with a stop part-way (an audited day or record, a day that runs out) and
+// on a drawing kept without dates.
+TEST_F(RecordDelete, SeveralDaysAndStopsPartWayEndAsTheWalkFromTheBottomLeavesThem)
+{
+    const QString today = fixture::today_text(), yday = fixture::yesterday_text();
+    struct Case {
+        const char* name;
+        bool no_dates;
+        int today_records, yday_records;  // r1… today (or without dates), y1… yesterday
+        QStringList days;                 // the days the list shows, top first
+        QStringList audited, ticks;       // by tag
+        std::vector<QStringList> extra;   // lines added: at the top, then at the bottom (ticked, unread)
+        QStringList table;                // the days afterwards, in the list's order: 序号:tag
+        QStringList list;
+        bool stopped;
+        QStringList notices;  // after the question
+    };
+    const QString audit_day = QStringLiteral("日期") + yday + QStringLiteral("数据已审核，需反审后才能删除");
+    const std::vector<Case> cases = {
+        {"two days",
+         false,
+         6,
+         6,
+         {today, yday},
+         {},
+         {"y2", "y5", "r1", "r3", "r6"},
+         {},
+         {"1:r2", "2:r4", "3:r5", "1:y1", "2:y3", "3:y4", "4:y6"},
+         {"1:r2", "2:r4", "3:r5", "1:y1", "2:y3", "3:y4", "4:y6"},
+         false,
+         {}},
+        {"an audited day higher up stops the walk there",
+         false,
+         6,
+         6,
+         {yday, today},
+         {"y4"},
+         {"y2", "r2", "r5"},
+         {{"?", yday, "u1", ""}, {"?", today, "u2", ""}},
+         {"1:y1", "2:y2", "3:y3", "4:y4", "5:y5", "6:y6", "1:r1", "2:r3", "3:r4", "4:r6"},
+         {"?:u1", "1:y1", "2:y2", "3:y3", "4:y4", "5:y5", "6:y6", "1:r1", "2:r3", "3:r4", "4:r6", "?:u2"},
+         true,
+         {QStringLiteral("第14行的序号或日期无法读取，未删除"), audit_day}},
+        {"a day that has run out stops the walk",
+         false,
+         0,
+         3,
+         {yday},
+         {},
+         {"y1", "y2", "y3", "y4"},
+         {{"4", yday, "y4", ""}},
+         {},
+         {"1:y4"},
+         true,
+         {}},
+        {"without dates, an audited record part-way",
+         true,
+         8,
+         0,
+         {kNoDate},
+         {"r6"},
+         {"r2", "r3", "r6", "r7", "r8"},
+         {},
+         {"1:r1", "2:r2", "3:r3", "4:r4", "5:r5", "6:r6"},
+         {"1:r1", "2:r2", "3:r3", "4:r4", "5:r5", "6:r6"},
+         true,
+         {QStringLiteral("序号6数据已审核，需反审后才能删除")}},
+        {"without dates, scattered",
+         true,
+         8,
+         0,
+         {kNoDate},
+         {},
+         {"r1", "r4", "r5", "r8"},
+         {},
+         {"1:r2", "2:r3", "3:r6", "4:r7"},
+         {"1:r2", "2:r3", "3:r6", "4:r7"},
+         false,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec_sql(home.size_db(), QStringLiteral("DELETE FROM D1;"));
+        shell.no_date_flag = c.no_dates;
+        add_records(c.no_dates ? kNoDate : today, c.today_records);
+        add_records(yday, c.yday_records, QStringLiteral("y"));
+        for (const QString& tag : c.audited) audit(tag);
+
+        record_delete::ListState s;
+        s.delete_mode = true;
+        s.audit_offered = true;
+        const auto add = [&s, &c](const QStringList& line) {
+            s.lines.push_back(line);
+            s.ticked.push_back(c.ticks.contains(line.value(2)) || line.value(0) == QStringLiteral("?"));
+        };
+        if (!c.extra.empty()) add(c.extra[0]);
+        db::Connection db = fun_ml::connect(home.size_db());
+        const auto day_rows = [&db](const QString& day) {
+            return db.query(QStringLiteral("SELECT 序号, 日期, tab1, 审核 FROM D1 WHERE 日期 = ? ORDER BY 序号"),
+                            {day});
+        };
+        for (const QString& day : c.days) {
+            const db::RowSet rows = day_rows(day);
+            for (int r = 0; r < rows.recordCount(); ++r)
+                add({rows.text(0, r), rows.text(1, r), rows.text(2, r), rows.text(3, r)});
+        }
+        if (c.extra.size() > 1) add(c.extra[1]);
+        dialogs.clear();
+
+        const Outcome out = run(s);
+        ASSERT_EQ(out.kind, Outcome::Ran);
+        EXPECT_EQ(out.stopped, c.stopped);
+        EXPECT_EQ(tags(out.lines), c.list);
+        std::vector<QStringList> stored;
+        for (const QString& day : c.days) {
+            const db::RowSet rows = day_rows(day);
+            for (int r = 0; r < rows.recordCount(); ++r) stored.push_back({rows.text(0, r), {}, rows.text(2, r)});
+        }
+        EXPECT_EQ(tags(stored), c.table);
+        QStringList texts = dialogs.texts();
+        ASSERT_FALSE(texts.isEmpty());
+        texts.removeFirst();
+        EXPECT_EQ(texts, c.notices);
+    }
+}
+
 TEST_F(RecordDelete, GuardsStopBeforeAnythingIsDeleted)
 {
     add_records(fixture::today_text(), 3);

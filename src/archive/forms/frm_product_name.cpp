@@ -115,19 +115,26 @@ void Frm_product_name::List1_Click()
     QListWidgetItem* item = list1_->currentItem();
     if (!item) return;
     const QString s = item->text();
-    product_name::choose_series(s, main_.shell(), reset_tablewidth_);
-    listview_gengxi(s);
+    // The layout the choice reads builds the columns; the search reuses their fields.
+    product_name::Layout layout;
+    product_name::choose_series(s, main_.shell(), reset_tablewidth_, &layout);
+    build_columns(s, product_name::listview_gengxi(layout, s, main_.shell()));
     product_input(s);
 }
 
 void Frm_product_name::listview_gengxi(const QString& series)
 {
+    build_columns(series, product_name::listview_gengxi(series, main_.shell()));
+}
+
+void Frm_product_name::build_columns(const QString& series, const product_name::Columns& columns)
+{
     ++column_builds_;
     listview1_->clear();
     listview1_->setColumnCount(0);
     combo1_->clear();
-    const product_name::Columns columns = product_name::listview_gengxi(series, main_.shell());
     fields_ = columns.fields;
+    fields_table_ = series;
     std::vector<mod_mdimain_set::ListColumn> list;
     for (const product_name::Column& c : columns.columns) list.push_back({c.caption, double(c.width)});
     list_helpers::add_list_columns(listview1_, list);
@@ -151,7 +158,10 @@ void Frm_product_name::product_input(const QString& series)
     listview1_->clear();
     const QString selected = list1_->currentItem() ? list1_->currentItem()->text() : QString();
     const db::RowSet rows =
-        product_name::product_input(series, selected, combo1_->currentText(), search_->text(), main_.shell());
+        series == fields_table_
+            ? product_name::product_input(series, selected, combo1_->currentText(), search_->text(), fields_,
+                                          main_.shell())
+            : product_name::product_input(series, selected, combo1_->currentText(), search_->text(), main_.shell());
     const int columns = listview1_->columnCount();
     QList<QTreeWidgetItem*> items;
     for (const QStringList& texts : product_name::product_rows(rows)) {

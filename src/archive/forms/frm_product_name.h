@@ -56,6 +56,7 @@ protected:
 
 private:
     void Form_Load();
+    void build_columns(const QString& series, const product_name::Columns& columns);
     void open_for_recording(const drawing_open::Opening& opening);
     void place();
 
@@ -68,6 +69,7 @@ private:
     QLineEdit* search_ = nullptr;
     QFrame* shape1_ = nullptr;
     QFrame* shape2_ = nullptr;
-    QStringList fields_;  // the fields of the listed series table
+    QStringList fields_;    // the fields of the listed series table
+    QString fields_table_;  // the table they were read from
     int column_builds_ = 0;
 };

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlcipher/sqlite3.h>
+
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -74,6 +77,42 @@ TEST_F(PickerForm, OpensOnTheFirstSeriesWhenTheCurrentOneIsNotListed)
     EXPECT_EQ(p.Combo1()->count(), 3);
     EXPECT_EQ(p.Combo1()->currentText(), QStringLiteral("名称"));
     EXPECT_TRUE(p.Txt_search()->isEnabled());
+}
+
+// Counts the reads of a table's columns on the connection to systemdata that
+// every operation is handed while it lies idle.
+class SchemaReads {
+public:
+    explicit SchemaReads(const QString& path)
+    {
+        db::Connection::close_idle();
+        db::Connection c = fun_ml::connect(path);
+        sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, &SchemaReads::seen, this);
+    }
+    ~SchemaReads() { db::Connection::close_idle(); }
+    int reads = 0;
+
+private:
+    static int seen(unsigned, void* self, void* statement, void*)
+    {
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+        if (sql && std::strstr(sql, "table_info")) ++static_cast<SchemaReads*>(self)->reads;
+        return 0;
+    }
+};
+
+TEST_F(PickerForm, TheSeriesTableIsReadOncePerOpeningAndNotPerKeystroke)
+{
+    main->shell().current_series = QStringLiteral("S1");
+    SchemaReads schema(home.system_db());
+    Frm_product_name p(*main);
+    EXPECT_EQ(schema.reads, 1);
+    p.Txt_search()->setText(QStringLiteral("轴"));
+    QTest::keyClicks(p.Txt_search(), QStringLiteral("x"));
+    EXPECT_EQ(p.ListView1()->topLevelItemCount(), 0);
+    QTest::keyClick(p.Txt_search(), Qt::Key_Backspace);
+    EXPECT_EQ(p.ListView1()->topLevelItemCount(), 2);
+    EXPECT_EQ(schema.reads, 1);
 }
 
 TEST_F(PickerForm, SearchFieldAndSeriesChangesEmptyTheSearchAndRelist)

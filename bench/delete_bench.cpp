@@ -1,0 +1,223 @@
+// Deleting ticked records of the record window: 1,000 ticked of a day of
+// 10,000 records (one drawing with dates and an audit column, one kept
+// without dates), beside the same final rows, numbers and list done bare on
+// open connections: the ticked keys with their ranks in a temporary table, the
+// audit look-up, one DELETE, one closing-up UPDATE, one commit, the usage-log
+// row and the list's lines numbered anew.
+//
+// Timed is the run after the guards (rights, the question): those are the
+// same few reads whatever the day holds, and the bare has no part of them.
+//
+//   delete_bench [runs]
+#include "bench_support.h"
+
+#include "data/db_files.h"
+#include "data/record_tables.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "records/record_delete.h"
+#include "shipgen.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kRecords = 10000, kTicked = 1000, kItems = 30;
+const QDate kToday(2026, 12, 15);
+
+void make_table(db::Connection& size, const QString& drawing, const QDate& day)
+{
+    std::vector<db::ColumnDef> cols = {{QStringLiteral("序号"), db::JetType::Integer},
+                                       {QStringLiteral("日期"), db::JetType::DateTime},
+                                       {QStringLiteral("炉号"), db::JetType::Text, 50},
+                                       {QStringLiteral("录入"), db::JetType::Text, 50}};
+    for (int i = 1; i <= kItems; ++i) cols.push_back({QStringLiteral("tab%1").arg(i), db::JetType::Text, 50});
+    cols.push_back({QStringLiteral("审核"), db::JetType::Text, 50});
+    if (!record_table::create(size, drawing, cols)) {
+        std::fprintf(stderr, "record table %s: %s\n", qPrintable(drawing), qPrintable(size.error()));
+        std::exit(1);
+    }
+    QStringList marks;
+    for (std::size_t i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+    const QString ins = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(db::quote_ident(drawing), marks.join(','));
+    db::Transaction tx(size);
+    for (int r = 1; r <= kRecords; ++r) {
+        std::vector<db::Value> v = {r, day.toString(Qt::ISODate), QStringLiteral("L%1").arg(r % 7),
+                                    QStringLiteral("Admin")};
+        for (int k = 1; k <= kItems; ++k) v.emplace_back(QString::number(9.9 + ((r * 31 + k * 17) % 40) * 0.005));
+        v.emplace_back(QString());
+        bench::exec_or_die(size, ins, v);
+    }
+    tx.commit();
+    // The copy every run starts again from.
+    bench::exec_or_die(size, QStringLiteral("CREATE TABLE %1 AS SELECT * FROM %2")
+                                 .arg(db::quote_ident(drawing + QStringLiteral("_copy")), db::quote_ident(drawing)));
+}
+
+ShellState shell_for(const QString& drawing, bool no_dates)
+{
+    ShellState s;
+    s.window_name = QStringLiteral("数据记录");
+    s.sub_page = QStringLiteral("检验记录");
+    s.current_operation = QStringLiteral("删除");
+    s.operator_department = QStringLiteral("系统管理");
+    s.operator_name = QStringLiteral("Admin");
+    s.operator_id = 1;
+    s.role = QStringLiteral("系统管理员");
+    s.authority = QString(125, QLatin1Char('1'));
+    s.drawing_caption_shown = QStringLiteral("图号");
+    s.drawing_number_caption = QStringLiteral("图号");
+    s.drawing_number = drawing;
+    s.no_date_flag = no_dates;
+    s.option_flags = QStringLiteral("00000000");
+    return s;
+}
+
+// The list as the record window shows the day: every column as text, every
+// tenth record ticked.
+record_delete::ListState list_of(db::Connection& size, const QString& drawing)
+{
+    record_delete::ListState s;
+    s.delete_mode = true;
+    s.audit_offered = true;
+    const db::RowSet rows = size.query(QStringLiteral("SELECT * FROM %1 ORDER BY 序号").arg(db::quote_ident(drawing)));
+    for (int r = 0; r < rows.recordCount(); ++r) {
+        QStringList texts;
+        for (int f = 0; f < rows.fieldCount(); ++f) texts << rows.text(f, r);
+        s.lines.push_back(texts);
+        s.ticked.push_back(r % (kRecords / kTicked) == kRecords / kTicked / 2);
+    }
+    return s;
+}
+
+// The same run bare: one drawing's day, its lines in 序号 order.
+struct Bare {
+    sqlite3* size = nullptr;
+    sqlite3* sys = nullptr;
+    QString drawing;
+    bool no_dates = false;
+
+    std::vector<QStringList> run(const record_delete::ListState& list) const
+    {
+        const QString t = db::quote_ident(drawing);
+        exec(size, QStringLiteral("BEGIN IMMEDIATE"));
+        exec(size, QStringLiteral("CREATE TEMP TABLE k (d DATETIME, s INTEGER, r INTEGER, PRIMARY KEY (d, s)) "
+                                  "WITHOUT ROWID"));
+        // The ticked keys, each with the number of ticked records up to it.
+        sqlite3_stmt* ins = bench::prepare(size, QStringLiteral("INSERT INTO k VALUES (?, ?, ?)"));
+        int rank = 0;
+        for (std::size_t i = 0; i < list.lines.size(); ++i) {
+            if (!list.ticked[i]) continue;
+            bench::bind_text(ins, 1, list.lines[i].value(1));
+            sqlite3_bind_int(ins, 2, list.lines[i].value(0).toInt());
+            sqlite3_bind_int(ins, 3, ++rank);
+            sqlite3_step(ins);
+            sqlite3_reset(ins);
+        }
+        sqlite3_finalize(ins);
+        // The audit lock: by record without dates, by day with them.
+        const QString audited =
+            no_dates ? QStringLiteral(
+                           "SELECT 1 FROM k CROSS JOIN %1 ON %1.日期 = k.d AND %1.序号 = k.s WHERE "
+                           "length(%1.审核) > 0 LIMIT 1")
+                           .arg(t)
+                     : QStringLiteral("SELECT 1 FROM %1 WHERE 日期 IN (SELECT d FROM k) AND length(审核) > 0 LIMIT 1")
+                           .arg(t);
+        sqlite3_stmt* probe = bench::prepare(size, audited);
+        if (sqlite3_step(probe) == SQLITE_ROW) std::fprintf(stderr, "bare: audited\n");
+        sqlite3_finalize(probe);
+        exec(size,
+             QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT %1.rowid FROM k CROSS JOIN %1 ON %1.日期 = k.d AND "
+                            "%1.序号 = k.s)")
+                 .arg(t));
+        exec(size, QStringLiteral("UPDATE %1 SET 序号 = 序号 - (SELECT r FROM k WHERE %1.日期 = k.d AND %1.序号 > k.s "
+                                  "ORDER BY k.s DESC LIMIT 1) WHERE 序号 > (SELECT min(s) FROM k WHERE %1.日期 = k.d) "
+                                  "AND 日期 IN (SELECT d FROM k)")
+                       .arg(t));
+        exec(size, QStringLiteral("DROP TABLE k"));
+        exec(size, QStringLiteral("COMMIT"));
+        exec(sys,
+             QStringLiteral("INSERT INTO 使用日志 (部门, 用户名, 日期, 时间, 窗口, 子页面, 图号, 操作) VALUES "
+                            "('系统管理', 'Admin', '2026-12-15', '09:30:00', '数据记录', '检验记录', '%1', '删除')")
+                 .arg(drawing));
+        // The lines left, numbered down by the ticked lines above them.
+        std::vector<QStringList> left;
+        left.reserve(list.lines.size());
+        int gone = 0;
+        for (std::size_t i = 0; i < list.lines.size(); ++i) {
+            if (list.ticked[i]) {
+                ++gone;
+                continue;
+            }
+            left.push_back(list.lines[i]);
+            if (gone > 0) left.back()[0] = QString::number(left.back()[0].toInt() - gone);
+        }
+        return left;
+    }
+
+    static void exec(sqlite3* db, const QString& sql)
+    {
+        char* error = nullptr;
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(sql), error);
+            std::exit(1);
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
+    QTemporaryDir dir;
+    shipgen::Result made = shipgen::create_databases(dir.path());
+    if (!made.ok) {
+        std::fprintf(stderr, "databases: %s\n", qPrintable(made.error));
+        return 1;
+    }
+    qputenv("QUENVOR_HOME", dir.path().toLocal8Bit());
+    wallclock::set_now(QDateTime(kToday, QTime(9, 30)));
+    db::Connection size = fun_ml::connect(fun_ml::size_db_path());
+    db::Connection sys = fun_ml::connect(fun_ml::system_db_path());
+    dialogs::Recorder answers;
+
+    struct Case {
+        const char* what;
+        QString drawing;
+        bool no_dates;
+    };
+    const Case cases[] = {
+        {"delete 1,000 ticked of a 10,000-record day", QStringLiteral("D1"), false},
+        {"delete 1,000 ticked of 10,000 records without dates", QStringLiteral("N1"), true},
+    };
+    for (const Case& k : cases) {
+        make_table(size, k.drawing, k.no_dates ? QDate(1900, 1, 1) : kToday);
+        const record_delete::ListState list = list_of(size, k.drawing);
+        const ShellState shell = shell_for(k.drawing, k.no_dates);
+        const QString t = db::quote_ident(k.drawing), copy = db::quote_ident(k.drawing + QStringLiteral("_copy"));
+        auto reset = [&] {
+            bench::exec_or_die(size, QStringLiteral("DELETE FROM %1").arg(t));
+            bench::exec_or_die(size, QStringLiteral("INSERT INTO %1 SELECT * FROM %2").arg(t, copy));
+        };
+        const Bare bare{size.handle(), sys.handle(), k.drawing, k.no_dates};
+        std::size_t ours_left = 0, bare_left = 0;
+        const bench::Pair p = bench::paired_medians(
+            runs, reset,
+            [&] {
+                ShellState s = shell;
+                ours_left = record_delete::delete_records(s, list).lines.size();
+            },
+            [&] { bare_left = bare.run(list).size(); });
+        if (ours_left != bare_left || ours_left != std::size_t(kRecords - kTicked)) {
+            std::fprintf(stderr, "%s: %zu lines left, bare %zu\n", k.what, ours_left, bare_left);
+            return 1;
+        }
+        bench::report(k.what, p, 2.0);
+    }
+    return 0;
+}
