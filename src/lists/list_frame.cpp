@@ -8,8 +8,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace list_frame {
+
+namespace {
+
+// A number column's key as a list line shows it: its leading number rounded to
+// a whole number, bound as one; a value past every whole number is bound as it
+// reads, and matches no row.
+db::Value number_key(const QString& text)
+{
+    const double v = std::round(entry::leading_number(text));
+    if (const auto n =
+            entry::whole_within(v, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()))
+        return db::Value(*n);
+    return db::Value(v);
+}
+
+}  // namespace
 
 Geometry form_resize(int w, int h, int list_left, int list_top, int combo_width, int caption_width,
                      const Margins& margins)
@@ -41,7 +58,7 @@ statement::Values RowKey::values_of(const Line& line) const
     for (const KeyColumn& k : columns) {
         const QString text = k.list_column < line.size() ? line.at(k.list_column) : QString();
         if (k.number)
-            values.emplace_back(k.column, qint64(std::llround(entry::leading_number(text))));
+            values.emplace_back(k.column, number_key(text));
         else
             values.emplace_back(k.column, text);
     }
@@ -150,7 +167,7 @@ OrderStore store_order(db::Connection& c, const QString& table, const RowKey& ke
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::vector<db::Value> params;
         params.reserve(key.columns.size() + 1);
-        params.emplace_back(qint64(std::llround(entry::leading_number(lines[i].value(0)))));
+        params.push_back(number_key(lines[i].value(0)));
         for (auto& [column, value] : key.values_of(lines[i])) params.push_back(std::move(value));
         if (!c.exec(sql, params)) return {OrderStore::Failed, int(i), c.error()};
         if (c.changes() == 0) return {OrderStore::Missing, int(i), QString()};

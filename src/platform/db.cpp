@@ -41,7 +41,10 @@ qint64 Value::toInt(bool* ok) const
     if (ok) *ok = true;
     switch (kind_) {
     case Kind::Integer: return i_;
-    case Kind::Real: return qint64(d_);
+    case Kind::Real:
+        // A stored double past every whole number is no whole number, as such a text is none.
+        if (d_ >= -9223372036854775808.0 && d_ < 9223372036854775808.0) return qint64(d_);
+        break;
     case Kind::Text: return s_.trimmed().toLongLong(ok);
     case Kind::Null: break;
     }

@@ -33,6 +33,32 @@ TEST(JetCompare, IgnoresLetterCaseAndTrailingBlanksOnly)
     }
 }
 
+// A value as a whole number: a double past every whole number is none, as a
+// text past them is; blanks around a text are any Unicode space.
+TEST(Value, WholeNumbersOfStoredValues)
+{
+    const struct {
+        db::Value value;
+        bool ok;
+        qint64 whole;
+    } cases[] = {
+        {db::Value(12.9), true, 12},
+        {db::Value(-12.9), true, -12},
+        {db::Value(-9223372036854775808.0), true, INT64_MIN},
+        {db::Value(9223372036854775808.0), false, 0},
+        {db::Value(1e300), false, 0},
+        {db::Value(-1e300), false, 0},
+        {db::Value(QStringLiteral("\u3000 42\u00a0")), true, 42},
+        {db::Value(QStringLiteral("99999999999999999999")), false, 0},
+        {db::Value(), false, 0},
+    };
+    for (const auto& c : cases) {
+        bool ok = !c.ok;
+        EXPECT_EQ(c.value.toInt(&ok), c.whole) << c.value.toString().toStdString();
+        EXPECT_EQ(ok, c.ok) << c.value.toString().toStdString();
+    }
+}
+
 TEST(Connection, KeyIsRequiredAndWrongKeyFails)
 {
     Scratch s;
