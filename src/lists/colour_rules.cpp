@@ -5,7 +5,6 @@
 #include "saving/colour_saver.h"
 #include "saving/data_input.h"
 
-
 namespace window_rules {
 
 WindowRules colour_rules()

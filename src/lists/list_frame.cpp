@@ -20,8 +20,7 @@ namespace {
 db::Value number_key(const QString& text)
 {
     const double v = std::round(entry::leading_number(text));
-    if (const auto n =
-            entry::whole_within(v, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()))
+    if (const auto n = entry::whole_within(v, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()))
         return db::Value(*n);
     return db::Value(v);
 }

@@ -39,9 +39,8 @@ std::optional<Picked> picked_record(const WindowView& view)
     if (!view.selected) return std::nullopt;
     Picked p;
     p.number_text = view.selected->text(0);
-    const std::optional<qint64> number =
-        entry::whole_within(entry::leading_number(p.number_text), std::numeric_limits<qint64>::min(),
-                            std::numeric_limits<qint64>::max());
+    const std::optional<qint64> number = entry::whole_within(
+        entry::leading_number(p.number_text), std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
     if (!number) return std::nullopt;
     p.number = *number;
     p.date_text = view.selected->text(1);

@@ -122,9 +122,9 @@ TEST(Numbers, BothReadersShareTheBlankAndRangeRules)
         {QStringLiteral("0.") + QString(310, QLatin1Char('0')) + QLatin1Char('1'), 1e-311, 1e-311},
     };
     for (const Case& c : cases) {
-        const std::string shown = c.text.size() > 40 ? c.text.left(12).toStdString() + "… of " +
-                                                           std::to_string(c.text.size())
-                                                     : c.text.toStdString();
+        const std::string shown = c.text.size() > 40
+                                      ? c.text.left(12).toStdString() + "… of " + std::to_string(c.text.size())
+                                      : c.text.toStdString();
         const std::optional<double> v = entry::numeric_value(c.text);
         EXPECT_EQ(entry::is_numeric(c.text), c.numeric.has_value()) << shown;
         EXPECT_EQ(v, c.numeric) << shown;

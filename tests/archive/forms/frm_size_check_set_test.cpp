@@ -253,16 +253,16 @@ TEST_F(CheckSetWindow, ItemValuesTypedWithUnicodeBlanksAreStoredAsTheirNumbers)
     ASSERT_EQ(main->shell().sub_page, QStringLiteral("检验项目")) << notices().join('|').toStdString();
     ASSERT_EQ(main->shell().drawing_number, QStringLiteral("A1"));
 
-    const QString typed[] = {QStringLiteral("\u300010.5"), QStringLiteral("\u00a010.5\u3000")};
-    for (const QString& nominal : typed) {
-        const QStringList item = {QStringLiteral("外径"), QString(), nominal, QStringLiteral("\u30000.1"),
-                                  QStringLiteral("0.05"), QStringLiteral("-0.05"), QStringLiteral("-0.1\u00a0")};
+    // The nominal value alone, then every value, with such blanks.
+    const QStringList items[] = {{"外径", "", "\u300010.5", "0.1", "0.05", "-0.05", "-0.1"},
+                                 {"内径", "", "\u00a010.5\u3000", "\u30000.1", "0.05", "-0.05", "-0.1\u00a0"}};
+    for (const QStringList& item : items) {
         for (int i = 0; i < item.size(); ++i) type(i + 1, item[i]);
         rec.calls.clear();
         save();
         EXPECT_FALSE(notices().join('|').contains(QStringLiteral("偏差"))) << notices().join('|').toStdString();
     }
-    ASSERT_EQ(w->ListView1()->topLevelItemCount(), 2) << notices().join('|').toStdString();
+    EXPECT_EQ(w->ListView1()->topLevelItemCount(), 2) << notices().join('|').toStdString();
     EXPECT_EQ(column(w, 3), (QStringList{"10.5", "10.5"}));
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM sizebase_data WHERE 图号 = 'A1' AND 基准值 = '10.5' AND "
                                    "上偏差 = '0.1' AND 下偏差 = '-0.1'")),
