@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <system_error>
 
 namespace db {
 
@@ -20,8 +21,11 @@ QString shortest_decimal(double v)
 {
     if (std::isnan(v)) return QStringLiteral("NaN");
     if (v == 0) return QStringLiteral("0");
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    // Plain digits, never an exponent, which the number readers would stop at
+    // ("1e-04" reads as 1); the widest double takes 327 characters.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (res.ec != std::errc()) return QString::number(v, 'g', 17);
     return QString::fromLatin1(buf, int(res.ptr - buf));
 }
 

@@ -51,7 +51,8 @@ private:
     QString s_;
 };
 
-// Shortest decimal text of a double, with "." as decimal point.
+// Shortest decimal text of a double that reads back as the same double, in
+// plain digits with "." as decimal point and no exponent (100000, 0.0001).
 QString shortest_decimal(double v);
 
 // The result of a read: a grid [field, record], both from 0. A read that found

@@ -2,6 +2,7 @@
 #include "inspection/colours.h"
 #include "inspection/mail_subject.h"
 #include "inspection/numbers.h"
+#include "platform/db.h"
 
 #include <QStringList>
 
@@ -129,6 +130,16 @@ TEST(Numbers, BothReadersShareTheBlankAndRangeRules)
         EXPECT_EQ(entry::is_numeric(c.text), c.numeric.has_value()) << shown;
         EXPECT_EQ(v, c.numeric) << shown;
         EXPECT_EQ(entry::leading_number(c.text), c.leading) << shown;
+    }
+}
+
+// What the savers store as a number's text reads back as that number.
+TEST(Numbers, StoredNumberTextsReadBackAsTheirNumbers)
+{
+    for (double v : {1.5, -0.05, 100000.0, 1e6, 0.0001, -0.00005, 1e21, 1e-7, 1e300, 5e-324}) {
+        const QString text = db::shortest_decimal(v);
+        EXPECT_EQ(entry::leading_number(text), v) << text.left(30).toStdString();
+        EXPECT_EQ(entry::numeric_value(text), v) << text.left(30).toStdString();
     }
 }
 
