@@ -80,7 +80,7 @@ std::optional<int> colour_of_field(const db::RowSet& colour_rows, int field)
 {
     if (field < 1 || colour_rows.recordCount() < 1 || field >= colour_rows.fieldCount()) return std::nullopt;
     const db::Value& v = colour_rows.at(field, 0);
-    if (v.isNull()) return std::nullopt;
+    if (v.isEmptyText()) return std::nullopt;
     return colour_number(v.toString());
 }
 
