@@ -6,6 +6,8 @@
 #include "inspection/numbers.h"
 #include "platform/dialogs.h"
 
+#include <limits>
+
 namespace product_name {
 
 namespace {
@@ -128,7 +130,9 @@ Columns listview_gengxi(const Layout& layout, const QString& series, const Shell
             c.width = 1;
         } else {
             const double w = use_stored ? entry::leading_number(stored.text(stored.fieldCount() - 1, i)) : 2000.0;
-            c.width = w < 600 ? 600 : int(w);
+            // A stored width past every int is as wide as an int allows.
+            constexpr int kWidest = std::numeric_limits<int>::max();
+            c.width = w < 600 ? 600 : int(entry::whole_within(w, 600, kWidest).value_or(kWidest));
         }
         if (c.width > 200) out.search_fields << c.caption;
         out.columns.push_back(c);

@@ -1,5 +1,6 @@
 #include "inspection/classify.h"
 
+#include "inspection/colours.h"
 #include "inspection/numbers.h"
 #include "platform/dialogs.h"
 
@@ -80,7 +81,7 @@ std::optional<int> colour_of_field(const db::RowSet& colour_rows, int field)
     if (field < 1 || colour_rows.recordCount() < 1 || field >= colour_rows.fieldCount()) return std::nullopt;
     const db::Value& v = colour_rows.at(field, 0);
     if (v.isEmptyText()) return std::nullopt;
-    return int(leading_number(v.toString()));
+    return colour_number(v.toString());
 }
 
 bool value_list_contains(const db::RowSet& value_list, const QString& text)

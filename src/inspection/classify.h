@@ -58,7 +58,8 @@ int combine_class(int so_far, int part_class);
 QString tolerance_class_name(int cls);
 // The colour-row field of a class: 3 → 1, 2 → 2, −2 → 3, −3 → 4, otherwise 0.
 int class_colour_field(int cls);
-// Field 1-4 of the colour row as a colour number; nullopt when the grid lacks it.
+// Field 1-4 of the colour row as a colour number (colour_number); nullopt when
+// the grid lacks it or it holds no colour number.
 std::optional<int> colour_of_field(const db::RowSet& colour_rows, int field);
 // Whether a value list holds the text as one of its 名称 values (field 1), exactly.
 bool value_list_contains(const db::RowSet& value_list, const QString& text);

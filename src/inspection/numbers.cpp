@@ -1,6 +1,8 @@
 #include "inspection/numbers.h"
 
 #include <charconv>
+#include <cmath>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -17,10 +19,17 @@ bool is_sign(QChar c)
     return c == QLatin1Char('+') || c == QLatin1Char('-');
 }
 
+QStringView without_blanks_around(QStringView t)
+{
+    while (!t.isEmpty() && is_blank(t.front())) t = t.mid(1);
+    while (!t.isEmpty() && is_blank(t.back())) t.chop(1);
+    return t;
+}
+
 // Splits a numeric text into sign and body; nullopt when it is no number.
 std::optional<std::pair<bool, QStringView>> parse_number(const QString& text)
 {
-    QStringView t = QStringView(text).trimmed();
+    QStringView t = without_blanks_around(text);
     bool negative = false;
     if (!t.isEmpty() && is_sign(t.front())) {
         negative = t.front() == QLatin1Char('-');
@@ -42,28 +51,26 @@ std::optional<std::pair<bool, QStringView>> parse_number(const QString& text)
     return std::make_pair(negative, t);
 }
 
-// The value of a body of digits with at most one point, correctly rounded.
-std::optional<double> body_value(QStringView body)
+// The value of ASCII digits with at most one point and at least one digit,
+// correctly rounded: nullopt beyond a double's range, 0 below it. The usual
+// short body stays within the string's own buffer (record lists read hundreds
+// of thousands of values).
+std::optional<double> body_value(std::string& body)
 {
-    // Record lists read hundreds of thousands of values: the usual short body
-    // is read from a buffer on the stack.
-    char buffer[64];
-    if (body.size() + 1 < qsizetype(sizeof buffer)) {
-        qsizetype n = 0;
-        if (body.front() == QLatin1Char('.')) buffer[n++] = '0';
-        for (QChar c : body) buffer[n++] = char(c.unicode());
-        if (buffer[n - 1] == '.') --n;
-        double v = 0;
-        const auto [end, error] = std::from_chars(buffer, buffer + n, v);
-        if (error != std::errc() || end != buffer + n) return std::nullopt;
-        return v;
+    if (body.front() == '.') body.insert(body.begin(), '0');
+    if (body.back() == '.') body.pop_back();
+    double v = 0;
+    const char* const end = body.data() + body.size();
+    const auto [stop, error] = std::from_chars(body.data(), end, v);
+    if (error == std::errc::result_out_of_range) {
+        // Out of range with a whole part of zeros only is too small, not too large.
+        for (char c : body) {
+            if (c == '.') return 0.0;
+            if (c != '0') return std::nullopt;
+        }
+        return 0.0;
     }
-    QString text = body.toString();
-    if (text.startsWith(QLatin1Char('.'))) text.prepend(QLatin1Char('0'));
-    if (text.endsWith(QLatin1Char('.'))) text.chop(1);
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!ok) return std::nullopt;
+    if (error != std::errc() || stop != end) return std::nullopt;
     return v;
 }
 
@@ -71,46 +78,60 @@ std::optional<double> body_value(QStringView body)
 
 bool is_numeric(const QString& text)
 {
-    return parse_number(text).has_value();
+    return numeric_value(text).has_value();
 }
 
 std::optional<double> numeric_value(const QString& text)
 {
     const auto parsed = parse_number(text);
     if (!parsed) return std::nullopt;
-    const std::optional<double> v = body_value(parsed->second);
+    std::string body;
+    body.reserve(std::size_t(parsed->second.size()) + 1);
+    for (QChar c : parsed->second) body.push_back(char(c.unicode()));
+    const std::optional<double> v = body_value(body);
     if (!v) return std::nullopt;
     return parsed->first ? -*v : *v;
 }
 
 double leading_number(const QString& text)
 {
-    QString t;
-    for (QChar c : text)
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r'))
-            t.append(c);
-    int pos = 0;
+    qsizetype pos = 0;
+    const auto skip_blanks = [&] {
+        while (pos < text.size() && is_blank(text.at(pos))) ++pos;
+    };
+    skip_blanks();
     bool negative = false;
-    if (pos < t.size() && is_sign(t.at(pos))) negative = t.at(pos++) == QLatin1Char('-');
-    QString body;
-    bool point = false;
-    for (; pos < t.size(); ++pos) {
-        const QChar c = t.at(pos);
+    if (pos < text.size() && is_sign(text.at(pos))) negative = text.at(pos++) == QLatin1Char('-');
+    std::string body;
+    bool point = false, digit = false;
+    for (skip_blanks(); pos < text.size(); ++pos, skip_blanks()) {
+        const QChar c = text.at(pos);
         if (is_digit(c)) {
-            body.append(c);
+            digit = true;
         } else if (c == QLatin1Char('.') && !point) {
             point = true;
-            body.append(c);
         } else {
             break;
         }
+        body.push_back(char(c.unicode()));
     }
-    if (body.startsWith(QLatin1Char('.'))) body.prepend(QLatin1Char('0'));
-    if (body.endsWith(QLatin1Char('.'))) body.chop(1);
-    bool ok = false;
-    const double v = body.toDouble(&ok);
-    if (!ok) return 0;
-    return negative ? -v : v;
+    if (!digit) return 0;
+    const std::optional<double> v = body_value(body);
+    if (!v) return 0;
+    return negative ? -*v : *v;
+}
+
+std::optional<qint64> whole_within(double v, qint64 lo, qint64 hi)
+{
+    if (!std::isfinite(v)) return std::nullopt;
+    const double whole = std::trunc(v);
+    // The bounds as doubles may round outwards; the second test keeps the
+    // conversion itself inside qint64.
+    if (whole < double(lo) || whole > double(hi)) return std::nullopt;
+    if (whole < -9223372036854775808.0 || whole >= 9223372036854775808.0) return std::nullopt;
+    const qint64 n = qint64(whole);
+    if (n < lo || n > hi) return std::nullopt;
+    return n;
 }
 
 }  // namespace entry

@@ -1,11 +1,9 @@
 // 颜色设置: the colours and the settings grid; one saver serves every mode.
 #include "lists/colour_rules.h"
 
-#include "inspection/numbers.h"
+#include "inspection/colours.h"
 #include "saving/colour_saver.h"
 #include "saving/data_input.h"
-
-#include <cmath>
 
 namespace window_rules {
 
@@ -34,13 +32,11 @@ namespace colour_list {
 
 namespace {
 
-// The colour a grid value holds: its whole number when the text is a number.
+// The colour a grid value holds, as the classification reads it.
 std::optional<int> colour_of(const db::Value& value)
 {
     if (value.isNull()) return std::nullopt;
-    const std::optional<double> number = entry::numeric_value(value.toString());
-    if (!number) return std::nullopt;
-    return int(std::lround(*number));
+    return entry::colour_number(value.toString());
 }
 
 }  // namespace

@@ -7,13 +7,27 @@
 #include "platform/dialogs.h"
 #include "startup/rights.h"
 
-#include <sqlcipher/sqlite3.h>
-
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace list_frame {
+
+namespace {
+
+// A number column's key as a list line shows it: its leading number rounded to
+// a whole number, bound as one; a value past every whole number is bound as it
+// reads, and matches no row.
+db::Value number_key(const QString& text)
+{
+    const double v = std::round(entry::leading_number(text));
+    if (const auto n = entry::whole_within(v, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()))
+        return db::Value(*n);
+    return db::Value(v);
+}
+
+}  // namespace
 
 Geometry form_resize(int w, int h, int list_left, int list_top, int combo_width, int caption_width,
                      const Margins& margins)
@@ -39,23 +53,13 @@ void renumber(std::vector<Line>& lines)
     }
 }
 
-namespace {
-
-// The number a line stores: its text read as a number, rounded.
-qint64 line_number(const Line& line)
-{
-    return qint64(std::llround(entry::leading_number(line.value(0))));
-}
-
-}  // namespace
-
 statement::Values RowKey::values_of(const Line& line) const
 {
     statement::Values values;
     for (const KeyColumn& k : columns) {
         const QString text = k.list_column < line.size() ? line.at(k.list_column) : QString();
         if (k.number)
-            values.emplace_back(k.column, qint64(std::llround(entry::leading_number(text))));
+            values.emplace_back(k.column, number_key(text));
         else
             values.emplace_back(k.column, text);
     }
@@ -167,7 +171,7 @@ OrderStore store_line_by_line(db::Connection& c, const QString& table, const Row
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::vector<db::Value> params;
         params.reserve(key.columns.size() + 1);
-        params.emplace_back(line_number(lines[i]));
+        params.push_back(number_key(lines[i].value(0)));
         for (auto& [column, value] : key.values_of(lines[i])) params.push_back(std::move(value));
         if (!c.exec(sql, params)) return {OrderStore::Failed, int(i), c.error()};
         if (c.changes() == 0) return {OrderStore::Missing, int(i), QString()};
@@ -237,7 +241,7 @@ bool store_at_once(db::Connection& c, const QString& table, const RowKey& key, c
     values.reserve(lines.size() * std::size_t(names.size()));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         values.emplace_back(qint64(i));
-        values.emplace_back(line_number(lines[i]));
+        values.push_back(number_key(lines[i].value(0)));
         for (auto& [column, value] : key.values_of(lines[i])) values.push_back(std::move(value));
     }
 
@@ -263,7 +267,7 @@ bool store_at_once(db::Connection& c, const QString& table, const RowKey& key, c
                                "AS t ON %4 GROUP BY k.i)")
                     .arg(t, k, set_match.join(QStringLiteral(" AND ")), on)) &&
          c.exec(QStringLiteral("DROP TABLE ") + k) && c.exec(QStringLiteral("RELEASE store_order"));
-    if (!ok && sqlite3_get_autocommit(c.handle()) == 0) {
+    if (!ok && c.in_transaction()) {
         c.exec(QStringLiteral("ROLLBACK TO store_order"));
         c.exec(QStringLiteral("RELEASE store_order"));
     }
@@ -274,10 +278,10 @@ bool store_at_once(db::Connection& c, const QString& table, const RowKey& key, c
 
 OrderStore store_order(db::Connection& c, const QString& table, const RowKey& key, const std::vector<Line>& lines)
 {
-    const bool in_transaction = c.handle() && sqlite3_get_autocommit(c.handle()) == 0;
+    const bool in_transaction = c.in_transaction();
     if (store_at_once(c, table, key, lines)) return {};
     // A failure that ended the caller's transaction leaves nothing to store into.
-    if (in_transaction && sqlite3_get_autocommit(c.handle()) != 0) return {OrderStore::Failed, -1, c.error()};
+    if (in_transaction && !c.in_transaction()) return {OrderStore::Failed, -1, c.error()};
     return store_line_by_line(c, table, key, lines);
 }
 

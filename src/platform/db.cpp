@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <system_error>
 
 namespace db {
 
@@ -21,8 +22,11 @@ QString shortest_decimal(double v)
 {
     if (std::isnan(v)) return QStringLiteral("NaN");
     if (v == 0) return QStringLiteral("0");
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    // Plain digits, never an exponent, which the number readers would stop at
+    // ("1e-04" reads as 1); the widest double takes 327 characters.
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (res.ec != std::errc()) return QString::number(v, 'g', 17);
     return QString::fromLatin1(buf, int(res.ptr - buf));
 }
 
@@ -42,7 +46,10 @@ qint64 Value::toInt(bool* ok) const
     if (ok) *ok = true;
     switch (kind_) {
     case Kind::Integer: return i_;
-    case Kind::Real: return qint64(d_);
+    case Kind::Real:
+        // A stored double past every whole number is no whole number, as such a text is none.
+        if (d_ >= -9223372036854775808.0 && d_ < 9223372036854775808.0) return qint64(d_);
+        break;
     case Kind::Text: return s_.trimmed().toLongLong(ok);
     case Kind::Null: break;
     }
@@ -498,6 +505,11 @@ bool Connection::read_rows(const QString& sql, const std::vector<Value>& params,
     if (!ok) setError(QStringLiteral("step"));
     finish(st);
     return ok;
+}
+
+bool Connection::in_transaction() const
+{
+    return db_ && sqlite3_get_autocommit(db_) == 0;
 }
 
 bool Connection::exec(const QString& sql, const std::vector<Value>& params)

@@ -54,7 +54,8 @@ private:
     QString s_;
 };
 
-// Shortest decimal text of a double, with "." as decimal point.
+// Shortest decimal text of a double that reads back as the same double, in
+// plain digits with "." as decimal point and no exponent (100000, 0.0001).
 QString shortest_decimal(double v);
 
 // The result of a read: a grid [field, record], both from 0. A read that found
@@ -144,6 +145,9 @@ public:
     // SQLite's extended result code of the failure that error() describes; 0 when none is known.
     int errorCode() const { return error_code_; }
     sqlite3* handle() const { return db_; }
+    // Whether a transaction is open on this connection (some failures, a full
+    // disk or an I/O error, roll it back whole).
+    bool in_transaction() const;
 
     // Reads every record at once. Values are bound, never spliced into the text.
     RowSet query(const QString& sql, const std::vector<Value>& params = {});

@@ -12,8 +12,6 @@
 #include <QHash>
 #include <QSet>
 
-#include <sqlcipher/sqlite3.h>
-
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -54,7 +52,7 @@ QDate date_of(const QString& text)
 // failures (a full disk, an I/O error) roll it back whole.
 bool still_in_transaction(db::Connection& c)
 {
-    return sqlite3_get_autocommit(c.handle()) == 0;
+    return c.in_transaction();
 }
 
 QString unreadable_line(int i)

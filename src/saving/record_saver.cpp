@@ -8,12 +8,9 @@
 #include "data/statements.h"
 #include "inspection/classify.h"
 #include "inspection/mail_subject.h"
-#include "inspection/numbers.h"
 #include "platform/dialogs.h"
 #include "saving/day_text.h"
 #include "saving/save_failure.h"
-
-#include <cmath>
 
 namespace saving {
 
@@ -291,12 +288,8 @@ QString tolerance_class_name(const RowSet& settings, int colour)
     // Fields 1-4 of the colour row hold the colours of the classes 3, 2, −2 and −3.
     static const int classes[] = {entry::kAboveUpper, entry::kAboveInnerUpper, entry::kBelowInnerLower,
                                   entry::kBelowLower};
-    if (settings.isEmpty()) return QString();
-    for (int f = 1; f <= 4 && f < settings.fieldCount(); ++f) {
-        if (settings.at(f, 0).isEmptyText()) continue;
-        const double v = entry::leading_number(settings.text(f, 0));
-        if (std::llround(v) == colour) return entry::tolerance_class_name(classes[f - 1]);
-    }
+    for (int f = 1; f <= 4; ++f)
+        if (entry::colour_of_field(settings, f) == colour) return entry::tolerance_class_name(classes[f - 1]);
     return QString();
 }
 

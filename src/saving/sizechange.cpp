@@ -12,6 +12,7 @@
 #include "saving/save_failure.h"
 #include "startup/rights.h"
 
+#include <limits>
 #include <optional>
 
 namespace saving {
@@ -38,7 +39,10 @@ std::optional<Picked> picked_record(const WindowView& view)
     if (!view.selected) return std::nullopt;
     Picked p;
     p.number_text = view.selected->text(0);
-    p.number = qint64(entry::leading_number(p.number_text));
+    const std::optional<qint64> number = entry::whole_within(
+        entry::leading_number(p.number_text), std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+    if (!number) return std::nullopt;
+    p.number = *number;
     p.date_text = view.selected->text(1);
     p.day = read_day(p.date_text);
     if (!p.day.isValid()) return std::nullopt;

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -82,6 +84,16 @@ TEST_F(Picker, StoredWidthsComeByPurposeAndCountOnlyWithOneRowPerField)
     // Another purpose reads none.
     shell.picker_purpose.clear();
     EXPECT_EQ(widths(product_name::listview_gengxi(QStringLiteral("S1"), shell))[2], 2000);
+}
+
+// A stored width is its leading number, blanks of any kind skipped; one past
+// every int is as wide as an int allows.
+TEST_F(Picker, StoredWidthsPastAnIntStayWithinOne)
+{
+    store_widths(QStringLiteral("项目设置"), QStringLiteral("S1"),
+                 {"10", "10", "3000000000", "\u30001500", "10", "10", "10", "99999999999"});
+    EXPECT_EQ(widths(product_name::listview_gengxi(QStringLiteral("S1"), shell)),
+              (std::vector<int>{1, 1, INT_MAX, 1500, 1, 1, 1, INT_MAX}));
 }
 
 TEST_F(Picker, AStoredRowTooManyGivesTheDefaultWidths)

@@ -6,6 +6,7 @@
 namespace {
 
 using namespace tolerance_items;
+using namespace Qt::Literals::StringLiterals;
 
 TEST_F(Classification, WorkedExamplesAndLimitsExactlyHit)
 {
@@ -99,6 +100,29 @@ TEST_F(Classification, ClassNamesAndColourFields)
     EXPECT_EQ(entry::combine_class(-2, 3), 3);
     EXPECT_EQ(entry::combine_class(3, -3), -3);
     EXPECT_EQ(entry::combine_class(-3, 2), -3);
+}
+
+// A stored colour is a colour number (0 to white) or no colour: a value that is
+// negative, past white or past every integer gives none, and a class that
+// needs it gets no result, as a missing colour does.
+TEST_F(Classification, StoredColoursOutsideTheColourNumbersGiveNoColour)
+{
+    db::Connection c = fun_ml::connect(home.system_db());
+    const db::RowSet bad =
+        c.query(QStringLiteral("SELECT 1, '2147483648', '-1', ?, '16777216'"), {QString(400, QLatin1Char('9'))});
+    for (int field = 1; field <= 4; ++field)
+        EXPECT_EQ(entry::colour_of_field(bad, field), std::nullopt) << bad.text(field, 0).left(20).toStdString();
+    EXPECT_FALSE(
+        entry::classify_value(QStringLiteral("10.11"), 4, bad, items, db::RowSet(), shell.column_counts.header));
+    EXPECT_FALSE(
+        entry::classify_value(QStringLiteral("9.94"), 4, bad, items, db::RowSet(), shell.column_counts.header));
+
+    // Colour numbers as the chooser writes them, and as a hand or an input
+    // method might; the colour window reads them alike.
+    const db::RowSet good =
+        c.query(QStringLiteral("SELECT 1, '16777215', 0, '254.6', ?, '255abc', 'abc'"), {u"\u3000255\u00a0"_s});
+    const std::optional<int> expected[] = {std::nullopt, 16777215, 0, 255, 255, std::nullopt, std::nullopt};
+    for (int field = 1; field <= 6; ++field) EXPECT_EQ(entry::colour_of_field(good, field), expected[field]) << field;
 }
 
 // A list reads each column's rule once and classifies every cell of the column

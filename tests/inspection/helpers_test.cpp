@@ -2,12 +2,19 @@
 #include "inspection/colours.h"
 #include "inspection/mail_subject.h"
 #include "inspection/numbers.h"
+#include "platform/db.h"
 
 #include <QStringList>
+
+#include <limits>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace Qt::Literals::StringLiterals;
 
 // The number test of the entry cells: the forms it takes, and values read
 // exactly as the decimal text says (as QString's own reading gives them).
@@ -65,6 +72,99 @@ TEST(Numbers, LeadingNumber)
     };
     for (const Case& c : cases) EXPECT_EQ(entry::leading_number(QString::fromUtf8(c.text)), c.value) << c.text;
     EXPECT_EQ(entry::leading_number(QString()), 0);
+}
+
+// Both readers share one blank rule (every Unicode space, as a Chinese input
+// method types U+3000) and one range rule (beyond a double's range is no
+// number, below it is 0), and is_numeric says yes exactly when numeric_value
+// gives a value.
+TEST(Numbers, BothReadersShareTheBlankAndRangeRules)
+{
+    const QString many_nines(310, QLatin1Char('9'));
+    const QString tiny = QStringLiteral("0.") + QString(330, QLatin1Char('0')) + QLatin1Char('1');
+    const QString largest = QLatin1Char('1') + QString(308, QLatin1Char('0'));
+    struct Case {
+        QString text;
+        std::optional<double> numeric;  // numeric_value, nullopt: not a number
+        double leading;
+    } cases[] = {
+        // ASCII and Unicode blanks around the number
+        {u" 10.5 "_s, 10.5, 10.5},
+        {u"\t10.5\r\n"_s, 10.5, 10.5},
+        {u"\v10.5\f"_s, 10.5, 10.5},
+        {u"\u300010.5"_s, 10.5, 10.5},
+        {u"10.5\u3000"_s, 10.5, 10.5},
+        {u"\u00a010.5"_s, 10.5, 10.5},
+        {u"10.5\u00a0"_s, 10.5, 10.5},
+        {u"\u2002-10.5\u202f"_s, -10.5, -10.5},
+        {u"\u3000\u00a0 \u3000"_s, std::nullopt, 0},
+        // blanks inside: the leading number skips them, the number test does not
+        {u"1\u30002"_s, std::nullopt, 12},
+        {u"-\u00a01.5"_s, std::nullopt, -1.5},
+        // no blank: the zero-width space and the full-width digits
+        {u"\u200b10.5"_s, std::nullopt, 0},
+        {u"\uff11\uff10"_s, std::nullopt, 0},
+        // signs in front and behind
+        {u"-10.5"_s, -10.5, -10.5},
+        {u"10.5-"_s, -10.5, 10.5},
+        {u"+.5"_s, 0.5, 0.5},
+        // exponents are no part of a number
+        {u"1e3"_s, std::nullopt, 1},
+        {u"2.5E-3"_s, std::nullopt, 2.5},
+        {u"1e400"_s, std::nullopt, 1},
+        // range
+        {many_nines, std::nullopt, 0},
+        {u"-"_s + many_nines, std::nullopt, 0},
+        {u"\u3000"_s + many_nines + u"mm"_s, std::nullopt, 0},
+        {largest, 1e308, 1e308},
+        {u"-"_s + largest + u".5"_s, -1e308, -1e308},
+        {tiny, 0, 0},
+        {u"-"_s + tiny, 0, 0},
+        {QStringLiteral("0.") + QString(310, QLatin1Char('0')) + QLatin1Char('1'), 1e-311, 1e-311},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = c.text.size() > 40
+                                      ? c.text.left(12).toStdString() + "… of " + std::to_string(c.text.size())
+                                      : c.text.toStdString();
+        const std::optional<double> v = entry::numeric_value(c.text);
+        EXPECT_EQ(entry::is_numeric(c.text), c.numeric.has_value()) << shown;
+        EXPECT_EQ(v, c.numeric) << shown;
+        EXPECT_EQ(entry::leading_number(c.text), c.leading) << shown;
+    }
+}
+
+// What the savers store as a number's text reads back as that number.
+TEST(Numbers, StoredNumberTextsReadBackAsTheirNumbers)
+{
+    for (double v : {1.5, -0.05, 100000.0, 1e6, 0.0001, -0.00005, 1e21, 1e-7, 1e300, 5e-324}) {
+        const QString text = db::shortest_decimal(v);
+        EXPECT_EQ(entry::leading_number(text), v) << text.left(30).toStdString();
+        EXPECT_EQ(entry::numeric_value(text), v) << text.left(30).toStdString();
+    }
+}
+
+// A number becomes a whole number only within the range asked for.
+TEST(Numbers, WholeWithinCutsTheFractionAndRefusesTheRest)
+{
+    struct Case {
+        double v;
+        qint64 lo, hi;
+        std::optional<qint64> whole;
+    } cases[] = {
+        {255.9, 0, 16777215, 255},
+        {-0.5, 0, 10, 0},
+        {16777215, 0, 16777215, 16777215},
+        {16777216, 0, 16777215, std::nullopt},
+        {-1, 0, 16777215, std::nullopt},
+        {2147483648.0, INT32_MIN, INT32_MAX, std::nullopt},
+        {-2147483648.0, INT32_MIN, INT32_MAX, INT32_MIN},
+        {9223372036854775808.0, INT64_MIN, INT64_MAX, std::nullopt},
+        {-9223372036854775808.0, INT64_MIN, INT64_MAX, INT64_MIN},
+        {1e300, INT64_MIN, INT64_MAX, std::nullopt},
+        {std::numeric_limits<double>::infinity(), 0, 10, std::nullopt},
+        {std::numeric_limits<double>::quiet_NaN(), 0, 10, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(entry::whole_within(c.v, c.lo, c.hi), c.whole) << c.v;
 }
 
 TEST(Captions, FieldIsBetweenTheFirstAndTheNextClosingBracket)

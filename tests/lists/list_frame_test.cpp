@@ -56,6 +56,30 @@ TEST(ListFrame, PickNamesThePickedLineAndTheLastOtherLineOfItsNumber)
     EXPECT_EQ(list_frame::pick_row({}, 0).kind, list_frame::Pick::Empty);
 }
 
+// A number key is the leading number of its list text rounded to a whole
+// number; one past every whole number is bound as it reads and matches no row.
+TEST(ListFrame, NumberKeysAreWholeNumbersOnlyWithinRange)
+{
+    const list_frame::RowKey key{{{QStringLiteral("自动编号"), 1, true}}};
+    const struct {
+        QString text;
+        db::Value value;
+    } cases[] = {
+        {QStringLiteral("12"), db::Value(qint64(12))},
+        {QStringLiteral(" 12.5"), db::Value(qint64(13))},
+        {QStringLiteral("\u300012"), db::Value(qint64(12))},
+        {QStringLiteral("abc"), db::Value(qint64(0))},
+        {QStringLiteral("99999999999999999999"), db::Value(1e20)},
+        {QStringLiteral("-99999999999999999999"), db::Value(-1e20)},
+    };
+    for (const auto& c : cases) {
+        const statement::Values values = key.values_of(Line{QStringLiteral("1"), c.text});
+        ASSERT_EQ(values.size(), 1u);
+        EXPECT_EQ(values[0].second.kind(), c.value.kind()) << c.text.toStdString();
+        EXPECT_EQ(values[0].second, c.value) << c.text.toStdString();
+    }
+}
+
 TEST(ListFrame, MovesPlanAndRenumber)
 {
     using list_frame::Direction;

@@ -36,6 +36,62 @@ TEST(JetCompare, IgnoresLetterCaseAndTrailingBlanksOnly)
     }
 }
 
+// A value as a whole number: a double past every whole number is none, as a
+// text past them is; blanks around a text are any Unicode space.
+TEST(Value, WholeNumbersOfStoredValues)
+{
+    const struct {
+        db::Value value;
+        bool ok;
+        qint64 whole;
+    } cases[] = {
+        {db::Value(12.9), true, 12},
+        {db::Value(-12.9), true, -12},
+        {db::Value(-9223372036854775808.0), true, INT64_MIN},
+        {db::Value(9223372036854775808.0), false, 0},
+        {db::Value(1e300), false, 0},
+        {db::Value(-1e300), false, 0},
+        {db::Value(QStringLiteral("\u3000 42\u00a0")), true, 42},
+        {db::Value(QStringLiteral("99999999999999999999")), false, 0},
+        {db::Value(), false, 0},
+    };
+    for (const auto& c : cases) {
+        bool ok = !c.ok;
+        EXPECT_EQ(c.value.toInt(&ok), c.whole) << c.value.toString().toStdString();
+        EXPECT_EQ(ok, c.ok) << c.value.toString().toStdString();
+    }
+}
+
+// The text of a number is its shortest decimal form in plain digits: the
+// forms an exponent would be shorter for included.
+TEST(Value, ShortestDecimalsHaveNoExponent)
+{
+    const struct {
+        double v;
+        const char* text;
+    } cases[] = {
+        {1.5, "1.5"},
+        {8, "8"},
+        {-0.05, "-0.05"},
+        {10.005, "10.005"},
+        {0, "0"},
+        {100000, "100000"},
+        {1e6, "1000000"},
+        {0.0001, "0.0001"},
+        {-0.00005, "-0.00005"},
+        {1e21, "1000000000000000000000"},
+        {1e-7, "0.0000001"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(db::shortest_decimal(c.v), QString::fromLatin1(c.text)) << c.text;
+        EXPECT_EQ(db::Value(c.v).toString(), QString::fromLatin1(c.text)) << c.text;
+    }
+    const QString widest = db::shortest_decimal(-1.7976931348623157e308);
+    EXPECT_EQ(widest.size(), 310);
+    EXPECT_EQ(widest.toDouble(), -1.7976931348623157e308);
+    EXPECT_EQ(db::shortest_decimal(4.9e-324), QStringLiteral("0.") + QString(323, QLatin1Char('0')) + QLatin1Char('5'));
+}
+
 TEST(Connection, KeyIsRequiredAndWrongKeyFails)
 {
     Scratch s;

@@ -115,6 +115,18 @@ TEST_F(RecordChange, NothingPickedOrAGoneRecordSavesNothing)
     EXPECT_EQ(records().recordCount(), 0);
 }
 
+// A line whose 序号 reads past every whole number picks no record, not the
+// one an out-of-range conversion would land on.
+TEST_F(RecordChange, ALineNumberPastEveryWholeNumberPicksNoRecord)
+{
+    save_and_pick();
+    exec_sql(home.size_db(), QStringLiteral("UPDATE D1 SET 序号 = -9223372036854775808"));
+    view.selected->texts[0] = QStringLiteral("99999999999999999999");
+    mode(EntryMode::Modify, QStringLiteral("修改"));
+    EXPECT_EQ(press(piece(QStringLiteral("10.12"))).outcome.result, SaveResult::Refused);
+    EXPECT_EQ(stored(4), QStringLiteral("10"));
+}
+
 TEST_F(RecordChange, AuditNeedsTheAuditRight)
 {
     save_and_pick();

@@ -521,6 +521,20 @@ TEST_F(SizeCheckSavers, ItemsAreAddedUpToTheItemColumns)
     EXPECT_EQ(items_of(QStringLiteral("D2")).size(), 2);
 }
 
+// Numbers whose shortest form would carry an exponent are stored in plain
+// digits, so that they read back as the numbers typed.
+TEST_F(SizeCheckSavers, ItemNumbersAreStoredInPlainDigits)
+{
+    item_page();
+    const auto o = add(item("孔距", "", {"100000", "0.0001", "0.00005", "-0.00005", "-0.0001"}), 0);
+    ASSERT_EQ(o.result, SaveResult::Saved) << seen.texts().join('|').toStdString();
+    const QStringList stored = items_of(QStringLiteral("D2"));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored.at(0).startsWith(QStringLiteral("1|孔距||100000|0.0001|0.00005|-0.00005|-0.0001|")))
+        << stored.at(0).toStdString();
+    EXPECT_EQ(o.row.texts.mid(3, 5), (QStringList{"100000", "0.0001", "0.00005", "-0.00005", "-0.0001"}));
+}
+
 TEST_F(SizeCheckSavers, ItemModifyWritesTheCellsAsTyped)
 {
     item_page(QStringLiteral("A1"));

@@ -1,6 +1,7 @@
 // 项目设置 in the real main window: opened from its menu, the archive page of
 // a series, the pick for 修改 and 审核, and the double-click into the items.
 #include "archive/forms/frm_size_check_set.h"
+#include "support/drawing_fixture.h"
 #include "support/list_window_fixture.h"
 
 #include <QComboBox>
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -46,6 +48,18 @@ protected:
     {
         w->Combo1()->setCurrentIndex(w->Combo1()->findText(series));
         w->Combo1_Click();
+    }
+    void type(int cell, const QString& text)
+    {
+        main->Text1(cell)->setFocus();
+        main->Text1(cell)->setText(text);
+        events->text1_lost_focus(cell);
+    }
+    void save()
+    {
+        QTest::mouseClick(main->Cmd_input(), Qt::LeftButton);
+        QTest::qWait(50);
+        main->Cmd_input()->setEnabled(true);
     }
     QStringList notices() const
     {
@@ -219,6 +233,40 @@ TEST_F(CheckSetWindow, ADeletedDrawingLeavesTheListRenumberedWithOneLogRow)
     w->Commdel_Click();
     EXPECT_TRUE(notices().contains(QStringLiteral("A4数据已审核，需反审后才能删除")));
     EXPECT_EQ(w->ListView1()->topLevelItemCount(), 3);
+}
+
+// A nominal value typed with the blank a Chinese input method types (U+3000)
+// or with a no-break space passes the number test and is stored as that
+// number, on the item page of an audited drawing whose record table exists.
+TEST_F(CheckSetWindow, ItemValuesTypedWithUnicodeBlanksAreStoredAsTheirNumbers)
+{
+    using db::JetType;
+    fixture::create_table(home.size_db(), QStringLiteral("A1"),
+                          {{QStringLiteral("序号"), JetType::Integer, 0},
+                           {QStringLiteral("日期"), JetType::DateTime, 0},
+                           {QStringLiteral("tab1"), JetType::Text, 50},
+                           {QStringLiteral("tab2"), JetType::Text, 50}});
+    Frm_size_check_set* w = open();
+    ASSERT_NE(w, nullptr);
+    ListWindowTest::select(w->ListView1(), 0);
+    w->ListView1_DblClick();
+    ASSERT_EQ(main->shell().sub_page, QStringLiteral("检验项目")) << notices().join('|').toStdString();
+    ASSERT_EQ(main->shell().drawing_number, QStringLiteral("A1"));
+
+    // The nominal value alone, then every value, with such blanks.
+    const QStringList items[] = {{"外径", "", "\u300010.5", "0.1", "0.05", "-0.05", "-0.1"},
+                                 {"内径", "", "\u00a010.5\u3000", "\u30000.1", "0.05", "-0.05", "-0.1\u00a0"}};
+    for (const QStringList& item : items) {
+        for (int i = 0; i < item.size(); ++i) type(i + 1, item[i]);
+        rec.calls.clear();
+        save();
+        EXPECT_FALSE(notices().join('|').contains(QStringLiteral("偏差"))) << notices().join('|').toStdString();
+    }
+    EXPECT_EQ(w->ListView1()->topLevelItemCount(), 2) << notices().join('|').toStdString();
+    EXPECT_EQ(column(w, 3), (QStringList{"10.5", "10.5"}));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM sizebase_data WHERE 图号 = 'A1' AND 基准值 = '10.5' AND "
+                                   "上偏差 = '0.1' AND 下偏差 = '-0.1'")),
+              2);
 }
 
 }  // namespace

@@ -170,4 +170,28 @@ TEST_F(ColourWindowWithoutSomeColours, ShowsTheTextsAndColoursTheOthers)
     EXPECT_EQ(main->cell_background(4), colour(kBlue));
 }
 
+// Stored values that are no colour numbers (negative, past white, past every
+// integer) leave their cells in the default colours; a fraction is rounded.
+class ColourWindowWithColoursOutOfRange : public ColourWindow {
+protected:
+    QString seed() const override
+    {
+        return ColourWindow::seed() + QStringLiteral(
+                                          "UPDATE 颜色设置 SET 超上偏差 = '-1', 超上内控 = '2147483648', "
+                                          "超下内控 = '16777216', 超下偏差 = '254.6' WHERE 序号 = 1;");
+    }
+};
+
+TEST_F(ColourWindowWithColoursOutOfRange, ShowsTheTextsAndColoursOnlyTheColourNumbers)
+{
+    Frm_system_colour* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(line(w), kTexts);
+    for (int i : {1, 2, 3}) {
+        EXPECT_FALSE(text_colour(w, i).isValid()) << i;
+        EXPECT_EQ(main->cell_background(i), QColor(Qt::white)) << i;
+    }
+    EXPECT_EQ(main->cell_background(4), colour(255));
+}
+
 }  // namespace
