@@ -2,23 +2,18 @@
 
 #include "inspection/numbers.h"
 
-#include <algorithm>
-#include <cmath>
-
 namespace whole_numbers {
 
 int read(const QString& text)
 {
     const double v = entry::leading_number(text);
-    if (std::isnan(v)) return 0;
-    return int(std::trunc(std::clamp(v, double(-kBound), double(kBound))));
+    if (const auto n = entry::whole_within(v, -kBound, kBound)) return int(*n);
+    return v > 0 ? kBound : -kBound;
 }
 
 bool within(const QString& text, int low, int high)
 {
-    if (!entry::is_numeric(text)) return false;
-    const int n = read(text);
-    return n >= low && n <= high;
+    return entry::is_numeric(text) && entry::whole_within(*entry::numeric_value(text), low, high).has_value();
 }
 
 }  // namespace whole_numbers
