@@ -132,6 +132,8 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     window_registry::register_window_rules();
     auto* events = new EntryPanelEvents(main.shell(), cells_of(main), captions_of(main), main.Combo1(), &main);
     events->set_save_button(main.Cmd_input());
+    // The cells are let go before a rebuild or the main window's end takes them away.
+    QObject::connect(&main, &MDImain::entry_panel_leaving, events, [events] { events->detach(); });
     QObject::connect(&main, &MDImain::entry_panel_rebuilt, events,
                      [&main, events] { events->attach(cells_of(main), captions_of(main)); });
     QObject::connect(main.Cmd_input(), &QPushButton::clicked, events,

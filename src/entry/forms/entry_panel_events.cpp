@@ -100,7 +100,7 @@ void EntryPanelEvents::detach()
 {
     for (const auto& c : connections_) disconnect(c);
     connections_.clear();
-    for (const auto& c : cells_)
+    for (const QPointer<QObject>& c : cells_)
         if (c) c->removeEventFilter(this);
     cells_.clear();
     captions_.clear();
@@ -138,7 +138,7 @@ entry::Panel& EntryPanelEvents::panel()
 QLineEdit* EntryPanelEvents::cell(int index) const
 {
     if (index < 0 || index >= cells_.size()) return nullptr;
-    return cells_.at(index).data();
+    return qobject_cast<QLineEdit*>(cells_.at(index).data());
 }
 
 int EntryPanelEvents::background(int index) const
@@ -267,9 +267,10 @@ bool EntryPanelEvents::input_method(int index, QInputMethodEvent* event)
 
 bool EntryPanelEvents::eventFilter(QObject* watched, QEvent* event)
 {
-    const int index = int(cells_.indexOf(qobject_cast<QLineEdit*>(watched)));
+    // A cell being deleted is no line edit any more: its last events are not the panel's.
+    QLineEdit* c = qobject_cast<QLineEdit*>(watched);
+    const int index = c ? int(cells_.indexOf(watched)) : -1;
     if (index < 0) return QObject::eventFilter(watched, event);
-    QLineEdit* c = cells_.at(index);
     switch (event->type()) {
         case QEvent::KeyPress:
             return key_press(index, static_cast<QKeyEvent*>(event));

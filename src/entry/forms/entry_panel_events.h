@@ -36,6 +36,9 @@ public:
 
     // Attaches to a rebuilt panel; the old cells are let go.
     void attach(QList<QLineEdit*> cells, QList<QLabel*> captions);
+    // Lets go of the cells, before they are deleted; nothing reaches them until
+    // the next attach.
+    void detach();
     // The save button Cmd_input: Enter in the last cell moves there; its enabled
     // state follows the key filter and the live check.
     void set_save_button(QAbstractButton* button);
@@ -71,15 +74,17 @@ private:
     // Runs the key filter over typed characters; false when nothing changes.
     bool filter_text(int index, const QString& typed, QString& out);
     void combo_cell_show(int index, entry::OverlayKind kind);
-    void detach();
     QLineEdit* cell(int index) const;
 
     ShellState& shell_;
-    QList<QPointer<QLineEdit>> cells_;
+    // The cells are watched as QObjects and read as line edits only through
+    // cell(): a cell being taken apart is no QLineEdit any more, and must not
+    // be cast to one while its focus events still pass the filter.
+    QList<QPointer<QObject>> cells_;
     QList<QPointer<QLabel>> captions_;
     QPointer<QComboBox> overlay_;
     QPointer<QAbstractButton> save_button_;
-    QPointer<QLineEdit> entered_;  // the cell whose GotFocus ran last
+    QPointer<QObject> entered_;  // the cell whose GotFocus ran last
     QList<QMetaObject::Connection> connections_;
     entry::LeaveHooks hooks_;
     std::unique_ptr<CellPanel> panel_;

@@ -255,7 +255,10 @@ void EntryArea::set_parts_visible(bool visible)
 
 void EntryArea::reset_to_first_row()
 {
-    // The rows of the previous layout go; row 0 stays and is reset.
+    // The rows of the previous layout go; row 0 stays and is reset. Whoever
+    // watches the cells lets go of them first: a cell that goes while it has
+    // the focus still sends its focus events as it is taken apart.
+    Q_EMIT rows_leaving();
     while (row_count() > 1) {
         delete labels_.back();
         delete cells_.back();

@@ -77,6 +77,8 @@ public:
     void Picture2_Resize();
 
 Q_SIGNALS:
+    // The rows are about to be rebuilt: their cells may go right after.
+    void rows_leaving();
     // The rows were rebuilt: their cells are new widgets.
     void rebuilt();
 

@@ -82,6 +82,7 @@ MDImain::MDImain(const LoginResult& login, QWidget* parent) : QMainWindow(parent
     layout->setSpacing(0);
     entry_ = new EntryArea(central);
     entry_->set_cell_count([this] { return shell_.entry_cell_count; });
+    connect(entry_, &EntryArea::rows_leaving, this, &MDImain::entry_panel_leaving);
     connect(entry_, &EntryArea::rebuilt, this, &MDImain::entry_panel_rebuilt);
     layout->addWidget(entry_);
     mdi_ = new QMdiArea(central);
@@ -111,6 +112,9 @@ MDImain::~MDImain()
     shell_.on_process_number_changed = nullptr;
     // The child windows go first: they may still reach the main window while they close.
     for (QMdiSubWindow* sub : mdi_->subWindowList()) delete sub;
+    // The entry cells go with the children of this window, before the objects
+    // made later that watch them (the entry events): these let go of them here.
+    Q_EMIT entry_panel_leaving();
 }
 
 // ---- Building ---------------------------------------------------------------

@@ -199,6 +199,9 @@ public:
     void Label19_Change();
 
 Q_SIGNALS:
+    // The entry rows are about to be rebuilt, or the main window is about to
+    // go: whoever watches the cells lets go of them now.
+    void entry_panel_leaving();
     // The entry rows were rebuilt: their cells are new widgets.
     void entry_panel_rebuilt();
 
