@@ -875,6 +875,11 @@ qint64 peak_memory()
 
 bool reset_peak_memory()
 {
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed memory aside and pads every allocation: the
+    // resident size no longer tells what the reader itself holds.
+    return false;
+#endif
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
