@@ -5,10 +5,13 @@
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
+#include "data/record_tables.h"
 #include "platform/db.h"
 #include "startup/login_result.h"
 
+#include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <chrono>
@@ -64,6 +67,37 @@ inline void exec_or_die(db::Connection& c, const QString& sql, const std::vector
         std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(c.error()));
         std::exit(1);
     }
+}
+
+// A record table of the benchmarks' layout: 序号, 日期, 炉号, 录入, `items`
+// item columns and 审核, holding `rows` records, `per_day` to a day, the last
+// day being last_day; item k of record r (from 0) reads item_value(r, k).
+inline void make_record_table(db::Connection& size, const QString& drawing, int rows, int per_day,
+                              const QDate& last_day, int items, const std::function<QString(int, int)>& item_value)
+{
+    std::vector<db::ColumnDef> cols = {{QStringLiteral("序号"), db::JetType::Integer},
+                                       {QStringLiteral("日期"), db::JetType::DateTime},
+                                       {QStringLiteral("炉号"), db::JetType::Text, 50},
+                                       {QStringLiteral("录入"), db::JetType::Text, 50}};
+    for (int i = 1; i <= items; ++i) cols.push_back({QStringLiteral("tab%1").arg(i), db::JetType::Text, 50});
+    cols.push_back({QStringLiteral("审核"), db::JetType::Text, 50});
+    if (!record_table::create(size, drawing, cols)) {
+        std::fprintf(stderr, "record table %s: %s\n", qPrintable(drawing), qPrintable(size.error()));
+        std::exit(1);
+    }
+    QStringList marks;
+    for (std::size_t i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
+    const QString ins = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(db::quote_ident(drawing), marks.join(','));
+    const int days = (rows + per_day - 1) / per_day;
+    db::Transaction tx(size);
+    for (int r = 0; r < rows; ++r) {
+        std::vector<db::Value> v = {r % per_day + 1, last_day.addDays(r / per_day - days + 1).toString(Qt::ISODate),
+                                    QStringLiteral("L%1").arg(r % 7), QStringLiteral("Admin")};
+        for (int k = 1; k <= items; ++k) v.emplace_back(item_value(r, k));
+        v.emplace_back(QString());
+        exec_or_die(size, ins, v);
+    }
+    tx.commit();
 }
 
 inline sqlite3_stmt* prepare(sqlite3* db, const QString& sql)

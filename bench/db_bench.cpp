@@ -6,6 +6,7 @@
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
+#include "bench_support.h"
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/record_tables.h"
@@ -174,34 +175,6 @@ void make_drawing_rows(db::Connection& sys, const QString& drawing)
                      text ? QStringLiteral("▲") : QString(), text ? "0" : "10", text ? "0" : "0.1", text ? "0" : "0.05",
                      text ? "0" : "-0.05", text ? "0" : "-0.1", drawing});
     }
-}
-
-// A record table of `rows` records, `per_day` to a day, the last day being day_of_last.
-void make_record_table(db::Connection& size, const QString& drawing, int rows, int per_day, const QDate& last_day)
-{
-    std::vector<db::ColumnDef> cols = {{QStringLiteral("序号"), db::JetType::Integer},
-                                       {QStringLiteral("日期"), db::JetType::DateTime},
-                                       {QStringLiteral("炉号"), db::JetType::Text, 50},
-                                       {QStringLiteral("录入"), db::JetType::Text, 50}};
-    for (int i = 1; i <= kItems; ++i) cols.push_back({QStringLiteral("tab%1").arg(i), db::JetType::Text, 50});
-    cols.push_back({QStringLiteral("审核"), db::JetType::Text, 50});
-    if (!record_table::create(size, drawing, cols)) {
-        std::fprintf(stderr, "record table %s: %s\n", qPrintable(drawing), qPrintable(size.error()));
-        std::exit(1);
-    }
-    QStringList marks;
-    for (int i = 0; i < kRecordColumns; ++i) marks << QStringLiteral("?");
-    const QString ins = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(db::quote_ident(drawing), marks.join(','));
-    const int days = (rows + per_day - 1) / per_day;
-    db::Transaction tx(size);
-    for (int r = 0; r < rows; ++r) {
-        std::vector<db::Value> v = {r % per_day + 1, last_day.addDays(r / per_day - days + 1).toString(Qt::ISODate),
-                                    QStringLiteral("L%1").arg(r % 7), QStringLiteral("Admin")};
-        for (int k = 1; k <= kItems; ++k) v.emplace_back(item_value(r, k));
-        v.emplace_back(QString());
-        exec_or_die(size, ins, v);
-    }
-    tx.commit();
 }
 
 ShellState record_shell(const QString& drawing, bool no_date_flag)
@@ -378,11 +351,11 @@ int main(int argc, char** argv)
                     QStringLiteral("INSERT INTO mail_man_set VALUES (1, '质检', '李四', 'li@example.com', 'S1', '')"));
         for (int rows : {0, 10000, 50000}) {
             make_drawing_rows(s, QStringLiteral("S%1").arg(rows));
-            make_record_table(z, QStringLiteral("S%1").arg(rows), rows, 50, kSaveDay);
+            bench::make_record_table(z, QStringLiteral("S%1").arg(rows), rows, 50, kSaveDay, kItems, item_value);
         }
         for (int rows : {10000, 50000}) {
             make_drawing_rows(s, QStringLiteral("F%1").arg(rows));
-            make_record_table(z, QStringLiteral("F%1").arg(rows), rows, rows, QDate(1900, 1, 1));
+            bench::make_record_table(z, QStringLiteral("F%1").arg(rows), rows, rows, QDate(1900, 1, 1), kItems, item_value);
         }
     }
 

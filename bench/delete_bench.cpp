@@ -30,28 +30,9 @@ const QDate kToday(2026, 12, 15);
 
 void make_table(db::Connection& size, const QString& drawing, const QDate& day)
 {
-    std::vector<db::ColumnDef> cols = {{QStringLiteral("序号"), db::JetType::Integer},
-                                       {QStringLiteral("日期"), db::JetType::DateTime},
-                                       {QStringLiteral("炉号"), db::JetType::Text, 50},
-                                       {QStringLiteral("录入"), db::JetType::Text, 50}};
-    for (int i = 1; i <= kItems; ++i) cols.push_back({QStringLiteral("tab%1").arg(i), db::JetType::Text, 50});
-    cols.push_back({QStringLiteral("审核"), db::JetType::Text, 50});
-    if (!record_table::create(size, drawing, cols)) {
-        std::fprintf(stderr, "record table %s: %s\n", qPrintable(drawing), qPrintable(size.error()));
-        std::exit(1);
-    }
-    QStringList marks;
-    for (std::size_t i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
-    const QString ins = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(db::quote_ident(drawing), marks.join(','));
-    db::Transaction tx(size);
-    for (int r = 1; r <= kRecords; ++r) {
-        std::vector<db::Value> v = {r, day.toString(Qt::ISODate), QStringLiteral("L%1").arg(r % 7),
-                                    QStringLiteral("Admin")};
-        for (int k = 1; k <= kItems; ++k) v.emplace_back(QString::number(9.9 + ((r * 31 + k * 17) % 40) * 0.005));
-        v.emplace_back(QString());
-        bench::exec_or_die(size, ins, v);
-    }
-    tx.commit();
+    bench::make_record_table(size, drawing, kRecords, kRecords, day, kItems, [](int r, int k) {
+        return QString::number(9.9 + (((r + 1) * 31 + k * 17) % 40) * 0.005);
+    });
     // The copy every run starts again from.
     bench::exec_or_die(size, QStringLiteral("CREATE TABLE %1 AS SELECT * FROM %2")
                                  .arg(db::quote_ident(drawing + QStringLiteral("_copy")), db::quote_ident(drawing)));

@@ -31,13 +31,7 @@ void Model::set_captions(const QStringList& captions)
     beginResetModel();
     captions_ = captions;
     columns_ = int(captions.size());
-    lines_.clear();
-    ticks_.clear();
-    blocks_.clear();
-    block_sizes_.clear();
-    used_ = 0;
-    own_colours_.clear();
-    rules_.clear();
+    drop_lines();
     endResetModel();
 }
 
@@ -51,6 +45,12 @@ void Model::set_caption(int column, const QString& caption)
 void Model::clear()
 {
     beginResetModel();
+    drop_lines();
+    endResetModel();
+}
+
+void Model::drop_lines()
+{
     lines_.clear();
     ticks_.clear();
     blocks_.clear();
@@ -58,20 +58,13 @@ void Model::clear()
     used_ = 0;
     own_colours_.clear();
     rules_.clear();
-    endResetModel();
 }
 
 void Model::begin_fill()
 {
     beginResetModel();
     filling_ = true;
-    lines_.clear();
-    ticks_.clear();
-    blocks_.clear();
-    block_sizes_.clear();
-    used_ = 0;
-    own_colours_.clear();
-    rules_.clear();
+    drop_lines();
 }
 
 void Model::add_line(const QByteArrayView* cells, int count)

@@ -83,6 +83,8 @@ private:
     };
     // A stored line: per column a 4-byte length, then the bytes.
     Line store(const QByteArrayView* cells, int count);
+    // Every line, its texts, colours and ticks, and the colour rules go (within a reset).
+    void drop_lines();
     void store_row(Line& line, const QStringList& texts);
     int rule_colour(int line, int column) const;
     const char* line_bytes(const Line& line) const;
