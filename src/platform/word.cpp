@@ -490,8 +490,13 @@ void DocumentData::run_text(pugi::xml_node node, std::string& out) const
         if (c.type() != pugi::node_element) continue;
         const char* name = c.name();
         const auto named = [&](const std::string& n) { return std::strcmp(name, n.c_str()) == 0; };
+        // The names are told apart most often first: texts, properties, runs.
         if (named(names->t) || named(names->delText)) {
             out += c.text().get();
+        } else if (named(names->rPr) || named(names->pPr)) {
+            // properties show no text
+        } else if (named(names->r)) {
+            run_text(c, out);
         } else if (named(names->tab)) {
             out += '\t';
         } else if (named(names->br)) {
@@ -518,11 +523,11 @@ void DocumentData::run_text(pugi::xml_node node, std::string& out) const
                     run_text(alt, out);
                     break;
                 }
-        } else if (named(names->pPr) || named(names->rPr) || named(names->sdtPr) || named(names->sdtEndPr) ||
-                   named(names->instrText) || named(names->delInstrText)) {
+        } else if (named(names->sdtPr) || named(names->sdtEndPr) || named(names->instrText) ||
+                   named(names->delInstrText)) {
             // properties and field codes show no text
         } else {
-            run_text(c, out);  // runs, hyperlinks, revisions, fields, content controls
+            run_text(c, out);  // hyperlinks, revisions, fields, content controls
         }
     }
 }
