@@ -767,8 +767,27 @@ void Cell::set_text(const QString& text)
         np.remove_attributes();
     else if (ppr)
         np.append_move(ppr);
-    pugi::xml_node nr = np.append_child(n.r.c_str());
-    if (rpr) nr.append_move(rpr);
+    // The run found stays where it stands when it is a child of the paragraph
+    // that stays, after that paragraph's properties: cleared of its attributes
+    // and of all but its properties, it is what a new run would be.
+    bool keep_run = reuse && run && run.parent() == np;
+    if (keep_run && ppr) {
+        keep_run = false;
+        for (pugi::xml_node c = ppr.next_sibling(); c && !keep_run; c = c.next_sibling()) keep_run = c == run;
+    }
+    pugi::xml_node nr;
+    if (keep_run) {
+        nr = run;
+        nr.remove_attributes();
+        for (pugi::xml_node c = nr.first_child(); c;) {
+            const pugi::xml_node next = c.next_sibling();
+            if (c != rpr) nr.remove_child(c);
+            c = next;
+        }
+    } else {
+        nr = np.append_child(n.r.c_str());
+        if (rpr) nr.append_move(rpr);
+    }
 
     // The text as UTF-8, walked byte by byte: the characters that become
     // elements, and the control characters that are dropped, are all ASCII.
