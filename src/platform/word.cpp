@@ -490,8 +490,13 @@ void DocumentData::run_text(pugi::xml_node node, std::string& out) const
         if (c.type() != pugi::node_element) continue;
         const char* name = c.name();
         const auto named = [&](const std::string& n) { return std::strcmp(name, n.c_str()) == 0; };
+        // The names are told apart most often first: texts, properties, runs.
         if (named(names->t) || named(names->delText)) {
             out += c.text().get();
+        } else if (named(names->rPr) || named(names->pPr)) {
+            // properties show no text
+        } else if (named(names->r)) {
+            run_text(c, out);
         } else if (named(names->tab)) {
             out += '\t';
         } else if (named(names->br)) {
@@ -518,11 +523,11 @@ void DocumentData::run_text(pugi::xml_node node, std::string& out) const
                     run_text(alt, out);
                     break;
                 }
-        } else if (named(names->pPr) || named(names->rPr) || named(names->sdtPr) || named(names->sdtEndPr) ||
-                   named(names->instrText) || named(names->delInstrText)) {
+        } else if (named(names->sdtPr) || named(names->sdtEndPr) || named(names->instrText) ||
+                   named(names->delInstrText)) {
             // properties and field codes show no text
         } else {
-            run_text(c, out);  // runs, hyperlinks, revisions, fields, content controls
+            run_text(c, out);  // hyperlinks, revisions, fields, content controls
         }
     }
 }
@@ -762,8 +767,27 @@ void Cell::set_text(const QString& text)
         np.remove_attributes();
     else if (ppr)
         np.append_move(ppr);
-    pugi::xml_node nr = np.append_child(n.r.c_str());
-    if (rpr) nr.append_move(rpr);
+    // The run found stays where it stands when it is a child of the paragraph
+    // that stays, after that paragraph's properties: cleared of its attributes
+    // and of all but its properties, it is what a new run would be.
+    bool keep_run = reuse && run && run.parent() == np;
+    if (keep_run && ppr) {
+        keep_run = false;
+        for (pugi::xml_node c = ppr.next_sibling(); c && !keep_run; c = c.next_sibling()) keep_run = c == run;
+    }
+    pugi::xml_node nr;
+    if (keep_run) {
+        nr = run;
+        nr.remove_attributes();
+        for (pugi::xml_node c = nr.first_child(); c;) {
+            const pugi::xml_node next = c.next_sibling();
+            if (c != rpr) nr.remove_child(c);
+            c = next;
+        }
+    } else {
+        nr = np.append_child(n.r.c_str());
+        if (rpr) nr.append_move(rpr);
+    }
 
     // The text as UTF-8, walked byte by byte: the characters that become
     // elements, and the control characters that are dropped, are all ASCII.

@@ -8,6 +8,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringBuilder>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace blank_cells {
 
@@ -37,18 +42,22 @@ void failed(const QString& text)
 }
 
 // Marks every blank cell of every top-level table; the counts are read once
-// when their loop starts, the column count again for each row.
+// when their loop starts, the column count again for each row. A row's cells
+// are read in one pass: a mark changes a cell's content, never the cells of
+// its row.
 void mark(const word::Document& doc)
 {
     for (const word::Table& table : doc.tables()) {
         const int rows = table.rows();
         for (int r = 1; r <= rows; ++r) {
             const int columns = table.columns();
-            for (int c = 1; c <= columns; ++c) {
-                std::optional<word::Cell> cell = table.cell(r, c);
-                if (!cell) continue;  // no cell at this position (merged cells)
+            std::vector<std::optional<word::Cell>> cells = table.row_cells(r);
+            const int present = int(std::min<size_t>(cells.size(), size_t(std::max(columns, 0))));
+            for (int c = 1; c <= present; ++c) {
+                std::optional<word::Cell>& cell = cells[size_t(c) - 1];
+                if (!cell) continue;  // the cell continues a vertical merge
                 if (is_blank(cell->text()))
-                    cell->set_text(QStringLiteral("行") + QString::number(r) + QStringLiteral("列") +
+                    cell->set_text(QStringLiteral("行") % QString::number(r) % QStringLiteral("列") %
                                    QString::number(c));
             }
         }

@@ -199,6 +199,15 @@ TEST_F(WordDocument, WritingLeavesOneParagraphAfterTheCellPropertiesWithTheFirst
              "<w:sdt><w:sdtContent><w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr><w:r><w:rPr><w:u/></w:rPr>"
              "<w:t>x</w:t></w:r></w:p></w:sdtContent></w:sdt></w:tc>",
          "left", "u"},
+        {"a run with attributes, two properties and a tab",
+         "<w:tc>" + props +
+             "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r w:rsidR=\"00AB\"><w:t>x</w:t><w:rPr><w:b/></w:rPr>"
+             "<w:rPr><w:i/></w:rPr><w:tab/></w:r></w:p></w:tc>",
+         "center", "b"},
+        {"the run before the paragraph's properties",
+         "<w:tc>" + props +
+             "<w:p><w:r><w:rPr><w:i/></w:rPr><w:t>x</w:t></w:r><w:pPr><w:jc w:val=\"right\"/></w:pPr></w:p></w:tc>",
+         "right", "i"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -215,6 +224,8 @@ TEST_F(WordDocument, WritingLeavesOneParagraphAfterTheCellPropertiesWithTheFirst
         EXPECT_EQ(child_names(p), "pPr r");
         EXPECT_STREQ(p.child("w:pPr").child("w:jc").attribute("w:val").value(), k.jc);
         EXPECT_EQ(child_names(p.child("w:r").child("w:rPr")), k.bold);
+        EXPECT_FALSE(p.child("w:r").first_attribute());
+        EXPECT_EQ(child_names(p.child("w:r")), "rPr t");
     }
 }
 
