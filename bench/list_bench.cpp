@@ -104,6 +104,21 @@ struct BareOrder {
     }
 };
 
+// The bare screen change of a move down: the texts after the first column of
+// two lines trade places (the first column is the position and stays), and
+// the moved line is the current one.
+void swap_down(QTreeWidget& list, int from)
+{
+    QTreeWidgetItem* a = list.topLevelItem(from);
+    QTreeWidgetItem* b = list.topLevelItem(from + 1);
+    for (int c = 1; c < list.columnCount(); ++c) {
+        const QString text = a->text(c);
+        a->setText(c, b->text(c));
+        b->setText(c, text);
+    }
+    list.setCurrentItem(b);
+}
+
 // A series with the default archive columns and its drawings.
 void make_archive(db::Connection& c, int position, const QString& series, int drawings)
 {
@@ -207,13 +222,24 @@ int main(int argc, char** argv)
     archive->Combo1_Click();
     QTreeWidget* drawn = archive->ListView1();
     drawn->topLevelItem(kMovedDrawings / 2)->setSelected(true);
-    // The move stores the whole list's order, as the window does.
+    // The move stores the whole list's order, as the window does, and shows
+    // it by changing the two lines it swapped in a list of the same drawings.
     std::vector<QString> drawings_in_order;
     for (int r = 1; r <= kMovedDrawings; ++r)
         drawings_in_order.push_back(QStringLiteral("S2-%1").arg(r, 5, 10, QLatin1Char('0')));
     const BareOrder archive_order{open.handle(), QStringLiteral("S2"), QStringLiteral("图号"), QString()};
+    QTreeWidget bare_moved;
+    bare_moved.setColumnCount(7);
+    sqlite3_stmt* s2 = prepare(open.handle(), QStringLiteral("SELECT * FROM \"S2\" ORDER BY \"序号\""));
+    bare_fill(s2, bare_moved);
+    sqlite3_finalize(s2);
+    int bare_at = kMovedDrawings / 2;
     const Pair move = paired_medians(
-        runs, [&] { archive->Cmd_down_Click(); }, [&] { archive_order.store(drawings_in_order, QString()); });
+        runs, [&] { archive->Cmd_down_Click(); },
+        [&] {
+            archive_order.store(drawings_in_order, QString());
+            swap_down(bare_moved, bare_at++);
+        });
     if (archive->selected_line() != kMovedDrawings / 2 + runs) {
         std::fprintf(stderr, "the moved drawing stands at %d\n", archive->selected_line());
         return 1;

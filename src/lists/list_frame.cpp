@@ -48,8 +48,12 @@ Geometry form_resize(int w, int h, int list_left, int list_top, int combo_width,
 void renumber(std::vector<Line>& lines)
 {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].isEmpty()) lines[i] << QString();
-        lines[i][0] = QString::number(i + 1);
+        const QString number = QString::number(i + 1);
+        // A line that already shows its position is left as it is (not copied).
+        if (lines[i].isEmpty())
+            lines[i] << number;
+        else if (lines[i].at(0) != number)
+            lines[i][0] = number;
     }
 }
 
@@ -215,13 +219,13 @@ bool key_is_indexed(db::Connection& c, const QString& table, const RowKey& key)
 // nothing behind when it answers false.
 bool store_at_once(db::Connection& c, const QString& table, const RowKey& key, const std::vector<Line>& lines)
 {
-    const QString kName = QStringLiteral("顺序#键");
+    const QString kName = QStringLiteral("顺序#键"), kRows = QStringLiteral("顺序#行");
     if (key.columns.empty() || lines.size() < 2 || key_is_indexed(c, table, key)) return false;
     const std::optional<std::vector<db::ColumnInfo>> columns = db::table_columns(c, table);
     if (!columns) return false;
     std::vector<db::ColumnDef> scratch = {{QStringLiteral("i"), db::JetType::Integer},
                                           {QStringLiteral("n"), db::JetType::Integer}};
-    QStringList names = {QStringLiteral("i"), QStringLiteral("n")}, match, set_match;
+    QStringList names = {QStringLiteral("i"), QStringLiteral("n")}, match;
     const QString t = db::quote_ident(table);
     for (std::size_t j = 0; j < key.columns.size(); ++j) {
         const QString& column = key.columns[j].column;
@@ -235,7 +239,6 @@ bool store_at_once(db::Connection& c, const QString& table, const RowKey& key, c
         scratch.push_back({name, type, found->length});
         names << name;
         match << QStringLiteral("t.%1 = k.%2").arg(db::quote_ident(column), name);
-        set_match << QStringLiteral("%1.%2 = k.%3").arg(t, db::quote_ident(column), name);
     }
     std::vector<db::Value> values;
     values.reserve(lines.size() * std::size_t(names.size()));
@@ -253,20 +256,23 @@ bool store_at_once(db::Connection& c, const QString& table, const RowKey& key, c
                          .replace(QStringLiteral("CREATE TABLE"), QStringLiteral("CREATE TEMP TABLE"))) &&
               c.exec(QStringLiteral("CREATE INDEX temp.%1 ON %2 (%3)")
                          .arg(db::quote_ident(kName + QStringLiteral("#键")), db::quote_ident(kName),
-                              key_names.join(QLatin1Char(',')) + QStringLiteral(",i"))) &&
+                              key_names.join(QLatin1Char(',')))) &&
               statement::insert_scratch_rows(c, kName, names, values);
-    if (ok) {
-        // Every line's key must name a row.
-        const db::RowSet found =
-            c.query(QStringLiteral("SELECT count(DISTINCT k.i) FROM %1 AS k JOIN main.%2 AS t ON %3").arg(k, t, on));
-        ok = !found.failed() && found.at(0, 0).toInt() == qint64(lines.size());
-    }
-    ok = ok &&
-         c.exec(QStringLiteral("UPDATE main.%1 SET \"序号\" = (SELECT k.n FROM %2 AS k WHERE %3 ORDER BY k.i "
-                               "DESC LIMIT 1) WHERE rowid IN (SELECT min(t.rowid) FROM %2 AS k JOIN main.%1 "
-                               "AS t ON %4 GROUP BY k.i)")
-                    .arg(t, k, set_match.join(QStringLiteral(" AND ")), on)) &&
-         c.exec(QStringLiteral("DROP TABLE ") + k) && c.exec(QStringLiteral("RELEASE store_order"));
+    // One pass over the table gives each line its first row; a row named by
+    // several lines keeps the last line's number. Every line must find one.
+    const QString f = QStringLiteral("temp.") + db::quote_ident(kRows);
+    ok =
+        ok &&
+        c.exec(QStringLiteral("CREATE TEMP TABLE %1 (r INTEGER PRIMARY KEY, n INTEGER)").arg(db::quote_ident(kRows))) &&
+        c.exec(QStringLiteral("INSERT OR REPLACE INTO %1 (r, n) SELECT min(t.rowid), k.n FROM %2 AS k JOIN main.%3 AS "
+                              "t ON %4 GROUP BY k.i ORDER BY k.i")
+                   .arg(f, k, t, on)) &&
+        c.changes() == qint64(lines.size()) &&
+        c.exec(QStringLiteral("UPDATE main.%1 SET \"序号\" = (SELECT f.n FROM %2 AS f WHERE f.r = main.%1.rowid) "
+                              "WHERE rowid IN (SELECT r FROM %2)")
+                   .arg(t, f)) &&
+        c.exec(QStringLiteral("DROP TABLE ") + f) && c.exec(QStringLiteral("DROP TABLE ") + k) &&
+        c.exec(QStringLiteral("RELEASE store_order"));
     if (!ok && c.in_transaction()) {
         c.exec(QStringLiteral("ROLLBACK TO store_order"));
         c.exec(QStringLiteral("RELEASE store_order"));

@@ -39,6 +39,7 @@ constexpr int kListLeft = 120;
 list_frame::Line line_of(const QTreeWidgetItem* item, int columns)
 {
     list_frame::Line line;
+    line.reserve(columns);
     for (int c = 0; c < columns; ++c) line << item->text(c);
     return line;
 }
@@ -434,8 +435,9 @@ void ListWindow::run_move(list_frame::Direction direction)
         dialogs::notice(QStringLiteral("没有录入数据"), dialogs::None, config_.move_notice_ms);
         return;
     }
+    const std::vector<list_frame::Line> before = lines();
     const list_frame::MoveRefusal refuse = move_refusal();
-    if (!config_.late_move_refusal && refuse && refuse(lines(), selected, direction)) {
+    if (!config_.late_move_refusal && refuse && refuse(before, selected, direction)) {
         list_->setFocus();
         return;
     }
@@ -456,12 +458,12 @@ void ListWindow::run_move(list_frame::Direction direction)
         case list_frame::Move::Moved:
             break;
     }
-    if (config_.late_move_refusal && refuse && refuse(lines(), selected, direction)) return;
-    const std::vector<list_frame::Line> moved = list_frame::moved_lines(lines(), selected, m.to);
+    if (config_.late_move_refusal && refuse && refuse(before, selected, direction)) return;
+    const std::vector<list_frame::Line> moved = list_frame::moved_lines(before, selected, m.to);
     const list_frame::OrderStore s =
         list_frame::save_row_order(fun_ml::system_db_path(), current_table(), row_key(), moved, after_order_store());
     if (s.kind == list_frame::OrderStore::Stored) {
-        set_lines(moved, m.to);
+        show_move(before, moved, selected, m.to);
     } else if (s.kind == list_frame::OrderStore::Missing) {
         if (config_.missing_row_modal)
             dialogs::message(QStringLiteral("找不到该记录"), QString(), dialogs::None);
@@ -471,6 +473,29 @@ void ListWindow::run_move(list_frame::Direction direction)
         dialogs::notice(QStringLiteral("顺序保存失败：") + s.failure, dialogs::Exclamation, 3000);
     }
     list_->setFocus();
+}
+
+// The list after a stored move, changed where the move changed it: the moved
+// line leaves its place and comes back one place further as a new line with
+// its texts only (its tick and colours stay behind, as a line added), the
+// neighbour keeps its own line, and a 序号 text changes only where the
+// renumbering changed it. The view keeps its scroll position; the moved line
+// is selected and kept in view.
+void ListWindow::show_move(const std::vector<list_frame::Line>& before, const std::vector<list_frame::Line>& after,
+                           int from, int to)
+{
+    delete list_->takeTopLevelItem(from);
+    auto* item = new QTreeWidgetItem;
+    set_line(item, after[std::size_t(to)]);
+    list_->insertTopLevelItem(to, item);
+    for (int r = 0; r < list_->topLevelItemCount() && r < int(after.size()); ++r) {
+        if (r == to) continue;
+        const QString& was = before[std::size_t(r == from ? to : r)].value(0);
+        const QString& now = after[std::size_t(r)].value(0);
+        if (was != now) list_->topLevelItem(r)->setText(0, now);
+    }
+    list_->setCurrentItem(item);
+    item->setSelected(true);
 }
 
 void ListWindow::Cmd_up_Click()

@@ -158,6 +158,8 @@ protected:
 private:
     void build_controls();
     void run_move(list_frame::Direction direction);
+    void show_move(const std::vector<list_frame::Line>& before, const std::vector<list_frame::Line>& after, int from,
+                   int to);
     void sort_mark_column(int column);
     void sort_lines();
 

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -167,6 +168,107 @@ TEST_F(BaseSetWindow, MovesStorePositionsOneToNAndAMissingRowChangesNothing)
     main->Cmd_up_Click();
     EXPECT_EQ(rec.texts(), QStringList{"仅选中新增才执行命令"});
     EXPECT_EQ(rec.calls[0].timeout_ms, 800);
+}
+
+// A move changes the list where it moved: the moved line arrives as a line
+// added (no tick, no colour of its own), its neighbour and every other line
+// keep theirs, the moved line alone is selected, and the list stays where it
+// was scrolled, the moved line kept in view.
+TEST_F(BaseSetWindow, AMoveChangesOnlyTheLinesItMoved)
+{
+    db::Connection c = fun_ml::connect(home.system_db());
+    for (int r = 1; r <= 80; ++r)
+        ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO 基础资料 VALUES (?, '长', ?, '')"),
+                           {r * 10, QStringLiteral("项%1").arg(r, 2, 10, QLatin1Char('0'))}));
+    ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO 基础资料 VALUES (4, '新增序列', '长', '')")));
+    c.close();
+    Frm_system_base_set* w = open();
+    ASSERT_NE(w, nullptr);
+    choose(w, QStringLiteral("长"));
+    QTreeWidget* list = w->ListView1();
+    ASSERT_EQ(list->topLevelItemCount(), 80);
+    list->resize(list->width(), 300);
+    QApplication::processEvents();
+    list->scrollToItem(list->topLevelItem(40), QAbstractItemView::PositionAtCenter);
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    struct Case {
+        bool up;
+        int from, to;
+    };
+    for (const Case& k : {Case{true, 40, 39}, Case{false, 39, 40}}) {
+        SCOPED_TRACE(k.up ? "up" : "down");
+        QTreeWidgetItem* neighbour = list->topLevelItem(k.to);
+        QTreeWidgetItem* far = list->topLevelItem(5);
+        neighbour->setCheckState(0, Qt::Checked);
+        neighbour->setForeground(2, Qt::red);
+        list->topLevelItem(k.from)->setCheckState(0, Qt::Checked);
+        list->topLevelItem(k.from)->setForeground(2, Qt::blue);
+        const QString moving = list->topLevelItem(k.from)->text(2), staying = neighbour->text(2);
+        select(w, k.from);
+        rec.clear();
+        k.up ? w->Cmd_up_Click() : w->Cmd_down_Click();
+        EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
+
+        QTreeWidgetItem* moved = list->topLevelItem(k.to);
+        EXPECT_EQ(moved->text(2), moving);
+        EXPECT_EQ(list->topLevelItem(k.from), neighbour);
+        EXPECT_EQ(neighbour->text(2), staying);
+        EXPECT_EQ(neighbour->checkState(0), Qt::Checked);
+        EXPECT_EQ(neighbour->foreground(2).color(), QColor(Qt::red));
+        EXPECT_FALSE(moved->data(0, Qt::CheckStateRole).isValid());
+        EXPECT_EQ(moved->foreground(2).style(), Qt::NoBrush);
+        EXPECT_EQ(list->topLevelItem(5), far);
+        QStringList positions;
+        for (int r = 1; r <= 80; ++r) positions << QString::number(r);
+        EXPECT_EQ(column(w, 0), positions);
+
+        EXPECT_EQ(w->selected_line(), k.to);
+        EXPECT_EQ(list->selectedItems(), QList<QTreeWidgetItem*>{moved});
+        EXPECT_EQ(list->currentItem(), moved);
+        EXPECT_EQ(list->verticalScrollBar()->value(), scrolled);
+        neighbour->setData(0, Qt::CheckStateRole, QVariant());
+    }
+    EXPECT_EQ(stored(QStringLiteral("长")).mid(38, 3), (QStringList{"39项39", "40项40", "41项41"}));
+
+    // At the foot of the view the list scrolls by the moved line, no further.
+    list->verticalScrollBar()->setValue(0);
+    list->verticalScrollBar()->setValue(0);
+    const int view = list->viewport()->height();
+    const auto shown = [&](int r) {
+        const QRect line = list->visualItemRect(list->topLevelItem(r));
+        return line.top() >= 0 && line.bottom() < view;
+    };
+    int last = 0;
+    while (last + 1 < 80 && shown(last + 1)) ++last;
+    ASSERT_GT(last, 2);
+    ASSERT_LT(last, 70);
+    select(w, last);
+    w->Cmd_down_Click();
+    EXPECT_EQ(w->selected_line(), last + 1);
+    EXPECT_TRUE(shown(last + 1));
+    EXPECT_TRUE(shown(2)) << "scrolled further than the moved line";
+}
+
+// A store that fails leaves the list as it was: its order, its numbers and its selection.
+TEST_F(BaseSetWindow, AFailedStoreLeavesTheListAsItWas)
+{
+    Frm_system_base_set* w = open();
+    ASSERT_NE(w, nullptr);
+    choose(w, QStringLiteral("颜色"));
+    exec_sql(home.system_db(), QStringLiteral("CREATE TRIGGER no_order BEFORE UPDATE ON 基础资料 "
+                                              "BEGIN SELECT RAISE(ABORT, 'forced'); END;"));
+    select(w, 1);
+    rec.clear();
+    w->Cmd_up_Click();
+    ASSERT_EQ(rec.calls.size(), 1u);
+    EXPECT_TRUE(rec.calls[0].text.startsWith(QStringLiteral("顺序保存失败："))) << rec.calls[0].text.toStdString();
+    EXPECT_TRUE(rec.calls[0].text.contains(QStringLiteral("forced")));
+    EXPECT_EQ(column(w, 2), (QStringList{"红", "绿", "蓝"}));
+    EXPECT_EQ(column(w, 0), (QStringList{"1", "2", "5"}));
+    EXPECT_EQ(w->selected_line(), 1);
+    EXPECT_EQ(stored(QStringLiteral("颜色")), (QStringList{"1红", "2绿", "5蓝"}));
 }
 
 TEST_F(BaseSetWindow, DuplicatePositionsAreRenumberedByAMove)
