@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -69,6 +71,19 @@ protected:
     static void tick(QTreeWidget* list, int row) { list->topLevelItem(row)->setCheckState(0, Qt::Checked); }
 
     QString cell(int i) const { return main->Text1(i)->text(); }
+    // Types into an entry cell as the user leaves it, and presses 保存.
+    void type(int cell, const QString& text)
+    {
+        main->Text1(cell)->setFocus();
+        main->Text1(cell)->setText(text);
+        events->text1_lost_focus(cell);
+    }
+    void save()
+    {
+        QTest::mouseClick(main->Cmd_input(), Qt::LeftButton);
+        QTest::qWait(50);
+        main->Cmd_input()->setEnabled(true);
+    }
     int count(const QString& sql) const
     {
         db::Connection c = fun_ml::connect(home.system_db());

@@ -49,18 +49,6 @@ protected:
     }
 
     QAction* menu(const char* name) const { return main->menuBar()->findChild<QAction*>(QString::fromLatin1(name)); }
-    void type(int cell, const QString& text)
-    {
-        main->Text1(cell)->setFocus();
-        main->Text1(cell)->setText(text);
-        events->text1_lost_focus(cell);
-    }
-    void save()
-    {
-        QTest::mouseClick(main->Cmd_input(), Qt::LeftButton);
-        QTest::qWait(50);
-        main->Cmd_input()->setEnabled(true);
-    }
     int count_in(const QString& path, const QString& sql) const
     {
         db::Connection c = fun_ml::connect(path);

@@ -49,18 +49,6 @@ protected:
         w->Combo1()->setCurrentIndex(w->Combo1()->findText(series));
         w->Combo1_Click();
     }
-    void type(int cell, const QString& text)
-    {
-        main->Text1(cell)->setFocus();
-        main->Text1(cell)->setText(text);
-        events->text1_lost_focus(cell);
-    }
-    void save()
-    {
-        QTest::mouseClick(main->Cmd_input(), Qt::LeftButton);
-        QTest::qWait(50);
-        main->Cmd_input()->setEnabled(true);
-    }
     QStringList notices() const
     {
         QStringList out;
