@@ -119,4 +119,9 @@ QString file_dialog_multi(const QString& title, const QString& filter, const QSt
     return parts.join(QChar(0));
 }
 
+QString browse_folder(const QString& title)
+{
+    return dialogs::current().choose_folder(title.isEmpty() ? QStringLiteral("选择文件夹") : title, QString());
+}
+
 }  // namespace fun_ml

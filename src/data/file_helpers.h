@@ -45,6 +45,10 @@ QString file_dialog(bool save, const QString& title, const QString& filter, cons
 // then each file name, separated by NUL characters; cancelling gives an empty text.
 QString file_dialog_multi(const QString& title, const QString& filter, const QString& initial_folder = QString());
 
+// The folder chooser, titled "选择文件夹" when no title is given, over the whole
+// file system. The chosen folder's path; cancelling gives an empty text.
+QString browse_folder(const QString& title = QString());
+
 // The filter of file_dialog in the form of the Qt choosers: "description (pattern pattern);;...".
 QString qt_file_filter(const QString& filter);
 

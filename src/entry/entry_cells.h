@@ -29,6 +29,13 @@ public:
     virtual void take_focus(int i) = 0;
     virtual void set_background(int i, int colour) = 0;
     virtual void set_locked(int i, bool locked) = 0;
+    // Background colour number (red + 256 × green + 65536 × blue); white for a
+    // cell that does not exist.
+    virtual int background(int i) const = 0;
+    // Whether the cell is shown and enabled, so that it can take the focus.
+    virtual bool is_shown_and_enabled(int i) const = 0;
+    // Whether the cell is read-only.
+    virtual bool is_locked(int i) const = 0;
     // The save button of the panel.
     virtual void set_save_enabled(bool enabled) = 0;
 

@@ -45,7 +45,9 @@ struct ShellState {
     int focused_cell = -1;
     EntryMode mode = EntryMode::Add;
     QString picked_key;
-    QString offer_customers;
+    // Set right before the pick list opens for archive candidates; the pick
+    // list takes it when it loads and clears it.
+    bool offer_customers = false;
     bool loading_cells = false;  // entry cells are being filled by code
     QString import_file;
     QString spreadsheet_version;

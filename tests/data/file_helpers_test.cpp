@@ -208,4 +208,17 @@ TEST(FileHelpers, FileDialogGoesThroughTheSeam)
               QStringLiteral("/x"));
 }
 
+TEST(FileHelpers, BrowseFolderGoesThroughTheSeam)
+{
+    dialogs::Recorder rec;
+    rec.files = {QStringLiteral("/srv/要求/A1"), QStringLiteral("/srv/b")};
+    EXPECT_EQ(fun_ml::browse_folder(), QStringLiteral("/srv/要求/A1"));
+    EXPECT_EQ(fun_ml::browse_folder(QStringLiteral("图片文件夹")), QStringLiteral("/srv/b"));
+    EXPECT_EQ(fun_ml::browse_folder(), QString()) << "cancelled";
+    ASSERT_EQ(rec.calls.size(), 3u);
+    for (const auto& call : rec.calls) EXPECT_EQ(call.kind, QStringLiteral("folder"));
+    EXPECT_EQ(rec.calls[0].text, QStringLiteral("选择文件夹")) << "no title given";
+    EXPECT_EQ(rec.calls[1].text, QStringLiteral("图片文件夹"));
+}
+
 }  // namespace

@@ -27,6 +27,7 @@ struct FakePanel : entry::Panel {
         }
         colours.assign(std::size_t(fields.size()), entry::kWhite);
         locked.assign(std::size_t(fields.size()), true);
+        usable.assign(std::size_t(fields.size()), true);
         shell.entry_cell_count = int(fields.size());
     }
 
@@ -50,6 +51,9 @@ struct FakePanel : entry::Panel {
         if (has(i)) locked[std::size_t(i)] = l;
     }
     void set_save_enabled(bool enabled) override { save_enabled = enabled; }
+    int background(int i) const override { return has(i) ? colours.at(std::size_t(i)) : entry::kWhite; }
+    bool is_shown_and_enabled(int i) const override { return has(i) && usable.at(std::size_t(i)); }
+    bool is_locked(int i) const override { return has(i) && locked.at(std::size_t(i)); }
 
     // What a typed change does: the cell takes the new text and its change event runs.
     void change(int i, const QString& t)
@@ -66,6 +70,7 @@ struct FakePanel : entry::Panel {
     QStringList captions, texts;
     std::vector<int> colours;
     std::vector<bool> locked;
+    std::vector<bool> usable;  // shown and enabled
     std::vector<int> focus;
     int caret_cell = -1;
     bool save_enabled = true;

@@ -35,6 +35,9 @@ public:
     void set_background(int i, int colour) override { backgrounds[std::size_t(i)] = colour; }
     void set_locked(int, bool) override {}
     void set_save_enabled(bool) override {}
+    int background(int i) const override { return has(i) ? backgrounds.at(std::size_t(i)) : entry::kWhite; }
+    bool is_shown_and_enabled(int) const override { return true; }
+    bool is_locked(int) const override { return false; }
 
     QStringList texts;
     std::vector<int> backgrounds;

@@ -75,6 +75,19 @@ public:
     {
         if (owner_.save_button_) owner_.save_button_->setEnabled(enabled);
     }
+    int background(int i) const override { return owner_.background(i); }
+    bool is_shown_and_enabled(int i) const override
+    {
+        // Shown within its window: a cell of a hidden frame counts as hidden,
+        // a window not yet on screen does not.
+        QLineEdit* c = owner_.cell(i);
+        return c && c->isVisibleTo(c->window()) && c->isEnabled();
+    }
+    bool is_locked(int i) const override
+    {
+        QLineEdit* c = owner_.cell(i);
+        return c && c->isReadOnly();
+    }
 
 private:
     EntryPanelEvents& owner_;

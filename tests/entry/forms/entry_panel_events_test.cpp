@@ -384,6 +384,29 @@ TEST_F(EntryPanel, UsageLogKeysDisableTheSaveButton)
     EXPECT_TRUE(panel.save->isEnabled());
 }
 
+TEST_F(EntryPanel, CellStateIsReadBackAsTheRulesSetIt)
+{
+    TestPanel panel(shell, {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("录入")});
+    entry::Panel& cells = panel.events->panel();
+    cells.set_background(1, kLightBlue);
+    cells.set_locked(2, true);
+    EXPECT_EQ(cells.background(1), kLightBlue);
+    EXPECT_EQ(cells.background(3), entry::kWhite) << "no such cell";
+    EXPECT_TRUE(cells.is_locked(2));
+    EXPECT_FALSE(cells.is_locked(1));
+    cells.set_locked(2, false);
+    EXPECT_FALSE(cells.is_locked(2));
+
+    EXPECT_TRUE(cells.is_shown_and_enabled(0));
+    panel.cells[1]->hide();
+    panel.cells[2]->setEnabled(false);
+    EXPECT_FALSE(cells.is_shown_and_enabled(1));
+    EXPECT_FALSE(cells.is_shown_and_enabled(2));
+    EXPECT_FALSE(cells.is_shown_and_enabled(3));
+    panel.window.hide();
+    EXPECT_TRUE(cells.is_shown_and_enabled(0)) << "a window off screen keeps its cells shown";
+}
+
 TEST_F(EntryPanel, ChoiceOverlayOfTheTableStructure)
 {
     shell.window_name = QStringLiteral("表结构设置");
