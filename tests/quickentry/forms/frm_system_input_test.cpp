@@ -124,7 +124,15 @@ TEST_F(PickListInMainWindow, LoadsFitsFiltersAndTakesAPick)
     {
         QPixmap shot = main->grab();
         QPainter painter(&shot);
-        painter.drawPixmap(dialog->geometry().topLeft() - main->mapToGlobal(QPoint()), dialog->grab());
+        // The dialog as a window manager frames it: a caption bar at the top of its frame.
+        const QRect frame = dialog->frameGeometry().translated(-main->mapToGlobal(QPoint()));
+        const QRect bar(frame.left(), frame.top(), dialog->width(), 22);
+        painter.fillRect(bar, QColor(0xd8, 0xe4, 0xf0));
+        painter.drawText(bar.adjusted(6, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, dialog->windowTitle());
+        painter.drawPixmap(bar.bottomLeft() + QPoint(0, 1), dialog->grab());
+        painter.setPen(Qt::darkGray);
+        painter.drawRect(
+            QRect(bar.topLeft(), QSize(dialog->width(), bar.height() + dialog->height())).adjusted(0, 0, -1, 0));
         painter.end();
         QDir().mkpath(QStringLiteral("screenshots"));
         shot.save(QStringLiteral("screenshots/frm_system_input.png"));
@@ -186,22 +194,6 @@ TEST_F(PickListInMainWindow, TheSeriesComboListsTheCustomersOfTheChosenSeries)
     double_click(*dialog, 0);
     EXPECT_EQ(cell(i), QStringLiteral("丙厂"));
     EXPECT_FALSE(dialog->isVisible());
-}
-
-TEST_F(PickListInMainWindow, StaysOnScreenWhereverTheCellLies)
-{
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    const int last = main->shell().entry_cell_count - 1;
-    const QPoint corners[] = {{screen.right() - 150, screen.bottom() - 100}, {-600, -400}};
-    for (const QPoint& at : corners) {
-        main->move(at);
-        QApplication::processEvents();
-        for (int i : {0, last}) {
-            auto dialog = open_for(i);
-            EXPECT_TRUE(screen.contains(dialog->frameGeometry())) << at.x() << "," << at.y() << " cell " << i;
-            dialog->close();
-        }
-    }
 }
 
 // A panel in memory over the shared drawing's program folder.
@@ -267,6 +259,47 @@ TEST_F(PickListOverPanel, APickMovesTheFocusOnOnlyToACellThatCanTakeIt)
     EXPECT_EQ(panel.text(4), QStringLiteral("急件"));
     EXPECT_TRUE(panel.focus.empty());
     EXPECT_EQ(save.window()->focusWidget(), &save);
+}
+
+TEST_F(PickListOverPanel, StaysOnScreenWhereverTheCellLies)
+{
+    item_settings();
+    // A window of cells, 30 pixels apart, never shown: its cells lie wherever it is put.
+    QWidget owner;
+    owner.resize(400, 400);
+    for (int i = 0; i < panel.count(); ++i) {
+        auto* cell = new QLineEdit(&owner);
+        cell->setObjectName("Text1");
+        cell->setProperty("index", i);
+        cell->setGeometry(100, 20 + 30 * i, 200, 20);
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QPoint owner;
+        int cell;
+        QPoint expected;  // the dialog's top left
+    } cases[] = {
+        {{10, 10}, 1, {10 + 100 + to_pixels(2000), 10 + 50}},  // beside the cell
+        {{10, -45}, 0, {10 + 100 + to_pixels(2000), to_pixels(200)}},
+    };
+    for (const Case& c : cases) {
+        owner.move(c.owner);
+        shell.focused_cell = c.cell;
+        Frm_system_input dialog(shell, panel, &save, &owner);
+        dialog.load(false);
+        EXPECT_EQ(dialog.frameGeometry().topLeft(), c.expected) << c.owner.x() << "," << c.owner.y();
+    }
+    // Near the screen's right and bottom edges, and far off its top left.
+    for (const QPoint& at : {screen.bottomRight() - QPoint(150, 60), QPoint(-900, -700)}) {
+        owner.move(at);
+        for (int i : {0, panel.count() - 1}) {
+            shell.focused_cell = i;
+            Frm_system_input dialog(shell, panel, &save, &owner);
+            dialog.load(false);
+            EXPECT_TRUE(screen.contains(dialog.frameGeometry())) << at.x() << "," << at.y() << " cell " << i;
+            EXPECT_GE(dialog.frameGeometry().top(), std::min(to_pixels(200), screen.bottom() - dialog.height()));
+        }
+    }
 }
 
 TEST_F(PickListOverPanel, AnEmptyListClosesWithItsNoticeAndClosingEmptiesPanel9)
