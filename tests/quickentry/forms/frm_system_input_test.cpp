@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontMetrics>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -153,13 +154,6 @@ TEST_F(PickListInMainWindow, LoadsFitsFiltersAndTakesAPick)
         EXPECT_EQ(rows_of(list), c.rows) << c.filter.toStdString();
     }
 
-    // A long value widens its column, the list and the dialog with it.
-    dialog->Text1()->setText("镀");
-    const QString longest = "Zn镀层";
-    const int w = int(list_helpers::to_twips(QFontMetrics(dialog->font()).horizontalAdvance(longest)) * 1.15) + 200;
-    EXPECT_EQ(list->columnWidth(1), to_pixels(std::max(1850, w)));
-    dialog->Text1()->clear();
-
     double_click(*dialog, 1);
     EXPECT_EQ(cell(i), QStringLiteral("发黑"));
     EXPECT_FALSE(dialog->isVisible());
@@ -204,7 +198,8 @@ protected:
         ensure_gui_app();
         fixture::build(home);
         exec_sql(home.system_db(), QStringLiteral(R"(
-            INSERT INTO 基础资料 VALUES (1, '颜色', '黑', ''), (2, '颜色', '白', ''), (1, '备注', '急件', '');
+            INSERT INTO 基础资料 VALUES (1, '颜色', '黑', ''), (2, '颜色', '白', ''), (1, '备注', '急件', ''),
+                                        (3, '颜色', ' 深灰偏蓝的一种工业底漆颜色 ', '  '), (4, '颜色', '浅灰偏蓝的一种工业面漆颜色', '');
             INSERT INTO S1 VALUES (4, 'S1', '盖', 'E－5', '', '', '', '');
         )"));
         save.show();
@@ -259,6 +254,28 @@ TEST_F(PickListOverPanel, APickMovesTheFocusOnOnlyToACellThatCanTakeIt)
     EXPECT_EQ(panel.text(4), QStringLiteral("急件"));
     EXPECT_TRUE(panel.focus.empty());
     EXPECT_EQ(save.window()->focusWidget(), &save);
+}
+
+TEST_F(PickListOverPanel, ColumnsFitTheFirstLongestTextInTheLabelFont)
+{
+    item_settings();
+    auto dialog = open_for(3);
+    QTreeWidget* list = dialog->ListView1();
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    // Two values of equal trimmed length: the first is measured, untrimmed.
+    const QString first = list->topLevelItem(2)->text(1);
+    const double w = list_helpers::to_twips(QFontMetrics(dialog->Label2()->font()).horizontalAdvance(first));
+    const int column2 = std::max(1850, int(w * 1.15) + 200);
+    ASSERT_GT(column2, 1850);
+    EXPECT_EQ(list->columnWidth(0), to_pixels(600));
+    EXPECT_EQ(list->columnWidth(1), to_pixels(column2));
+    EXPECT_EQ(list->columnWidth(2), to_pixels(1650));  // blanks only
+    EXPECT_EQ(list->width(), to_pixels(600 + column2 + 1650 + 300));
+    EXPECT_EQ(dialog->width(), to_pixels(600 + column2 + 1650 + 300 + 400));
+    // Narrowed to short values, the widths shrink back.
+    dialog->Text1()->setText("黑");
+    EXPECT_EQ(list->columnWidth(1), to_pixels(1850));
+    EXPECT_EQ(dialog->width(), to_pixels(4800));
 }
 
 TEST_F(PickListOverPanel, StaysOnScreenWhereverTheCellLies)
@@ -347,6 +364,13 @@ TEST_F(PickListOverPanel, DrawingNumbersTakeFullWidthMarksHoweverTheyArrive)
     QTest::keyClicks(dialog.Text1(), "a.");
     EXPECT_EQ(dialog.Text1()->text(), QStringLiteral("a．"));
     EXPECT_EQ(rows_of(dialog.ListView1()), QStringList());
+    // Text an input method commits.
+    dialog.Text1()->clear();
+    QInputMethodEvent composed;
+    composed.setCommitString("E-");
+    QApplication::sendEvent(dialog.Text1(), &composed);
+    EXPECT_EQ(dialog.Text1()->text(), QStringLiteral("E－"));
+    EXPECT_EQ(rows_of(dialog.ListView1()), (QStringList{"4|盖|E－5"}));
 
     // The name field keeps the keys as typed and searches the names.
     shell.focused_cell = 2;
