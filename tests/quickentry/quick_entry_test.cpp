@@ -1,0 +1,242 @@
+#include "quickentry/quick_entry.h"
+
+#include "entry/fake_panel.h"
+#include "platform/dialogs.h"
+#include "support/drawing_fixture.h"
+#include "support/program_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kBaseData = {"序号", "系列", "名称", "备注"};
+const QStringList kCustomer = {"序号", "系列", "名称", "要求", "备注"};
+const QStringList kProduct = {"序号", "系列", "顾客名称", "名称", "零件号", "文件夹路径", "颜色", "材料"};
+const QStringList kColour = {"序号", "超上差", "超上内控", "超下内控", "超下差"};
+const QString kNoBaseData =
+    QStringLiteral("局部数据在相应基础数据表添加数据\r\r全局数据在系统基础数据表添加数据\r\r也可手工录入");
+
+// The shared drawing (series S1 with its archive rows, S2 without a table)
+// with a value list 颜色 in 基础资料 and one customer.
+class QuickEntry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fixture::build(home);
+        exec_sql(home.system_db(), QStringLiteral(R"(
+            INSERT INTO 基础资料 VALUES (1, '颜色', '黑', '基础'), (1, '要求', '无毛刺', ''), (1, '基础资料', '表', '');
+            INSERT INTO 顾客名称 VALUES (1, 'S1', '甲厂', NULL, '');
+        )"));
+        shell.drawing_number_caption = QStringLiteral("零件号");
+        shell.command_path = QStringLiteral("之前");
+    }
+
+    // Double-clicks cell index of the window in the mode; the pick list, when
+    // it opens, records the archive flag and panel 9.
+    void dblclick(const QString& window, const QString& mode, const QStringList& fields, int index,
+                  const QStringList& texts = {})
+    {
+        shell.window_name = window;
+        shell.current_operation = mode;
+        panel = std::make_unique<FakePanel>(shell, fields);
+        for (int i = 0; i < texts.size(); ++i) panel->texts[i] = texts.at(i);
+        quick_entry::Context ctx(shell, *panel);
+        ctx.open_pick_list = [this](bool flag) {
+            opened.push_back(QStringLiteral("%1|%2|%3").arg(flag).arg(shell.offer_customers).arg(shell.command_path));
+        };
+        ctx.series_text = [this] { return selector_text; };
+        ctx.series_count = [this] { return selector_count; };
+        quick_entry::Text1_DblClick(ctx, index);
+    }
+    // Every notice as "text|caption|ms".
+    QStringList notices() const
+    {
+        QStringList out;
+        for (const auto& c : recorder.calls)
+            if (c.kind == QStringLiteral("notice"))
+                out << c.text + "|" + (c.caption == dialogs::program_caption() ? QString() : c.caption) + "|" +
+                           QString::number(c.timeout_ms);
+        return out;
+    }
+
+    ProgramFolder home;
+    dialogs::Recorder recorder;
+    ShellState shell;
+    std::unique_ptr<FakePanel> panel;
+    std::vector<QString> opened;
+    QString selector_text = QStringLiteral("S1");
+    int selector_count = 2;
+};
+
+// Mode gates, the refusing windows and the windows without a branch; panel 9
+// is kept after a quit and emptied after a finish.
+TEST_F(QuickEntry, GatesPerWindow)
+{
+    struct Case {
+        const char* window;
+        const char* mode;
+        QString notice;  // "text|caption|ms"; empty for none
+        bool finished;
+    };
+    const QString add_modify = QStringLiteral("选中【新增/修改】才启用快捷录入||1200");
+    const QString base = QStringLiteral("基础数据不支持快捷录入||1200");
+    const Case cases[] = {
+        {"系统基础数据", "查询", QStringLiteral("选中【新增/修改/审核】才启用快捷录入||1200"), false},
+        {"系统基础数据", "删除", QStringLiteral("选中【新增/修改/审核】才启用快捷录入||1200"), false},
+        {"系统基础数据", "新增", base, true},
+        {"系统基础数据", "审核", base, true},
+        {"记录基础数据", "修改", base, true},
+        {"记录基础数据", "查询", add_modify, false},
+        {"顾客名称", "删除", add_modify, false},
+        {"产品要求", "查询", add_modify, false},
+        {"表结构设置", "查询", add_modify, false},
+        {"表结构设置", "新增", QString(), true},
+        {"颜色设置", "执行", QString(), true},  // no gate; cell 0 does nothing
+        {"工作台", "新增", QString(), true},
+        {"使用日志", "查询", QString(), true},
+        {"", "", QString(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " " + c.mode);
+        recorder.clear();
+        shell.command_path = QStringLiteral("之前");
+        shell.focused_cell = -1;
+        dblclick(QString::fromUtf8(c.window), QString::fromUtf8(c.mode), kBaseData, 0);
+        EXPECT_EQ(notices(), c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
+        EXPECT_EQ(shell.command_path, c.finished ? QString() : QStringLiteral("之前"));
+        EXPECT_EQ(shell.focused_cell, 0);  // written even when refused
+        EXPECT_TRUE(opened.empty());
+    }
+}
+
+// 顾客名称 and 产品要求, field by field.
+TEST_F(QuickEntry, CustomerAndProductBranches)
+{
+    struct Case {
+        const char* name;
+        QStringList fields;
+        int cell;
+        QString series;  // text of cell 1
+        QString selector;
+        int entries;
+        QString notice;
+        QString opened;  // "flag|flag seen|panel 9" of the pick list; empty when it stays shut
+        bool finished;
+    };
+    const QString series_missing = QStringLiteral("系列无数据：在【系统设置→系统基础数据→系列】中添加||3000");
+    const QString no_archive =
+        QStringLiteral("本处调用【记录管理→项目设置→档案目录】对应系列名称和图号|记录添加提示|3000");
+    const QString no_list = kNoBaseData + "|快捷录入无基础数据|3000";
+    const Case cases[] = {
+        {"customer requirement list", kCustomer, 3, "", "", 0, "", "0|0|打开", true},
+        {"customer note is typed", kCustomer, 4, "", "", 0, "备注需用户自行设置并手工录入||3000", "", true},
+        {"product number", kProduct, 0, "S1", "S1", 2, "", "", true},
+        {"product series", kProduct, 1, "S1", "S1", 2, "", "", true},
+        {"product customer", kProduct, 2, "S1", "S1", 2, "", "0|0|打开", true},
+        {"name with archive rows", kProduct, 3, "S1", "S1", 2, "", "1|1|打开", true},
+        {"drawing field", kProduct, 4, "S1", "S1", 2, "", "1|1|打开", true},
+        {"empty selector", kProduct, 3, "S1", "S1", 0, series_missing, "", false},
+        {"selector shows another series", kProduct, 3, "S1", "S2", 2, series_missing, "", false},
+        {"series without table", kProduct, 3, "S2", "S2", 2, no_archive, "", false},
+        // A table name that is no series is never probed.
+        {"cell naming a fixed table", kProduct, 3, "基础资料", "基础资料", 2, no_archive, "", false},
+        {"value list", kProduct, 6, "S1", "S1", 2, "", "0|0|打开", true},
+        {"no value list", kProduct, 7, "S1", "S1", 2, no_list, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.clear();
+        opened.clear();
+        shell.command_path = QStringLiteral("之前");
+        selector_text = c.selector;
+        selector_count = c.entries;
+        const bool customer = c.fields == kCustomer;
+        dblclick(customer ? "顾客名称" : "产品要求", "新增", c.fields, c.cell, {"", c.series});
+        EXPECT_EQ(notices(), c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
+        EXPECT_EQ(opened, c.opened.isEmpty() ? std::vector<QString>() : std::vector<QString>{c.opened});
+        EXPECT_EQ(shell.command_path, c.finished ? QString() : QStringLiteral("之前"));
+        EXPECT_FALSE(shell.offer_customers);
+    }
+}
+
+TEST_F(QuickEntry, ProductCustomerNeedsACustomer)
+{
+    exec_sql(home.system_db(), QStringLiteral("DELETE FROM 顾客名称"));
+    dblclick("产品要求", "修改", kProduct, 2, {"", "S1"});
+    EXPECT_EQ(notices(), QStringList{"需在【系统设置→顾客名称】中添加记录后才能调用|顾客名称添加提示|3000"});
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(shell.command_path, QStringLiteral("之前"));
+}
+
+// A value list that cannot be read counts as none.
+TEST_F(QuickEntry, FailedValueListReadIsNoList)
+{
+    exec_sql(home.system_db(), QStringLiteral("DROP TABLE 记录基础资料"));
+    dblclick("产品要求", "新增", kProduct, 6, {"", "S1"});
+    EXPECT_EQ(notices(), QStringList{kNoBaseData + "|快捷录入无基础数据|3000"});
+    EXPECT_TRUE(opened.empty());
+}
+
+// The folder chooser writes its answer as it comes; a cancel empties the cell.
+TEST_F(QuickEntry, ProductFolderPath)
+{
+    for (const QString& answer : {QStringLiteral("/data/drawings"), QString()}) {
+        recorder.calls.clear();
+        recorder.files = {answer};
+        dblclick("产品要求", "新增", kProduct, 5, {"", "S1", "", "", "", "/old"});
+        EXPECT_EQ(panel->texts.at(5), answer);
+        ASSERT_EQ(recorder.calls.size(), 1u);
+        EXPECT_EQ(recorder.calls.at(0).kind, QStringLiteral("folder"));
+        EXPECT_EQ(recorder.calls.at(0).text, QStringLiteral("选择文件夹"));
+        EXPECT_EQ(shell.command_path, QString());
+    }
+}
+
+// Cells 1 to 4 take a confirmed colour as their background; the text stays.
+TEST_F(QuickEntry, ColourCells)
+{
+    struct Case {
+        int cell;
+        std::optional<int> answer;
+        int background;
+        bool asked;
+    };
+    const Case cases[] = {
+        {0, 255, entry::kWhite, false}, {2, 255, 255, true},
+        {4, 65280, 65280, true},        {3, std::nullopt, entry::kWhite, true},
+        {5, 255, entry::kWhite, false},
+    };
+    const QStringList fields = kColour + QStringList{"备注"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        recorder.calls.clear();
+        recorder.colours = {c.answer};
+        shell.command_path = QStringLiteral("之前");
+        dblclick("颜色设置", "执行", fields, c.cell, {"1", "a", "b", "c", "d", "e"});
+        EXPECT_EQ(panel->colours.at(std::size_t(c.cell)), c.background);
+        EXPECT_EQ(panel->texts.at(c.cell), QStringList({"1", "a", "b", "c", "d", "e"}).at(c.cell));
+        EXPECT_EQ(recorder.calls.size(), c.asked ? 1u : 0u);
+        EXPECT_EQ(shell.command_path, QString());
+    }
+}
+
+// Panel 9 reads "打开" while the chooser is up.
+TEST_F(QuickEntry, PanelNineWhileChooserIsOpen)
+{
+    struct Watch : dialogs::Recorder {
+        ShellState* shell = nullptr;
+        QString seen;
+        std::optional<int> choose_colour(int initial) override
+        {
+            seen = shell->command_path;
+            return dialogs::Recorder::choose_colour(initial);
+        }
+    };
+    Watch watch;
+    watch.shell = &shell;
+    dblclick("颜色设置", "执行", kColour, 1);
+    EXPECT_EQ(watch.seen, QStringLiteral("打开"));
+    EXPECT_EQ(shell.command_path, QString());
+}
+
+}  // namespace
