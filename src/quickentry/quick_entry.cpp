@@ -1,12 +1,18 @@
 #include "quickentry/quick_entry.h"
 
+#include "data/db_files.h"
 #include "data/file_helpers.h"
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
 #include "data/value_lists.h"
 #include "inspection/captions.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
+#include "startup/rights.h"
 
+#include <QFileInfo>
+#include <QLocale>
 #include <QStringList>
 
 namespace quick_entry {
@@ -78,6 +84,77 @@ End folder_into_cell(Context& ctx, int index)
     return End::Finish;
 }
 
+// ---- Choosing files ----------------------------------------------------------------
+
+// What the file chooser gave. Nothing chosen (its box shown) and a shortcut
+// have emptied panel 9 and end the branch by quitting.
+struct Files {
+    enum Kind { Nothing, Shortcut, One, Several } kind = Nothing;
+    QString path;       // One: the full path
+    QString folder;     // the folder of the files
+    QStringList names;  // the file names
+};
+
+Files choose_files(Context& ctx, const QString& filter, const QString& folder, const QString& nothing_chosen)
+{
+    Files f;
+    set_panel9(ctx, QStringLiteral("打开"));
+    const QString result = fun_ml::file_dialog_multi(QStringLiteral("导入文件名称"), filter, folder);
+    if (result.isEmpty()) {
+        dialogs::message(nothing_chosen, QString(), dialogs::Question);
+        set_panel9(ctx, QString());
+        return f;
+    }
+    const QStringList pieces = result.split(QChar(0));
+    if (pieces.size() > 1) {
+        f.kind = Files::Several;
+        f.folder = pieces.first();
+        f.names = pieces.mid(1);
+        return f;
+    }
+    const QFileInfo info(result);
+    if (info.suffix().compare(QStringLiteral("lnk"), Qt::CaseInsensitive) == 0) {
+        set_panel9(ctx, QString());
+        f.kind = Files::Shortcut;
+        return f;
+    }
+    f.kind = Files::One;
+    f.path = result;
+    f.folder = info.path();
+    f.names = {info.fileName()};
+    return f;
+}
+
+// The refusal of several files where one is wanted: its box, panel 9 emptied.
+End only_one(Context& ctx, const QString& text)
+{
+    dialogs::message(text, QString(), dialogs::Question);
+    set_panel9(ctx, QString());
+    return End::Quit;
+}
+
+// A picture as stored: relative to the program folder when it lies inside it
+// ("\picture\a.jpg"), else its full path.
+QString stored_picture(const QString& path)
+{
+    return paths::stored_inside(paths::program_folder(), path).value_or(path);
+}
+
+QString picture_folder()
+{
+    return paths::in_program_folder(QStringLiteral("picture"));
+}
+
+// The operator's name into the cell, which turns read-only.
+End stamp_operator(Context& ctx, int index)
+{
+    ctx.panel.set_text(index, ctx.shell.operator_name);
+    ctx.panel.set_locked(index, true);
+    return End::Finish;
+}
+
+const QString kNoRight = QStringLiteral("你没有操作权限");
+
 // ---- 顾客名称 ---------------------------------------------------------------------
 
 End customer(Context& ctx, int index)
@@ -129,6 +206,226 @@ End colour(Context& ctx, int index)
     return End::Finish;
 }
 
+// ---- 项目设置 ---------------------------------------------------------------------
+
+End archive_pictures(Context& ctx, int index)
+{
+    const Files f = choose_files(ctx, QStringLiteral("图片文件(*.jpg),*.ico,*.bmp,*.gif)|*.jpg;*.ico;*.bmp;*.gif"),
+                                 picture_folder(), QStringLiteral("没有加载图片"));
+    if (f.kind == Files::Nothing || f.kind == Files::Shortcut) return End::Quit;
+    ctx.panel.set_text(index, f.names.join(QLatin1Char(';')));
+    const std::optional<QString> folder = paths::stored_inside(paths::program_folder(), f.folder);
+    if (!folder) {
+        notice(QStringLiteral("图片需存放在程序安装图片文件夹内"), 1200);
+        set_panel9(ctx, QString());
+        return End::Quit;
+    }
+    for (int i = ctx.shell.entry_cell_count - 1; i >= 0; --i) {
+        if (field_of(ctx, i) != QStringLiteral("图片路径")) continue;
+        ctx.panel.set_text(i, *folder);
+        break;
+    }
+    return End::Finish;
+}
+
+End archive_picture_folder(Context& ctx, int index)
+{
+    set_panel9(ctx, QStringLiteral("打开"));
+    const QString chosen = fun_ml::browse_folder();
+    set_panel9(ctx, QString());
+    const std::optional<QString> folder =
+        chosen.isEmpty() ? std::nullopt : paths::stored_inside(paths::program_folder(), chosen);
+    if (!folder) {
+        notice(QStringLiteral("图片需存放在程序安装图片文件夹内"), 1200);
+        return End::Quit;
+    }
+    ctx.panel.set_text(index, *folder);
+    return End::Finish;
+}
+
+// The audit stamp of an archive row toggles the operator's name.
+End archive_audit(Context& ctx, int index)
+{
+    const bool granted = fun_ml::right_check(ctx.shell);
+    if (!granted || ctx.shell.mode != EntryMode::Audit) {
+        notice(kNoRight, 1200);
+        return End::Quit;
+    }
+    fun_ml::AuditRecord record;
+    for (int i = 0; i < ctx.panel.count(); ++i) {
+        record.list_headers << field_of(ctx, i);
+        record.entry_cells << ctx.panel.text(i);
+    }
+    if (!fun_ml::audit_right_check(ctx.shell, record)) {
+        notice(kNoRight, 1200);
+        return End::Quit;
+    }
+    ctx.panel.set_text(index, ctx.panel.text(index).isEmpty() ? ctx.shell.operator_name : QString());
+    return End::Finish;
+}
+
+End item_picture(Context& ctx, int index)
+{
+    ctx.panel.set_text(index, QString());
+    const Files f = choose_files(ctx, QStringLiteral("图片文件(*.jpg),*.bmp)|*.jpg;*.bmp"), picture_folder(),
+                                 QStringLiteral("未加载图片，也可录入文字以便调用"));
+    if (f.kind == Files::Nothing || f.kind == Files::Shortcut) return End::Quit;
+    if (f.kind == Files::Several) return only_one(ctx, QStringLiteral("只能选取一张图片"));
+    ctx.panel.set_text(index, stored_picture(f.path));
+    return End::Finish;
+}
+
+End check_set(Context& ctx, int index)
+{
+    if (index < 1) return End::Finish;
+    const QString field = field_of(ctx, index);
+    if (ctx.shell.sub_page == QStringLiteral("档案目录")) {
+        if (field == QStringLiteral("系列")) {
+            ctx.panel.set_text(index, ctx.series_text ? ctx.series_text() : QString());
+            return End::Finish;
+        }
+        if (field == QStringLiteral("顾客名称")) {
+            if (accessfield::rows_exist(QString(), QStringLiteral("顾客名称"))) return pick_list(ctx);
+            notice(QStringLiteral("需在【系统设置→顾客名称】中添加记录后才能调用，或手工录入"), 3000,
+                   QStringLiteral("顾客名称添加提示"));
+            return End::Quit;
+        }
+        if (field == QStringLiteral("图片")) return archive_pictures(ctx, index);
+        if (field == QStringLiteral("图片路径")) return archive_picture_folder(ctx, index);
+        if (field == QStringLiteral("日期")) {
+            ctx.panel.set_text(index, QLocale().toString(wallclock::today(), QLocale::ShortFormat));
+            return End::Finish;
+        }
+        if (field == QStringLiteral("录入")) return stamp_operator(ctx, index);
+        if (field == QStringLiteral("审核")) return archive_audit(ctx, index);
+        return value_list_check(ctx, field);
+    }
+    if (ctx.shell.sub_page == QStringLiteral("检验项目")) {
+        if (field == QStringLiteral("录入")) return stamp_operator(ctx, index);
+        if (field == QStringLiteral("审核")) {
+            if (fun_ml::right_check(ctx.shell)) return stamp_operator(ctx, index);
+            set_panel9(ctx, QString());
+            return End::Quit;
+        }
+        static const QStringList typed = {QStringLiteral("基准值"), QStringLiteral("上偏差"), QStringLiteral("下偏差"),
+                                          QStringLiteral("上内控"), QStringLiteral("下内控")};
+        if (typed.contains(field)) {
+            notice(QStringLiteral("此处手工录入数值"), 1200);
+            return End::Finish;
+        }
+        if (field == QStringLiteral("自定义")) return item_picture(ctx, index);
+        return value_list_check(ctx, field);
+    }
+    return End::Finish;
+}
+
+// ---- 报告设置 ---------------------------------------------------------------------
+
+End template_list(Context& ctx, int index, const QString& field)
+{
+    const QString series = ctx.series_text ? ctx.series_text() : QString();
+    if ((ctx.series_count ? ctx.series_count() : 0) <= 0) {
+        notice(QStringLiteral("系列无数据：在【系统设置→系统基础数据→系列】中添加"), 3000);
+        return End::Quit;
+    }
+    if (field == QStringLiteral("系列")) {
+        ctx.panel.set_text(index, series);
+        return End::Finish;
+    }
+    const bool name = field == QStringLiteral("名称");
+    if (name || field == ctx.shell.drawing_number_caption) {
+        if (ctx.panel.text(1) != series) {
+            dialogs::message(QStringLiteral("请先选定系列"), QString(), dialogs::None);
+            return End::Quit;
+        }
+        if (series_has_rows(series)) return pick_list(ctx);
+        notice(name ? QStringLiteral("名称无数据：【记录管理→项目设置→档案目录】添加可调用")
+                    : QStringLiteral("图号无数据：【记录管理→检验项目→档案目录】添加可调用"),
+               3000);
+        return End::Quit;
+    }
+    if (field == QStringLiteral("报告模板")) {
+        ctx.panel.set_text(index, QString());
+        const Files f =
+            choose_files(ctx, QStringLiteral("word文件(*.docx)|*.docx"),
+                         paths::in_program_folder(QStringLiteral("Template")), QStringLiteral("没有选取报告模板"));
+        if (f.kind == Files::Nothing || f.kind == Files::Shortcut) return End::Quit;
+        if (f.kind == Files::Several) return only_one(ctx, QStringLiteral("只能选取一个模板"));
+        ctx.panel.set_text(index, f.names.first());
+        return End::Finish;
+    }
+    notice(QStringLiteral("此处备注需手工录入"), 1500);
+    return End::Finish;
+}
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+End template_cells(Context& ctx, int index, const QString& field)
+{
+    const QString caption = ctx.panel.caption(index);
+    if (field == QStringLiteral("报告模板")) return End::Finish;
+    if (field == QStringLiteral("行号") || field == QStringLiteral("列号")) {
+        notice(caption + QStringLiteral("需手工录入待输入数据所在“") + field + QStringLiteral("”"), 3000);
+        return End::Quit;
+    }
+    if (field == QStringLiteral("类型")) {
+        for (int i : {index + 2, index + 1, index})
+            if (ctx.panel.has(i)) ctx.panel.set_text(i, QString());
+        return pick_list(ctx);
+    }
+    if (field == QStringLiteral("数据字段")) {
+        const QString template_name = ctx.panel.text(1);
+        if (template_name.isEmpty()) {
+            notice(QStringLiteral("无报告模板数据：在【检验报告设置→模板清单→报告模板】设置"), 3000);
+            return End::Quit;
+        }
+        const db::RowSet series =
+            accessfield::template_series_rows(fun_ml::system_db_path(), QStringLiteral("wordreport"), template_name);
+        if (series.failed() || series.isEmpty()) {
+            dialogs::message(template_name + QStringLiteral("【模板清单】没有查到对应系列"), dialogs::program_caption(),
+                             dialogs::Question);
+            return End::Quit;
+        }
+        if (ctx.panel.text(index - 1).isEmpty()) {
+            notice(QStringLiteral("请录入") + quoted(ctx.panel.caption(index - 1)) + QStringLiteral("后再录入") +
+                       quoted(caption) + QStringLiteral("数据"),
+                   3000);
+            return End::Quit;
+        }
+        return pick_list(ctx);
+    }
+    if (field == QStringLiteral("图片")) {
+        ctx.panel.set_text(index, QString());
+        if (ctx.panel.text(index - 1) != QStringLiteral("图片")) {
+            notice(ctx.panel.caption(index - 1) + QStringLiteral("定义为图片才可设置"), 1500);
+            return End::Quit;
+        }
+        const Files f = choose_files(ctx, QStringLiteral("图片文件(*.jpg),*.bmp)|*.jpg;*.bmp"), picture_folder(),
+                                     QStringLiteral("没有加载图片"));
+        if (f.kind == Files::Nothing || f.kind == Files::Shortcut) return End::Quit;
+        if (f.kind == Files::Several) return only_one(ctx, QStringLiteral("只能选取一张图片"));
+        ctx.panel.set_text(index, stored_picture(f.path));
+        return End::Finish;
+    }
+    if (field == QStringLiteral("备注")) {
+        notice(QStringLiteral("此处备注需手工录入"), 1500);
+        return End::Finish;
+    }
+    return value_list_check(ctx, field);
+}
+
+End report_set(Context& ctx, int index)
+{
+    if (index < 1) return End::Finish;
+    const QString field = field_of(ctx, index);
+    if (ctx.shell.sub_page == QStringLiteral("模板清单")) return template_list(ctx, index, field);
+    if (ctx.shell.sub_page == QStringLiteral("模板设置")) return template_cells(ctx, index, field);
+    return End::Finish;
+}
+
 // ---- Refusals ---------------------------------------------------------------------
 
 End base_data(Context&, int)
@@ -160,7 +457,9 @@ const std::vector<Branch>& branches()
         {QStringLiteral("顾客名称"), kAddModify, customer},
         {QStringLiteral("产品要求"), kAddModify, product_require},
         {QStringLiteral("颜色设置"), QString(), colour},
+        {QStringLiteral("项目设置"), kAddModifyAudit, check_set},
         {QStringLiteral("表结构设置"), kAddModify, nothing},
+        {QStringLiteral("报告设置"), kAddModify, report_set},
         {QStringLiteral("记录基础数据"), kAddModify, base_data},
     };
     return table;

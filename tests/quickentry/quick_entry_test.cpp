@@ -5,6 +5,10 @@
 #include "support/drawing_fixture.h"
 #include "support/program_folder.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -237,6 +241,159 @@ TEST_F(QuickEntry, PanelNineWhileChooserIsOpen)
     dblclick("颜色设置", "执行", kColour, 1);
     EXPECT_EQ(watch.seen, QStringLiteral("打开"));
     EXPECT_EQ(shell.command_path, QString());
+}
+
+// Program-folder files the choosers answer with.
+class QuickEntryFiles : public QuickEntry {
+protected:
+    void SetUp() override
+    {
+        QuickEntry::SetUp();
+        for (const char* f : {"picture/a.jpg", "picture/b.jpg", "backup/c.jpg", "Template/出厂报告.docx"})
+            touch(home.file(f));
+        touch(outside.path() + "/d.jpg");
+        touch(sibling() + "/e.jpg");
+        shell.operator_name = QStringLiteral("张三");
+        shell.authority = QString(200, QLatin1Char('1'));
+        shell.role = QStringLiteral("系统管理员");
+    }
+    void TearDown() override
+    {
+        QDir(sibling()).removeRecursively();
+        QuickEntry::TearDown();
+    }
+    static void touch(const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    // A folder beside the program folder whose name starts with its name.
+    QString sibling() const { return home.path() + "x"; }
+    QString pic(const QString& name) const { return home.file("picture/" + name); }
+
+    QTemporaryDir outside;
+};
+
+const QStringList kArchive = {"序号", "系列", "名称", "图号",     "图片",    "图片路径",
+                              "日期", "录入", "审核", "出厂日期", "顾客名称"};
+const QStringList kItemFields = {"序号", "图号", "项目", "基准值", "上偏差", "自定义", "录入", "审核", "颜色"};
+
+// 项目设置, both pages.
+TEST_F(QuickEntryFiles, CheckSetBranches)
+{
+    using Changes = std::vector<std::pair<int, QString>>;
+    struct Case {
+        const char* name;
+        const char* page;
+        const char* mode;
+        int cell;
+        QString answer;   // of the chooser; several files separated by "\n"
+        Changes changes;  // of the cells' texts
+        QString message;  // the one notice or box: "text|ms"
+        QString panel9;   // before → after
+    };
+    const QString outside_note = QStringLiteral("图片需存放在程序安装图片文件夹内|1200");
+    const QString no_list = kNoBaseData + "|3000";
+    const QString kept = "之前→之前", emptied = "之前→";
+    const Case cases[] = {
+        {"first cell", "档案目录", "新增", 0, "", {}, "", emptied},
+        {"series from the selector", "档案目录", "新增", 1, "", {{1, "S2"}}, "", emptied},
+        {"two pictures",
+         "档案目录",
+         "新增",
+         4,
+         pic("a.jpg") + "\n" + pic("b.jpg"),
+         {{4, "a.jpg;b.jpg"}, {5, "\\picture"}},
+         "",
+         emptied},
+        {"one picture", "档案目录", "新增", 4, pic("b.jpg"), {{4, "b.jpg"}, {5, "\\picture"}}, "", emptied},
+        {"picture of another program folder",
+         "档案目录",
+         "新增",
+         4,
+         home.file("backup/c.jpg"),
+         {{4, "c.jpg"}, {5, "\\backup"}},
+         "",
+         emptied},
+        {"picture outside", "档案目录", "新增", 4, outside.path() + "/d.jpg", {{4, "d.jpg"}}, outside_note, emptied},
+        {"picture in a sibling folder",
+         "档案目录",
+         "新增",
+         4,
+         sibling() + "/e.jpg",
+         {{4, "e.jpg"}},
+         outside_note,
+         emptied},
+        {"no picture", "档案目录", "新增", 4, "", {}, "没有加载图片|0", emptied},
+        {"picture folder", "档案目录", "新增", 5, home.file("picture"), {{5, "\\picture"}}, "", emptied},
+        {"folder outside", "档案目录", "新增", 5, outside.path(), {}, outside_note, emptied},
+        {"folder cancelled", "档案目录", "新增", 5, "", {}, outside_note, emptied},
+        {"date",
+         "档案目录",
+         "新增",
+         6,
+         "",
+         {{6, QLocale().toString(fixture::today(), QLocale::ShortFormat)}},
+         "",
+         emptied},
+        {"entered by", "档案目录", "新增", 7, "", {{7, "张三"}}, "", emptied},
+        {"audit outside mode 审核", "档案目录", "修改", 8, "", {}, "你没有操作权限|1200", "→"},
+        {"audit toggles off", "档案目录", "审核", 8, "", {{8, ""}}, "", "→"},
+        {"a field holding 日期", "档案目录", "新增", 9, "", {}, no_list, kept},
+        {"item first cell", "检验项目", "新增", 0, "", {}, "", emptied},
+        {"typed tolerance", "检验项目", "新增", 3, "", {}, "此处手工录入数值|1200", emptied},
+        {"custom picture", "检验项目", "新增", 5, pic("a.jpg"), {{5, "\\picture\\a.jpg"}}, "", emptied},
+        {"custom picture outside",
+         "检验项目",
+         "新增",
+         5,
+         outside.path() + "/d.jpg",
+         {{5, outside.path() + "/d.jpg"}},
+         "",
+         emptied},
+        {"custom picture cancelled",
+         "检验项目",
+         "新增",
+         5,
+         "",
+         {{5, ""}},
+         "未加载图片，也可录入文字以便调用|0",
+         emptied},
+        {"two custom pictures",
+         "检验项目",
+         "新增",
+         5,
+         pic("a.jpg") + "\n" + pic("b.jpg"),
+         {{5, ""}},
+         "只能选取一张图片|0",
+         emptied},
+        {"item entered by", "检验项目", "新增", 6, "", {{6, "张三"}}, "", emptied},
+        {"item audit overwrites", "检验项目", "新增", 7, "", {{7, "张三"}}, "", "→"},
+    };
+    selector_text = QStringLiteral("S2");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.calls.clear();
+        recorder.files = {c.answer};
+        shell.command_path = c.panel9.section("→", 0, 0);
+        shell.sub_page = QString::fromUtf8(c.page);
+        shell.mode = QString::fromUtf8(c.mode) == QStringLiteral("审核") ? EntryMode::Audit : EntryMode::Add;
+        const bool archive = shell.sub_page == QStringLiteral("档案目录");
+        const QStringList start = archive
+                                      ? QStringList{"1", "S1", "轴", "A1", "old.jpg", "\\old", "", "", "李四", "", ""}
+                                      : QStringList{"1", "A1", "长", "10", "0.1", "x", "", "李四", ""};
+        dblclick("项目设置", c.mode, archive ? kArchive : kItemFields, c.cell, start);
+        QStringList expected = start;
+        for (const auto& [i, v] : c.changes) expected[i] = v;
+        EXPECT_EQ(panel->texts, expected);
+        QStringList shown;
+        for (const auto& call : recorder.calls)
+            if (call.kind == "notice" || call.kind == "message")
+                shown << call.text + "|" + QString::number(call.timeout_ms);
+        EXPECT_EQ(shown, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(shell.command_path, c.panel9.section("→", 1));
+    }
 }
 
 }  // namespace
