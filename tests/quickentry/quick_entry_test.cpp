@@ -396,4 +396,168 @@ TEST_F(QuickEntryFiles, CheckSetBranches)
     }
 }
 
+const QStringList kTemplateList = {"序号", "系列", "名称", "零件号", "报告模板", "备注"};
+const QStringList kCellMap = {"序号", "报告模板", "行号", "列号", "类型", "数据字段", "图片"};
+
+// 报告设置, both pages.
+TEST_F(QuickEntryFiles, ReportSetBranches)
+{
+    exec_sql(home.system_db(),
+             QStringLiteral("INSERT INTO wordreport VALUES (1, 'S1', '轴', 'A1', 'one.docx', '', NULL)"));
+    using Changes = std::vector<std::pair<int, QString>>;
+    struct Case {
+        const char* name;
+        const char* page;
+        int cell;
+        QStringList start;
+        QString selector;  // the window's series selector ("-": without entries)
+        QString answer;    // of the file chooser
+        Changes changes;
+        QString message;  // the one notice or box: "text|ms"
+        QString opened;   // "flag|flag seen|panel 9" of the pick list
+        QString panel9;   // after (it starts as 之前)
+    };
+    const QStringList row = {"1", "S1", "", "", "old.docx", ""};
+    const QStringList s2 = {"1", "S2", "", "", "", ""};
+    const QStringList other = {"1", "基础资料", "", "", "", ""};
+    const QStringList cells = {"1", "one.docx", "3", "4", "", "", "x"};
+    const QStringList picture = {"1", "one.docx", "3", "4", "图片", "图片", "x"};
+    const QString kept = "之前";
+    const Case cases[] = {
+        {"first cell", "模板清单", 0, row, "S1", "", {}, "", "", ""},
+        {"no series",
+         "模板清单",
+         2,
+         row,
+         "-",
+         "",
+         {},
+         "系列无数据：在【系统设置→系统基础数据→系列】中添加|3000",
+         "",
+         kept},
+        {"series", "模板清单", 1, s2, "S1", "", {{1, "S1"}}, "", "", ""},
+        {"name of a series with products", "模板清单", 2, row, "S1", "", {}, "", "0|0|打开", ""},
+        {"drawing of another series", "模板清单", 3, row, "S2", "", {}, "请先选定系列|0", "", kept},
+        {"name of a series without products",
+         "模板清单",
+         2,
+         s2,
+         "S2",
+         "",
+         {},
+         "名称无数据：【记录管理→项目设置→档案目录】添加可调用|3000",
+         "",
+         kept},
+        {"drawing of a table name",
+         "模板清单",
+         3,
+         other,
+         "基础资料",
+         "",
+         {},
+         "图号无数据：【记录管理→检验项目→档案目录】添加可调用|3000",
+         "",
+         kept},
+        {"template", "模板清单", 4, row, "S1", home.file("Template/出厂报告.docx"), {{4, "出厂报告.docx"}}, "", "", ""},
+        {"no template", "模板清单", 4, row, "S1", "", {{4, ""}}, "没有选取报告模板|0", "", ""},
+        {"two templates",
+         "模板清单",
+         4,
+         row,
+         "S1",
+         home.file("Template/a.docx") + "\n" + home.file("Template/b.docx"),
+         {{4, ""}},
+         "只能选取一个模板|0",
+         "",
+         ""},
+        {"note", "模板清单", 5, row, "S1", "", {}, "此处备注需手工录入|1500", "", ""},
+        {"template cell", "模板设置", 1, cells, "S1", "", {}, "", "", ""},
+        {"row number", "模板设置", 2, cells, "S1", "", {}, "(3)行号需手工录入待输入数据所在“行号”|3000", "", kept},
+        {"type empties the cells after it",
+         "模板设置",
+         4,
+         picture,
+         "S1",
+         "",
+         {{4, ""}, {5, ""}, {6, ""}},
+         "",
+         "0|0|打开",
+         ""},
+        {"data field without type",
+         "模板设置",
+         5,
+         cells,
+         "S1",
+         "",
+         {},
+         "请录入\"(5)类型\"后再录入\"(6)数据字段\"数据|3000",
+         "",
+         kept},
+        {"data field", "模板设置", 5, picture, "S1", "", {}, "", "0|0|打开", ""},
+        {"data field without template",
+         "模板设置",
+         5,
+         {"1", "", "", "", "图片", "", ""},
+         "S1",
+         "",
+         {},
+         "无报告模板数据：在【检验报告设置→模板清单→报告模板】设置|3000",
+         "",
+         kept},
+        {"data field of an unlisted template",
+         "模板设置",
+         5,
+         {"1", "two.docx", "", "", "图片", "", ""},
+         "S1",
+         "",
+         {},
+         "two.docx【模板清单】没有查到对应系列|0",
+         "",
+         kept},
+        {"picture without picture type",
+         "模板设置",
+         6,
+         cells,
+         "S1",
+         "",
+         {{6, ""}},
+         "(6)数据字段定义为图片才可设置|1500",
+         "",
+         kept},
+        {"picture", "模板设置", 6, picture, "S1", pic("a.jpg"), {{6, "\\picture\\a.jpg"}}, "", "", ""},
+        {"picture elsewhere",
+         "模板设置",
+         6,
+         picture,
+         "S1",
+         outside.path() + "/d.jpg",
+         {{6, outside.path() + "/d.jpg"}},
+         "",
+         "",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.calls.clear();
+        recorder.files = {c.answer};
+        opened.clear();
+        shell.command_path = QStringLiteral("之前");
+        shell.sub_page = QString::fromUtf8(c.page);
+        selector_text = c.selector == "-" ? QString() : c.selector;
+        selector_count = c.selector == "-" ? 0 : 2;
+        const bool list = shell.sub_page == QStringLiteral("模板清单");
+        dblclick("报告设置", "新增", list ? kTemplateList : kCellMap, c.cell, c.start);
+        QStringList expected = c.start;
+        for (const auto& [i, v] : c.changes) expected[i] = v;
+        EXPECT_EQ(panel->texts, expected);
+        QStringList shown;
+        for (const auto& call : recorder.calls)
+            if (call.kind == "notice" || call.kind == "message")
+                shown << call.text + "|" + QString::number(call.timeout_ms);
+        EXPECT_EQ(shown, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(opened, c.opened.isEmpty() ? std::vector<QString>() : std::vector<QString>{c.opened});
+        EXPECT_EQ(shell.command_path, c.panel9);
+    }
+}
+
 }  // namespace
