@@ -148,6 +148,10 @@ void quick_entry_dblclick(MDImain& main, EntryPanelEvents& events,
         ListWindow* w = selector();
         return w ? w->series_count() : 0;
     };
+    ctx.picked_record_key = [&main] {
+        auto* w = main.window<Frm_size_input>();
+        return w ? w->picked_record_key() : QStringList();
+    };
     ctx.status_changed = [&main] { main.refresh_status_bar(); };
     quick_entry::Text1_DblClick(ctx, index);
 }

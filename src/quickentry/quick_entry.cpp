@@ -4,6 +4,7 @@
 #include "data/file_helpers.h"
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
+#include "data/record_tables.h"
 #include "data/value_lists.h"
 #include "inspection/captions.h"
 #include "platform/clock.h"
@@ -203,6 +204,135 @@ End colour(Context& ctx, int index)
     const std::optional<int> chosen = dialogs::current().choose_colour(0);
     set_panel9(ctx, QString());
     if (chosen) ctx.panel.set_background(index, *chosen);  // the text stays as it is
+    return End::Finish;
+}
+
+// ---- 数据记录 ---------------------------------------------------------------------
+
+QString open_drawing(const Context& ctx)
+{
+    return fun_ml::status_panel_value(ctx.shell.drawing_panel());
+}
+
+// The audit stamp of a record toggles the operator's name. Who entered the
+// record is read from the stored record, not from the cells on screen.
+End record_audit(Context& ctx, int index)
+{
+    const bool granted = fun_ml::right_check(ctx.shell);
+    if (!granted || ctx.shell.mode != EntryMode::Audit) {
+        notice(kNoRight, 1200);
+        return End::Quit;
+    }
+    const QStringList key = ctx.picked_record_key ? ctx.picked_record_key() : QStringList();
+    const db::RowSet stored =
+        key.size() < 2 ? db::RowSet() : record_table::stored_record(open_drawing(ctx), key.at(0), key.at(1));
+    fun_ml::AuditRecord record{stored.fieldNames(), {}};
+    for (int f = 2; f < stored.fieldCount() && !stored.isEmpty(); ++f) record.entry_cells << stored.text(f, 0);
+    if (!fun_ml::audit_right_check(ctx.shell, record)) {
+        notice(kNoRight, 1200);
+        return End::Quit;
+    }
+    ctx.panel.set_text(index, ctx.panel.text(index).isEmpty() ? ctx.shell.operator_name : QString());
+    return End::Finish;
+}
+
+// The conclusion: the picked text after the cells out of tolerance before it.
+End record_conclusion(Context& ctx, int index)
+{
+    ctx.panel.set_text(index, QString());
+    QStringList out;
+    for (int i = 0; i < index; ++i)
+        if (ctx.panel.background(i) != entry::kWhite)
+            out << ctx.panel.caption(i) + QLatin1Char('=') + ctx.panel.text(i);
+    const End end = value_list_check(ctx, QStringLiteral("结论"));
+    if (end == End::Quit) return end;
+    if (!out.isEmpty())
+        ctx.panel.set_text(index,
+                           out.join(QLatin1Char(',')) + QStringLiteral("，以上数据超差，") + ctx.panel.text(index));
+    return end;
+}
+
+// Whether the series' archive table has the column: a name that is no column
+// would be read as a text of its own.
+bool archive_column_holds(const QString& series, const QString& column)
+{
+    const db::RowSet list = fun_ml::series_list();
+    bool known = false;
+    for (int r = 0; r < list.recordCount() && !known; ++r) known = list.text(0, r) == series;
+    if (!known) return false;
+    const auto fields = accessfield::table_field_list(fun_ml::system_db_path(), series);
+    return fields && fields->names.contains(column);
+}
+
+// A header or footer field without rule of its own: its value list, else the
+// values of the archive column of that name for the open drawing.
+End record_values(Context& ctx, int index, const QString& field)
+{
+    const db::RowSet list = value_lists::series_name_list(field);
+    if (!list.failed() && !list.isEmpty()) return pick_list(ctx);
+    const db::RowSet values = archive_column_holds(ctx.shell.current_series, field)
+                                  ? accessfield::field_choice_rows(QStringLiteral("档案目录"), field, open_drawing(ctx),
+                                                                   ctx.shell.read_context())
+                                  : db::RowSet();
+    if (values.failed() || values.isEmpty()) {
+        notice(no_base_data_text(), 3000, QStringLiteral("快捷录入无基础数据"));
+        return End::Quit;
+    }
+    if (values.recordCount() == 1) {
+        ctx.panel.set_text(index, values.text(0, 0));
+        return End::Quit;
+    }
+    return pick_list(ctx, true);
+}
+
+End record_field(Context& ctx, int index, const QString& field)
+{
+    if (field == QStringLiteral("顾客名称")) {
+        if (accessfield::rows_exist(QString(), QStringLiteral("顾客名称"))) return pick_list(ctx);
+        notice(QStringLiteral("需在【系统设置→顾客名称】中添加记录后才能调用，也可手工录入"), 3000,
+               QStringLiteral("顾客名称添加提示"));
+        return End::Quit;
+    }
+    if (field == ctx.shell.drawing_number_caption) {
+        ctx.panel.set_text(index, open_drawing(ctx));
+        return End::Finish;
+    }
+    if (field == QStringLiteral("时间")) {
+        ctx.panel.set_text(index, wallclock::now().toString(QStringLiteral("hh:mm:ss")));
+        return End::Finish;
+    }
+    if (field == QStringLiteral("文件夹路径")) return folder_into_cell(ctx, index);
+    if (field == QStringLiteral("录入")) {
+        ctx.panel.set_text(index, ctx.shell.operator_name);
+        return End::Finish;
+    }
+    if (field == QStringLiteral("审核")) return record_audit(ctx, index);
+    if (field == QStringLiteral("结论")) return record_conclusion(ctx, index);
+    if (field.contains(QStringLiteral("日期"))) {
+        ctx.panel.set_text(index, wallclock::today().toString(QStringLiteral("yyyy-MM-dd")));
+        return End::Quit;
+    }
+    return record_values(ctx, index, field);
+}
+
+End record_window(Context& ctx, int index)
+{
+    const QString field = field_of(ctx, index);
+    // In mode 审核 only the 审核 cell reacts.
+    if (ctx.shell.mode == EntryMode::Audit && field != QStringLiteral("审核")) return End::Quit;
+    switch (entry::record_cell(ctx.shell.column_counts, index)) {
+        case entry::RecordCell::Header:
+        case entry::RecordCell::Footer:
+            return record_field(ctx, index, field);
+        case entry::RecordCell::Item:
+            if (!field.startsWith(QStringLiteral("▲"))) {
+                notice(QStringLiteral("数据录入区数字不支持快速录入"), 1800);
+                return End::Finish;
+            }
+            return value_list_check(ctx, QString(field).remove(QStringLiteral("▲")).remove(QStringLiteral("0(0,0")));
+        case entry::RecordCell::Outside:
+            break;
+    }
     return End::Finish;
 }
 
@@ -457,6 +587,7 @@ const std::vector<Branch>& branches()
         {QStringLiteral("顾客名称"), kAddModify, customer},
         {QStringLiteral("产品要求"), kAddModify, product_require},
         {QStringLiteral("颜色设置"), QString(), colour},
+        {QStringLiteral("数据记录"), kAddModifyAudit, record_window},
         {QStringLiteral("项目设置"), kAddModifyAudit, check_set},
         {QStringLiteral("表结构设置"), kAddModify, nothing},
         {QStringLiteral("报告设置"), kAddModify, report_set},

@@ -12,6 +12,7 @@
 #include "shell/shell_state.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -29,6 +30,9 @@ struct Context {
     // its text and its entry count.
     std::function<QString()> series_text;
     std::function<int()> series_count;
+    // The 序号 and 日期 texts of the record picked in the record window's list;
+    // empty when none is picked.
+    std::function<QStringList()> picked_record_key;
     // Redraws the status bar after panel 9 changed.
     std::function<void()> status_changed;
 };

@@ -3,6 +3,7 @@
 #include "entry/fake_panel.h"
 #include "platform/dialogs.h"
 #include "support/drawing_fixture.h"
+#include "support/operators.h"
 #include "support/program_folder.h"
 
 #include <QDir>
@@ -557,6 +558,157 @@ TEST_F(QuickEntryFiles, ReportSetBranches)
         EXPECT_EQ(shown, c.message.isEmpty() ? QStringList() : QStringList{c.message});
         EXPECT_EQ(opened, c.opened.isEmpty() ? std::vector<QString>() : std::vector<QString>{c.opened});
         EXPECT_EQ(shell.command_path, c.panel9);
+    }
+}
+
+// The record window over drawing R1 of series S1: its record 1 of today was
+// entered by 王五 of 质检.
+class QuickEntryRecord : public QuickEntry {
+protected:
+    void SetUp() override
+    {
+        QuickEntry::SetUp();
+        fixture::add_drawing(home, {"S1",
+                                    "环",
+                                    "R1",
+                                    3,
+                                    {{"录入"}, {"班次"}},
+                                    {{"结论"}, {"审核"}},
+                                    {{"直径", "Φ", "10", "0.1", "0.05", "-0.05", "-0.1"}}});
+        exec_sql(
+            home.size_db(),
+            QStringLiteral("INSERT INTO R1 VALUES (1, '%1', '王五', '白', '10.3', '', '')").arg(fixture::today_text()));
+        exec_sql(home.system_db(), QStringLiteral(R"(
+            INSERT INTO 记录基础资料 VALUES (1, '结论', '合格', ''), (1, '班次', '白', '');
+            INSERT INTO S1 VALUES (4, 'S1', '轴', 'A1', '', '', '二号', NULL), (5, 'S1', '轴', 'A1', '', '', '一号', NULL);
+        )"));
+        test_operators::add(home, "王五", "质检", "pw");
+        test_operators::add(home, "赵六", "二车间", "pw");
+        shell.drawing_caption_shown = QStringLiteral("零件号");
+        shell.drawing_number = QStringLiteral("A1");
+        shell.current_series = QStringLiteral("S1");
+        shell.operator_name = QStringLiteral("张三");
+        shell.operator_department = QStringLiteral("质检");
+        shell.authority = QString(200, QLatin1Char('1'));
+        shell.role = QStringLiteral("系统管理员");
+        shell.column_counts = {7, 2, 2};
+    }
+};
+
+// Header fields, items and footer fields: 7 header, 2 item and 2 footer cells.
+const QStringList kRecordCells = {
+    "零件号", "时间", "检验日期", "录入", "名称", "备注", "材料", "直径10(+0.1,-0.1)", "▲外观0(0,0)", "结论", "审核"};
+
+TEST_F(QuickEntryRecord, RecordBranches)
+{
+    using Changes = std::vector<std::pair<int, QString>>;
+    struct Case {
+        const char* name;
+        const char* mode;
+        int cell;
+        Changes changes;
+        QString message;  // the one notice: "text|caption|ms"
+        QString opened;   // "flag|flag seen|panel 9" of the pick list
+        QString panel9;   // after (it starts as 之前)
+    };
+    const QString no_list = kNoBaseData + "|快捷录入无基础数据|3000";
+    const Case cases[] = {
+        {"drawing number", "新增", 0, {{0, "A1"}}, "", "", ""},
+        {"time", "新增", 1, {{1, "09:30:00"}}, "", "", ""},
+        {"a field holding 日期 quits", "新增", 2, {{2, "2026-12-15"}}, "", "", "之前"},
+        {"entered by overwrites", "修改", 3, {{3, "张三"}}, "", "", ""},
+        {"one archive value", "新增", 4, {{4, "轴"}}, "", "", "之前"},
+        {"several archive values", "新增", 5, {}, "", "1|1|打开", ""},
+        {"no archive column", "新增", 6, {}, no_list, "", "之前"},
+        {"measured item", "新增", 7, {}, "数据录入区数字不支持快速录入||1800", "", ""},
+        {"text item", "新增", 8, {}, "", "0|0|打开", ""},
+        {"audit in mode 新增", "新增", 10, {}, "你没有操作权限||1200", "", "之前"},
+        {"mode 审核: other cells keep still", "审核", 3, {}, "", "", "之前"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.calls.clear();
+        opened.clear();
+        shell.command_path = QStringLiteral("之前");
+        shell.mode = QString::fromUtf8(c.mode) == QStringLiteral("审核") ? EntryMode::Audit : EntryMode::Add;
+        const QStringList start = {"", "", "", "李四", "", "x", "", "10.3", "良", "", ""};
+        dblclick("数据记录", c.mode, kRecordCells, c.cell, start);
+        QStringList expected = start;
+        for (const auto& [i, v] : c.changes) expected[i] = v;
+        EXPECT_EQ(panel->texts, expected);
+        EXPECT_EQ(notices(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(opened, c.opened.isEmpty() ? std::vector<QString>() : std::vector<QString>{c.opened});
+        EXPECT_EQ(shell.command_path, c.panel9);
+    }
+}
+
+// The conclusion lists the coloured cells before it; one after it is left out.
+TEST_F(QuickEntryRecord, ConclusionFromColouredCells)
+{
+    shell.window_name = QStringLiteral("数据记录");
+    shell.current_operation = QStringLiteral("新增");
+    for (bool coloured : {true, false}) {
+        SCOPED_TRACE(coloured);
+        panel = std::make_unique<FakePanel>(shell, kRecordCells);
+        panel->texts = {"A1", "", "", "", "", "", "", "10.3", "划伤", "旧", ""};
+        if (coloured) {
+            panel->colours[7] = fixture::kAboveUpper;
+            panel->colours[8] = fixture::kAboveUpper;
+        }
+        panel->colours[10] = fixture::kAboveUpper;
+        quick_entry::Context ctx(shell, *panel);
+        ctx.open_pick_list = [this](bool) { panel->texts[9] = QStringLiteral("返工"); };
+        quick_entry::Text1_DblClick(ctx, 9);
+        EXPECT_EQ(panel->texts.at(9),
+                  coloured ? QStringLiteral("(8)直径10(+0.1,-0.1)=10.3,(9)▲外观0(0,0)=划伤，以上数据超差，返工")
+                           : QStringLiteral("返工"));
+    }
+    // Without a value list 结论 the cell ends empty.
+    exec_sql(home.system_db(), QStringLiteral("DELETE FROM 记录基础资料 WHERE 系列 = '结论'"));
+    quick_entry::Context ctx(shell, *panel);
+    quick_entry::Text1_DblClick(ctx, 9);
+    EXPECT_EQ(panel->texts.at(9), QString());
+    EXPECT_EQ(notices().last(), kNoBaseData + "|快捷录入无基础数据|3000");
+}
+
+// The audit stamp toggles in mode 审核; a 部门管理员 may audit only what an
+// operator of his department entered, as the stored record tells it, even
+// when the 录入 cell on screen was stamped anew.
+TEST_F(QuickEntryRecord, AuditStampByTheStoredEnteredBy)
+{
+    const QStringList cells = {"录入", "班次", "直径10(+0.1,-0.1)", "结论", "审核"};
+    shell.column_counts = {2, 1, 2};
+    shell.drawing_number = QStringLiteral("R1");
+    shell.role = QStringLiteral("部门管理员");
+    struct Case {
+        const char* department;
+        QString key;  // 序号|日期 of the picked record
+        QString before, after;
+        bool refused;
+    };
+    const QString today = "1|" + fixture::today_text();
+    const Case cases[] = {
+        {"质检", today, "", "张三", false},
+        {"质检", today, "张三", "", false},
+        {"二车间", today, "", "", true},
+        {"质检", "9|" + fixture::today_text(), "", "", true},  // no such record: nobody entered it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.department);
+        recorder.calls.clear();
+        shell.operator_department = QString::fromUtf8(c.department);
+        shell.window_name = QStringLiteral("数据记录");
+        shell.current_operation = QStringLiteral("审核");
+        shell.mode = EntryMode::Audit;
+        shell.command_path.clear();
+        panel = std::make_unique<FakePanel>(shell, cells);
+        // The 录入 cell names the auditor himself, as a stamp on screen would.
+        panel->texts = {"张三", "白", "10.3", "", c.before};
+        quick_entry::Context ctx(shell, *panel);
+        ctx.picked_record_key = [&c] { return c.key.split('|'); };
+        quick_entry::Text1_DblClick(ctx, 4);
+        EXPECT_EQ(panel->texts.at(4), c.after);
+        EXPECT_EQ(notices().contains("你没有操作权限||1200"), c.refused);
     }
 }
 
