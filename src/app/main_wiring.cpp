@@ -12,6 +12,7 @@
 #include "lists/forms/frm_system_product_require.h"
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/forms/mdimain.h"
+#include "quickentry/quick_entry.h"
 #include "records/forms/frm_size_input.h"
 #include "records/forms/frm_size_xuncheck_set.h"
 #include "recordsetup/blank_cells.h"
@@ -125,6 +126,36 @@ void add_customer_hooks(MDImain& main, entry::LeaveHooks& hooks)
     };
 }
 
+// A double-click on an entry cell runs quick entry.
+void quick_entry_dblclick(MDImain& main, EntryPanelEvents& events,
+                          const std::function<void(bool archive_flag)>& open_pick_list, int index)
+{
+    quick_entry::Context ctx(main.shell(), events.panel());
+    ctx.open_pick_list = open_pick_list;
+    // The series selector of the window the cells belong to.
+    const auto selector = [&main]() -> ListWindow* {
+        const QString& name = main.shell().window_name;
+        if (name == QStringLiteral("产品要求")) return main.window<Frm_system_product_require>();
+        if (name == QStringLiteral("项目设置")) return main.window<Frm_size_check_set>();
+        if (name == QStringLiteral("报告设置")) return main.window<Frm_size_wordreport>();
+        return nullptr;
+    };
+    ctx.series_text = [selector] {
+        ListWindow* w = selector();
+        return w ? w->current_series() : QString();
+    };
+    ctx.series_count = [selector] {
+        ListWindow* w = selector();
+        return w ? w->series_count() : 0;
+    };
+    ctx.picked_record_key = [&main] {
+        auto* w = main.window<Frm_size_input>();
+        return w ? w->picked_record_key() : QStringList();
+    };
+    ctx.status_changed = [&main] { main.refresh_status_bar(); };
+    quick_entry::Text1_DblClick(ctx, index);
+}
+
 }  // namespace
 
 EntryPanelEvents* wire_main_window(MDImain& main)
@@ -144,6 +175,9 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     hooks.value_list = [](const QString& name) { return value_lists::series_name_list(name); };
     add_customer_hooks(main, hooks);
     events->set_hooks(std::move(hooks));
+    std::function<void(bool archive_flag)> open_pick_list;
+    events->set_double_click(
+        [&main, events, open_pick_list](int index) { quick_entry_dblclick(main, *events, open_pick_list, index); });
 
     main.register_window(QStringLiteral("Frm_product_name"), [](ShellApi& m) -> QWidget* {
         auto* picker = new Frm_product_name(m);

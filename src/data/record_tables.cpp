@@ -111,4 +111,17 @@ std::optional<int> add_missing_day_indexes(const QString& size_db_path)
     return added;
 }
 
+db::RowSet stored_record(const QString& drawing, const QString& serial, const QString& date)
+{
+    if (drawing.isEmpty()) return db::RowSet();
+    bool ok = false;
+    const qint64 number = serial.trimmed().toLongLong(&ok);
+    if (!ok) return db::RowSet();
+    db::Connection c = fun_ml::connect(fun_ml::size_db_path());
+    if (!c.isOpen()) return db::RowSet::failure(c.error());
+    return c.query(QStringLiteral("SELECT * FROM ") + db::quote_ident(drawing) +
+                       QStringLiteral(" WHERE \"序号\" = ? AND \"日期\" = ?"),
+                   {number, date});
+}
+
 }  // namespace record_table

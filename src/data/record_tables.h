@@ -36,4 +36,9 @@ bool create(db::Connection& c, const QString& drawing, const std::vector<db::Col
 // tables that got it, or nullopt when the file could not be read or changed.
 std::optional<int> add_missing_day_indexes(const QString& size_db_path);
 
+// The stored record of the drawing with the 序号 and 日期 texts of a record
+// list line, every column of its row; empty when the drawing or the number is
+// missing or no row has that key, failed() when the table cannot be read.
+db::RowSet stored_record(const QString& drawing, const QString& serial, const QString& date);
+
 }  // namespace record_table

@@ -1,5 +1,7 @@
 #include "records/size_input.h"
 
+#include "data/record_tables.h"
+
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
@@ -248,15 +250,7 @@ void clear_cells(entry::Panel& panel, const ShellState& shell)
 
 std::optional<QStringList> picked_record(const QString& drawing, const QString& serial, const QString& date)
 {
-    if (drawing.isEmpty()) return std::nullopt;
-    bool ok = false;
-    const qint64 number = serial.trimmed().toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    db::Connection c = fun_ml::connect(fun_ml::size_db_path());
-    if (!c.isOpen()) return std::nullopt;
-    const db::RowSet rows = c.query(QStringLiteral("SELECT * FROM ") + db::quote_ident(drawing) +
-                                        QStringLiteral(" WHERE \"序号\" = ? AND \"日期\" = ?"),
-                                    {number, date});
+    const db::RowSet rows = record_table::stored_record(drawing, serial, date);
     if (rows.isEmpty()) return std::nullopt;
     QStringList values;
     for (int f = 2; f < rows.fieldCount(); ++f) values << rows.text(f, 0);

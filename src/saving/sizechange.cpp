@@ -3,6 +3,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
+#include "data/record_tables.h"
 #include "data/saver_kit.h"
 #include "inspection/numbers.h"
 #include "mainwindow/layout_engine.h"
@@ -179,7 +180,12 @@ SaveOutcome sizecheck(SaveContext& ctx)
         }
     if (p < 0) return SaveOutcome::refused();  // a drawing without audit column has nothing to audit
 
-    if (!fun_ml::audit_right_check(ctx.shell, fun_ml::AuditRecord{fields->names, ctx.cells.texts})) {
+    // Who may audit is read from the stored record: who entered it, not what the cells show.
+    const db::RowSet stored =
+        record_table::stored_record(drawing, QString::number(picked->number), day_text(picked->day));
+    QStringList stored_cells;
+    for (int f = 2; f < stored.fieldCount() && !stored.isEmpty(); ++f) stored_cells << stored.text(f, 0);
+    if (!fun_ml::audit_right_check(ctx.shell, fun_ml::AuditRecord{stored.fieldNames(), stored_cells})) {
         dialogs::notice(QStringLiteral("你没有操作权限"), dialogs::None, 1200);
         return SaveOutcome::refused();
     }

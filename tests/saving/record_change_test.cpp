@@ -163,4 +163,23 @@ TEST_F(RecordChange, AuditNeedsTheAuditRight)
     }
 }
 
+// Who entered the record is read from the stored record: a 录入 cell stamped
+// anew on screen with a colleague's name grants nothing.
+TEST_F(RecordChange, AuditGoesByTheStoredEnteredBy)
+{
+    save_and_pick();  // entered by Admin of 系统管理
+    exec_sql(home.system_db(), QStringLiteral("INSERT INTO MSysCaoZuo (UserName, Department, PartName, IsUser) VALUES "
+                                              "('赵工', '质检', '部门管理员', 1), ('孙工', '质检', '普通用户', 1)"));
+    shell.role = QStringLiteral("部门管理员");
+    shell.operator_department = QStringLiteral("质检");
+    shell.operator_name = QStringLiteral("赵工");
+    saving::EntryCells cells =
+        piece(QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("/"), QStringLiteral("x"));
+    cells.texts[1] = QStringLiteral("孙工");
+    mode(EntryMode::Audit, QStringLiteral("审核"));
+    saving::SaveContext ctx{shell, cells, view};
+    EXPECT_FALSE(saving::sizecheck(ctx).saved());
+    EXPECT_EQ(stored(7), QString());
+}
+
 }  // namespace

@@ -143,6 +143,11 @@ void EntryPanelEvents::set_hooks(entry::LeaveHooks hooks)
     hooks_ = std::move(hooks);
 }
 
+void EntryPanelEvents::set_double_click(std::function<void(int index)> handler)
+{
+    double_click_ = std::move(handler);
+}
+
 entry::Panel& EntryPanelEvents::panel()
 {
     return *panel_;
@@ -307,6 +312,10 @@ bool EntryPanelEvents::eventFilter(QObject* watched, QEvent* event)
             if (entered_ != c) return true;
             entered_ = nullptr;
             text1_lost_focus(index);
+            return true;
+        case QEvent::MouseButtonDblClick:
+            static_cast<QObject*>(c)->event(event);  // the cell takes the click first
+            if (double_click_) double_click_(index);
             return true;
         default:
             return false;

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -44,6 +45,8 @@ public:
     void set_save_button(QAbstractButton* button);
     // Value lists and the 顾客名称 window's series selector and list.
     void set_hooks(entry::LeaveHooks hooks);
+    // A double-click on a cell, with the cell's index; kept across attach().
+    void set_double_click(std::function<void(int index)> handler);
 
     // The cell the overlay serves (0 until a cell that can take it is entered).
     int overlay_cell() const { return overlay_cell_; }
@@ -87,6 +90,7 @@ private:
     QPointer<QObject> entered_;  // the cell whose GotFocus ran last
     QList<QMetaObject::Connection> connections_;
     entry::LeaveHooks hooks_;
+    std::function<void(int)> double_click_;
     std::unique_ptr<CellPanel> panel_;
     int overlay_cell_ = 0;
     bool resending_ = false;

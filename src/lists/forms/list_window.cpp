@@ -274,6 +274,11 @@ QString ListWindow::current_series() const
     return combo_->currentText();
 }
 
+int ListWindow::series_count() const
+{
+    return combo_->count();
+}
+
 int ListWindow::selected_mode() const
 {
     for (std::size_t i = 0; i < options_.size(); ++i)

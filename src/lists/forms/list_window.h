@@ -86,6 +86,8 @@ public:
 
     // The text of the category selector (the series of the windows that choose one).
     Q_INVOKABLE QString current_series() const;
+    // The number of entries of the category selector.
+    int series_count() const;
 
     // The chosen mode: the index of the checked mode button, -1 for none.
     int selected_mode() const;

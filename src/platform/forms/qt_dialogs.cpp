@@ -105,6 +105,8 @@ QString QtProvider::choose_folder(const QString& title, const QString& folder)
 
 std::optional<int> QtProvider::choose_colour(int initial)
 {
+    // The custom colours start black on every call: none defined in the dialog is kept.
+    for (int i = 0; i < QColorDialog::customCount(); ++i) QColorDialog::setCustomColor(i, QColor(Qt::black));
     const QColor c = QColorDialog::getColor(colour_numbers::colour_of_number(initial));
     if (!c.isValid()) return std::nullopt;
     return colour_numbers::number_of_colour(c);

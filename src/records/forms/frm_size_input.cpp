@@ -368,6 +368,13 @@ void Frm_size_input::add_record_row(const saving::ListRow& row)
     records_->append_line(row);
 }
 
+QStringList Frm_size_input::picked_record_key() const
+{
+    const int r = last_selected_record();
+    if (r < 0) return {};
+    return {records_->text(r, 0), records_->text(r, 1)};
+}
+
 int Frm_size_input::last_selected_record() const
 {
     int last = -1;

@@ -91,6 +91,8 @@ public:
     // Selects mode option i (0 新增 … 4 审核); the mode switch runs for it.
     void select_mode(int index);
     int selected_mode() const;
+    // The 序号 and 日期 of the last record picked in the list; empty for none.
+    QStringList picked_record_key() const;
     void Option1_Click(int index);
     // Whether the mode 审核 can be chosen for the open drawing.
     void offer_audit(bool offered);
