@@ -12,6 +12,7 @@
 #include "lists/forms/frm_system_product_require.h"
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/forms/mdimain.h"
+#include "quickentry/forms/frm_system_input.h"
 #include "quickentry/quick_entry.h"
 #include "records/forms/frm_size_input.h"
 #include "records/forms/frm_size_xuncheck_set.h"
@@ -175,7 +176,12 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     hooks.value_list = [](const QString& name) { return value_lists::series_name_list(name); };
     add_customer_hooks(main, hooks);
     events->set_hooks(std::move(hooks));
-    std::function<void(bool archive_flag)> open_pick_list;
+    // The pick list of quick entry, over the entry cells of the main window.
+    std::function<void(bool archive_flag)> open_pick_list = [&main, events](bool archive_flag) {
+        Frm_system_input pick(main.shell(), events->panel(), main.Cmd_input(), &main);
+        pick.load(archive_flag);
+        pick.exec();
+    };
     events->set_double_click(
         [&main, events, open_pick_list](int index) { quick_entry_dblclick(main, *events, open_pick_list, index); });
 

@@ -24,6 +24,8 @@ class QLineEdit;
 class QTreeWidget;
 
 class Frm_system_input : public QDialog {
+    Q_OBJECT
+
 public:
     Frm_system_input(ShellState& shell, entry::Panel& panel, QAbstractButton* save_button, QWidget* parent = nullptr);
 

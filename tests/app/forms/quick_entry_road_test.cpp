@@ -1,10 +1,14 @@
 // Quick entry in the real main window: a double-click on an entry cell.
+#include "inspection/captions.h"
 #include "lists/forms/frm_system_colour.h"
+#include "lists/forms/frm_system_product_require.h"
+#include "quickentry/forms/frm_system_input.h"
 #include "support/drawing_fixture.h"
 #include "support/list_window_fixture.h"
 #include "support/modal.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -79,6 +83,50 @@ TEST_F(QuickEntryRecordRoad, StampsAndRefusals)
     ASSERT_NE(rec.last(), nullptr);
     EXPECT_EQ(rec.last()->text, QStringLiteral("数据录入区数字不支持快速录入"));
     EXPECT_EQ(rec.last()->timeout_ms, 1800);
+}
+
+
+// In 产品要求 a double-click on 要求 opens the pick list of the value list 要求
+// beside the cell; a double-click on a value writes it into the cell and
+// closes the list, the typing staying in the cell.
+class QuickEntryPickRoad : public ListWindowTest {
+protected:
+    QString seed() const override
+    {
+        return QStringLiteral(R"(
+            INSERT INTO 基础资料 VALUES (1, '系列', 'S1', '');
+            INSERT INTO 基础资料 VALUES (1, '要求', '镀锌', '常用'), (2, '要求', '发黑', NULL);
+        )");
+    }
+};
+
+TEST_F(QuickEntryPickRoad, APickedValueFillsTheCell)
+{
+    ASSERT_TRUE(open<Frm_system_product_require>("system_set_2"));
+    int i = -1;
+    for (int k = 0; k < main->shell().entry_cell_count; ++k)
+        if (entry::field_of_caption(main->Label1(k)->text()) == QStringLiteral("要求")) i = k;
+    ASSERT_GE(i, 0);
+    main->Text1(i)->setFocus();
+    QStringList shown;
+    QString title;
+    const bool opened = with_modal<Frm_system_input>(
+        [&] { QTest::mouseDClick(main->Text1(i), Qt::LeftButton); },
+        [&](Frm_system_input& pick) {
+            title = pick.windowTitle();
+            QTreeWidget* list = pick.ListView1();
+            for (int r = 0; r < list->topLevelItemCount(); ++r) shown << list->topLevelItem(r)->text(1);
+            EXPECT_EQ(main->shell().command_path, QStringLiteral("打开"));
+            const QPoint at = list->visualItemRect(list->topLevelItem(1)).center();
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        });
+    ASSERT_TRUE(opened) << rec.texts().join('|').toStdString();
+    QApplication::processEvents();
+    EXPECT_EQ(title, QStringLiteral("要求录入"));
+    EXPECT_EQ(shown, (QStringList{"镀锌", "发黑"}));
+    EXPECT_EQ(main->Text1(i)->text(), QStringLiteral("发黑"));
+    EXPECT_EQ(main->shell().command_path, QString());
+    EXPECT_EQ(main->focusWidget(), main->Text1(i));  // 产品要求 keeps the typing in the cell
 }
 
 }  // namespace
