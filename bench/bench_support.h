@@ -111,6 +111,12 @@ inline sqlite3_stmt* prepare(sqlite3* db, const QString& sql)
     return st;
 }
 
+// Column f of the current row of a prepared read.
+inline QString text_of(sqlite3_stmt* st, int f)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, f)), sqlite3_column_bytes(st, f));
+}
+
 inline void bind_text(sqlite3_stmt* st, int i, const QString& text)
 {
     const QByteArray u = text.toUtf8();

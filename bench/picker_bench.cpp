@@ -17,7 +17,7 @@
 #include "data/db_files.h"
 #include "mainwindow/forms/mdimain.h"
 #include "platform/db.h"
-#include "saving/table_structure_savers.h"
+#include "series_support.h"
 #include "shipgen.h"
 
 #include <QApplication>
@@ -34,41 +34,6 @@
 namespace {
 
 using namespace bench;
-
-// A series with the default archive columns, its stored widths, and its
-// drawings, each laid out (one 检验数量 row).
-void make_series(int position, const QString& series, int drawings)
-{
-    {
-        db::Connection c = fun_ml::connect(fun_ml::system_db_path());
-        exec_or_die(c, QStringLiteral("INSERT INTO 基础资料 VALUES (?, '系列', ?, '')"), {position, series});
-    }
-    if (!saving::reset_tablewidth(series)) {
-        std::fprintf(stderr, "the archive table was not made\n");
-        std::exit(1);
-    }
-    db::Connection c = fun_ml::connect(fun_ml::system_db_path());
-    db::Transaction t(c);
-    const int widths[] = {10, 10, 2400, 3000, 10, 10, 10};
-    for (int i = 0; i < 7; ++i)
-        exec_or_die(c, QStringLiteral("INSERT INTO 字段宽度 VALUES (?, '项目设置', ?, 'c', ?)"),
-                    {i + 1, series, QString::number(widths[i])});
-    for (int r = 1; r <= drawings; ++r) {
-        const QString drawing = series + QStringLiteral("-%1").arg(r, 5, 10, QLatin1Char('0'));
-        exec_or_die(c, QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, '', '', '')").arg(db::quote_ident(series)),
-                    {r, series, QStringLiteral("零件%1").arg(r), drawing});
-        exec_or_die(c,
-                    QStringLiteral("INSERT INTO 检验数量 (系列, 图号, 检验数量, 不显示日期, 合并显示, 顾客名称, 备用) "
-                                   "VALUES (?, ?, 10, 0, 0, 0, 0)"),
-                    {series, drawing});
-    }
-    t.commit();
-}
-
-QString text_of(sqlite3_stmt* st, int f)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, f)), sqlite3_column_bytes(st, f));
-}
 
 // The product rows of a prepared read, trimmed, into a list: column 0 left, the others centred.
 void bare_products(sqlite3_stmt* st, QTreeWidget& list)
