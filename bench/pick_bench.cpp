@@ -3,6 +3,11 @@
 // beside the same rows read bare with a prepared statement ("contains" on the
 // name column, bound) and put into a list as one batch of items.
 //
+// The pick list beats this bare: it narrows the rows it read when it opened
+// and reads nothing per keystroke. A bare that did the same would be the pick
+// list's own filter; the bare stays the read a keystroke would otherwise cost,
+// so the line shows what holding the rows saves.
+//
 //   pick_bench [runs]
 #include "bench_support.h"
 #include "entry/fake_panel.h"
