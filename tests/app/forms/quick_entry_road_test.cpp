@@ -384,6 +384,14 @@ TEST_F(QuickEntryStampRoad, AuditTogglesForTheOwnDepartmentOnly)
 {
     Frm_size_input* w = main->window<Frm_size_input>();
     ASSERT_NE(w, nullptr);
+    // In 新增 the audit cell refuses whoever asks.
+    rec.clear();
+    QTest::mouseDClick(main->Text1(kAudit), Qt::LeftButton);
+    ASSERT_NE(rec.last(), nullptr);
+    EXPECT_EQ(rec.last()->text, QStringLiteral("你没有操作权限"));
+    EXPECT_EQ(rec.last()->timeout_ms, 1200);
+    EXPECT_EQ(cell(kAudit), QString());
+
     w->Option1(4)->click();
     QApplication::processEvents();
     ASSERT_EQ(main->shell().mode, EntryMode::Audit) << rec.texts().join('|').toStdString();
