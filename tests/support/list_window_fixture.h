@@ -27,12 +27,14 @@ class ListWindowTest : public testing::Test {
 protected:
     // Rows the test's program folder holds before the main window opens.
     virtual QString seed() const { return QString(); }
+    // The session the main window opens with.
+    virtual LoginResult login() const { return administrator_login(); }
 
     void SetUp() override
     {
         ensure_gui_app();
         if (!seed().isEmpty()) exec_sql(home.system_db(), seed());
-        main = std::make_unique<MDImain>(administrator_login());
+        main = std::make_unique<MDImain>(login());
         main->set_agreement([] { return true; });
         events = main_wiring::wire_main_window(*main);
         main->resize(1400, 900);
