@@ -11,8 +11,8 @@
 #include "lists/forms/frm_system_base_set.h"
 #include "mainwindow/forms/mdimain.h"
 #include "platform/db.h"
+#include "program_folder_support.h"
 #include "saving/table_structure_savers.h"
-#include "shipgen.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -141,16 +141,11 @@ void make_archive(db::Connection& c, int position, const QString& series, int dr
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::default_to_offscreen();
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 30;
+    const int runs = bench::runs_asked(argc, argv, 5, 30);
     QTemporaryDir dir;
-    const shipgen::Result made = shipgen::create_databases(dir.path());
-    if (!made.ok) {
-        std::fprintf(stderr, "databases: %s\n", qPrintable(made.error));
-        return 1;
-    }
-    qputenv("QUENVOR_HOME", dir.path().toLocal8Bit());
+    bench::use_fresh_program_folder(dir);
     const QString sys = fun_ml::system_db_path();
     {
         db::Connection c = fun_ml::connect(sys);

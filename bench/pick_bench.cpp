@@ -11,9 +11,9 @@
 //   pick_bench [runs]
 #include "bench_support.h"
 #include "entry/fake_panel.h"
+#include "program_folder_support.h"
 #include "quickentry/forms/frm_system_input.h"
 #include "series_support.h"
-#include "shipgen.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -42,16 +42,11 @@ void bare_rows(sqlite3_stmt* st, QTreeWidget& list)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::default_to_offscreen();
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 30;
+    const int runs = bench::runs_asked(argc, argv, 5, 30);
     QTemporaryDir dir;
-    const shipgen::Result made = shipgen::create_databases(dir.path());
-    if (!made.ok) {
-        std::fprintf(stderr, "databases: %s\n", qPrintable(made.error));
-        return 1;
-    }
-    qputenv("QUENVOR_HOME", dir.path().toLocal8Bit());
+    bench::use_fresh_program_folder(dir);
     const int drawings = 5000;
     const QString series = QStringLiteral("P5000");
     make_series(1, series, drawings);

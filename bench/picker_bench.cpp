@@ -17,8 +17,8 @@
 #include "data/db_files.h"
 #include "mainwindow/forms/mdimain.h"
 #include "platform/db.h"
+#include "program_folder_support.h"
 #include "series_support.h"
-#include "shipgen.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -129,16 +129,11 @@ struct BareReads {
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::default_to_offscreen();
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 30;
+    const int runs = bench::runs_asked(argc, argv, 5, 30);
     QTemporaryDir dir;
-    const shipgen::Result made = shipgen::create_databases(dir.path());
-    if (!made.ok) {
-        std::fprintf(stderr, "databases: %s\n", qPrintable(made.error));
-        return 1;
-    }
-    qputenv("QUENVOR_HOME", dir.path().toLocal8Bit());
+    bench::use_fresh_program_folder(dir);
     const int sizes[] = {200, 5000};
     for (int k = 0; k < 2; ++k) make_series(k + 1, QStringLiteral("P%1").arg(sizes[k]), sizes[k]);
 
