@@ -12,6 +12,7 @@
 #include "data/record_tables.h"
 #include "platform/clock.h"
 #include "platform/db.h"
+#include "program_folder_support.h"
 #include "records/size_input.h"
 #include "saving/record_saver.h"
 #include "shell/save_context.h"
@@ -331,16 +332,11 @@ void list_fill_cases(int runs, const QString& size)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::default_to_offscreen();
     QApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(5, atoi(argv[1])) : 200;
+    const int runs = bench::runs_asked(argc, argv, 5, 200);
     QTemporaryDir dir;
-    shipgen::Result made = shipgen::create_databases(dir.path());
-    if (!made.ok) {
-        std::fprintf(stderr, "databases: %s\n", qPrintable(made.error));
-        return 1;
-    }
-    qputenv("QUENVOR_HOME", dir.path().toLocal8Bit());
+    bench::use_fresh_program_folder(dir);
     wallclock::set_now(QDateTime(kSaveDay, QTime(9, 30)));
     const QString sys = fun_ml::system_db_path(), size = fun_ml::size_db_path();
     {
@@ -355,7 +351,8 @@ int main(int argc, char** argv)
         }
         for (int rows : {10000, 50000}) {
             make_drawing_rows(s, QStringLiteral("F%1").arg(rows));
-            bench::make_record_table(z, QStringLiteral("F%1").arg(rows), rows, rows, QDate(1900, 1, 1), kItems, item_value);
+            bench::make_record_table(z, QStringLiteral("F%1").arg(rows), rows, rows, QDate(1900, 1, 1), kItems,
+                                     item_value);
         }
     }
 

@@ -10,6 +10,7 @@
 //
 //   delete_bench [runs]
 #include "bench_support.h"
+#include "program_folder_support.h"
 
 #include "data/db_files.h"
 #include "data/record_tables.h"
@@ -154,14 +155,9 @@ struct Bare {
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
+    const int runs = bench::runs_asked(argc, argv, 3, 15);
     QTemporaryDir dir;
-    shipgen::Result made = shipgen::create_databases(dir.path());
-    if (!made.ok) {
-        std::fprintf(stderr, "databases: %s\n", qPrintable(made.error));
-        return 1;
-    }
-    qputenv("QUENVOR_HOME", dir.path().toLocal8Bit());
+    bench::use_fresh_program_folder(dir);
     wallclock::set_now(QDateTime(kToday, QTime(9, 30)));
     db::Connection size = fun_ml::connect(fun_ml::size_db_path());
     db::Connection sys = fun_ml::connect(fun_ml::system_db_path());

@@ -5,8 +5,8 @@
 //   record_bench [runs]
 //   record_bench --open [runs]     the same (kept for scripts that name it)
 //   RECORD_BENCH_KEEP=1 keeps the program folder of the run (for a profiler on one child)
+#include "program_folder_support.h"
 #include "record_open.h"
-#include "shipgen.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -25,12 +25,7 @@ int main(int argc, char** argv)
     const int runs = argc > runs_arg ? std::max(3, atoi(argv[runs_arg])) : 3;
     QTemporaryDir dir;
     dir.setAutoRemove(!qEnvironmentVariableIsSet("RECORD_BENCH_KEEP"));
-    const shipgen::Result made = shipgen::create_databases(dir.path());
-    if (!made.ok) {
-        std::fprintf(stderr, "databases: %s\n", qPrintable(made.error));
-        return 1;
-    }
-    qputenv("QUENVOR_HOME", dir.path().toLocal8Bit());
+    bench::use_fresh_program_folder(dir);
     record_open::run(QCoreApplication::applicationFilePath(), std::clamp(runs, 3, 5));
     return 0;
 }
