@@ -77,6 +77,58 @@ QString cleaned_record_field(QString field)
 
 }  // namespace
 
+namespace {
+
+// The drawing-number field: the drawing-number caption, unless that is 名称.
+bool drawing_number_field(const ShellState& shell, const QString& field)
+{
+    return field != QStringLiteral("名称") && !field.isEmpty() && field == shell.drawing_number_caption;
+}
+
+bool template_list(const ShellState& shell)
+{
+    return shell.window_name == QStringLiteral("报告设置") && shell.sub_page == QStringLiteral("模板清单");
+}
+
+}  // namespace
+
+QStringList column_captions(const ShellState& shell, const QString& field)
+{
+    const QString& window = shell.window_name;
+    QString second = QStringLiteral("名称"), third = QStringLiteral("备注");
+    if (window == QStringLiteral("产品要求")) {
+        if (field == QStringLiteral("名称") || field == shell.drawing_number_caption)
+            third = shell.drawing_number_caption;
+    } else if (window == QStringLiteral("分发邮件")) {
+        if (field == QStringLiteral("收件人") || field == QStringLiteral("抄送")) {
+            second = QStringLiteral("收件人");
+            third = QStringLiteral("邮箱");
+        } else if (field == QStringLiteral("接收数据")) {
+            second = QStringLiteral("系列");
+        }
+    }
+    return {QStringLiteral("序号"), second, third};
+}
+
+bool filters_drawing_numbers(const ShellState& shell, const QString& field, bool archive_flag)
+{
+    const bool products = template_list(shell) || (shell.window_name == QStringLiteral("产品要求") && archive_flag);
+    return products && drawing_number_field(shell, field);
+}
+
+bool full_width_filter(const ShellState& shell, const QString& field)
+{
+    return template_list(shell) && drawing_number_field(shell, field);
+}
+
+Rows narrowed(const Rows& rows, const QString& filter, bool by_drawing_number)
+{
+    Rows kept;
+    for (const Row& r : rows)
+        if ((by_drawing_number ? r.extra : r.value).contains(filter, Qt::CaseInsensitive)) kept.push_back(r);
+    return kept;
+}
+
 Rows adddata(const QString& list_name)
 {
     return named_rows(value_lists::series_name_list(list_name), QStringLiteral("序号"), QStringLiteral("名称"),

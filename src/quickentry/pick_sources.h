@@ -40,6 +40,19 @@ struct PickList {
     bool customer_combo = false;
 };
 
+// The column captions of the pick list for a field of the current window:
+// 序号, the value and the accompanying value.
+QStringList column_captions(const ShellState& shell, const QString& field);
+// Whether the filter of the pick list reads the drawing number (column 3)
+// rather than the value: only product rows carry it, and only for the
+// drawing-number field.
+bool filters_drawing_numbers(const ShellState& shell, const QString& field, bool archive_flag);
+// Whether the filter box of the field takes "-" and "." as the full-width
+// "－" and "．" (the drawing-number field of 模板清单).
+bool full_width_filter(const ShellState& shell, const QString& field);
+// The rows whose value (or drawing number) contains the filter text, in any letter case.
+Rows narrowed(const Rows& rows, const QString& filter, bool by_drawing_number);
+
 // The list for the focused cell (shell.focused_cell) of the panel, by window,
 // sub-page, field and the one-shot archive flag.
 PickList addshuju(const ShellState& shell, const entry::Panel& panel, bool archive_flag);

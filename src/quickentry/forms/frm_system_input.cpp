@@ -162,45 +162,11 @@ QString Frm_system_input::field() const
     return entry::field_of_caption(panel_.caption(focused_cell()));
 }
 
-bool Frm_system_input::drawing_number_field() const
-{
-    const QString f = field();
-    return f != QStringLiteral("名称") && !f.isEmpty() && f == shell_.drawing_number_caption;
-}
-
-bool Frm_system_input::filter_by_drawing_number() const
-{
-    // Only product rows carry the drawing number in their third column.
-    const QString& window = shell_.window_name;
-    const bool products = (window == QStringLiteral("报告设置") && shell_.sub_page == QStringLiteral("模板清单")) ||
-                          (window == QStringLiteral("产品要求") && archive_flag_);
-    return products && drawing_number_field();
-}
-
-bool Frm_system_input::full_width_keys() const
-{
-    return shell_.window_name == QStringLiteral("报告设置") && shell_.sub_page == QStringLiteral("模板清单") &&
-           drawing_number_field();
-}
-
 void Frm_system_input::add_columns()
 {
-    const QString& window = shell_.window_name;
-    const QString f = field();
-    QString second = QStringLiteral("名称"), third = QStringLiteral("备注");
-    if (window == QStringLiteral("产品要求")) {
-        if (f == QStringLiteral("名称") || f == shell_.drawing_number_caption) third = shell_.drawing_number_caption;
-    } else if (window == QStringLiteral("分发邮件")) {
-        if (f == QStringLiteral("收件人") || f == QStringLiteral("抄送")) {
-            second = QStringLiteral("收件人");
-            third = QStringLiteral("邮箱");
-        } else if (f == QStringLiteral("接收数据")) {
-            second = QStringLiteral("系列");
-        }
-    }
     list_->clear();
     list_->setColumnCount(3);
-    list_->setHeaderLabels({QStringLiteral("序号"), second, third});
+    list_->setHeaderLabels(pick_sources::column_captions(shell_, field()));
     list_->setColumnWidth(0, to_pixels(kColumn1));
     list_->setColumnWidth(1, to_pixels(kColumn2));
     list_->setColumnWidth(2, to_pixels(kColumn3));
@@ -211,7 +177,7 @@ void Frm_system_input::load(bool archive_flag)
     shell_.command_path = QStringLiteral("打开");
     archive_flag_ = archive_flag;
     flag_label_->setText(archive_flag ? QStringLiteral("1") : QString());
-    if (full_width_keys()) filter_->setValidator(new FullWidthDrawingNumber(filter_));
+    if (pick_sources::full_width_filter(shell_, field())) filter_->setValidator(new FullWidthDrawingNumber(filter_));
 
     add_columns();
     QRect geometry = list_->geometry();
@@ -268,12 +234,8 @@ void Frm_system_input::Form_Activate()
 
 void Frm_system_input::Text1_Change()
 {
-    const QString t = filter_->text();
-    const bool by_drawing_number = filter_by_drawing_number();
-    pick_sources::Rows kept;
-    for (const pick_sources::Row& r : candidates_)
-        if ((by_drawing_number ? r.extra : r.value).contains(t, Qt::CaseInsensitive)) kept.push_back(r);
-    show_rows(kept);
+    show_rows(pick_sources::narrowed(candidates_, filter_->text(),
+                                     pick_sources::filters_drawing_numbers(shell_, field(), archive_flag_)));
     Form_Activate();
 }
 

@@ -60,9 +60,6 @@ private:
 
     int focused_cell() const;
     QString field() const;
-    bool drawing_number_field() const;
-    bool filter_by_drawing_number() const;
-    bool full_width_keys() const;
     void add_columns();
     void show_rows(const pick_sources::Rows& rows);
     void place();
