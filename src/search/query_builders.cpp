@@ -48,7 +48,8 @@ struct Plan {
 // One statement on the plan's table: the fixed conditions, the rows with a
 // text whose column is one of the table's fields, the date range; all joined
 // by AND. Names are quoted, values bound; a field outside the table's field
-// list adds nothing.
+// list adds nothing. A table whose field list cannot be read still gets its
+// statement, whose read then fails and says so.
 Query make(const Plan& plan, const Request& request)
 {
     const std::optional<accessfield::FieldList> fields = accessfield::table_field_list(plan.path, plan.table);
