@@ -1,0 +1,93 @@
+#include "mail/mail_account.h"
+
+#include "data/mail_senders.h"
+#include "data/settings_store.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+namespace mail_account {
+
+const std::vector<Provider>& smtp_provider_table()
+{
+    // SMTPS on 465 where the provider offers it, STARTTLS on 587 otherwise:
+    // the account password never travels in the clear.
+    static const std::vector<Provider> table = {
+        {QStringLiteral("qq"), QStringLiteral("smtp.qq.com:465")},
+        {QStringLiteral("163"), QStringLiteral("smtp.163.com:465")},
+        {QStringLiteral("126"), QStringLiteral("smtp.126.com:465")},
+        {QStringLiteral("yeah"), QStringLiteral("smtp.yeah.net:465")},
+        {QStringLiteral("sina"), QStringLiteral("smtp.sina.com:465")},
+        {QStringLiteral("sohu"), QStringLiteral("smtp.sohu.com:465")},
+        {QStringLiteral("139"), QStringLiteral("smtp.139.com:465")},
+        {QStringLiteral("189"), QStringLiteral("smtp.189.cn:465")},
+        {QStringLiteral("aliyun"), QStringLiteral("smtp.aliyun.com:465")},
+        {QStringLiteral("gmail"), QStringLiteral("smtp.gmail.com:465")},
+        {QStringLiteral("outlook"), QStringLiteral("smtp.office365.com:587")},
+    };
+    return table;
+}
+
+QStringList provider_hosts()
+{
+    QStringList hosts;
+    for (const Provider& p : smtp_provider_table()) hosts << p.host;
+    return hosts;
+}
+
+Fill address_fill(const QString& address)
+{
+    Fill fill;
+    const QStringList parts = address.split(QLatin1Char('@'));
+    if (parts.size() < 2) return fill;
+    if (!parts[1].isEmpty()) fill.user = parts[0];
+    if (!address.contains(QLatin1Char('.'))) return fill;
+    const QStringList labels = parts[1].split(QLatin1Char('.'));
+    if (labels.size() < 2 || labels[1].isEmpty()) return fill;
+    const QString key = labels[0].toLower();
+    for (const Provider& p : smtp_provider_table())
+        if (p.key == key) fill.host = p.host;
+    return fill;
+}
+
+bool address_warning(const QString& address)
+{
+    return address.size() > 3 && !mail_tool::is_mail_address(address);
+}
+
+qint64 floored_interval(const QString& text)
+{
+    static const QRegularExpression leading(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)"));
+    const QRegularExpressionMatch m = leading.match(text);
+    if (!m.hasMatch()) return 0;
+    const double value = std::floor(m.captured(0).trimmed().toDouble());
+    const double bound = double(std::numeric_limits<qint32>::max());
+    if (value > bound) return qint64(bound);
+    if (value < -bound) return qint64(-bound);
+    return qint64(value);
+}
+
+Account load()
+{
+    using namespace settings_store::cells;
+    const db::RowSet grid = settings_store::grid();
+    const auto at = [&grid](settings_store::Cell c) { return settings_store::cell(grid, c); };
+    return {at(kSenderAddress), at(kMailUser), at(kSmtpHost), at(kMailPassword), at(kSenderName), at(kSendInterval)};
+}
+
+bool save(const Account& a)
+{
+    using namespace settings_store::cells;
+    const std::pair<settings_store::Cell, const QString*> cells[] = {
+        {kSenderAddress, &a.sender},  {kMailUser, &a.user},   {kSmtpHost, &a.host},
+        {kMailPassword, &a.password}, {kSenderName, &a.name}, {kSendInterval, &a.interval},
+    };
+    bool all = true;
+    for (const auto& [cell, value] : cells)
+        if (!settings_store::system_set_save(cell, *value)) all = false;
+    return all;
+}
+
+}  // namespace mail_account
