@@ -2,6 +2,7 @@
 
 #include "data/mail_senders.h"
 #include "data/settings_store.h"
+#include "startup/rights.h"
 
 #include <QRegularExpression>
 
@@ -88,6 +89,15 @@ bool save(const Account& a)
     for (const auto& [cell, value] : cells)
         if (!settings_store::system_set_save(cell, *value)) all = false;
     return all;
+}
+
+bool settings_command(ShellState& shell, const std::function<void()>& show)
+{
+    shell.command_path = QStringLiteral("分发邮件\\设置");
+    const bool allowed = fun_ml::right_check(shell);
+    if (allowed) show();
+    shell.command_path.clear();
+    return allowed;
 }
 
 }  // namespace mail_account

@@ -3,9 +3,12 @@
 // the rules of the address and pause boxes.
 #pragma once
 
+#include "shell/shell_state.h"
+
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -51,5 +54,10 @@ Account load();
 // Writes the six cells one by one (the mail component cell is never touched);
 // false when a write failed.
 bool save(const Account& account);
+
+// Toolbar button 设置 of the mail window: panel 9 "分发邮件\设置", the right
+// check, then show (the modal 邮件服务器设置); panel 9 is empty again afterwards,
+// also after a refusal. False when the right was refused.
+bool settings_command(ShellState& shell, const std::function<void()>& show);
 
 }  // namespace mail_account

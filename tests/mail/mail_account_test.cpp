@@ -87,4 +87,26 @@ TEST(MailAccount, SixCellsStoredAndReadBackTheComponentLeftAlone)
     EXPECT_TRUE(rec.calls.empty());
 }
 
+TEST(MailAccount, TheSettingsButtonChecksTheRightOfItsOwnPath)
+{
+    ProgramFolder home;
+    dialogs::Recorder rec;
+    ShellState shell;
+    shell.window_name = QStringLiteral("分发邮件");
+    shell.sub_page = QStringLiteral("超差数据");
+    shell.command_path = QStringLiteral("打开");
+    shell.authority = QString(125, QLatin1Char('1'));
+    QStringList shown_with;
+    const auto show = [&] { shown_with << shell.command_path; };
+    EXPECT_TRUE(mail_account::settings_command(shell, show));
+    EXPECT_EQ(shown_with, QStringList{QStringLiteral("分发邮件\\设置")});
+    EXPECT_TRUE(shell.command_path.isEmpty());
+
+    shell.authority[42] = QLatin1Char('0');  // 设置 is right 43
+    EXPECT_FALSE(mail_account::settings_command(shell, show));
+    EXPECT_EQ(shown_with.size(), 1);
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("你没有操作权限")});
+    EXPECT_TRUE(shell.command_path.isEmpty());
+}
+
 }  // namespace
