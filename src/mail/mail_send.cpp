@@ -3,6 +3,7 @@
 #include "data/file_helpers.h"
 #include "data/mail_senders.h"
 #include "data/settings_store.h"
+#include "mainwindow/update_check.h"
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "startup/rights.h"
@@ -95,6 +96,11 @@ Outcome send_command(ShellState& shell, const MailList& list, const Progress& pr
         return Outcome::Refused;
     }
     return mailsend(list, progress, probe_host);
+}
+
+Outcome send_command(ShellState& shell, const MailList& list, const Progress& progress)
+{
+    return send_command(shell, list, progress, update_check::endpoints().probe_host);
 }
 
 }  // namespace mail_send

@@ -48,5 +48,8 @@ Outcome mailsend(const MailList& list, const Progress& progress, const QString& 
 // mail sub-page, a list that is not empty; then mailsend. Panel 9 is empty
 // again on every path.
 Outcome send_command(ShellState& shell, const MailList& list, const Progress& progress, const QString& probe_host);
+// The same with the probe host of the installation (settings row 3 field 1,
+// as the update check and the exit run use it).
+Outcome send_command(ShellState& shell, const MailList& list, const Progress& progress);
 
 }  // namespace mail_send

@@ -308,6 +308,12 @@ TEST_F(MailSend, GatesRefuseBeforeAnythingIsSentAndPanel9EndsEmpty)
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("系统将向外分发【2封群发数据】邮件，是否发送？")});
     EXPECT_TRUE(smtp->messages().isEmpty());
     EXPECT_EQ(outbox_states(), (QStringList{"False", "false"}));
+
+    // Without a probe host of its own the button asks the one of the installation.
+    ASSERT_TRUE(settings_store::system_set_save(settings_store::cells::kProbeHost, offline));
+    rec.clear();
+    EXPECT_EQ(mail_send::send_command(shell, list.access(), progress), mail_send::Outcome::Offline);
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("分发邮件需联网，请确认再试")});
 }
 
 }  // namespace
