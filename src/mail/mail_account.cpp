@@ -1,7 +1,12 @@
 #include "mail/mail_account.h"
 
+#include "data/db_files.h"
+#include "data/keyed_reads.h"
 #include "data/mail_senders.h"
 #include "data/settings_store.h"
+#include "data/statements.h"
+#include "platform/db.h"
+#include "platform/dialogs.h"
 #include "startup/rights.h"
 
 #include <QRegularExpression>
@@ -85,10 +90,25 @@ bool save(const Account& a)
         {kSenderAddress, &a.sender},  {kMailUser, &a.user},   {kSmtpHost, &a.host},
         {kMailPassword, &a.password}, {kSenderName, &a.name}, {kSendInterval, &a.interval},
     };
-    bool all = true;
-    for (const auto& [cell, value] : cells)
-        if (!settings_store::system_set_save(cell, *value)) all = false;
-    return all;
+    const QString table = QStringLiteral("颜色设置");
+    const auto fields = accessfield::table_field_list(fun_ml::system_db_path(), table);
+    if (!fields) {
+        dialogs::message(QStringLiteral("请不用自行修改程序"), QString(), dialogs::None);
+        return false;
+    }
+    // The six cells change together or not at all: never a new address with the old password.
+    db::Connection c = fun_ml::connect(fun_ml::system_db_path());
+    if (!c.isOpen()) return false;
+    db::Transaction t(c);
+    if (!t.active()) return false;
+    for (const auto& [cell, value] : cells) {
+        if (cell.field < 1 || cell.field >= fields->count()) return false;
+        if (!statement::run(
+                c, statement::update(table, {{fields->names[cell.field], *value}}, {{fields->names[0], cell.row}})) ||
+            c.changes() != 1)
+            return false;
+    }
+    return t.commit();
 }
 
 bool settings_command(ShellState& shell, const std::function<void()>& show)

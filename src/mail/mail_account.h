@@ -51,8 +51,8 @@ struct Account {
     QString interval;  // row 7 field 2
 };
 Account load();
-// Writes the six cells one by one (the mail component cell is never touched);
-// false when a write failed.
+// Writes the six cells in one transaction (the mail component cell is never
+// touched); false, with every cell as it was, when a write failed.
 bool save(const Account& account);
 
 // Toolbar button 设置 of the mail window: panel 9 "分发邮件\设置", the right

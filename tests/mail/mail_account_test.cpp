@@ -85,6 +85,17 @@ TEST(MailAccount, SixCellsStoredAndReadBackTheComponentLeftAlone)
               QStringList({a.sender, a.user, a.host, a.password, a.name, a.interval}));
     EXPECT_EQ(settings_store::cell(settings_store::cells::kMailComponent), QStringLiteral("CDO"));
     EXPECT_TRUE(rec.calls.empty());
+
+    // A write that fails half-way leaves the whole account as it was.
+    exec_sql(home.system_db(), QStringLiteral("CREATE TRIGGER no_row7 BEFORE UPDATE ON 颜色设置 WHEN NEW.序号 = 7 "
+                                              "BEGIN SELECT RAISE(ABORT, 'locked'); END;"));
+    mail_account::Account c = a;
+    c.sender = QStringLiteral("ls@163.com");
+    c.password = QStringLiteral("other");
+    c.interval = QStringLiteral("9");
+    EXPECT_FALSE(mail_account::save(c));
+    const mail_account::Account d = mail_account::load();
+    EXPECT_EQ(QStringList({d.sender, d.password, d.interval}), QStringList({a.sender, a.password, a.interval}));
 }
 
 TEST(MailAccount, TheSettingsButtonChecksTheRightOfItsOwnPath)

@@ -207,8 +207,12 @@ bool Frm_mail_set::eventFilter(QObject* watched, QEvent* event)
 
 void Frm_mail_set::Command1_Click()
 {
-    mail_account::save({Text1(0)->text(), Text1(1)->text(), combo1_->currentText(), Text1(2)->text(), Text1(3)->text(),
-                        Text1(4)->text()});
+    if (!mail_account::save({Text1(0)->text(), Text1(1)->text(), combo1_->currentText(), Text1(2)->text(),
+                             Text1(3)->text(), Text1(4)->text()})) {
+        // What was typed stays in the boxes for another try.
+        dialogs::notice(QStringLiteral("邮件服务器设置未能保存，原有设置未改变"), dialogs::Exclamation, 2000);
+        return;
+    }
     accept();
 }
 

@@ -197,6 +197,17 @@ TEST_F(MailSettingsDialog, CloseStoresNothingAndSaveStoresTheSixCells)
     retype(d->Text1(3), QStringLiteral("张三"));
     retype(d->Text1(4), QStringLiteral("7"));
     d->Combo1()->setEditText(QStringLiteral("smtp.example.com:2525"));
+
+    // A store that fails keeps the dialog open with what was typed, and the cells as they were.
+    exec_sql(home.system_db(), QStringLiteral("CREATE TRIGGER no_row7 BEFORE UPDATE ON 颜色设置 WHEN NEW.序号 = 7 "
+                                              "BEGIN SELECT RAISE(ABORT, 'locked'); END;"));
+    QTest::mouseClick(d->Command1(), Qt::LeftButton);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(stored(), before);
+    ASSERT_FALSE(rec.calls.empty());
+    EXPECT_EQ(rec.last()->text, QStringLiteral("邮件服务器设置未能保存，原有设置未改变"));
+    exec_sql(home.system_db(), QStringLiteral("DROP TRIGGER no_row7"));
+
     QTest::mouseClick(d->Command1(), Qt::LeftButton);
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(stored(), (QStringList{"zs@qq.com", "zs", "smtp.example.com:2525", "pa'ss\"word", "张三", "7", "CDO"}));
