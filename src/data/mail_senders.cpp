@@ -246,8 +246,22 @@ QString network_probe(const db::RowSet& settings, const QString& probe_host)
     return host + QLatin1Char(':') + QString::number(port);
 }
 
+namespace {
+bool running = false;
+}  // namespace
+
+bool run_in_progress()
+{
+    return running;
+}
+
 RunEnd send_queue(const db::RowSet& settings, const Progress& progress, const SendRun& run)
 {
+    if (running) return RunEnd::Busy;
+    struct Running {
+        Running() { running = true; }
+        ~Running() { running = false; }
+    } during;
     const bool cdo = settings_store::cell(settings, settings_store::cells::kMailComponent) == QLatin1String("CDO");
     const double interval = send_interval(settings);
 

@@ -76,6 +76,7 @@ enum class RunEnd {
     AllSent,
     SendFailed,  // the sender showed its message
     MarkFailed,  // a mail went out but its sent mark was not stored; the run's notice named it
+    Busy,        // another run was going on; nothing was done
 };
 
 // The one send loop of both runs: panel 1, the bar and the clock held while
@@ -83,7 +84,11 @@ enum class RunEnd {
 // the sent mark stored before the next mail, and the pause of the settings
 // (send_interval) between two mails that went out, never after the last.
 // The settings are those read at the start of the run.
+// The message loop runs during a run, so a second run could start from it and
+// send a mail the first is about to send: it is refused (Busy) instead.
 RunEnd send_queue(const db::RowSet& settings, const Progress& progress, const SendRun& run);
+// Whether a run is going on.
+bool run_in_progress();
 
 // The interval between two mails in seconds; 0 for an empty or non-numeric cell.
 double send_interval(const db::RowSet& settings);

@@ -81,6 +81,8 @@ Outcome send_command(ShellState& shell, const MailList& list, const Progress& pr
         ShellState& shell;
         ~EmptyPanel9() { shell.command_path.clear(); }
     } empty_after{shell};
+    // A click while the run goes on (the message loop runs between its mails) starts nothing.
+    if (mail_tool::run_in_progress()) return Outcome::Refused;
     if (shell.mode != EntryMode::Add) {
         dialogs::notice(QStringLiteral("选择新增才可发送邮件"), dialogs::None, 1500);
         return Outcome::Refused;

@@ -45,8 +45,8 @@ QString confirmation_text(int n, const QString& sub_page);
 Outcome mailsend(const MailList& list, const Progress& progress, const QString& probe_host);
 
 // Toolbar button 发送邮件: mode 新增, the right of 分发邮件\发送邮件 in panel 9, a
-// mail sub-page, a list that is not empty; then mailsend. Panel 9 is empty
-// again on every path.
+// mail sub-page, a list that is not empty; then mailsend. Nothing while a run
+// is going on. Panel 9 is empty again on every path.
 Outcome send_command(ShellState& shell, const MailList& list, const Progress& progress, const QString& probe_host);
 // The same with the probe host of the installation (settings row 3 field 1,
 // as the update check and the exit run use it).

@@ -159,8 +159,17 @@ TEST_F(MailSend, TickedMailsWithChineseTextsAndAttachmentsGoOutAndAreMarkedInLis
 {
     three_of_four();
     rec.yes_no = {true};
+    // A second click on the button while the run lets the message loop run starts nothing.
+    std::vector<mail_send::Outcome> nested;
+    progress.pump = [&] {
+        if (!nested.empty()) return;
+        ShellState again = shell;
+        again.command_path = QStringLiteral("打开");
+        nested.push_back(mail_send::send_command(again, list.access(), progress, smtp->host_and_port()));
+    };
     EXPECT_EQ(mail_send::send_command(shell, list.access(), progress, smtp->host_and_port()),
               mail_send::Outcome::AllSent);
+    EXPECT_EQ(nested, std::vector<mail_send::Outcome>{mail_send::Outcome::Refused});
 
     ASSERT_EQ(rec.calls.size(), 2u) << rec.texts().join('|').toStdString();
     EXPECT_EQ(rec.calls[0].kind, QStringLiteral("question"));
