@@ -201,6 +201,7 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     });
     main.register_window(QStringLiteral("Frm_size_xuncheck_set"),
                          [](ShellApi& m) -> QWidget* { return new Frm_size_xuncheck_set(m); });
+    main.register_window(QStringLiteral("Frm_mail_set"), [](ShellApi& m) -> QWidget* { return new Frm_mail_set(m); });
     main.register_window(QStringLiteral("Frm_system_base_set"),
                          [events](ShellApi& m) -> QWidget* { return new Frm_system_base_set(m, &events->panel()); });
     main.register_window(QStringLiteral("Frm_system_colour"),
@@ -224,7 +225,6 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     main.register_window(QStringLiteral("Frm_size_check_set"), [events](ShellApi& m) -> QWidget* {
         return new Frm_size_check_set(m, &events->panel(), saving::reset_tablewidth);
     });
-    main.register_window(QStringLiteral("Frm_mail_set"), [](ShellApi& m) -> QWidget* { return new Frm_mail_set(m); });
     build_menus(main);
     return events;
 }
