@@ -11,6 +11,7 @@
 #include "lists/forms/frm_system_colour.h"
 #include "lists/forms/frm_system_customer.h"
 #include "lists/forms/frm_system_product_require.h"
+#include "mail/forms/frm_mail_set.h"
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/forms/mdimain.h"
 #include "quickentry/forms/frm_system_input.h"
@@ -201,6 +202,7 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     });
     main.register_window(QStringLiteral("Frm_size_xuncheck_set"),
                          [](ShellApi& m) -> QWidget* { return new Frm_size_xuncheck_set(m); });
+    main.register_window(QStringLiteral("Frm_mail_set"), [](ShellApi& m) -> QWidget* { return new Frm_mail_set(m); });
     main.register_window(QStringLiteral("Frm_system_base_set"),
                          [events](ShellApi& m) -> QWidget* { return new Frm_system_base_set(m, &events->panel()); });
     main.register_window(QStringLiteral("Frm_system_colour"),
