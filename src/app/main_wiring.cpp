@@ -1,5 +1,6 @@
 #include "app/main_wiring.h"
 
+#include "admin/forms/frm_safe_czy.h"
 #include "app/window_registry.h"
 #include "archive/forms/frm_product_name.h"
 #include "archive/forms/frm_size_check_set.h"
@@ -223,6 +224,7 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     main.register_window(QStringLiteral("Frm_size_check_set"), [events](ShellApi& m) -> QWidget* {
         return new Frm_size_check_set(m, &events->panel(), saving::reset_tablewidth);
     });
+    main.register_window(QStringLiteral("frm_safe_CZY"), [](ShellApi& m) -> QWidget* { return new frm_safe_CZY(m); });
     build_menus(main);
     return events;
 }

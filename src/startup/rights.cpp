@@ -113,9 +113,9 @@ bool audit_right_check(const ShellState& shell, const AuditRecord& record)
         return false;
     }
 
-    db::RowSet names =
-        statement::read(system_db_path(), QStringLiteral("SELECT \"UserName\" FROM \"MSysCaoZuo\" WHERE \"Department\" = ?"),
-                        {shell.operator_department});
+    db::RowSet names = statement::read(
+        system_db_path(), QStringLiteral("SELECT \"UserName\" FROM \"MSysCaoZuo\" WHERE \"Department\" = ?"),
+        {shell.operator_department});
     if (names.failed()) {
         dialogs::message(QStringLiteral("操作员表无法读取：") + names.error(), QString(), dialogs::Error);
         return false;
@@ -130,6 +130,11 @@ bool admin_check(const ShellState& shell)
     if (shell.role == QStringLiteral("系统管理员")) return true;
     dialogs::notice(QStringLiteral("本命令需系统管理员才可操作"), dialogs::Question, 2000);
     return false;
+}
+
+bool is_builtin_admin(const QString& user_name)
+{
+    return user_name.compare(QLatin1String("admin"), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace fun_ml
