@@ -85,6 +85,7 @@ list_frame::DeleteSteps delete_steps()
     };
     steps.renumber = true;
     steps.store_order = false;  // the list keeps no stored order: it goes by ID_one
+    steps.use_log = false;
     return steps;
 }
 

@@ -252,12 +252,23 @@ void Frm_safe_czy_set::Command1_Click()
     const operator_editor::Outcome out = operator_editor::save(main_.shell(), in);
     main_.refresh_status_bar();
     if (!out.saved()) {
-        using operator_editor::Focus;
-        QWidget* focus = out.focus == Focus::Text1    ? static_cast<QWidget*>(text1_)
-                         : out.focus == Focus::Text2  ? text2_
-                         : out.focus == Focus::Combo1 ? combo1_
-                         : out.focus == Focus::Combo2 ? combo2_
-                                                      : nullptr;
+        QWidget* focus = nullptr;
+        switch (out.focus) {
+            case operator_editor::Focus::Text1:
+                focus = text1_;
+                break;
+            case operator_editor::Focus::Text2:
+                focus = text2_;
+                break;
+            case operator_editor::Focus::Combo1:
+                focus = combo1_;
+                break;
+            case operator_editor::Focus::Combo2:
+                focus = combo2_;
+                break;
+            case operator_editor::Focus::None:
+                break;
+        }
         if (focus && focus->isEnabled() && focus->isVisible()) focus->setFocus();
         return;
     }

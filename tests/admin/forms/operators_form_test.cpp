@@ -122,12 +122,12 @@ TEST_F(OperatorWindows, AnAdministratorsRoadThroughTheListAndTheEditor)
                     EXPECT_EQ(departments, (QStringList{"质检", "系统管理"}));
                     ASSERT_EQ(ed.TreeView1()->topLevelItemCount(), 3);
                     EXPECT_EQ(ed.rights().left(10), QStringLiteral("1000000011")) << "the first role's defaults";
-                    QTest::keyClicks(ed.Text1(), QStringLiteral("王五"));
+                    ed.Text1()->setText(QStringLiteral("王五"));
                     QTest::keyClicks(ed.Text2(), QStringLiteral("ww123"));
                     ed.Combo1()->setCurrentIndex(0);
                     ed.Combo2()->setCurrentIndex(2);
                     ed.Combo2_Click();
-                    QTest::keyClicks(ed.text3(), QStringLiteral("检验员"));
+                    ed.text3()->setText(QStringLiteral("检验员"));
                     // 颜色设置 (row 23) under 系统设置.
                     QTreeWidgetItem* colour = ed.TreeView1()->topLevelItem(0)->child(3);
                     ASSERT_EQ(colour->text(0), QStringLiteral("颜色设置"));
