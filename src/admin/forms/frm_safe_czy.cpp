@@ -121,18 +121,25 @@ void frm_safe_CZY::Form_Load()
     for (int i = 0; i < 7; ++i) list_->setColumnWidth(i, list_helpers::to_pixels(columns[i].twips));
     if (!list_helpers::listview_header_is_flat(list_)) list_helpers::listview_header_flat(list_);
 
-    rows_.clear();
-    if (std::optional<std::vector<operators::OperatorRow>> rows = operators::load_operators()) rows_ = std::move(*rows);
-    show_rows();
+    const std::optional<std::vector<operators::OperatorRow>> rows = operators::load_operators();
+    for (int i = 0; rows && i < int(rows->size()); ++i) {
+        new QTreeWidgetItem(list_);
+        set_line(i, (*rows)[std::size_t(i)]);
+    }
 }
 
-void frm_safe_CZY::show_rows()
+std::vector<operators::OperatorRow> frm_safe_CZY::shown_rows() const
 {
-    list_->clear();
-    for (int i = 0; i < int(rows_.size()); ++i) {
-        new QTreeWidgetItem(list_);
-        set_line(i, rows_[std::size_t(i)]);
-    }
+    std::vector<operators::OperatorRow> rows;
+    for (int i = 0; i < list_->topLevelItemCount(); ++i) rows.push_back(row_of(i));
+    return rows;
+}
+
+operators::OperatorRow frm_safe_CZY::row_of(int index) const
+{
+    const QTreeWidgetItem* it = list_->topLevelItem(index);
+    return {it->data(0, Qt::UserRole).toInt(),     it->text(1), it->text(2), it->text(3), it->text(4),
+            it->text(5) == QStringLiteral("True"), it->text(6)};
 }
 
 void frm_safe_CZY::set_line(int index, const operators::OperatorRow& row)
@@ -141,6 +148,7 @@ void frm_safe_CZY::set_line(int index, const operators::OperatorRow& row)
     const list_frame::Line line = operators::line_of(row, index + 1);
     for (int c = 0; c < line.size(); ++c) it->setText(c, line.at(c));
     it->setIcon(0, account_icon(row.in_use));
+    it->setData(0, Qt::UserRole, row.id);
 }
 
 int frm_safe_CZY::selected_index() const
@@ -187,7 +195,7 @@ void frm_safe_CZY::open_editor(const QString& mode)
 void frm_safe_CZY::Command1_Click()
 {
     if (!command_allowed(QStringLiteral("角色"))) return;
-    if (rows_.empty() || label2_->text().isEmpty()) return;
+    if (list_->topLevelItemCount() == 0 || label2_->text().isEmpty()) return;
     open_editor(QStringLiteral("角色编辑"));
     label2_->clear();
 }
@@ -201,10 +209,10 @@ void frm_safe_CZY::Cmd_new_Click()
 void frm_safe_CZY::Cmd_xiugai_Click()
 {
     const int selected = selected_index();
-    if (selected >= 0 && operators::admin_guard_refuses(main_.shell(), rows_[std::size_t(selected)].user_name)) return;
+    if (selected >= 0 && operators::admin_guard_refuses(main_.shell(), row_of(selected).user_name)) return;
     if (!command_allowed(QStringLiteral("修改"))) return;
-    if (rows_.empty() || label2_->text().isEmpty() || selected < 0) return;
-    if (!operators::department_listed(rows_[std::size_t(selected)].department)) return;
+    if (list_->topLevelItemCount() == 0 || label2_->text().isEmpty() || selected < 0) return;
+    if (!operators::department_listed(row_of(selected).department)) return;
     open_editor(QStringLiteral("修改"));
     label2_->clear();
 }
@@ -212,11 +220,10 @@ void frm_safe_CZY::Cmd_xiugai_Click()
 void frm_safe_CZY::Cmd_del_Click()
 {
     const int picked = label2_->text().isEmpty() ? -1 : selected_index();
-    const operators::DeleteResult r = operators::delete_operator(main_.shell(), rows_, picked);
+    const operators::DeleteResult r = operators::delete_operator(main_.shell(), shown_rows(), picked);
     main_.refresh_status_bar();
     if (r.outcome.focus_list) list_->setFocus();
     if (r.outcome.kind != list_frame::DeleteOutcome::Deleted) return;
-    rows_ = r.rows;
     for (int index : r.outcome.removed) delete list_->takeTopLevelItem(index);
     for (int i = 0; i < list_->topLevelItemCount(); ++i) list_->topLevelItem(i)->setText(0, QString::number(i + 1));
     label2_->clear();
@@ -236,20 +243,18 @@ std::optional<operators::OperatorRow> frm_safe_CZY::selected_operator() const
 {
     const int i = selected_index();
     if (i < 0) return std::nullopt;
-    return rows_[std::size_t(i)];
+    return row_of(i);
 }
 
 void frm_safe_CZY::add_operator(const operators::OperatorRow& row)
 {
-    rows_.push_back(row);
     new QTreeWidgetItem(list_);
-    set_line(int(rows_.size()) - 1, row);
+    set_line(list_->topLevelItemCount() - 1, row);
 }
 
 void frm_safe_CZY::update_selected_operator(const operators::OperatorRow& row)
 {
     const int i = selected_index();
     if (i < 0) return;
-    rows_[std::size_t(i)] = row;
     set_line(i, row);
 }

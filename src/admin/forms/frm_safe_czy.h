@@ -51,14 +51,15 @@ public:
 
 private:
     void Form_Load();
-    void show_rows();
+    // The accounts as the lines show them: sub-items 1-6, ID_one as the item's data.
+    std::vector<operators::OperatorRow> shown_rows() const;
+    operators::OperatorRow row_of(int index) const;
     void set_line(int index, const operators::OperatorRow& row);
     int selected_index() const;
     bool command_allowed(const QString& word);
     void open_editor(const QString& mode);
 
     ShellApi& main_;
-    std::vector<operators::OperatorRow> rows_;
     QTreeWidget* list_ = nullptr;
     QLabel* label1_ = nullptr;
     QLabel* label2_ = nullptr;

@@ -132,6 +132,11 @@ TEST_F(OperatorWindows, AnAdministratorsRoadThroughTheListAndTheEditor)
                     QTreeWidgetItem* colour = ed.TreeView1()->topLevelItem(0)->child(3);
                     ASSERT_EQ(colour->text(0), QStringLiteral("颜色设置"));
                     click_tick(ed.TreeView1(), colour, Qt::Checked);
+                    // 常用工具 → 分发邮件 → 打开: the click ticks its parent and grandparent, nothing else.
+                    QTreeWidgetItem* open = ed.TreeView1()->topLevelItem(1)->child(0)->child(0);
+                    click_tick(ed.TreeView1(), open, Qt::Checked);
+                    EXPECT_EQ(ed.rights().mid(35, 4), QStringLiteral("1110"));
+                    EXPECT_EQ(ed.TreeView1()->topLevelItem(1)->checkState(0), Qt::Checked);
                     save_screenshot(ed, QStringLiteral("Frm_safe_czy_set_new"));
                     QTest::mouseClick(ed.Command1(), Qt::LeftButton);
                     EXPECT_FALSE(ed.isVisible()) << rec.texts().join('|').toStdString();
