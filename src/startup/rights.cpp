@@ -113,9 +113,9 @@ bool audit_right_check(const ShellState& shell, const AuditRecord& record)
         return false;
     }
 
-    db::RowSet names = statement::read(
-        system_db_path(), QStringLiteral("SELECT \"UserName\" FROM \"MSysCaoZuo\" WHERE \"Department\" = ?"),
-        {shell.operator_department});
+    db::RowSet names =
+        statement::read(system_db_path(), QStringLiteral("SELECT \"UserName\" FROM \"MSysCaoZuo\" WHERE \"Department\" = ?"),
+                        {shell.operator_department});
     if (names.failed()) {
         dialogs::message(QStringLiteral("操作员表无法读取：") + names.error(), QString(), dialogs::Error);
         return false;

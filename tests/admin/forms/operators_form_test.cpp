@@ -240,6 +240,28 @@ TEST_F(OperatorWindows, ABrokenCatalogueLetsNothingBeSaved)
     EXPECT_EQ(query(QStringLiteral("SELECT Authority FROM T_Part WHERE 系列 = '部门管理员'")).text(0, 0), before);
 }
 
+TEST_F(OperatorWindows, AFailedSaveKeepsTheEditorOpenWithItsInputAndTheListAsItWas)
+{
+    exec_sql(home.system_db(), QStringLiteral("CREATE TRIGGER locked BEFORE INSERT ON MSysCaoZuo "
+                                              "BEGIN SELECT RAISE(ABORT, 'operators locked'); END;"));
+    frm_safe_CZY list(*main);
+    rec.clear();
+    ASSERT_TRUE(with_modal<Frm_safe_czy_set>([&] { list.Cmd_new_Click(); },
+                                             [&](Frm_safe_czy_set& ed) {
+                                                 ed.Text1()->setText(QStringLiteral("王五"));
+                                                 ed.Text2()->setText(QStringLiteral("ww123"));
+                                                 ed.Combo1()->setCurrentIndex(0);
+                                                 ed.Combo2()->setCurrentIndex(2);
+                                                 ed.Command1_Click();
+                                                 EXPECT_TRUE(ed.isVisible());
+                                                 EXPECT_EQ(ed.Text1()->text(), QStringLiteral("王五"));
+                                                 EXPECT_EQ(ed.Text2()->text(), QStringLiteral("ww123"));
+                                             }));
+    ASSERT_EQ(rec.calls.size(), 1u);
+    EXPECT_TRUE(rec.calls[0].text.contains(QStringLiteral("operators locked")));
+    EXPECT_EQ(list.ListView1()->topLevelItemCount(), 3);
+}
+
 TEST_F(OperatorWindows, AListThatCannotBeReadShowsNoLine)
 {
     exec_sql(home.system_db(),
