@@ -1,6 +1,7 @@
 #include "app/main_wiring.h"
 
 #include "admin/forms/frm_safe_use_record.h"
+#include "admin/forms/frm_safe_czy.h"
 #include "app/window_registry.h"
 #include "archive/forms/frm_product_name.h"
 #include "archive/forms/frm_size_check_set.h"
@@ -228,6 +229,7 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     });
     main.register_window(QStringLiteral("Frm_safe_use_Record"),
                          [events](ShellApi& m) -> QWidget* { return new Frm_safe_use_Record(m, &events->panel()); });
+    main.register_window(QStringLiteral("frm_safe_CZY"), [](ShellApi& m) -> QWidget* { return new frm_safe_CZY(m); });
     build_menus(main);
     return events;
 }

@@ -132,4 +132,9 @@ bool admin_check(const ShellState& shell)
     return false;
 }
 
+bool is_builtin_admin(const QString& user_name)
+{
+    return user_name.compare(QLatin1String("admin"), Qt::CaseInsensitive) == 0;
+}
+
 }  // namespace fun_ml

@@ -39,4 +39,9 @@ bool audit_right_check(const ShellState& shell, const AuditRecord& record);
 // Whether the operator is a 系统管理员.
 bool admin_check(const ShellState& shell);
 
+// The built-in administrator: the one account named admin, in any letter
+// case. It always remains: it is never deleted, keeps its role, its use and
+// the rights of operator management, and no second account takes its name.
+bool is_builtin_admin(const QString& user_name);
+
 }  // namespace fun_ml
