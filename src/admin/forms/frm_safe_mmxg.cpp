@@ -49,8 +49,10 @@ frm_safe_MMXG::frm_safe_MMXG(ShellApi& main, QWidget* parent)
         place(box, 1680, top, 2700, 330);
         if (i < password_change::kOld)
             box->setReadOnly(true);
-        else
+        else {
             box->setEchoMode(QLineEdit::Password);
+            box->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
+        }
         box->installEventFilter(this);
         boxes_.push_back(box);
 

@@ -29,7 +29,7 @@ void place(QWidget* w, int left, int top, int width, int height)
 
 // The three tab pictures, painted: a grey tab, a light blue one under the
 // mouse, and the chosen one white with a blue bar on top.
-QPixmap tab_picture(int kind)
+QPixmap paint_tab_picture(int kind)
 {
     const QSize size(to_pixels(kTabWidth), to_pixels(kTabHeight));
     QPixmap pm(size);
@@ -63,7 +63,7 @@ Frm_system_option::Frm_system_option(ShellApi& main, QWidget* parent)
     setModal(true);
     setFixedSize(to_pixels(7560), to_pixels(5400));
     setMouseTracking(true);
-    for (int k = 0; k < 3; ++k) pictures_[k] = tab_picture(k);
+    for (int k = 0; k < 3; ++k) pictures_[k] = paint_tab_picture(k);
 
     const QString tabs[] = {QStringLiteral("常规"), QStringLiteral("超差数据"), QStringLiteral("企业版")};
     for (int i = 0; i < 3; ++i) {
