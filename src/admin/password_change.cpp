@@ -42,12 +42,15 @@ Outcome cmdQDXG_Click(const ShellState& shell, const QString& stored_hash, const
     if (trimmed.size() < 3) return refuse(too_short, {kNew, kConfirm}, kNew);
     if (new_password != confirm) return refuse(QStringLiteral("两次输入的密码不一致！"), {kNew, kConfirm}, kNew);
 
+    const QString title = QStringLiteral("更改密码");
+    const QString unchanged = QStringLiteral("密码未能修改，原密码不变。");
     const QString hash = password::password_hash(trimmed);
-    const saver_kit::Outcome out = saver_kit::run(
-        fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices&) {
-            if (hash.isEmpty()) {
-                return SaveResult::Failed;
-            }
+    if (hash.isEmpty()) {
+        saving::show_database_error(title, unchanged, {QStringLiteral("密码无法加密"), 0});
+        return {Outcome::Failed, {}, -1};
+    }
+    const saver_kit::Outcome out =
+        saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices&) {
             if (!c.exec(QStringLiteral("UPDATE \"MSysCaoZuo\" SET \"Passwod\" = ? WHERE \"ID_one\" = ?"),
                         {hash, shell.operator_id}))
                 return SaveResult::Failed;
@@ -57,12 +60,11 @@ Outcome cmdQDXG_Click(const ShellState& shell, const QString& stored_hash, const
         dialogs::notice(QStringLiteral("密码修改成功"), dialogs::None, 1500);
         return {Outcome::Saved, {}, -1};
     }
-    saver_kit::Failure why = out.failure;
-    if (hash.isEmpty())
-        why = {QStringLiteral("密码无法加密"), 0};
-    else if (out.result == SaveResult::Refused)
-        why = {QStringLiteral("没有找到当前用户的记录"), 0};
-    saving::show_database_error(QStringLiteral("更改密码"), QStringLiteral("密码未能修改，原密码不变。"), why);
+    // Refused: the session's row is gone, nothing was updated.
+    const saver_kit::Failure why = out.result == SaveResult::Refused
+                                       ? saver_kit::Failure{QStringLiteral("没有找到当前用户的记录"), 0}
+                                       : out.failure;
+    saving::show_database_error(title, unchanged, why);
     return {Outcome::Failed, {}, -1};
 }
 

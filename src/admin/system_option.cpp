@@ -90,7 +90,8 @@ void wps_switch(int index, bool ticked)
 
 std::optional<QString> choose_picture(int index)
 {
-    static const char* const filters[] = {"图片文件(*.ico))|*.ico", "图片文件(*.jpg))|*.jpg", "图片文件(*.jpg))|*.jpg;"};
+    static const char* const filters[] = {"图片文件(*.ico))|*.ico", "图片文件(*.jpg))|*.jpg",
+                                          "图片文件(*.jpg))|*.jpg;"};
     if (index < 0 || index > 2) return std::nullopt;
     const QString chosen = fun_ml::file_dialog_multi(QStringLiteral("导入文件名称"), QString::fromUtf8(filters[index]),
                                                      QStringLiteral("picture"));

@@ -19,7 +19,7 @@ inline const QString kHomeOptionsKey = QStringLiteral("Software\\kingsoft\\Offic
 
 // What the window shows when it loads.
 struct Loaded {
-    QString flags;        // the stored flags followed by 101 "0"
+    QString flags;         // the stored flags followed by 101 "0"
     QStringList pictures;  // row 9 fields 1-3: desktop icon, start picture, background picture
 };
 Loaded load(const db::RowSet& grid);

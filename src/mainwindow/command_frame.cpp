@@ -6,7 +6,6 @@
 #include "startup/rights.h"
 #include "startup/version_gate.h"
 
-
 namespace command_frame {
 
 namespace {
@@ -45,7 +44,8 @@ bool operator_version_check(const ShellState& shell)
     if (program <= start_check::version_value(shell.database_version)) return true;
     // A newer program: the settings must name this very version (an empty or
     // non-numeric cell reads 0.0, which is no program version).
-    if (start_check::version_value(settings_store::cell(settings_store::cells::kRequiredVersion)) == program) return true;
+    if (start_check::version_value(settings_store::cell(settings_store::cells::kRequiredVersion)) == program)
+        return true;
     dialogs::notice(
         QStringLiteral("主程序已升级，需系统管理员：\r\r  2) 执行【系统设置→操作员管理→更新全部用户操作权限】\r"
                        "     设置后即可正常使用"),

@@ -45,7 +45,8 @@ std::optional<Version> registry_version()
 {
     const auto e = registry::read(kRegistryVersionKey);
     if (!e) return std::nullopt;
-    if (e->kind == registry::Kind::DWord) return Version{int(std::min<quint32>(e->number, std::numeric_limits<int>::max())), 0};
+    if (e->kind == registry::Kind::DWord)
+        return Version{int(std::min<quint32>(e->number, std::numeric_limits<int>::max())), 0};
     return exact_version(e->text);
 }
 

@@ -15,8 +15,9 @@ using password_change::Outcome;
 int id_of(const ProgramFolder& home, const QString& name, const QString& department)
 {
     db::Connection c = fun_ml::connect(home.system_db());
-    return c.query(QStringLiteral("SELECT ID_one FROM MSysCaoZuo WHERE UserName = ? AND Department = ?"),
-                   {name, department})
+    return c
+        .query(QStringLiteral("SELECT ID_one FROM MSysCaoZuo WHERE UserName = ? AND Department = ?"),
+               {name, department})
         .at(0, 0)
         .toInt();
 }
@@ -78,7 +79,8 @@ TEST_F(PasswordChange, ChecksInTheirOrderEmptyTheirBoxesAndStoreNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.old_pw) + "|" + c.new_pw + "|" + c.confirm);
-        const Outcome out = press(QString::fromUtf8(c.old_pw), QString::fromUtf8(c.new_pw), QString::fromUtf8(c.confirm));
+        const Outcome out =
+            press(QString::fromUtf8(c.old_pw), QString::fromUtf8(c.new_pw), QString::fromUtf8(c.confirm));
         EXPECT_EQ(out.kind, Outcome::Refused);
         EXPECT_EQ(out.cleared, c.cleared);
         EXPECT_EQ(out.focus, c.focus);
@@ -114,12 +116,15 @@ TEST_F(PasswordChange, TheNewPasswordWithoutItsEndBlanksLogsInAndTheOldOneNoLong
     EXPECT_EQ(hash_of(home, other), others_hash) << "only the session's own row changes";
 
     int failed = 0;
-    EXPECT_EQ(login::try_login(QStringLiteral("质检"), QStringLiteral("张三"), QStringLiteral("new pw"), failed).outcome,
-              login::Outcome::LoggedIn);
-    EXPECT_EQ(login::try_login(QStringLiteral("质检"), QStringLiteral("张三"), QStringLiteral("abc123"), failed).outcome,
-              login::Outcome::WrongPassword);
-    EXPECT_EQ(login::try_login(QStringLiteral("生产"), QStringLiteral("张三"), QStringLiteral("abc123"), failed).outcome,
-              login::Outcome::LoggedIn);
+    EXPECT_EQ(
+        login::try_login(QStringLiteral("质检"), QStringLiteral("张三"), QStringLiteral("new pw"), failed).outcome,
+        login::Outcome::LoggedIn);
+    EXPECT_EQ(
+        login::try_login(QStringLiteral("质检"), QStringLiteral("张三"), QStringLiteral("abc123"), failed).outcome,
+        login::Outcome::WrongPassword);
+    EXPECT_EQ(
+        login::try_login(QStringLiteral("生产"), QStringLiteral("张三"), QStringLiteral("abc123"), failed).outcome,
+        login::Outcome::LoggedIn);
 }
 
 TEST_F(PasswordChange, AFailedOrMissedWriteIsNamedAndTheStoredHashStays)
@@ -135,8 +140,9 @@ TEST_F(PasswordChange, AFailedOrMissedWriteIsNamedAndTheStoredHashStays)
     EXPECT_EQ(hash_of(home, shell.operator_id), stored);
 
     // The account went away while the dialog was open: no row was updated.
-    exec_sql(home.system_db(), QStringLiteral("DROP TRIGGER no_update; DELETE FROM MSysCaoZuo WHERE ID_one = %1;")
-                                   .arg(shell.operator_id));
+    exec_sql(
+        home.system_db(),
+        QStringLiteral("DROP TRIGGER no_update; DELETE FROM MSysCaoZuo WHERE ID_one = %1;").arg(shell.operator_id));
     out = press(QStringLiteral("abc123"), QStringLiteral("newpw"), QStringLiteral("newpw"));
     EXPECT_EQ(out.kind, Outcome::Failed);
     ASSERT_EQ(rec.calls.size(), 1u);

@@ -52,11 +52,13 @@ TEST_F(SystemOption, FlagsReadPaddedAndSavedAsEightDigitsIntoTheCellAndTheSessio
 
 TEST_F(SystemOption, AFlagCellThatIsNotWrittenLeavesTheSessionAsItWas)
 {
-    exec_sql(home.system_db(), QStringLiteral("CREATE TRIGGER no_flags BEFORE UPDATE ON \"颜色设置\" WHEN OLD.\"序号\" = 5 "
-                                              "BEGIN SELECT RAISE(ABORT, 'locked by test'); END;"));
+    exec_sql(home.system_db(),
+             QStringLiteral("CREATE TRIGGER no_flags BEFORE UPDATE ON \"颜色设置\" WHEN OLD.\"序号\" = 5 "
+                            "BEGIN SELECT RAISE(ABORT, 'locked by test'); END;"));
     ShellState shell;
     shell.option_flags = QStringLiteral("00000000");
-    EXPECT_FALSE(system_option::save(shell, QStringLiteral("11111111"), {QStringLiteral("a.ico"), QString(), QString()}));
+    EXPECT_FALSE(
+        system_option::save(shell, QStringLiteral("11111111"), {QStringLiteral("a.ico"), QString(), QString()}));
     EXPECT_EQ(shell.option_flags, QStringLiteral("00000000"));
     EXPECT_EQ(settings_store::cell(cells::kOptionFlags), QStringLiteral("00000000"));
     // The picture names went to their own row.

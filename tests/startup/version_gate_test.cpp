@@ -73,7 +73,8 @@ TEST(VersionCheck, OnlyTheProgramsOwnDatabaseVersionLetsACommandRun)
         {program_version_text(), true, QString(), 0},
         {newer_text(), false, QStringLiteral("程序已升级，请使用最新版本"), 3000},
         {older_text(), false, lines, 8000},
-        {version_text({program_version().major, 10}), program_version().minor == 10, QStringLiteral("程序已升级，请使用最新版本"), 3000},
+        {version_text({program_version().major, 10}), program_version().minor == 10,
+         QStringLiteral("程序已升级，请使用最新版本"), 3000},
         {QString(), false, lines, 8000},
         {QStringLiteral("abc"), false, lines, 8000},
         // A version text is read by its leading number.

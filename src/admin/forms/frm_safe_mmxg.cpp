@@ -32,8 +32,7 @@ frm_safe_MMXG::frm_safe_MMXG(ShellApi& main, QWidget* parent)
     setFixedSize(to_pixels(4800), to_pixels(3500));
 
     const QString captions[] = {QStringLiteral("部        门"), QStringLiteral("用  户  员"),
-                                QStringLiteral("旧  密  码"), QStringLiteral("新  密  码"),
-                                QStringLiteral("确定密码")};
+                                QStringLiteral("旧  密  码"), QStringLiteral("新  密  码"), QStringLiteral("确定密码")};
     for (int i = 0; i < 5; ++i) {
         const int top = 300 + i * 480;
         auto* caption = new QLabel(captions[i], this);
@@ -47,9 +46,9 @@ frm_safe_MMXG::frm_safe_MMXG(ShellApi& main, QWidget* parent)
         box->setProperty("index", i);
         box->setFrame(false);
         place(box, 1680, top, 2700, 330);
-        if (i < password_change::kOld)
+        if (i < password_change::kOld) {
             box->setReadOnly(true);
-        else {
+        } else {
             box->setEchoMode(QLineEdit::Password);
             box->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
         }

@@ -17,7 +17,7 @@ class frm_safe_MMXG : public QDialog {
 public:
     explicit frm_safe_MMXG(ShellApi& main, QWidget* parent = nullptr);
 
-    void cmdQDXG_Click();  // 确定
+    void cmdQDXG_Click();   // 确定
     void Command1_Click();  // 取消
 
     // 部门, 用户员, 旧密码, 新密码, 确定密码 (0 … 4).

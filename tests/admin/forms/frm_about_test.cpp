@@ -32,7 +32,8 @@ public:
     }
     ~UrlCatcher() override
     {
-        for (const char* scheme : {"http", "https", "file"}) QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        for (const char* scheme : {"http", "https", "file"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
     }
     QList<QUrl> opened;
 public Q_SLOTS:
@@ -48,7 +49,8 @@ TEST(AboutBox, ShowsNameVersionAndBannerAndItsLinkOpensOnlyAWebPage)
     MDImain main(administrator_login());
     main.set_agreement([] { return true; });
     main_wiring::wire_main_window(main);
-    ASSERT_TRUE(settings_store::system_set_save(settings_store::cells::kOnlineHelp, QStringLiteral("https://example.com/quenvor")));
+    ASSERT_TRUE(settings_store::system_set_save(settings_store::cells::kOnlineHelp,
+                                                QStringLiteral("https://example.com/quenvor")));
 
     frmAbout d(main);
     d.show();
@@ -56,7 +58,8 @@ TEST(AboutBox, ShowsNameVersionAndBannerAndItsLinkOpensOnlyAWebPage)
     EXPECT_EQ(d.windowTitle(), QStringLiteral("关于 "));
     EXPECT_EQ(d.lblTitle()->text(), dialogs::program_caption());
     const start_check::Version v = start_check::program_version();
-    EXPECT_EQ(d.lblVersion()->text(), QStringLiteral("版本 %1.%2.%3").arg(v.major).arg(v.minor).arg(start_check::program_revision()));
+    EXPECT_EQ(d.lblVersion()->text(),
+              QStringLiteral("版本 %1.%2.%3").arg(v.major).arg(v.minor).arg(start_check::program_revision()));
     EXPECT_EQ(d.picIcon()->pixmap().size(), QSize(359, 59));
     EXPECT_EQ(d.Label2()->text(), QStringLiteral("https://example.com/quenvor"));
     QDir().mkpath(QStringLiteral("screenshots"));
@@ -68,7 +71,8 @@ TEST(AboutBox, ShowsNameVersionAndBannerAndItsLinkOpensOnlyAWebPage)
     EXPECT_TRUE(d.isVisible()) << "the box stays open";
 
     // An address that is no web page opens nothing.
-    ASSERT_TRUE(settings_store::system_set_save(settings_store::cells::kOnlineHelp, QStringLiteral("file:///etc/passwd")));
+    ASSERT_TRUE(
+        settings_store::system_set_save(settings_store::cells::kOnlineHelp, QStringLiteral("file:///etc/passwd")));
     frmAbout other(main);
     other.show();
     EXPECT_EQ(other.Label2()->text(), QStringLiteral("网址未设置"));

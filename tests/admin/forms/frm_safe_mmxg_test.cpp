@@ -89,8 +89,9 @@ TEST(PasswordDialog, EnterMovesOnRefusalsEmptyTheirBoxesAndAChangeLogsIn)
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Accepted);
     int failed = 0;
-    EXPECT_EQ(login::try_login(QStringLiteral("系统管理"), QStringLiteral("Admin"), QStringLiteral("abcd"), failed).outcome,
-              login::Outcome::LoggedIn);
+    EXPECT_EQ(
+        login::try_login(QStringLiteral("系统管理"), QStringLiteral("Admin"), QStringLiteral("abcd"), failed).outcome,
+        login::Outcome::LoggedIn);
     main.set_close_switch(false);
 }
 
@@ -111,9 +112,10 @@ TEST(PasswordDialog, CancelWritesNothing)
     EXPECT_FALSE(d.isVisible());
     EXPECT_TRUE(rec.calls.empty());
     int failed = 0;
-    EXPECT_EQ(login::try_login(QStringLiteral("系统管理"), QStringLiteral("Admin"), ProgramFolder::admin_password(), failed)
-                  .outcome,
-              login::Outcome::LoggedIn);
+    EXPECT_EQ(
+        login::try_login(QStringLiteral("系统管理"), QStringLiteral("Admin"), ProgramFolder::admin_password(), failed)
+            .outcome,
+        login::Outcome::LoggedIn);
     main.set_close_switch(false);
 }
 

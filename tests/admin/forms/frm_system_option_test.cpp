@@ -31,7 +31,8 @@ namespace {
 namespace cells = settings_store::cells;
 using Picture = Frm_system_option::TabPicture;
 
-const QString kDelayShow = QStringLiteral("HKEY_CURRENT_USER\\Software\\kingsoft\\Office\\6.0\\plugins\\minisite\\delayshow");
+const QString kDelayShow =
+    QStringLiteral("HKEY_CURRENT_USER\\Software\\kingsoft\\Office\\6.0\\plugins\\minisite\\delayshow");
 
 // A click on the box's indicator, as a user ticks it.
 void tick(QCheckBox* box)
@@ -157,8 +158,9 @@ TEST_F(OptionsWindow, TabsShowTheirPageAndPicturesAndTheServerBoxesAreNeverSaved
     EXPECT_EQ(w.tab_picture(2), Picture::Normal);
 
     // The server page reads row 5 again each time it is chosen.
-    exec_sql(home.system_db(), QStringLiteral("UPDATE \"颜色设置\" SET \"超上偏差\" = '9090', \"超上内控\" = 'db.local' "
-                                              "WHERE \"序号\" = 5"));
+    exec_sql(home.system_db(),
+             QStringLiteral("UPDATE \"颜色设置\" SET \"超上偏差\" = '9090', \"超上内控\" = 'db.local' "
+                            "WHERE \"序号\" = 5"));
     QTest::mouseClick(w.Image1(2), Qt::LeftButton);
     EXPECT_EQ(w.tab_picture(2), Picture::Selected);
     EXPECT_EQ(w.tab_picture(0), Picture::Normal);
