@@ -3,6 +3,7 @@
 #include "data/password_hash.h"
 #include "platform/db.h"
 #include "schema_catalogue.h"
+#include "startup/version_gate.h"
 
 #include <QDir>
 #include <QFile>
@@ -159,7 +160,7 @@ bool make_file(const QString& path, const char* file_name, const QString& key, Q
 
 QString program_version_text()
 {
-    return db::shortest_decimal(QUENVOR_VERSION_MAJOR + QUENVOR_VERSION_MINOR / 10.0);
+    return start_check::program_version_text();
 }
 
 Result create_databases(const QString& folder)

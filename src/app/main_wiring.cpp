@@ -2,6 +2,9 @@
 
 #include "admin/forms/frm_safe_use_record.h"
 #include "admin/forms/frm_safe_czy.h"
+#include "admin/forms/frm_about.h"
+#include "admin/forms/frm_safe_mmxg.h"
+#include "admin/forms/frm_system_option.h"
 #include "app/window_registry.h"
 #include "archive/forms/frm_product_name.h"
 #include "archive/forms/frm_size_check_set.h"
@@ -230,6 +233,10 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     main.register_window(QStringLiteral("Frm_safe_use_Record"),
                          [events](ShellApi& m) -> QWidget* { return new Frm_safe_use_Record(m, &events->panel()); });
     main.register_window(QStringLiteral("frm_safe_CZY"), [](ShellApi& m) -> QWidget* { return new frm_safe_CZY(m); });
+    main.register_window(QStringLiteral("frm_safe_MMXG"), [](ShellApi& m) -> QWidget* { return new frm_safe_MMXG(m); });
+    main.register_window(QStringLiteral("Frm_system_option"),
+                         [](ShellApi& m) -> QWidget* { return new Frm_system_option(m); });
+    main.register_window(QStringLiteral("frmAbout"), [](ShellApi& m) -> QWidget* { return new frmAbout(m); });
     build_menus(main);
     return events;
 }

@@ -6,8 +6,6 @@
 #include "startup/rights.h"
 #include "startup/version_gate.h"
 
-#include <cmath>
-
 namespace command_frame {
 
 namespace {
@@ -27,11 +25,6 @@ private:
     bool armed_ = false;
 };
 
-bool same_version(double a, double b)
-{
-    return std::fabs(a - b) < 1e-9;
-}
-
 }  // namespace
 
 Checks default_checks()
@@ -47,12 +40,12 @@ Checks default_checks()
 
 bool operator_version_check(const ShellState& shell)
 {
-    const double program = start_check::program_version();
-    const double database = start_check::numeric_value(shell.database_version);
-    if (program <= database || same_version(program, database)) return true;
+    const start_check::Version program = start_check::program_version();
+    if (program <= start_check::version_value(shell.database_version)) return true;
     // A newer program: the settings must name this very version (an empty or
-    // non-numeric cell reads 0, which is no program version).
-    if (same_version(start_check::numeric_value(settings_store::cell(settings_store::cells::kRequiredVersion)), program)) return true;
+    // non-numeric cell reads 0.0, which is no program version).
+    if (start_check::version_value(settings_store::cell(settings_store::cells::kRequiredVersion)) == program)
+        return true;
     dialogs::notice(
         QStringLiteral("主程序已升级，需系统管理员：\r\r  2) 执行【系统设置→操作员管理→更新全部用户操作权限】\r"
                        "     设置后即可正常使用"),

@@ -1,7 +1,9 @@
 #include "mainwindow/mdimain_start.h"
 
-#include "platform/db.h"
 #include "startup/version_gate.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace mdimain_start {
 
@@ -21,19 +23,18 @@ QString option_flags(const QString& stored)
     return stored.leftJustified(8, QLatin1Char('0'));
 }
 
-double database_version(const std::optional<registry::Entry>& recorded, const QString& settings_version)
+start_check::Version database_version(const std::optional<registry::Entry>& recorded, const QString& settings_version)
 {
-    double version = 0;
-    if (recorded && recorded->kind == registry::Kind::DWord) version = double(recorded->number);
-    if (recorded && recorded->kind == registry::Kind::String) version = start_check::numeric_value(recorded->text);
-    const double settings = start_check::numeric_value(settings_version);
-    if (settings > version) version = settings;
-    return version;
+    start_check::Version version;
+    if (recorded && recorded->kind == registry::Kind::DWord)
+        version = {int(std::min<quint32>(recorded->number, std::numeric_limits<int>::max())), 0};
+    if (recorded && recorded->kind == registry::Kind::String) version = start_check::version_value(recorded->text);
+    return std::max(version, start_check::version_value(settings_version));
 }
 
-QString version_text(double version)
+QString version_text(start_check::Version version)
 {
-    return db::shortest_decimal(version);
+    return start_check::version_text(version);
 }
 
 }  // namespace mdimain_start

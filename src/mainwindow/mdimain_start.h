@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/registry.h"
+#include "startup/version_gate.h"
 
 #include <QDateTime>
 #include <QString>
@@ -20,11 +21,11 @@ QString clock_failure();
 // to eight places (a longer text is kept whole).
 QString option_flags(const QString& stored);
 
-// The database version the main window shows: the numeric value of the
-// registry record (start_check::kRegistryVersionKey), replaced by the
-// settings version when that is greater; a missing or non-numeric value
-// counts as 0.
-double database_version(const std::optional<registry::Entry>& recorded, const QString& settings_version);
-QString version_text(double version);
+// The database version the main window shows: the version of the registry
+// record (start_check::kRegistryVersionKey), replaced by the settings version
+// when that is greater (compared as major and minor numbers); a missing or
+// non-numeric value counts as 0.0.
+start_check::Version database_version(const std::optional<registry::Entry>& recorded, const QString& settings_version);
+QString version_text(start_check::Version version);
 
 }  // namespace mdimain_start

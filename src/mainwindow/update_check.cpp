@@ -138,7 +138,7 @@ std::optional<QUrl> openable_url(const QString& text)
 }
 
 Result check_update(const Endpoints& where, const Progress& progress, const std::function<void(const QUrl&)>& open,
-                    double program_version)
+                    start_check::Version program_version)
 {
     if (!fun_ml::host_reachable(where.probe_host)) {
         dialogs::notice(QStringLiteral("网络繁忙，请稍后再试"), dialogs::Question, 2000);
@@ -172,12 +172,13 @@ Result check_update(const Endpoints& where, const Progress& progress, const std:
     // without one uses up the remaining tries at once.
     const std::optional<QString> title = page_title(html);
     if (!title) return busy();
-    const double newest = version_value(newest_version_text(*title));
+    const QString newest_text = newest_version_text(*title);
+    const double newest = version_value(newest_text);
     wait_ms(50);
     progress.set_percent(60);
     progress.run_events();
 
-    if (newest > program_version + 1e-9) {
+    if (start_check::version_value(newest_text) > program_version) {
         wait_ms(50);
         progress.set_percent(100);
         progress.run_events();

@@ -11,6 +11,8 @@
 
 #include "platform/progress.h"
 
+#include "startup/version_gate.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -71,7 +73,9 @@ enum class Result {
 // The whole check, with its notices, the progress in panel 1 and the progress
 // bar; open receives the download address when the user accepts. Panel 1 gets
 // its banner back on every path.
+// The page's version is newer when its major and minor numbers, compared as a
+// pair, are greater ("3.10" follows "3.9").
 Result check_update(const Endpoints& where, const Progress& progress, const std::function<void(const QUrl&)>& open,
-                    double program_version);
+                    start_check::Version program_version);
 
 }  // namespace update_check

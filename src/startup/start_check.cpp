@@ -51,7 +51,7 @@ bool startup_check()
 {
     const db::RowSet grid = settings_store::grid();
     const QString recorded = settings_store::cell(grid, settings_store::cells::kDatabaseVersion);
-    if (numeric_value(recorded) > program_version() + 1e-9) {
+    if (version_value(recorded) > program_version()) {
         dialogs::notice(QStringLiteral("程序已升级，请使用最新版本"), dialogs::None, 3000);
         return false;
     }

@@ -7,19 +7,40 @@
 
 #include <QString>
 
+#include <compare>
 #include <functional>
+#include <optional>
 
 namespace start_check {
 
 // The registry value that records the program version last run on this computer.
 inline const QString kRegistryVersionKey = QStringLiteral("HKEY_CURRENT_USER\\kxmanager\\vision");
 
-// Major version + minor version / 10 (1.0 gives 1, 3.5 gives 3.5).
-double program_version();
-QString program_version_text();  // shortest decimal text ("1", "3.5")
+// A program version by its major and minor numbers. Versions compare as
+// pairs, so 3.10 follows 3.9 and stays before 4.
+struct Version {
+    int major = 0;
+    int minor = 0;
+    friend auto operator<=>(const Version&, const Version&) = default;
+};
 
-// The leading number of a version text; 0 when it begins with no number.
-double numeric_value(const QString& text);
+// The version of this program, and its revision (shown by the about box).
+Version program_version();
+int program_revision();
+// The text of a version: the major number, then "." and the minor number
+// unless it is 0 ("1", "3.5", "3.10").
+QString version_text(Version version);
+QString program_version_text();
+
+// The version a text begins with (blanks before it are skipped): the digits
+// before a "." are the major number, the digits after it the minor one ("3.5"
+// reads as 3 and 5, "2" as 2 and 0). nullopt when it begins with no digit.
+std::optional<Version> leading_version(const QString& text);
+// The version of a text that holds one and nothing else (blanks around it
+// aside); nullopt otherwise.
+std::optional<Version> exact_version(const QString& text);
+// leading_version, a text without one reading as 0.0.
+Version version_value(const QString& text);
 
 // Whether a command may run: the database version the main window shows
 // (database_version) must equal the program version. Shows its notice otherwise.

@@ -185,7 +185,7 @@ TEST_F(MenusFrame, ProductRequirementsRefreshesTheSeriesEvenWhenRefused)
 TEST_F(MenusFrame, OperatorManagementComparesTheVersions)
 {
     const Item& item = *menu_tree::find(QStringLiteral("system_safe_set"), 3);
-    const double program = start_check::program_version();
+    const start_check::Version program = start_check::program_version();
     auto run = [&] {
         rec.clear();
         bool opened = false;
@@ -195,7 +195,8 @@ TEST_F(MenusFrame, OperatorManagementComparesTheVersions)
     };
 
     EXPECT_TRUE(run());  // equal versions
-    shell.database_version = QString::number(program - 0.1);
+    // An older database, also one whose minor number is larger than the program's.
+    shell.database_version = start_check::version_text({program.major - 1, 10});
     exec_sql(home.system_db(), QStringLiteral("UPDATE \"颜色设置\" SET \"超下偏差\" = NULL WHERE \"序号\" = 7"));
     EXPECT_FALSE(run());
     ASSERT_EQ(rec.calls.size(), 1u);

@@ -27,15 +27,19 @@ TEST(Start, ClockOptionFlagsAndDatabaseVersion)
         return std::optional<Entry>(e);
     };
     auto text = [&](const char* t) { return entry(Kind::String, t); };
-    EXPECT_EQ(mdimain_start::database_version(std::nullopt, QStringLiteral("1")), 1);
-    EXPECT_EQ(mdimain_start::database_version(std::nullopt, QString()), 0);
-    EXPECT_EQ(mdimain_start::database_version(text("2.1"), QStringLiteral("1")), 2.1);
-    EXPECT_EQ(mdimain_start::database_version(text("1"), QStringLiteral("1.5")), 1.5);
-    EXPECT_EQ(mdimain_start::database_version(text("abc"), QStringLiteral("abc")), 0);
-    EXPECT_EQ(mdimain_start::database_version(entry(Kind::DWord, "3", 3), QStringLiteral("2")), 3);
-    EXPECT_EQ(mdimain_start::database_version(entry(Kind::Other, "3"), QStringLiteral("2")), 2);
-    EXPECT_EQ(mdimain_start::version_text(2.1), QStringLiteral("2.1"));
-    EXPECT_EQ(mdimain_start::version_text(0), QStringLiteral("0"));
+    using V = start_check::Version;
+    EXPECT_EQ(mdimain_start::database_version(std::nullopt, QStringLiteral("1")), (V{1, 0}));
+    EXPECT_EQ(mdimain_start::database_version(std::nullopt, QString()), (V{0, 0}));
+    EXPECT_EQ(mdimain_start::database_version(text("2.1"), QStringLiteral("1")), (V{2, 1}));
+    EXPECT_EQ(mdimain_start::database_version(text("1"), QStringLiteral("1.5")), (V{1, 5}));
+    // 1.10 is later than 1.9, not 1.1.
+    EXPECT_EQ(mdimain_start::database_version(text("1.10"), QStringLiteral("1.9")), (V{1, 10}));
+    EXPECT_EQ(mdimain_start::database_version(text("abc"), QStringLiteral("abc")), (V{0, 0}));
+    EXPECT_EQ(mdimain_start::database_version(entry(Kind::DWord, "3", 3), QStringLiteral("2")), (V{3, 0}));
+    EXPECT_EQ(mdimain_start::database_version(entry(Kind::Other, "3"), QStringLiteral("2")), (V{2, 0}));
+    EXPECT_EQ(mdimain_start::version_text(V{2, 1}), QStringLiteral("2.1"));
+    EXPECT_EQ(mdimain_start::version_text(V{1, 10}), QStringLiteral("1.10"));
+    EXPECT_EQ(mdimain_start::version_text(V{0, 0}), QStringLiteral("0"));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ struct MenusUpdateCheck : ::testing::Test {
     {
         return {web.host(), web.url(page), web.url(QStringLiteral("dl/")), QString()};
     }
-    update_check::Result check(const update_check::Endpoints& e, double program = 1.0)
+    update_check::Result check(const update_check::Endpoints& e, start_check::Version program = {1, 0})
     {
         return update_check::check_update(
             e, progress, [this](const QUrl& u) { opened.push_back(u); }, program);
@@ -94,10 +94,18 @@ TEST_F(MenusUpdateCheck, SameOrOlderVersionIsTheNewest)
         EXPECT_EQ(rec.calls[0].text, QStringLiteral("已经是最新版本了"));
         EXPECT_EQ(rec.calls[0].timeout_ms, 1500);
     }
-    // 3.10 reads as 3.1, which is not newer than 3.2.
+    // Versions compare by major and minor number: 3.10 is not newer than
+    // itself, and is newer than 3.9 and 3.2 (no decimal reading as 3.1).
     web.write_page(QStringLiteral("update.html"), QStringLiteral("<title>Quenvor管理系统3.10</title>"));
-    EXPECT_EQ(check(where(), 3.2), update_check::Result::UpToDate);
+    EXPECT_EQ(check(where(), {3, 10}), update_check::Result::UpToDate);
+    EXPECT_EQ(check(where(), {4, 0}), update_check::Result::UpToDate);
     EXPECT_TRUE(opened.empty());
+    for (const start_check::Version older : {start_check::Version{3, 9}, start_check::Version{3, 2}}) {
+        rec.yes_no = {true};
+        EXPECT_EQ(check(where(), older), update_check::Result::Accepted);
+    }
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].toString(), web.url(QStringLiteral("dl/KX_ZID_3.10.rar")));
 }
 
 TEST_F(MenusUpdateCheck, UnreachableHostAndPagesThatCannotBeRead)

@@ -82,16 +82,17 @@ TEST_F(StartCheck, MissingWorkingFoldersAreMadeAndPresentOnesLeftAlone)
 
 TEST_F(StartCheck, OnlyADatabaseOfANewerProgramStopsTheStart)
 {
-    const double p = start_check::program_version();
+    const start_check::Version p = start_check::program_version();
     struct Case {
         QString recorded;
         bool ok;
     } cases[] = {
         {start_check::program_version_text(), true},
-        {db::shortest_decimal(p - 0.1), true},
+        {start_check::version_text({p.major - 1, 10}), true},
         {QString(), true},
         {QStringLiteral("abc"), true},
-        {db::shortest_decimal(p + 0.1), false},
+        {start_check::version_text({p.major, p.minor + 1}), false},
+        {start_check::version_text({p.major, 10}), p.minor == 10},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(settings_store::system_set_save(settings_store::cells::kDatabaseVersion, c.recorded));

@@ -14,6 +14,50 @@ namespace {
 
 using start_check::program_version;
 using start_check::program_version_text;
+using start_check::Version;
+using start_check::version_text;
+
+// The versions right after and right before this program's.
+QString newer_text()
+{
+    const Version p = program_version();
+    return version_text({p.major, p.minor + 1});
+}
+QString older_text()
+{
+    const Version p = program_version();
+    return version_text(p.minor > 0 ? Version{p.major, p.minor - 1} : Version{p.major - 1, 9});
+}
+
+TEST(Versions, ReadAndComparedAsMajorAndMinorNumbers)
+{
+    struct Case {
+        QString text;
+        std::optional<Version> leading, exact;
+    } cases[] = {
+        {QStringLiteral("3.5"), Version{3, 5}, Version{3, 5}},
+        {QStringLiteral("3.10"), Version{3, 10}, Version{3, 10}},
+        {QStringLiteral(" 2 "), Version{2, 0}, Version{2, 0}},
+        {QStringLiteral("1.0"), Version{1, 0}, Version{1, 0}},
+        {QStringLiteral("4.2 版"), Version{4, 2}, std::nullopt},
+        {QStringLiteral("7."), Version{7, 0}, std::nullopt},
+        {QStringLiteral("V3"), std::nullopt, std::nullopt},
+        {QString(), std::nullopt, std::nullopt},
+        {QStringLiteral("99999999999.1"), Version{2147483647, 1}, Version{2147483647, 1}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(start_check::leading_version(c.text), c.leading) << c.text.toStdString();
+        EXPECT_EQ(start_check::exact_version(c.text), c.exact) << c.text.toStdString();
+    }
+    // A minor of 10 follows 9 and stays before the next major; a decimal
+    // reading would take 3.10 for 3.1, and a minor of 10 for the next major.
+    EXPECT_LT(start_check::version_value(QStringLiteral("3.9")), start_check::version_value(QStringLiteral("3.10")));
+    EXPECT_LT(start_check::version_value(QStringLiteral("3.10")), start_check::version_value(QStringLiteral("4")));
+    EXPECT_LT(start_check::version_value(QStringLiteral("3.2")), start_check::version_value(QStringLiteral("3.10")));
+    EXPECT_EQ(version_text({3, 10}), QStringLiteral("3.10"));
+    EXPECT_EQ(version_text({2, 0}), QStringLiteral("2"));
+    EXPECT_EQ(version_text({3, 5}), QStringLiteral("3.5"));
+}
 
 TEST(VersionCheck, OnlyTheProgramsOwnDatabaseVersionLetsACommandRun)
 {
@@ -27,8 +71,10 @@ TEST(VersionCheck, OnlyTheProgramsOwnDatabaseVersionLetsACommandRun)
         int timeout;
     } cases[] = {
         {program_version_text(), true, QString(), 0},
-        {db::shortest_decimal(program_version() + 0.1), false, QStringLiteral("程序已升级，请使用最新版本"), 3000},
-        {db::shortest_decimal(program_version() - 0.1), false, lines, 8000},
+        {newer_text(), false, QStringLiteral("程序已升级，请使用最新版本"), 3000},
+        {older_text(), false, lines, 8000},
+        {version_text({program_version().major, 10}), program_version().minor == 10,
+         QStringLiteral("程序已升级，请使用最新版本"), 3000},
         {QString(), false, lines, 8000},
         {QStringLiteral("abc"), false, lines, 8000},
         // A version text is read by its leading number.
@@ -107,12 +153,12 @@ TEST_F(Agreement, EveryDifferenceShowsItAndARefusalRecordsNothing)
 
     EXPECT_TRUE(start());
     // A database of another version.
-    settings_store::system_set_save(settings_store::cells::kDatabaseVersion, db::shortest_decimal(program_version() - 0.1));
+    settings_store::system_set_save(settings_store::cells::kDatabaseVersion, older_text());
     EXPECT_TRUE(start());
     settings_store::system_set_save(settings_store::cells::kDatabaseVersion, program_version_text());
     EXPECT_FALSE(start());
     // A newer program ran here: its value stays and the agreement comes every time.
-    const QString newer = db::shortest_decimal(program_version() + 1);
+    const QString newer = version_text({program_version().major + 1, 0});
     registry::write_string(start_check::kRegistryVersionKey, newer);
     EXPECT_TRUE(start());
     EXPECT_TRUE(start());
