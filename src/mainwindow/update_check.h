@@ -10,7 +10,6 @@
 #pragma once
 
 #include "platform/progress.h"
-
 #include "startup/version_gate.h"
 
 #include <QByteArray>
