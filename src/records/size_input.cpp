@@ -34,19 +34,15 @@ namespace {
 
 constexpr int kProcessNumberField = 4;  // 检验序号: present in every row, never seen
 
-// A stored date shown as yyyy-mm-dd: a text that begins with a date keeps
-// only the date; any other text stays as it is.
-QByteArrayView date_cell(QByteArrayView v)
+db::RowSet item_rows(const QString& drawing)
 {
-    if (v.size() <= 10) return v;
-    const QDate d = QDate::fromString(QString::fromLatin1(v.first(10)), Qt::ISODate);
-    return d.isValid() ? v.first(10) : v;
+    return accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kInspectionItems, drawing,
+                                    accessfield::ReadContext());
 }
 
 db::RowSet item_rows(const ShellState& shell)
 {
-    return accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kInspectionItems,
-                                    fun_ml::status_panel_value(shell.drawing_panel()), accessfield::ReadContext());
+    return item_rows(fun_ml::status_panel_value(shell.drawing_panel()));
 }
 
 db::RowSet colour_rows()
@@ -109,6 +105,13 @@ std::vector<saving::ListRow> xuncheck_records(const ShellState& shell)
 
 // ---- Record list ----------------------------------------------------------
 
+QByteArrayView date_cell(QByteArrayView v)
+{
+    if (v.size() <= 10) return v;
+    const QDate d = QDate::fromString(QString::fromLatin1(v.first(10)), Qt::ISODate);
+    return d.isValid() ? v.first(10) : v;
+}
+
 std::optional<QString> value_list_name(const QString& caption)
 {
     const qsizetype open = caption.indexOf(QLatin1Char(')'));
@@ -157,26 +160,35 @@ void fill_records(record_list::Model& list, const ShellState& shell, const QStri
     }
     list.end_fill();
 
-    // The item and colour rows are read once for the whole list, each value
-    // list and each item's rule once per column.
-    const db::RowSet items = item_rows(shell);
-    const db::RowSet colours = colour_rows();
-    const int a = shell.column_counts.header, b = shell.column_counts.items;
-    std::vector<std::pair<int, entry::ItemRule>> rules;
-    for (int col = a + 2; col <= a + b + 1; ++col) {
-        const int cell = col - 2;
-        if (cell >= captions.size() || col >= list.columnCount()) break;
-        entry::ItemRule rule = entry::item_rule(col, colours, items, value_list_for(captions[cell], value_lists),
-                                                shell.column_counts.header);
+    std::vector<std::pair<int, entry::ItemRule>> rules =
+        item_rules(drawing, shell.column_counts, captions, value_lists, list.columnCount());
+    for (const auto& [col, rule] : rules) {
         // A value of three parts or more is told about once, as the listing meets it.
         for (int r = list.line_count() - 1; r >= 0; --r) {
             const QByteArrayView v = list.utf8(r, col);
             const qsizetype first = v.indexOf('-');
             if (first >= 0 && v.indexOf('-', first + 1) >= 0) entry::classify_value(QString::fromUtf8(v), rule);
         }
-        rules.emplace_back(col, std::move(rule));
     }
     list.set_rules(std::move(rules));
+}
+
+std::vector<std::pair<int, entry::ItemRule>> item_rules(const QString& drawing, const ShellState::ColumnCounts& counts,
+                                                        const QStringList& captions, const ValueListReader& value_lists,
+                                                        int column_count)
+{
+    // The item and colour rows are read once for the whole list, each value
+    // list and each item's rule once per column.
+    const db::RowSet items = item_rows(drawing);
+    const db::RowSet colours = colour_rows();
+    const int a = counts.header, b = counts.items;
+    std::vector<std::pair<int, entry::ItemRule>> rules;
+    for (int col = a + 2; col <= a + b + 1; ++col) {
+        const int cell = col - 2;
+        if (cell >= captions.size() || col >= column_count) break;
+        rules.emplace_back(col, entry::item_rule(col, colours, items, value_list_for(captions[cell], value_lists), a));
+    }
+    return rules;
 }
 
 std::vector<saving::ListRow> inputdata(const ShellState& shell, const QStringList& captions,

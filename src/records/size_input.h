@@ -53,6 +53,18 @@ std::vector<saving::ListRow> xuncheck_records(const ShellState& shell);
 // "▲" and "0(0,0" removed; nullopt for a numeric item.
 std::optional<QString> value_list_name(const QString& caption);
 
+// A stored date as the record list shows it (yyyy-mm-dd): a text that begins
+// with a date keeps only the date; any other text stays as it is.
+QByteArrayView date_cell(QByteArrayView stored);
+
+// The colour rule of each item column of the record list of the drawing (list
+// column, rule), for a list of column_count columns: the item and colour rows
+// read once, a text item's own value list (value_list_name of its caption)
+// once for its column, a measured item none.
+std::vector<std::pair<int, entry::ItemRule>> item_rules(const QString& drawing, const ShellState::ColumnCounts& counts,
+                                                        const QStringList& captions, const ValueListReader& value_lists,
+                                                        int column_count);
+
 // The colour of one item cell of the record list (0: the list's own colour).
 int coulour_change(const QString& value, int column, const db::RowSet& item_rows, const db::RowSet& colour_rows,
                    const db::RowSet& value_list, const ShellState& shell);

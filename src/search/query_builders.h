@@ -8,10 +8,10 @@
 // table's field list. Every value is bound.
 #pragma once
 
+#include "data/statements.h"
 #include "records/size_input.h"
 #include "shell/search_target.h"
 #include "shell/shell_state.h"
-#include "data/statements.h"
 
 #include <QDate>
 #include <QString>
@@ -101,6 +101,13 @@ struct Outcome {
 Outcome run(const Caller& caller, const Request& request, Trigger trigger, SearchTarget& target,
             const size_input::ValueListReader& value_lists);
 
+// Runs one built query for the caller: the target's list of the page is
+// emptied, the rows found added (a nullopt query adds none) and, for the record
+// list, the item columns given their colour rules. A read that fails leaves the
+// list empty and says so with the table's name.
+Outcome run(const Caller& caller, const std::optional<Query>& query, SearchTarget& target,
+            const size_input::ValueListReader& value_lists);
+
 // Whether the caption at position (from 1) is a text item's: its text after
 // the first ")" begins with "▲".
 bool texttypecheck(const QStringList& captions, int position);
@@ -108,6 +115,6 @@ bool texttypecheck(const QStringList& captions, int position);
 // The colour rules of the record list's item columns for the open drawing,
 // each text item with its own value list, read once per run.
 std::vector<std::pair<int, entry::ItemRule>> sizecolourchange(const Caller& caller,
-                                                               const size_input::ValueListReader& value_lists);
+                                                              const size_input::ValueListReader& value_lists);
 
 }  // namespace search
