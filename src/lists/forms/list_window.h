@@ -7,6 +7,7 @@
 
 #include "lists/list_frame.h"
 #include "shell/save_target.h"
+#include "shell/search_target.h"
 #include "shell/shell_api.h"
 
 #include <QWidget>
@@ -23,12 +24,13 @@ class QPushButton;
 class QRadioButton;
 class QToolBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace entry {
 class Panel;
 }
 
-class ListWindow : public QWidget, public SaveTarget {
+class ListWindow : public QWidget, public SaveTarget, public SearchTarget {
     Q_OBJECT
 public:
     struct Config {
@@ -96,12 +98,19 @@ public:
     // The lines of the list and the index of the selected one (-1 for none).
     std::vector<list_frame::Line> lines() const;
     int selected_line() const;
-    // Replaces the list's lines (the search dialog's results).
+    // Replaces the list's lines.
     void replace_rows(const std::vector<list_frame::Line>& lines);
 
     // ---- Save target ------------------------------------------------------------------
     saving::WindowView save_view() const override;
     void apply_saved(const saving::SaveOutcome& outcome) override;
+
+    // ---- Search target ----------------------------------------------------------------
+    // The one list, as laid out for the page shown, takes the found lines;
+    // its columns, widths, sort and check boxes stay as they are.
+    void begin_found(const QString& page) override;
+    void add_found(const QByteArrayView* cells, int count) override;
+    void end_found(std::vector<std::pair<int, entry::ItemRule>> item_rules) override;
 
 protected:
     ShellApi& main() const { return main_; }
@@ -180,4 +189,6 @@ private:
     int sort_column_ = 0;
     bool sort_descending_ = false;
     bool sort_in_force_ = false;
+    // Found lines waiting to go into the list together.
+    QList<QTreeWidgetItem*> found_;
 };
