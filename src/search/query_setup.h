@@ -38,8 +38,8 @@ enum class Range {
 struct Source {
     QString table;
     QString path;
-    int skip_first = 1;  // leading columns never offered
-    int skip_last = 0;   // trailing columns never offered
+    int skip_first = 1;                // leading columns never offered
+    int skip_last = 0;                 // trailing columns never offered
     bool caption_for_drawing = false;  // 图号 listed under the drawing-number caption
     bool tab_removed = false;          // "tab" taken out of every column name
     Range range = Range::None;

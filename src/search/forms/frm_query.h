@@ -33,7 +33,7 @@ public:
     QLineEdit* Text1(int i) const { return texts_[std::size_t(i)]; }    // 0 … 3
     QLabel* Label25() const { return label25_; }
     QCheckBox* Check1() const { return check1_; }
-    QLineEdit* Text2(int i) const { return dates_[std::size_t(i)]; }      // 1 … 6
+    QLineEdit* Text2(int i) const { return dates_[std::size_t(i)]; }        // 1 … 6
     QScrollBar* VScrol1(int i) const { return spinners_[std::size_t(i)]; }  // 1 … 6
     QFrame* Shape1() const { return shape1_; }
     QFrame* Shape2(int i) const { return shape2_[std::size_t(i)]; }  // 0 … 3
@@ -67,10 +67,10 @@ private:
     size_input::ValueListReader value_lists_;
     query_setup::DateBoxes range_;
     bool range_offered_ = false;
-    bool loading_ = true;          // the set-up runs: the check box searches once, at its end
-    bool showing_dates_ = false;   // the boxes and spinners are being brought up to date
-    bool failure_told_ = false;    // a failed search is told once per opening
-    QStringList offered_;          // the list of the pickers
+    bool loading_ = true;         // the set-up runs: the check box searches once, at its end
+    bool showing_dates_ = false;  // the boxes and spinners are being brought up to date
+    bool failure_told_ = false;   // a failed search is told once per opening
+    QStringList offered_;         // the list of the pickers
 
     std::array<QComboBox*, 4> combos_{};
     std::array<QLineEdit*, 4> texts_{};
