@@ -27,9 +27,8 @@ protected:
             sql += QStringLiteral("INSERT INTO 顾客名称 VALUES (%1, '甲', '%2', '', '');\n")
                        .arg(i)
                        .arg(QChar('k' - i + 1));
-        sql += QStringLiteral(
-            "INSERT INTO 顾客名称 VALUES (1, '乙', 'a', '', '');\n"
-            "INSERT INTO 顾客名称 VALUES (2, '乙', 'z', '', '');\n");
+        sql += QStringLiteral("INSERT INTO 顾客名称 VALUES (1, '乙', 'a', '', '');\n"
+                              "INSERT INTO 顾客名称 VALUES (2, '乙', 'z', '', '');\n");
         return sql;
     }
     // 系统设置 → 顾客名称.
@@ -193,8 +192,7 @@ TEST_F(CustomerWindow, TheSaveButtonAddsAndModifiesCustomers)
     type(2, QStringLiteral("z"));
     rec.clear();
     press();
-    EXPECT_TRUE(rec.texts().contains(QStringLiteral("z名称已录入，不能录入数据")))
-        << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.texts().contains(QStringLiteral("z名称已录入，不能录入数据"))) << rec.texts().join('|').toStdString();
     EXPECT_EQ(stored(QStringLiteral("乙")), (QStringList{"1a", "2z"}));
 
     // 修改: the picked row is found by 序号 and series and keeps its 序号.
