@@ -69,18 +69,27 @@ inline void exec_or_die(db::Connection& c, const QString& sql, const std::vector
     }
 }
 
-// A record table of the benchmarks' layout: 序号, 日期, 炉号, 录入, `items`
-// item columns and 审核, holding `rows` records, `per_day` to a day, the last
-// day being last_day; item k of record r (from 0) reads item_value(r, k).
+// The fields of a record table around its item columns tab1…tabN.
+struct RecordLayout {
+    QStringList header;
+    int items = 0;
+    QStringList footer;
+};
+
+// A record table of that layout holding `rows` records, `per_day` to a day
+// numbered from 1, the last day being last_day; item k of record r (from 0)
+// reads item_value(r, k), header or footer field i (header first, from 0)
+// field_value(r, i).
 inline void make_record_table(db::Connection& size, const QString& drawing, int rows, int per_day,
-                              const QDate& last_day, int items, const std::function<QString(int, int)>& item_value)
+                              const QDate& last_day, const RecordLayout& layout,
+                              const std::function<QString(int, int)>& item_value,
+                              const std::function<QString(int, int)>& field_value)
 {
     std::vector<db::ColumnDef> cols = {{QStringLiteral("序号"), db::JetType::Integer},
-                                       {QStringLiteral("日期"), db::JetType::DateTime},
-                                       {QStringLiteral("炉号"), db::JetType::Text, 50},
-                                       {QStringLiteral("录入"), db::JetType::Text, 50}};
-    for (int i = 1; i <= items; ++i) cols.push_back({QStringLiteral("tab%1").arg(i), db::JetType::Text, 50});
-    cols.push_back({QStringLiteral("审核"), db::JetType::Text, 50});
+                                       {QStringLiteral("日期"), db::JetType::DateTime}};
+    for (const QString& f : layout.header) cols.push_back({f, db::JetType::Text, 50});
+    for (int i = 1; i <= layout.items; ++i) cols.push_back({QStringLiteral("tab%1").arg(i), db::JetType::Text, 50});
+    for (const QString& f : layout.footer) cols.push_back({f, db::JetType::Text, 50});
     if (!record_table::create(size, drawing, cols)) {
         std::fprintf(stderr, "record table %s: %s\n", qPrintable(drawing), qPrintable(size.error()));
         std::exit(1);
@@ -89,15 +98,29 @@ inline void make_record_table(db::Connection& size, const QString& drawing, int 
     for (std::size_t i = 0; i < cols.size(); ++i) marks << QStringLiteral("?");
     const QString ins = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(db::quote_ident(drawing), marks.join(','));
     const int days = (rows + per_day - 1) / per_day;
+    const int header = int(layout.header.size()), footer = int(layout.footer.size());
     db::Transaction tx(size);
     for (int r = 0; r < rows; ++r) {
-        std::vector<db::Value> v = {r % per_day + 1, last_day.addDays(r / per_day - days + 1).toString(Qt::ISODate),
-                                    QStringLiteral("L%1").arg(r % 7), QStringLiteral("Admin")};
-        for (int k = 1; k <= items; ++k) v.emplace_back(item_value(r, k));
-        v.emplace_back(QString());
+        std::vector<db::Value> v = {r % per_day + 1, last_day.addDays(r / per_day - days + 1).toString(Qt::ISODate)};
+        for (int i = 0; i < header; ++i) v.emplace_back(field_value(r, i));
+        for (int k = 1; k <= layout.items; ++k) v.emplace_back(item_value(r, k));
+        for (int i = 0; i < footer; ++i) v.emplace_back(field_value(r, header + i));
         exec_or_die(size, ins, v);
     }
     tx.commit();
+}
+
+// A record table of the benchmarks' layout: 序号, 日期, 炉号, 录入, `items`
+// item columns and 审核, holding `rows` records, `per_day` to a day, the last
+// day being last_day; item k of record r (from 0) reads item_value(r, k).
+inline void make_record_table(db::Connection& size, const QString& drawing, int rows, int per_day,
+                              const QDate& last_day, int items, const std::function<QString(int, int)>& item_value)
+{
+    const RecordLayout layout{{QStringLiteral("炉号"), QStringLiteral("录入")}, items, {QStringLiteral("审核")}};
+    make_record_table(size, drawing, rows, per_day, last_day, layout, item_value, [](int r, int i) {
+        if (i == 0) return QStringLiteral("L%1").arg(r % 7);
+        return i == 1 ? QStringLiteral("Admin") : QString();
+    });
 }
 
 inline sqlite3_stmt* prepare(sqlite3* db, const QString& sql)

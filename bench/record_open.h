@@ -33,6 +33,7 @@
 #include "platform/dialogs.h"
 #include "records/forms/frm_size_input.h"
 #include "saving/table_structure_savers.h"
+#include "series_support.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -87,24 +88,13 @@ inline void reset_peak()
 // with its value list) and two footer fields; the drawings kept without dates.
 inline void add_drawing(db::Connection& sys, const QString& drawing)
 {
-    exec_or_die(sys, QStringLiteral("INSERT INTO 档案目录 (系列, 名称, 图号) VALUES (?, '轴', ?)"), {kSeries, drawing});
-    exec_or_die(sys,
-                QStringLiteral("INSERT INTO 检验数量 (系列, 图号, 检验数量, 不显示日期, 合并显示, 顾客名称, 备用) "
-                               "VALUES (?, ?, 5, 1, 0, 0, 0)"),
-                {kSeries, drawing});
-    exec_or_die(sys, QStringLiteral("INSERT INTO S1 VALUES ((SELECT count(*) + 1 FROM S1), ?, '轴', ?, '', '', '')"),
-                {kSeries, drawing});
-    const char* items[][7] = {{"直径", "Φ", "10", "+0.1", "0.05", "-0.05", "-0.1"},
-                              {"长度", "L", "20", "0.2", "0.1", "-0.1", "-0.2"},
-                              {"宽度", "W", "5", "0.05", "0.02", "-0.02", "-0.05"},
-                              {"高度", "H", "8", "0.1", "0.05", "-0.05", "-0.1"},
-                              {"外观", "▲外观", "0", "0", "0", "0", "0"}};
-    for (int i = 0; i < 5; ++i)
-        exec_or_die(sys,
-                    QStringLiteral("INSERT INTO sizebase_data (序号, 项目名称, 前缀, 基准值, 上偏差, 上内控, 下内控, "
-                                   "下偏差, 图号, 系列) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {i + 1, items[i][0], items[i][1], items[i][2], items[i][3], items[i][4], items[i][5], items[i][6],
-                     drawing, kSeries});
+    register_drawing(sys, kSeries, drawing,
+                     {{"直径", "Φ", "10", "+0.1", "0.05", "-0.05", "-0.1"},
+                      {"长度", "L", "20", "0.2", "0.1", "-0.1", "-0.2"},
+                      {"宽度", "W", "5", "0.05", "0.02", "-0.02", "-0.05"},
+                      {"高度", "H", "8", "0.1", "0.05", "-0.05", "-0.1"},
+                      {"外观", "▲外观", "0", "0", "0", "0", "0"}},
+                     true);
 }
 
 inline std::vector<db::ColumnDef> record_columns()

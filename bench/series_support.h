@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace bench {
 
@@ -40,6 +41,36 @@ inline void make_series(int position, const QString& series, int drawings)
                     {series, drawing});
     }
     t.commit();
+}
+
+// One inspection item as sizebase_data stores it.
+struct ItemDef {
+    QString name, prefix, base, upper, inner_upper, inner_lower, lower;
+};
+
+// A drawing of the series as the picker finds it: its 档案目录 row, its laid-out
+// 检验数量 row (kept without dates when undated), its row of the series'
+// archive table (the default columns) and its inspection items in order.
+inline void register_drawing(db::Connection& sys, const QString& series, const QString& drawing,
+                             const std::vector<ItemDef>& items, bool undated)
+{
+    exec_or_die(sys, QStringLiteral("INSERT INTO 档案目录 (系列, 名称, 图号) VALUES (?, '轴', ?)"), {series, drawing});
+    exec_or_die(sys,
+                QStringLiteral("INSERT INTO 检验数量 (系列, 图号, 检验数量, 不显示日期, 合并显示, 顾客名称, 备用) "
+                               "VALUES (?, ?, ?, ?, 0, 0, 0)"),
+                {series, drawing, int(items.size()), undated ? 1 : 0});
+    const QString table = db::quote_ident(series);
+    exec_or_die(
+        sys, QStringLiteral("INSERT INTO %1 VALUES ((SELECT count(*) + 1 FROM %1), ?, '轴', ?, '', '', '')").arg(table),
+        {series, drawing});
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const ItemDef& it = items[i];
+        exec_or_die(sys,
+                    QStringLiteral("INSERT INTO sizebase_data (序号, 项目名称, 前缀, 基准值, 上偏差, 上内控, 下内控, "
+                                   "下偏差, 图号, 系列) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    {int(i + 1), it.name, it.prefix, it.base, it.upper, it.inner_upper, it.inner_lower, it.lower,
+                     drawing, series});
+    }
 }
 
 }  // namespace bench

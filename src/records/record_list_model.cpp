@@ -51,6 +51,7 @@ void Model::clear()
 
 void Model::drop_lines()
 {
+    cursor_ = Cursor();
     lines_.clear();
     ticks_.clear();
     blocks_.clear();
@@ -133,13 +134,43 @@ const char* Model::line_bytes(const Line& line) const
 QByteArrayView Model::utf8(int r, int column) const
 {
     if (r < 0 || r >= line_count() || column < 0 || column >= columns_) return QByteArrayView();
-    const char* p = line_bytes(lines_[std::size_t(r)]);
-    for (int c = 0;; ++c) {
+    const Line& line = lines_[std::size_t(r)];
+    int c = 0;
+    const char* p = nullptr;
+    if (cursor_.line == r && cursor_.block == line.block && cursor_.offset == line.offset && cursor_.column <= column) {
+        c = cursor_.column;
+        p = cursor_.at;
+    } else {
+        p = line_bytes(line);
+    }
+    for (;; ++c) {
         quint32 n;
         std::memcpy(&n, p, 4);
-        if (c == column) return QByteArrayView(p + 4, qsizetype(n));
+        if (c == column) {
+            cursor_ = {r, c, line.block, line.offset, p};
+            return QByteArrayView(p + 4, qsizetype(n));
+        }
         p += 4 + n;
     }
+}
+
+const QString* Model::cell_text(QByteArrayView cell) const
+{
+    // One pass copies plain ASCII and counts the "-"; anything else is decoded.
+    scratch_.resize(cell.size());
+    QChar* d = scratch_.data();
+    int dashes = 0;
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        const uchar ch = uchar(cell[i]);
+        if (ch >= 0x80) {
+            if (two_dashes(cell)) return nullptr;
+            decoded_ = QString::fromUtf8(cell);
+            return &decoded_;
+        }
+        if (ch == '-' && ++dashes == 2) return nullptr;
+        d[i] = QChar(ch);
+    }
+    return &scratch_;
 }
 
 QString Model::text(int r, int column) const
@@ -160,9 +191,9 @@ int Model::rule_colour(int r, int column) const
 {
     if (column < 0 || std::size_t(column) >= rules_.size() || !rules_[std::size_t(column)]) return saving::kBlack;
     const QByteArrayView cell = utf8(r, column);
-    if (two_dashes(cell)) return saving::kBlack;
-    const std::optional<entry::Classified> c =
-        entry::classify_value(QString::fromUtf8(cell), *rules_[std::size_t(column)]);
+    const QString* text = cell_text(cell);
+    if (!text) return saving::kBlack;
+    const std::optional<entry::Classified> c = entry::classify_value(*text, *rules_[std::size_t(column)]);
     return c ? c->colour : saving::kBlack;
 }
 

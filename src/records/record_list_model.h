@@ -88,6 +88,10 @@ private:
     void store_row(Line& line, const QStringList& texts);
     int rule_colour(int line, int column) const;
     const char* line_bytes(const Line& line) const;
+    // The cell as text for the classifier, nullptr for one holding two "-"
+    // (the listing told the user; it stays black). Plain ASCII, what measured
+    // values are, is copied into one kept string instead of a new one per cell.
+    const QString* cell_text(QByteArrayView cell) const;
 
     QStringList captions_;
     int columns_ = 0;
@@ -99,6 +103,15 @@ private:
     std::vector<std::vector<int>> own_colours_;
     std::vector<std::optional<entry::ItemRule>> rules_;  // by list column
     bool filling_ = false;
+    // Where the last cell looked up lies: a view asks for the cells of a line
+    // from left to right, so the next one is found from there on.
+    struct Cursor {
+        int line = -1, column = 0;
+        quint32 block = 0, offset = 0;
+        const char* at = nullptr;
+    };
+    mutable Cursor cursor_;
+    mutable QString scratch_, decoded_;
 };
 
 }  // namespace record_list

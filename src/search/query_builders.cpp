@@ -48,7 +48,8 @@ struct Plan {
 // One statement on the plan's table: the fixed conditions, the rows with a
 // text whose column is one of the table's fields, the date range; all joined
 // by AND. Names are quoted, values bound; a field outside the table's field
-// list adds nothing.
+// list adds nothing. A table whose field list cannot be read still gets its
+// statement, whose read then fails and says so.
 Query make(const Plan& plan, const Request& request)
 {
     const std::optional<accessfield::FieldList> fields = accessfield::table_field_list(plan.path, plan.table);
@@ -95,13 +96,17 @@ Plan system_plan(const QString& table)
     return p;
 }
 
-// A series the series list names, exactly as it names it.
+// A series the series list names, exactly as it names it. The list is read
+// as series_list reads it, without its notice for no series: a search runs on
+// every keystroke.
 bool listed_series(const QString& series)
 {
     if (series.isEmpty()) return false;
-    const db::RowSet list = fun_ml::series_list();
-    for (int r = 0; r < list.recordCount(); ++r)
-        if (list.text(0, r) == series) return true;
+    const db::RowSet list = accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kBasicData,
+                                                     QStringLiteral("系列"), accessfield::ReadContext());
+    const int name = list.fieldIndex(QStringLiteral("名称"));
+    for (int r = 0; name >= 0 && r < list.recordCount(); ++r)
+        if (list.text(name, r) == series) return true;
     return false;
 }
 

@@ -152,4 +152,40 @@ TEST_F(RecordList, ManyLinesSpanMoreThanOneBlockAndADrawingWithoutTableListsNoth
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
+TEST_F(RecordList, CellsAreFoundAfreshAfterALineIsStoredAgainOrTheListRefilled)
+{
+    const auto fill = [this](std::vector<QByteArrayView> cells) {
+        list.begin_fill();
+        list.add_line(cells.data(), int(cells.size()));
+        list.end_fill();
+    };
+    fill({"1", "2026-12-15", "张三", "白", "10.02", "x", "良"});
+    EXPECT_EQ(list.text(0, 4), QStringLiteral("10.02"));
+    list.set_text(0, 2, QStringLiteral("很长的检验员名字"));
+    EXPECT_EQ(list.text(0, 5), QStringLiteral("x"));
+    EXPECT_EQ(list.text(0, 4), QStringLiteral("10.02"));
+    // The same place of the store holds other texts after a refill.
+    fill({"1", "2026-12-15", "张三", "白", "10.02", "x", "良"});
+    EXPECT_EQ(list.text(0, 4), QStringLiteral("10.02"));
+    fill({"1", "2026-12-15", "李四四四", "夜夜", "9.9", "y", "可"});
+    EXPECT_EQ(list.text(0, 5), QStringLiteral("y"));
+    EXPECT_EQ(list.text(0, 6), QStringLiteral("可"));
+
+    // Text cells, measured cells and three-part cells one after another.
+    const auto rules = [this] {
+        list.set_rules(size_input::item_rules(QStringLiteral("A1"), shell.column_counts, kCaptions, lists(), 9));
+    };
+    fill({"1", "2026-12-15", "张三", "白", "10.11", "1-2-3", "划伤-良-可"});
+    rules();
+    EXPECT_EQ(list.colour(0, 6), 0) << "three parts stay black";
+    EXPECT_EQ(list.colour(0, 5), 0);
+    EXPECT_EQ(list.colour(0, 4), fixture::kAboveUpper);
+    fill({"1", "2026-12-15", "张三", "白", "9.94", "20", "划伤"});
+    rules();
+    EXPECT_EQ(list.colour(0, 6), fixture::kAboveUpper);
+    EXPECT_EQ(list.colour(0, 4), fixture::kBelowInnerLower);
+    EXPECT_EQ(list.colour(0, 6), fixture::kAboveUpper);
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
 }  // namespace

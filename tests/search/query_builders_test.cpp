@@ -200,6 +200,14 @@ TEST_F(Search, ConditionsOfTheListTablesHoldTogetherAndTheLinesComeInTheirOrder)
         {"value lists of every list", at("记录基础数据"), ask({row("系列", "外观")}), {"1", "2"}},
     };
     for (const Case& c : cases) {
+        // The statement's text is the same whatever the texts searched for.
+        const search::Builder builder = search::builder_for(c.caller.window, c.caller.page, Trigger::Text);
+        Request other = c.request;
+        for (ConditionRow& r : other.rows)
+            if (!r.text.isEmpty()) r.text = QStringLiteral("其它");
+        const std::optional<search::Query> q = builder(c.caller, c.request), q2 = builder(c.caller, other);
+        ASSERT_TRUE(q && q2) << c.what;
+        EXPECT_EQ(q->statement.sql, q2->statement.sql) << c.what;
         const search::Outcome out = search(c.caller, c.request);
         EXPECT_TRUE(out.ran && !out.failed) << c.what;
         EXPECT_EQ(found.column(0), c.first_column) << c.what;
@@ -305,6 +313,30 @@ TEST_F(Search, TablesOutsideTheProgramsListsAreNotSearched)
     }
     EXPECT_FALSE(search::Frm_size_check_set_query(cases[0].caller, ask({})));
     EXPECT_FALSE(search::Frm_size_input_query(cases[4].caller, ask({})));
+
+    // Without any series a keystroke finds nothing and tells nothing.
+    exec_sql(home.system_db(), "DELETE FROM 基础资料 WHERE 系列 = '系列';");
+    series.picker = "S1";
+    search(series, ask({row("名称", "轴")}));
+    EXPECT_TRUE(found.lines.empty());
+    EXPECT_TRUE(dialogs.calls.empty());
+}
+
+TEST_F(Search, TheCallerReadsTheOpenDrawingFromItsPanel)
+{
+    ShellState shell;
+    shell.window_name = "数据记录";
+    shell.sub_page = "检验记录";
+    shell.drawing_caption_shown = shell.drawing_number_caption = "零件号";
+    shell.drawing_number = "A1";
+    shell.column_counts = {2, 3, 2};
+    shell.no_date_flag = true;
+    const Caller c = Caller::of(shell);
+    EXPECT_EQ(c.drawing, "A1");
+    EXPECT_EQ(c.drawing_caption, "零件号");
+    EXPECT_EQ(c.counts.text(), "2/3/2");
+    EXPECT_TRUE(c.no_date_flag);
+    EXPECT_EQ(Caller::of(ShellState()).drawing, "");
 }
 
 // ---- A failed read, an empty one ---------------------------------------------
