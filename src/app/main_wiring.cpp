@@ -27,6 +27,7 @@
 #include "recordsetup/forms/frm_size_name_set.h"
 #include "recordsetup/forms/frm_size_wordreport.h"
 #include "saving/table_structure_savers.h"
+#include "search/forms/frm_query.h"
 #include "shell/window_catalogue.h"
 
 #include <QComboBox>
@@ -237,6 +238,10 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     main.register_window(QStringLiteral("Frm_system_option"),
                          [](ShellApi& m) -> QWidget* { return new Frm_system_option(m); });
     main.register_window(QStringLiteral("frmAbout"), [](ShellApi& m) -> QWidget* { return new frmAbout(m); });
+    main.register_window(QStringLiteral("Frm_Query"), [](ShellApi& m) -> QWidget* {
+        return new Frm_Query(m, [](const QString& name) { return value_lists::series_name_list(name); },
+                             m.shell_widget());
+    });
     build_menus(main);
     return events;
 }

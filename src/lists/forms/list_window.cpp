@@ -58,7 +58,10 @@ ListWindow::ListWindow(ShellApi& main, entry::Panel* panel, Config config, QWidg
     build_controls();
 }
 
-ListWindow::~ListWindow() = default;
+ListWindow::~ListWindow()
+{
+    qDeleteAll(found_);
+}
 
 void ListWindow::build_controls()
 {
@@ -397,6 +400,28 @@ void ListWindow::set_lines(const std::vector<list_frame::Line>& lines, int selec
 void ListWindow::replace_rows(const std::vector<list_frame::Line>& lines)
 {
     set_lines(lines, -1);
+}
+
+// ---- Search target ----------------------------------------------------------------------
+
+void ListWindow::begin_found(const QString&)
+{
+    qDeleteAll(found_);
+    found_.clear();
+    list_->clear();
+}
+
+void ListWindow::add_found(const QByteArrayView* cells, int count)
+{
+    auto* item = new QTreeWidgetItem;
+    for (int c = 0; c < count; ++c) item->setText(c, QString::fromUtf8(cells[c]));
+    found_ << item;
+}
+
+void ListWindow::end_found(std::vector<std::pair<int, entry::ItemRule>>)
+{
+    list_->addTopLevelItems(found_);
+    found_.clear();
 }
 
 // ---- Pick -------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "lists/list_frame.h"
 #include "shell/save_target.h"
+#include "shell/search_target.h"
 #include "shell/shell_api.h"
 
 #include <QWidget>
@@ -29,7 +30,7 @@ namespace entry {
 class Panel;
 }
 
-class ListWindow : public QWidget, public SaveTarget {
+class ListWindow : public QWidget, public SaveTarget, public SearchTarget {
     Q_OBJECT
 public:
     struct Config {
@@ -101,12 +102,19 @@ public:
     int selected_line() const;
     // The tick of every line, in list order.
     std::vector<bool> ticks() const;
-    // Replaces the list's lines (the search dialog's results).
+    // Replaces the list's lines.
     void replace_rows(const std::vector<list_frame::Line>& lines);
 
     // ---- Save target ------------------------------------------------------------------
     saving::WindowView save_view() const override;
     void apply_saved(const saving::SaveOutcome& outcome) override;
+
+    // ---- Search target ----------------------------------------------------------------
+    // The one list, as laid out for the page shown, takes the found lines;
+    // its columns, widths, sort and check boxes stay as they are.
+    void begin_found(const QString& page) override;
+    void add_found(const QByteArrayView* cells, int count) override;
+    void end_found(std::vector<std::pair<int, entry::ItemRule>> item_rules) override;
 
 protected:
     ShellApi& main() const { return main_; }
@@ -191,4 +199,6 @@ private:
     int sort_column_ = 0;
     bool sort_descending_ = false;
     bool sort_in_force_ = false;
+    // Found lines waiting to go into the list together.
+    QList<QTreeWidgetItem*> found_;
 };

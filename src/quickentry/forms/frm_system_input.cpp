@@ -3,6 +3,7 @@
 #include "inspection/captions.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/list_helpers.h"
+#include "quickentry/forms/full_width_marks.h"
 #include "quickentry/pick_commit.h"
 
 #include <QAbstractButton>
@@ -16,7 +17,6 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTreeWidget>
-#include <QValidator>
 
 #include <algorithm>
 #include <cmath>
@@ -46,19 +46,6 @@ QFont list_font()
     f.setPointSizeF(10.5);
     return f;
 }
-
-// Drawing numbers take the full-width hyphen-minus and full stop, however the
-// text arrives: typed, pasted or composed by an input method.
-class FullWidthDrawingNumber : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input.replace(QLatin1Char('-'), QChar(0xFF0D));
-        input.replace(QLatin1Char('.'), QChar(0xFF0E));
-        return Acceptable;
-    }
-};
 
 // The column width that fits the longest text of a column: the first row
 // whose trimmed text has the most characters is measured untrimmed.
@@ -177,7 +164,7 @@ void Frm_system_input::load(bool archive_flag)
     shell_.command_path = QStringLiteral("打开");
     archive_flag_ = archive_flag;
     flag_label_->setText(archive_flag ? QStringLiteral("1") : QString());
-    if (pick_sources::full_width_filter(shell_, field())) filter_->setValidator(new FullWidthDrawingNumber(filter_));
+    if (pick_sources::full_width_filter(shell_, field())) filter_->setValidator(new FullWidthMarks(filter_));
 
     add_columns();
     QRect geometry = list_->geometry();

@@ -235,7 +235,10 @@ Frm_size_input::Frm_size_input(ShellApi& main, QWidget* parent) : QWidget(parent
     Form_Load();
 }
 
-Frm_size_input::~Frm_size_input() = default;
+Frm_size_input::~Frm_size_input()
+{
+    qDeleteAll(found_steps_);
+}
 
 void Frm_size_input::Form_Load()
 {
@@ -392,6 +395,43 @@ void Frm_size_input::replace_selected_row(const saving::ListRow& row)
 int Frm_size_input::cell_colour(int row, int column) const
 {
     return records_->colour(row, column);
+}
+
+void Frm_size_input::begin_found(const QString& page)
+{
+    qDeleteAll(found_steps_);
+    found_steps_.clear();
+    found_ = Found::None;
+    if (page == size_input::kRecordsPage) {
+        found_ = Found::Records;
+        records_->begin_fill();
+    } else if (page == size_input::kProcessPage) {
+        found_ = Found::Process;
+        list2_->clear();
+    }
+}
+
+void Frm_size_input::add_found(const QByteArrayView* cells, int count)
+{
+    if (found_ == Found::Records) {
+        records_->add_line(cells, count);
+    } else if (found_ == Found::Process) {
+        auto* item = new QTreeWidgetItem;
+        for (int c = 0; c < count; ++c) item->setText(c, QString::fromUtf8(cells[c]));
+        found_steps_ << item;
+    }
+}
+
+void Frm_size_input::end_found(std::vector<std::pair<int, entry::ItemRule>> item_rules)
+{
+    if (found_ == Found::Records) {
+        records_->end_fill();
+        records_->set_rules(std::move(item_rules));
+    } else if (found_ == Found::Process) {
+        list2_->addTopLevelItems(found_steps_);
+        found_steps_.clear();
+    }
+    found_ = Found::None;
 }
 
 void Frm_size_input::apply_saved(const saving::SaveOutcome& outcome)

@@ -10,6 +10,7 @@
 #include "records/size_input.h"
 #include "shell/save_context.h"
 #include "shell/save_target.h"
+#include "shell/search_target.h"
 
 #include <QPoint>
 #include <QSize>
@@ -34,7 +35,7 @@ namespace entry {
 class Panel;
 }
 
-class Frm_size_input : public QWidget, public SaveTarget {
+class Frm_size_input : public QWidget, public SaveTarget, public SearchTarget {
     Q_OBJECT
 public:
     explicit Frm_size_input(ShellApi& main, QWidget* parent = nullptr);
@@ -86,6 +87,14 @@ public:
     void apply_saved(const saving::SaveOutcome& outcome) override;
     // The text colour of a cell (0 for the list's own colour).
     int cell_colour(int row, int column) const;
+
+    // ---- Search target -----------------------------------------------------
+    // Page 检验记录: the found records go into the record list, each item
+    // column with its colour rule; page 过程参数: the found steps into the
+    // process list; the pictures page takes none.
+    void begin_found(const QString& page) override;
+    void add_found(const QByteArrayView* cells, int count) override;
+    void end_found(std::vector<std::pair<int, entry::ItemRule>> item_rules) override;
 
     // ---- Modes -------------------------------------------------------------
     // Selects mode option i (0 新增 … 4 审核); the mode switch runs for it.
@@ -209,4 +218,7 @@ private:
     bool maximized_once_ = false;
     int record_fills_ = 0;
     bool records_listed_ = false;
+    // The list the search is filling, and the process lines waiting to go in together.
+    enum class Found { None, Records, Process } found_ = Found::None;
+    QList<QTreeWidgetItem*> found_steps_;
 };

@@ -3,6 +3,7 @@
 // save button and the deletes.
 #include "lists/forms/frm_system_base_set.h"
 #include "support/list_window_fixture.h"
+#include "support/search_dialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -92,13 +93,13 @@ TEST_F(BaseSetWindow, ModesSwitchTicksAndTheDeleteButtonAndNewReloadsTheCategory
     EXPECT_EQ(w->ListView1()->topLevelItem(0)->checkState(0), Qt::Unchecked);
     EXPECT_TRUE(cell(0).isEmpty());
 
-    w->select_mode(1);  // 查询: the search dialog is not part of the program yet; the mode switches
-    EXPECT_EQ(main->shell().mode, EntryMode::Query);
-    EXPECT_TRUE(w->Commdel()->isHidden());
+    // 查询 opens the search dialog; what it finds stands in the list until 新增 reloads the category.
+    ASSERT_TRUE(search_with(w, {{"名称", "S"}}, [&](Frm_Query&) {
+        EXPECT_EQ(main->shell().mode, EntryMode::Query);
+        EXPECT_TRUE(w->Commdel()->isHidden());
+    }));
+    EXPECT_EQ(column(w, 2), (QStringList{"S1", "S2"}));
     EXPECT_FALSE(w->ListView1()->topLevelItem(0)->data(0, Qt::CheckStateRole).isValid());
-
-    // Search results stand in the list until 新增 reloads the category.
-    w->replace_rows({{"9", "系列", "X", ""}});
     w->select_mode(0);
     EXPECT_EQ(column(w, 2), (QStringList{"红", "绿", "蓝"}));
     EXPECT_EQ(cell(0), QStringLiteral("4"));

@@ -4,6 +4,7 @@
 #include "lists/forms/frm_system_customer.h"
 
 #include "support/list_window_fixture.h"
+#include "support/search_dialog.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -142,14 +143,16 @@ TEST_F(CustomerWindow, DeleteChecksTheListThenDeletesBySeriesAndName)
     ASSERT_NE(w, nullptr);
     choose(w, QStringLiteral("乙"));
     click_header(w, 1);  // the series check still finds 系列 under its mark
+    // What a search found: names of both series, then fewer lines than 乙 has.
+    ASSERT_TRUE(search_with(w, {{"名称", "a"}}));
+    EXPECT_EQ(column(w, 1), (QStringList{"乙", "甲"}));
     w->select_mode(3);
-
-    w->replace_rows({{"1", "乙", "a", "", ""}, {"1", "甲", "a", "", ""}});
     rec.clear();
     w->Commdel_Click();
     EXPECT_EQ(rec.texts(), QStringList{"仅对乙系列的数据进行删除"});
 
-    w->replace_rows({{"1", "乙", "a", "", ""}});
+    ASSERT_TRUE(search_with(w, {{"名称", "a"}, {"系列", "乙"}}));
+    w->select_mode(3);
     rec.clear();
     w->Commdel_Click();
     EXPECT_EQ(rec.texts(), QStringList{"乙系列实有2数据，显示1个，点击新增显示全部数据，再重新删除"});

@@ -7,6 +7,7 @@
 #include "records/forms/frm_size_input.h"
 #include "support/drawing_fixture.h"
 #include "support/list_window_fixture.h"
+#include "support/search_dialog.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -98,8 +99,8 @@ TEST_F(SizeBaseSetWindow, NewReloadsTheListAndMovesOnlyRunInNew)
     choose(w, QStringLiteral("颜色"));
 
     // After a search, 新增 shows the stored list again with its cells pre-filled.
-    w->select_mode(1);
-    w->replace_rows({{"1", "形状", "圆", ""}});
+    ASSERT_TRUE(search_with(w, {{"名称", "圆"}}));
+    EXPECT_EQ(column(w, 1), QStringList{"形状"});
     w->select_mode(0);
     EXPECT_EQ(column(w, 2), (QStringList{"前缀", "红", "绿"}));
     EXPECT_EQ(cell(0), QStringLiteral("4"));
@@ -217,10 +218,12 @@ TEST_F(SizeBaseSetWindow, DeleteGuardsAndReservedEntriesRefuseBeforeAnythingIsDe
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 使用日志")), logged);
 
     // Search results from two lists, or fewer lines than stored rows.
-    w->replace_rows({{"1", "颜色", "红", ""}, {"1", "形状", "圆", ""}});
-    delete_lines(w, {0});
+    ASSERT_TRUE(search_with(w, {{"名称", "前缀"}}));
+    ASSERT_EQ(column(w, 1).size(), 2);
+    ASSERT_TRUE(column(w, 1).contains(QStringLiteral("颜色")));
+    delete_lines(w, {int(column(w, 1).indexOf(QStringLiteral("颜色")))});
     EXPECT_EQ(rec.texts(), QStringList{"仅对颜色系列的数据进行删除"});
-    w->replace_rows({{"1", "颜色", "红", ""}});
+    ASSERT_TRUE(search_with(w, {{"名称", "红"}}));
     delete_lines(w, {0});
     EXPECT_EQ(rec.texts(), QStringList{"颜色系列实有3数据，显示为1个，点击新增刷新数据，再进行删除"});
     EXPECT_EQ(stored(QStringLiteral("颜色")).size(), 3);
