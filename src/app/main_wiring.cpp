@@ -10,6 +10,7 @@
 #include "lists/forms/frm_system_colour.h"
 #include "lists/forms/frm_system_customer.h"
 #include "lists/forms/frm_system_product_require.h"
+#include "mail/forms/frm_mail_man.h"
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/forms/mdimain.h"
 #include "quickentry/forms/frm_system_input.h"
@@ -223,6 +224,8 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     main.register_window(QStringLiteral("Frm_size_check_set"), [events](ShellApi& m) -> QWidget* {
         return new Frm_size_check_set(m, &events->panel(), saving::reset_tablewidth);
     });
+    main.register_window(QStringLiteral("Frm_mail_man"),
+                         [events](ShellApi& m) -> QWidget* { return new Frm_mail_man(m, &events->panel()); });
     build_menus(main);
     return events;
 }

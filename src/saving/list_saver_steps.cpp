@@ -30,7 +30,13 @@ bool name_is_free(const ShellState& shell, const QString& table_key, const QStri
 
 std::optional<accessfield::FieldList> table_fields(const QString& table, const QString& failed_line, int min_count)
 {
-    auto fields = accessfield::table_field_list(fun_ml::system_db_path(), table);
+    return table_fields_of(fun_ml::system_db_path(), table, failed_line, min_count);
+}
+
+std::optional<accessfield::FieldList> table_fields_of(const QString& path, const QString& table,
+                                                      const QString& failed_line, int min_count)
+{
+    auto fields = accessfield::table_field_list(path, table);
     if (!fields || fields->count() < min_count) {
         show_database_error(kFailedTitle, failed_line, DatabaseError{table + QStringLiteral("的栏目无法读取"), 0});
         return std::nullopt;

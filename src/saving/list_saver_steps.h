@@ -27,6 +27,9 @@ bool name_is_free(const ShellState& shell, const QString& table_key, const QStri
 // The table's field list; nullopt, told, when it cannot be read or has fewer
 // than min_count fields.
 std::optional<accessfield::FieldList> table_fields(const QString& table, const QString& failed_line, int min_count = 0);
+// The same for a table of the file at path.
+std::optional<accessfield::FieldList> table_fields_of(const QString& path, const QString& table,
+                                                      const QString& failed_line, int min_count = 0);
 
 // Shows the failure of a run and gives the failed outcome.
 SaveOutcome told_failure(const saver_kit::Outcome& run, const QString& failed_line);

@@ -202,9 +202,14 @@ void ListWindow::combo_add_data()
 
 // ---- Category and modes -----------------------------------------------------------------
 
+QString ListWindow::current_path() const
+{
+    return fun_ml::system_db_path();
+}
+
 db::RowSet ListWindow::category_rows(const QString& category) const
 {
-    return accessfield::select_rows(fun_ml::system_db_path(), accessfield::ReadKey::table(current_table()), category,
+    return accessfield::select_rows(current_path(), accessfield::ReadKey::table(current_table()), category,
                                     main_.shell().read_context());
 }
 
@@ -380,7 +385,7 @@ void ListWindow::replace_rows(const std::vector<list_frame::Line>& lines)
 std::optional<ListWindow::Picked> ListWindow::picked_row(const list_frame::Line& line) const
 {
     const db::RowSet rows =
-        statement::read(fun_ml::system_db_path(), statement::select(current_table(), row_key().values_of(line)));
+        statement::read(current_path(), statement::select(current_table(), row_key().values_of(line)));
     if (rows.failed() || rows.isEmpty()) return std::nullopt;
     Picked p;
     for (int f = 0; f < rows.fieldCount(); ++f) p.cells << rows.text(f, 0);
@@ -411,7 +416,7 @@ bool ListWindow::save_row_order()
     std::vector<list_frame::Line> current = lines();
     list_frame::renumber(current);
     const list_frame::OrderStore s =
-        list_frame::save_row_order(fun_ml::system_db_path(), current_table(), row_key(), current, after_order_store());
+        list_frame::save_row_order(current_path(), current_table(), row_key(), current, after_order_store());
     if (s.kind == list_frame::OrderStore::Missing) {
         if (config_.missing_row_modal)
             dialogs::message(QStringLiteral("找不到该记录"), QString(), dialogs::None);
@@ -466,7 +471,7 @@ void ListWindow::run_move(list_frame::Direction direction)
     if (config_.late_move_refusal && refuse && refuse(before, selected, direction)) return;
     const std::vector<list_frame::Line> moved = list_frame::moved_lines(before, selected, m.to);
     const list_frame::OrderStore s =
-        list_frame::save_row_order(fun_ml::system_db_path(), current_table(), row_key(), moved, after_order_store());
+        list_frame::save_row_order(current_path(), current_table(), row_key(), moved, after_order_store());
     if (s.kind == list_frame::OrderStore::Stored) {
         show_move(before, moved, selected, m.to);
     } else if (s.kind == list_frame::OrderStore::Missing) {

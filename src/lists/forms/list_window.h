@@ -110,6 +110,8 @@ protected:
 
     // The table the lines are stored in now (a window with pages names the page's).
     virtual QString current_table() const { return config_.table; }
+    // The file that table lies in now (systemdata.mdb unless a page says otherwise).
+    virtual QString current_path() const;
     // The key by which a line finds its stored row now.
     virtual list_frame::RowKey row_key() const { return config_.key; }
     // The rows of the category shown; the default reads the table by 系列.

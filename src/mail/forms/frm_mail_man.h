@@ -1,0 +1,40 @@
+// 分发邮件: the unsent mails of 超差数据 and 群发数据 and the recipients of
+// 人员管理, one sub-list at a time, chosen on the toolbar; 发送邮件 sends the
+// ticked mails and 设置 opens the mail account.
+#pragma once
+
+#include "lists/forms/list_window.h"
+
+#include <vector>
+
+class Frm_mail_man : public ListWindow {
+    Q_OBJECT
+public:
+    Frm_mail_man(ShellApi& main, entry::Panel* panel, QWidget* parent = nullptr);
+
+    void Form_Load() override;
+    void ListView1_Click() override;
+    // Buttons 1 超差数据, 2 群发数据, 3 人员管理, 5 发送邮件, 6 设置.
+    void Toolbar1_ButtonClick(int button);
+    QAction* button(int index) const;
+    // Reads the sub-list anew and prepares the entry cells for it.
+    void load_mail_list(const QString& page);
+
+protected:
+    QStringList combo_entries() const override { return {}; }
+    QString current_table() const override;
+    QString current_path() const override;
+    list_frame::RowKey row_key() const override;
+    void enter_add_mode() override;
+    void lock_cells(int mode) override;
+    std::optional<Picked> picked_row(const list_frame::Line& line) const override;
+    list_frame::DeleteSteps delete_steps() const override;
+    list_frame::MoveRefusal move_refusal() const override;
+
+private:
+    QString page() const;
+    void open_settings();
+    void set_panel9(const QString& text);
+
+    std::vector<QAction*> buttons_;  // index 1..7, separators included
+};
