@@ -316,7 +316,7 @@ void Box::show() const
 {
     if (text.isEmpty()) return;
     if (modal)
-        dialogs::message(text, QString(), icon);
+        dialogs::message(text, caption, icon);
     else
         dialogs::notice(text, icon, timeout_ms, caption);
 }
@@ -548,7 +548,7 @@ DeleteOutcome run_delete(ShellState& shell, const ListState& list, const DeleteS
         walk_lines(list, steps, out);
         if (out.removed.empty()) return out;
         out.kind = DeleteOutcome::Deleted;
-        use_log::write_use_log(shell.use_log_entry());
+        if (steps.use_log) use_log::write_use_log(shell.use_log_entry());
         return out;
     }
 
@@ -576,7 +576,7 @@ DeleteOutcome run_delete(ShellState& shell, const ListState& list, const DeleteS
     }
     out.kind = DeleteOutcome::Deleted;
     out.focus_list = true;
-    use_log::write_use_log(shell.use_log_entry());
+    if (steps.use_log) use_log::write_use_log(shell.use_log_entry());
     return out;
 }
 

@@ -136,8 +136,9 @@ struct Box {
     QString text;
     bool modal = false;
     int timeout_ms = 0;
-    int icon = 0;                 // dialogs icon
-    QString caption = QString();  // a notice's own caption; empty: the program's file name
+    int icon = 0;  // dialogs icon
+    // A notice's own caption (empty: the program's file name); a modal box's title.
+    QString caption = QString();
     void show() const;
 };
 
@@ -173,8 +174,13 @@ struct DeleteSteps {
     // Per ticked line, from the last to the first, inside the transaction;
     // false when a statement failed, `what` naming it.
     std::function<bool(db::Connection&, const ListState&, int line, QString& what)> delete_line;
+    // Without renumbering the remaining lines keep their texts, and the next
+    // number of the entry panel stays as it was.
     bool renumber = true;
     bool store_order = true;
+    // The usage-log row that follows a committed delete; a delete of the usage
+    // log itself, or of an operator, writes none.
+    bool use_log = true;
     // A write of the window's own after the stored order, in the same transaction.
     AfterStore after_store;
 
@@ -209,7 +215,8 @@ struct DeleteOutcome {
 // checks (a refusal empties panel 9), the category and count checks, the
 // ticks and the confirmation; then every ticked line's refusals, and only
 // when none refuses the deletes, the renumbering and the stored order in one
-// transaction, and the usage-log row once it committed. A failure rolls
+// transaction, and the usage-log row (where the steps want one) once it
+// committed. A failure rolls
 // everything back and tells what failed.
 DeleteOutcome run_delete(ShellState& shell, const ListState& list, const DeleteSteps& steps);
 

@@ -117,6 +117,8 @@ std::optional<GridLayout> mdimain_grid_set(ShellState& shell, const QString& ser
                                                        source->list_key, shell.read_context());
     g.columns = list_columns(g.fields, widths, source->narrow);
     g.panel = entry_panel(g.fields, metrics, source->save_offset, shell.current_operation);
+    if (const window_rules::WindowRules* rules = window_catalogue::rules_of(shell.window_name))
+        g.panel.save_caption = rules->save_caption;
 
     shell.entry_cell_count = int(g.fields.size());
     shell.column_counts = {};

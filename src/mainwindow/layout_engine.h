@@ -66,6 +66,8 @@ struct EntryPanel {
     int save_top = 0;
     int panel_height = 0;  // Picture1
     int scroll_max = 0;    // VScroll1
+    // The caption of the save button Cmd_input.
+    QString save_caption = QStringLiteral("保存");
 };
 
 // What the panel measures: its width, the main window's height, and the width a

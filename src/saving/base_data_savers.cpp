@@ -85,7 +85,7 @@ SaveOutcome save_system_base(SaveContext& ctx, QStringList& row)
         values.emplace_back(fields->names.at(i),
                             i == 0 ? db::Value(number) : db::Value(list_saver::stored_text(row.at(i))));
     }
-    return list_saver::append_row(kTable, values, std::move(outcome.row), kNotAdded);
+    return list_saver::append_row(fun_ml::system_db_path(), kTable, values, std::move(outcome.row), kNotAdded);
 }
 
 namespace {
@@ -231,7 +231,7 @@ SaveOutcome systemchange(SaveContext& ctx)
     }
 
     return list_saver::rewrite_picked(
-        ctx,
+        fun_ml::system_db_path(), ctx,
         [&](db::Connection& c, saver_kit::Notices& notices) {
             return write_change(c, ctx, fields->names, ch, notices);
         },

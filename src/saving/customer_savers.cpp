@@ -55,7 +55,7 @@ SaveOutcome save_customer(SaveContext& ctx, QStringList& row)
         outcome.row.texts << text;
         values.emplace_back(fields->names.at(i), i == 0 ? db::Value(number) : db::Value(text));
     }
-    return list_saver::append_row(kTable, values, std::move(outcome.row), kNotAdded);
+    return list_saver::append_row(fun_ml::system_db_path(), kTable, values, std::move(outcome.row), kNotAdded);
 }
 
 namespace {
@@ -92,7 +92,7 @@ SaveOutcome customerchange(SaveContext& ctx)
     if (!fields) return SaveOutcome::failed();
 
     return list_saver::rewrite_picked(
-        ctx,
+        fun_ml::system_db_path(), ctx,
         [&](db::Connection& c, saver_kit::Notices& notices) {
             return write_row(c, ctx, fields->names, number, notices);
         },

@@ -30,11 +30,11 @@ bool name_is_free(const ShellState& shell, const QString& table_key, const QStri
 
 std::optional<accessfield::FieldList> table_fields(const QString& table, const QString& failed_line, int min_count)
 {
-    return table_fields_of(fun_ml::system_db_path(), table, failed_line, min_count);
+    return table_fields(fun_ml::system_db_path(), table, failed_line, min_count);
 }
 
-std::optional<accessfield::FieldList> table_fields_of(const QString& path, const QString& table,
-                                                      const QString& failed_line, int min_count)
+std::optional<accessfield::FieldList> table_fields(const QString& path, const QString& table,
+                                                   const QString& failed_line, int min_count)
 {
     auto fields = accessfield::table_field_list(path, table);
     if (!fields || fields->count() < min_count) {
@@ -59,12 +59,12 @@ ListRow changed_line(const SaveContext& ctx)
     return row;
 }
 
-SaveOutcome append_row(const QString& table, const statement::Values& values, ListRow line, const QString& failed_line)
+SaveOutcome append_row(const QString& path, const QString& table, const statement::Values& values, ListRow line,
+                       const QString& failed_line)
 {
-    const saver_kit::Outcome run =
-        saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices&) {
-            return statement::run(c, statement::insert(table, values)) ? SaveResult::Saved : SaveResult::Failed;
-        });
+    const saver_kit::Outcome run = saver_kit::run(path, [&](db::Connection& c, saver_kit::Notices&) {
+        return statement::run(c, statement::insert(table, values)) ? SaveResult::Saved : SaveResult::Failed;
+    });
     if (run.result == SaveResult::Failed) return told_failure(run, failed_line);
     SaveOutcome outcome;
     outcome.result = SaveResult::Saved;
@@ -73,9 +73,10 @@ SaveOutcome append_row(const QString& table, const statement::Values& values, Li
     return outcome;
 }
 
-SaveOutcome rewrite_picked(const SaveContext& ctx, const saver_kit::Work& work, const QString& failed_line)
+SaveOutcome rewrite_picked(const QString& path, const SaveContext& ctx, const saver_kit::Work& work,
+                           const QString& failed_line)
 {
-    const saver_kit::Outcome run = saver_kit::run(fun_ml::system_db_path(), work);
+    const saver_kit::Outcome run = saver_kit::run(path, work);
     if (run.result == SaveResult::Failed) return told_failure(run, failed_line);
     if (run.result == SaveResult::Refused) return SaveOutcome::refused();
     SaveOutcome outcome;

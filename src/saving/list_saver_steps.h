@@ -24,24 +24,25 @@ QString stored_text(const QString& text);
 bool name_is_free(const ShellState& shell, const QString& table_key, const QString& name, const QString& list,
                   const QString& taken_text, const QString& failed_line, int timeout_ms = 1500);
 
-// The table's field list; nullopt, told, when it cannot be read or has fewer
-// than min_count fields.
+// The field list of a table of systemdata.mdb, or of the database at path;
+// nullopt, told, when it cannot be read or has fewer than min_count fields.
 std::optional<accessfield::FieldList> table_fields(const QString& table, const QString& failed_line, int min_count = 0);
-// The same for a table of the file at path.
-std::optional<accessfield::FieldList> table_fields_of(const QString& path, const QString& table,
-                                                      const QString& failed_line, int min_count = 0);
+std::optional<accessfield::FieldList> table_fields(const QString& path, const QString& table,
+                                                   const QString& failed_line, int min_count);
 
 // Shows the failure of a run and gives the failed outcome.
 SaveOutcome told_failure(const saver_kit::Outcome& run, const QString& failed_line);
 
-// Inserts one row into a table of systemdata.mdb in a transaction of its own;
-// saved, the outcome appends `line` to the list, failed, it was told.
-SaveOutcome append_row(const QString& table, const statement::Values& values, ListRow line, const QString& failed_line);
+// Inserts one row into a table of the database at path in a transaction of
+// its own; saved, the outcome appends `line` to the list, failed, it was told.
+SaveOutcome append_row(const QString& path, const QString& table, const statement::Values& values, ListRow line,
+                       const QString& failed_line);
 
-// Runs the modification of the picked row in one transaction on
-// systemdata.mdb; saved, the outcome rewrites the picked line from the cells
+// Runs the modification of the picked row in one transaction on the database
+// at path; saved, the outcome rewrites the picked line from the cells
 // (changed_line), refused, it keeps the line, failed, it was told.
-SaveOutcome rewrite_picked(const SaveContext& ctx, const saver_kit::Work& work, const QString& failed_line);
+SaveOutcome rewrite_picked(const QString& path, const SaveContext& ctx, const saver_kit::Work& work,
+                           const QString& failed_line);
 
 // The picked line with columns 1..n-1 from the cells, its 序号 kept.
 ListRow changed_line(const SaveContext& ctx);

@@ -120,7 +120,7 @@ SaveOutcome add_mail(SaveContext& ctx, QStringList& row)
     int focus = -1;
     if (!filled(ctx, row, {1, 3, 4}, focus)) return SaveOutcome::refused(focus);
     if (!attachments_usable(row.value(kAttachments), focus)) return SaveOutcome::refused(focus);
-    const auto fields = list_saver::table_fields_of(fun_ml::size_db_path(), kOutbox, kMailNotAdded, 10);
+    const auto fields = list_saver::table_fields(fun_ml::size_db_path(), kOutbox, kMailNotAdded, 10);
     if (!fields) return SaveOutcome::failed();
     while (row.size() < fields->count()) row << QString();
     const int number = ctx.view.row_count + 1;
@@ -199,7 +199,7 @@ SaveOutcome mail_data_change(SaveContext& ctx)
     bool numeric = false;
     const qint64 key = autonumber.toLongLong(&numeric);
     if (!ctx.view.selected || !numeric) return pick_first();
-    const auto fields = list_saver::table_fields_of(fun_ml::size_db_path(), kOutbox, kMailNotChanged, 10);
+    const auto fields = list_saver::table_fields(fun_ml::size_db_path(), kOutbox, kMailNotChanged, 10);
     if (!fields) return SaveOutcome::failed();
     return rewrite(ctx, fun_ml::size_db_path(), kOutbox, *fields,
                    {{QStringLiteral("邮件类型"), page}, {kAutonumber, key}}, kMailNotChanged);

@@ -110,7 +110,7 @@ SaveOutcome save_process_param(const ShellState& shell, QStringList& row, int pr
     }
     outcome.row.colours.assign(std::size_t(kElements), kBlack);
 
-    return list_saver::append_row(kTable, values, std::move(outcome.row), kNotAdded);
+    return list_saver::append_row(fun_ml::system_db_path(), kTable, values, std::move(outcome.row), kNotAdded);
 }
 
 }  // namespace saving

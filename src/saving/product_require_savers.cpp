@@ -113,7 +113,7 @@ SaveOutcome product_require_change(SaveContext& ctx)
     if (!fields) return SaveOutcome::failed();
 
     return list_saver::rewrite_picked(
-        ctx,
+        fun_ml::system_db_path(), ctx,
         [&](db::Connection& c, saver_kit::Notices& notices) {
             return write_change(c, ctx, fields->names, autonumber, notices);
         },

@@ -88,6 +88,8 @@ struct WindowRules {
     // pre-fill of the next row after an add (next: the next order number),
     // returning the cell to focus or -1.
     QString save_refusal;
+    // The caption of the entry area's save button while the window is current.
+    QString save_caption = QStringLiteral("保存");
     std::function<bool(const ShellState&, saving::EntryCells&, const saving::WindowView&, int& focus_cell)> before_save;
     std::function<int(const ShellState&, saving::EntryCells&, const saving::WindowView&, const QString& next)> prefill;
 

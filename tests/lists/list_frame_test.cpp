@@ -156,6 +156,27 @@ TEST_F(Chain, DeletesBottomUpRenumbersStoresAndLogsOnce)
     EXPECT_EQ(rec.calls.size(), 1u) << "the confirmation only";
 }
 
+TEST_F(Chain, StepsWithoutALogRowDeleteAndKeepTheNumbersOnBothRoads)
+{
+    steps.use_log = false;
+    steps.renumber = false;
+    steps.store_order = false;
+    for (const bool line_by_line : {false, true}) {
+        exec_sql(home.system_db(),
+                 QStringLiteral("DELETE FROM 基础资料; INSERT INTO 基础资料 VALUES "
+                                "(1, '颜色', '红', ''), (2, '颜色', '绿', ''), (3, '颜色', '蓝', '');"));
+        steps.line_by_line = line_by_line;
+        list.ticked = {false, true, false};
+        rec.yes_no = {true};
+        const int before = logged();
+        const list_frame::DeleteOutcome out = list_frame::run_delete(shell, list, steps);
+        EXPECT_EQ(out.kind, list_frame::DeleteOutcome::Deleted) << line_by_line;
+        EXPECT_EQ(out.lines, (std::vector<Line>{{"1", "颜色", "红", ""}, {"3", "颜色", "蓝", ""}})) << line_by_line;
+        EXPECT_EQ(stored(), (QStringList{"1红", "3蓝"})) << line_by_line;
+        EXPECT_EQ(logged(), before) << line_by_line;
+    }
+}
+
 TEST_F(Chain, GuardsStopBeforeTheConfirmationInTheirOrder)
 {
     struct Case {

@@ -213,6 +213,11 @@ db::RowSet ListWindow::category_rows(const QString& category) const
                                     main_.shell().read_context());
 }
 
+void ListWindow::offer_tick(QTreeWidgetItem* item) const
+{
+    if (selected_mode() == 0 && ticks_in_add_mode()) item->setCheckState(0, Qt::Unchecked);
+}
+
 void ListWindow::fill_list(const db::RowSet& rows)
 {
     list_->clear();
@@ -221,6 +226,7 @@ void ListWindow::fill_list(const db::RowSet& rows)
     for (int r = 0; r < rows.recordCount(); ++r) {
         auto* item = new QTreeWidgetItem;
         for (int f = 0; f < rows.fieldCount(); ++f) item->setText(f, rows.text(f, r));
+        offer_tick(item);
         items << item;
     }
     list_->addTopLevelItems(items);
@@ -319,6 +325,9 @@ void ListWindow::Option1_Click(int index)
     switch (*mode) {
         case EntryMode::Add:
             enter_add_mode();
+            // Lines the window kept (it read nothing afresh) take their boxes too.
+            for (int r = 0; r < list_->topLevelItemCount(); ++r)
+                if (!list_->topLevelItem(r)->data(0, Qt::CheckStateRole).isValid()) offer_tick(list_->topLevelItem(r));
             break;
         case EntryMode::Query:
             if (QWidget* w = main_.create_window(QStringLiteral("Frm_Query"))) {
@@ -352,6 +361,15 @@ std::vector<list_frame::Line> ListWindow::lines() const
     return out;
 }
 
+std::vector<bool> ListWindow::ticks() const
+{
+    std::vector<bool> out;
+    out.reserve(std::size_t(list_->topLevelItemCount()));
+    for (int r = 0; r < list_->topLevelItemCount(); ++r)
+        out.push_back(list_->topLevelItem(r)->checkState(0) == Qt::Checked);
+    return out;
+}
+
 int ListWindow::selected_line() const
 {
     for (int r = list_->topLevelItemCount() - 1; r >= 0; --r)
@@ -366,6 +384,7 @@ void ListWindow::set_lines(const std::vector<list_frame::Line>& lines, int selec
     for (const list_frame::Line& line : lines) {
         auto* item = new QTreeWidgetItem;
         set_line(item, line);
+        offer_tick(item);
         items << item;
     }
     list_->addTopLevelItems(items);
@@ -497,6 +516,7 @@ void ListWindow::show_move(const std::vector<list_frame::Line>& before, const st
     delete list_->takeTopLevelItem(from);
     auto* item = new QTreeWidgetItem;
     set_line(item, after[std::size_t(to)]);
+    offer_tick(item);
     list_->insertTopLevelItem(to, item);
     for (int r = 0; r < list_->topLevelItemCount() && r < int(after.size()); ++r) {
         if (r == to) continue;
@@ -584,13 +604,13 @@ void ListWindow::Commdel_Click()
 {
     list_frame::ListState state;
     state.lines = lines();
-    for (int r = 0; r < list_->topLevelItemCount(); ++r)
-        state.ticked.push_back(list_->topLevelItem(r)->checkState(0) == Qt::Checked);
+    state.ticked = ticks();
     for (int c = 0; c < list_->columnCount(); ++c) state.headers << list_->headerItem()->text(c);
     state.combo_text = combo_->currentText();
     state.delete_mode = selected_mode() == 3;
 
-    const list_frame::DeleteOutcome out = list_frame::run_delete(main_.shell(), state, delete_steps());
+    const list_frame::DeleteSteps steps = delete_steps();
+    const list_frame::DeleteOutcome out = list_frame::run_delete(main_.shell(), state, steps);
     main_.refresh_status_bar();
     if (out.kind == list_frame::DeleteOutcome::Deleted) {
         for (int index : out.removed) delete list_->takeTopLevelItem(index);
@@ -601,7 +621,7 @@ void ListWindow::Commdel_Click()
             list_->topLevelItem(0)->setSelected(true);
             list_->setCurrentItem(list_->topLevelItem(0));
         }
-        set_cell(0, QString::number(list_->topLevelItemCount() + 1));
+        if (steps.renumber) set_cell(0, QString::number(list_->topLevelItemCount() + 1));
         after_delete(out);
     }
     if (out.focus_list) list_->setFocus();
@@ -627,6 +647,7 @@ void ListWindow::apply_saved(const saving::SaveOutcome& outcome)
     if (outcome.list_change == saving::ListChange::Append) {
         auto* item = new QTreeWidgetItem;
         set_line(item, outcome.row.texts);
+        offer_tick(item);
         list_->addTopLevelItem(item);
     } else if (outcome.list_change == saving::ListChange::ReplaceSelected) {
         const int selected = selected_line();

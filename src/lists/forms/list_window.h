@@ -23,6 +23,7 @@ class QPushButton;
 class QRadioButton;
 class QToolBar;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace entry {
 class Panel;
@@ -51,6 +52,8 @@ public:
         bool column_sort = false;
         // A fifth mode button 审核.
         bool audit_mode = false;
+        // Mode 新增 shows tick boxes too (the lines to send), not only 删除.
+        bool ticks_in_add = false;
     };
 
     // panel: the main window's entry cells as the rules see them. A derived
@@ -96,6 +99,8 @@ public:
     // The lines of the list and the index of the selected one (-1 for none).
     std::vector<list_frame::Line> lines() const;
     int selected_line() const;
+    // The tick of every line, in list order.
+    std::vector<bool> ticks() const;
     // Replaces the list's lines (the search dialog's results).
     void replace_rows(const std::vector<list_frame::Line>& lines);
 
@@ -108,10 +113,12 @@ protected:
     entry::Panel* panel() const { return panel_; }
     const Config& config() const { return config_; }
 
-    // The table the lines are stored in now (a window with pages names the page's).
+    // The table the lines are stored in now (a window with pages names the page's),
+    // and the database file that holds it.
     virtual QString current_table() const { return config_.table; }
-    // The file that table lies in now (systemdata.mdb unless a page says otherwise).
     virtual QString current_path() const;
+    // Whether mode 新增 shows tick boxes now (a window with pages decides per page).
+    virtual bool ticks_in_add_mode() const { return config_.ticks_in_add; }
     // The key by which a line finds its stored row now.
     virtual list_frame::RowKey row_key() const { return config_.key; }
     // The rows of the category shown; the default reads the table by 系列.
@@ -164,6 +171,8 @@ private:
     void run_move(list_frame::Direction direction);
     void show_move(const std::vector<list_frame::Line>& before, const std::vector<list_frame::Line>& after, int from,
                    int to);
+    // A new line takes an empty tick box where mode 新增 shows them.
+    void offer_tick(QTreeWidgetItem* item) const;
     void sort_mark_column(int column);
     void sort_lines();
 

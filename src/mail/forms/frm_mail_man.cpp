@@ -121,10 +121,6 @@ void Frm_mail_man::load_mail_list(const QString& sub_page)
     lay_out();
     const db::RowSet rows = mail_man_steps::page_rows(sub_page, main().shell().read_context());
     set_lines(mail_man_steps::lines_of(rows), -1);
-    // The mails are ticked for sending; the recipients have no tick boxes.
-    if (mail_man_steps::is_mail_page(sub_page) && selected_mode() == 0)
-        for (int r = 0; r < ListView1()->topLevelItemCount(); ++r)
-            ListView1()->topLevelItem(r)->setCheckState(0, Qt::Unchecked);
     lock_cells(selected_mode());
     if (mail_man_steps::is_mail_page(sub_page)) {
         set_cell(7, saving::day_text(wallclock::today()));
@@ -133,6 +129,12 @@ void Frm_mail_man::load_mail_list(const QString& sub_page)
     hide_overlay();
     set_cell(0, QString::number(ListView1()->topLevelItemCount() + 1));
     ListView1()->setFocus();
+}
+
+// The mails are ticked for sending; the recipients have no tick boxes.
+bool Frm_mail_man::ticks_in_add_mode() const
+{
+    return mail_man_steps::is_mail_page(page());
 }
 
 void Frm_mail_man::enter_add_mode()

@@ -25,6 +25,7 @@ protected:
     QString current_table() const override;
     QString current_path() const override;
     list_frame::RowKey row_key() const override;
+    bool ticks_in_add_mode() const override;
     void enter_add_mode() override;
     void lock_cells(int mode) override;
     std::optional<Picked> picked_row(const list_frame::Line& line) const override;

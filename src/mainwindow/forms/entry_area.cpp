@@ -298,7 +298,7 @@ void EntryArea::apply_panel(const mod_mdimain_set::EntryPanel& panel)
     }
     cmd_input_->move(cmd_input_->x(), to_pixels(panel.save_top));
     cmd_input_->setEnabled(true);
-    cmd_input_->setText(QStringLiteral("保存"));
+    cmd_input_->setText(panel.save_caption);
     picture1_->resize(picture1_->width(), to_pixels(panel.panel_height));
     vscroll1_->setMaximum(panel.scroll_max);
     Q_EMIT rebuilt();
