@@ -1,15 +1,18 @@
 #include "data/mail_senders.h"
 
 #include "data/db_files.h"
+#include "data/file_helpers.h"
 #include "data/keyed_reads.h"
-#include "platform/dialogs.h"
-#include "platform/mail_transport.h"
 #include "data/settings_store.h"
 #include "data/statements.h"
+#include "platform/dialogs.h"
+#include "platform/mail_transport.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QThread>
+
+#include <algorithm>
 
 namespace mail_tool {
 
@@ -210,10 +213,139 @@ bool set_mail_sent(const QString& mail_type, qint32 autonumber)
     }
     db::Connection c = fun_ml::connect(fun_ml::size_db_path());
     if (!c.isOpen()) return false;
-    if (!statement::run(c, statement::update(QStringLiteral("mail_data"), {{fields->names[6], QStringLiteral("True")}},
-                                             {{QStringLiteral("自动编号"), autonumber}, {QStringLiteral("邮件类型"), mail_type}})))
+    if (!statement::run(
+            c, statement::update(QStringLiteral("mail_data"), {{fields->names[6], QStringLiteral("True")}},
+                                 {{QStringLiteral("自动编号"), autonumber}, {QStringLiteral("邮件类型"), mail_type}})))
         return false;
     return c.changes() > 0;
+}
+
+double send_interval(const db::RowSet& settings)
+{
+    bool ok = false;
+    const double seconds = settings_store::cell(settings, settings_store::cells::kSendInterval).trimmed().toDouble(&ok);
+    return ok ? seconds : 0;
+}
+
+bool account_complete(const db::RowSet& settings)
+{
+    for (const settings_store::Cell at : settings_store::cells::kMailAccount)
+        if (settings_store::cell(settings, at).isEmpty()) return false;
+    return true;
+}
+
+QString network_probe(const db::RowSet& settings, const QString& probe_host)
+{
+    if (!probe_host.trimmed().isEmpty()) return probe_host;
+    QString host;
+    int port = 25;
+    if (!mail_transport::parse_host(settings_store::cell(settings, settings_store::cells::kSmtpHost).trimmed(), 25,
+                                    &host, &port))
+        return QString();
+    if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
+    return host + QLatin1Char(':') + QString::number(port);
+}
+
+namespace {
+bool running = false;
+}  // namespace
+
+bool run_in_progress()
+{
+    return running;
+}
+
+RunEnd send_queue(const db::RowSet& settings, const Progress& progress, const SendRun& run)
+{
+    if (running) return RunEnd::Busy;
+    struct Running {
+        Running() { running = true; }
+        ~Running() { running = false; }
+    } during;
+    const bool cdo = settings_store::cell(settings, settings_store::cells::kMailComponent) == QLatin1String("CDO");
+    const double interval = send_interval(settings);
+
+    progress.set_status(run.status_text);
+    progress.set_percent(0);
+    progress.set_clock(false);
+    RunEnd end = RunEnd::AllSent;
+    bool sent_before = false;
+    for (int i = 0; i < run.rows; ++i) {
+        progress.run_events();
+        progress.set_percent(100 * (i + run.first_step) / run.rows);
+        std::optional<Outgoing> mail = run.mail_of(i);
+        if (!mail) continue;
+        if (sent_before) {
+            progress.pause(interval);
+            mail = run.mail_of(i);  // the row may have changed while the run waited
+            if (!mail) continue;
+        }
+        const bool ok =
+            cdo ? cdo_send_mail(settings, mail->recipients, mail->copies, mail->subject, mail->body, mail->attachments)
+                : jmail_send_mail(settings, mail->recipients, mail->copies, mail->subject, mail->body,
+                                  mail->attachments);
+        if (!ok) {
+            end = RunEnd::SendFailed;
+            break;
+        }
+        sent_before = true;
+        if (!set_mail_sent(mail->mail_type, mail->autonumber)) {
+            dialogs::message(QStringLiteral("邮件“%1”已发出，但其发送状态未能写入发件箱，邮件发送已停止。"
+                                            "请在下次发送前确认该邮件，以免重复发送。")
+                                 .arg(mail->subject),
+                             QString(), dialogs::Exclamation);
+            end = RunEnd::MarkFailed;
+            break;
+        }
+        if (run.sent) run.sent(i);
+    }
+    if (run.clock_back) progress.set_clock(true);
+    progress.hide_bar();
+    progress.set_status(QString());
+    return end;
+}
+
+void send_tolerance_mail(const Progress& progress, const QString& probe_host)
+{
+    const db::RowSet grid = settings_store::grid();
+    QString options = settings_store::cell(grid, settings_store::cells::kOptionFlags);
+    if (options.size() < 8) options += QStringLiteral("00000000000");
+    if (options.at(7) == QLatin1Char('0')) return;
+    if (!account_complete(grid)) {
+        dialogs::notice(QStringLiteral("在【分发邮件→设置】设置邮件服务器参数才能发送邮件"), dialogs::None, 2000);
+        return;
+    }
+    const db::RowSet rows = accessfield::select_rows(fun_ml::size_db_path(), accessfield::keys::kOutbox,
+                                                     QStringLiteral("超差数据"), accessfield::ReadContext());
+    if (rows.isEmpty()) return;
+    if (!fun_ml::host_reachable(network_probe(grid, probe_host))) {
+        dialogs::notice(QStringLiteral("邮件发送需联网，下次联网再发送"), dialogs::Question, 2000,
+                        QStringLiteral("没有连接网络"));
+        return;
+    }
+
+    const int to = rows.fieldIndex(QStringLiteral("收件人")), cc = rows.fieldIndex(QStringLiteral("抄送"));
+    const int subject = rows.fieldIndex(QStringLiteral("主题")), body = rows.fieldIndex(QStringLiteral("内容"));
+    const int files = rows.fieldIndex(QStringLiteral("附件")), state = rows.fieldIndex(QStringLiteral("发送状态"));
+    const int type = rows.fieldIndex(QStringLiteral("邮件类型")), number = rows.fieldIndex(QStringLiteral("自动编号"));
+    if (std::min({to, cc, subject, body, files, state, type, number}) < 0) return;
+
+    SendRun run;
+    run.status_text = QStringLiteral("超差数据邮件发送过程中，请稍候......");
+    run.rows = rows.recordCount();
+    run.clock_back = false;  // the program ends after the run
+    run.mail_of = [&](int i) -> std::optional<Outgoing> {
+        if (db::jet_compare(rows.text(state, i), QStringLiteral("False")) != 0) return std::nullopt;
+        return Outgoing{rows.text(to, i),
+                        rows.text(cc, i),
+                        rows.text(subject, i),
+                        rows.text(body, i),
+                        rows.text(files, i),
+                        rows.text(type, i),
+                        qint32(rows.at(number, i).toInt())};
+    };
+    if (send_queue(grid, progress, run) == RunEnd::AllSent)
+        dialogs::notice(QStringLiteral("超差数据邮件发送完毕"), dialogs::None, 1500);
 }
 
 }  // namespace mail_tool

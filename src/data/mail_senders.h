@@ -11,9 +11,13 @@
 #pragma once
 
 #include "platform/db.h"
+#include "platform/progress.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace mail_tool {
 
@@ -43,5 +47,60 @@ QStringList recipient_addresses(const QString& recipient_list);
 
 // The files of an attachment list that exist; the others are left out.
 QStringList attachment_files(const QString& attachment_list);
+
+// One mail of a run, as its outbox row holds it.
+struct Outgoing {
+    QString recipients;
+    QString copies;
+    QString subject;
+    QString body;
+    QString attachments;
+    QString mail_type;  // 邮件类型 and 自动编号: the row's key for its sent mark
+    qint32 autonumber = 0;
+};
+
+// A run through rows 0 to rows - 1, one mail at a time.
+struct SendRun {
+    QString status_text;  // panel 1 while the run lasts
+    int rows = 0;
+    int first_step = 0;      // the bar stands at (i + first_step) / rows at row i
+    bool clock_back = true;  // the clock runs again when the run ends
+    // The mail of row i when it is to go out now, read when the run reaches
+    // the row (and again after a pause); nullopt passes the row by.
+    std::function<std::optional<Outgoing>(int i)> mail_of;
+    // Row i went out and its sent mark is stored.
+    std::function<void(int i)> sent;
+};
+
+enum class RunEnd {
+    AllSent,
+    SendFailed,  // the sender showed its message
+    MarkFailed,  // a mail went out but its sent mark was not stored; the run's notice named it
+    Busy,        // another run was going on; nothing was done
+};
+
+// The one send loop of both runs: panel 1, the bar and the clock held while
+// it lasts, the profile of the mail component, a stop at the first failure,
+// the sent mark stored before the next mail, and the pause of the settings
+// (send_interval) between two mails that went out, never after the last.
+// The settings are those read at the start of the run.
+// The message loop runs during a run, so a second run could start from it and
+// send a mail the first is about to send: it is refused (Busy) instead.
+RunEnd send_queue(const db::RowSet& settings, const Progress& progress, const SendRun& run);
+// Whether a run is going on.
+bool run_in_progress();
+
+// The interval between two mails in seconds; 0 for an empty or non-numeric cell.
+double send_interval(const db::RowSet& settings);
+
+// Whether the four account cells (sender, user, host, password) are filled.
+bool account_complete(const db::RowSet& settings);
+
+// The host whose answer tells that the network is there: the probe host, or
+// when none is set the mail server of the settings (port 25 unless it names one).
+QString network_probe(const db::RowSet& settings, const QString& probe_host);
+
+// The exit run: when option 8 is on, every unsent 超差数据 mail, without asking.
+void send_tolerance_mail(const Progress& progress, const QString& probe_host);
 
 }  // namespace mail_tool

@@ -3,24 +3,19 @@
 #include "data/compaction.h"
 #include "data/db_files.h"
 #include "data/file_helpers.h"
-#include "data/keyed_reads.h"
 #include "data/lookups.h"
 #include "data/mail_senders.h"
 #include "data/record_tables.h"
-#include "data/settings_store.h"
 #include "data/use_log.h"
 #include "platform/clock.h"
 #include "platform/db.h"
 #include "platform/db_maintenance.h"
 #include "platform/dialogs.h"
-#include "platform/mail_transport.h"
 #include "platform/paths.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <cerrno>
 
@@ -160,29 +155,6 @@ bool keep_replaced(const QString& target, const QString& base, const QString& ke
     if (export_file(target, kept, error)) return true;
     if (is_valid_database(target, base)) return false;
     return copy_bytes(target, kept, error);
-}
-
-// Waits the pause between two mails, letting the message loop run.
-void pause_seconds(double seconds, const Progress& progress)
-{
-    if (!(seconds > 0)) return;
-    const qint64 ms = seconds > 3600 ? qint64(3600) * 1000 : qint64(seconds * 1000);
-    QElapsedTimer t;
-    t.start();
-    for (qint64 left = ms; left > 0; left = ms - t.elapsed()) {
-        progress.run_events();
-        QThread::msleep(ulong(std::min<qint64>(20, left)));
-    }
-}
-
-// The mail server itself as the probe of the network when no probe host is set.
-QString mail_server_probe(const QString& smtp_host)
-{
-    QString host;
-    int port = 25;
-    if (!mail_transport::parse_host(smtp_host.trimmed(), 25, &host, &port)) return QString();
-    if (host.contains(QLatin1Char(':'))) host = QLatin1Char('[') + host + QLatin1Char(']');
-    return host + QLatin1Char(':') + QString::number(port);
 }
 
 }  // namespace
@@ -357,73 +329,13 @@ Result data_compact(const std::function<void(bool busy)>& busy)
     return Result::Failed;
 }
 
-void send_tolerance_mail(const Progress& progress, const QString& probe_host)
-{
-    const db::RowSet grid = settings_store::grid();
-    QString options = settings_store::cell(grid, settings_store::cells::kOptionFlags);
-    if (options.size() < 8) options += QStringLiteral("00000000000");
-    if (options.at(7) == QLatin1Char('0')) return;
-    for (const settings_store::Cell at : settings_store::cells::kMailAccount) {
-        if (settings_store::cell(grid, at).isEmpty()) {
-            dialogs::notice(QStringLiteral("在【分发邮件→设置】设置邮件服务器参数才能发送邮件"), dialogs::None, 2000);
-            return;
-        }
-    }
-    const db::RowSet rows = accessfield::select_rows(fun_ml::size_db_path(), accessfield::keys::kOutbox,
-                                                     QStringLiteral("超差数据"), accessfield::ReadContext());
-    if (rows.isEmpty()) return;
-    const QString probe = probe_host.trimmed().isEmpty() ? mail_server_probe(settings_store::cell(grid, settings_store::cells::kSmtpHost)) : probe_host;
-    if (!fun_ml::host_reachable(probe)) {
-        dialogs::notice(QStringLiteral("邮件发送需联网，下次联网再发送"), dialogs::Question, 2000,
-                        QStringLiteral("没有连接网络"));
-        return;
-    }
-
-    const int to = rows.fieldIndex(QStringLiteral("收件人")), cc = rows.fieldIndex(QStringLiteral("抄送"));
-    const int subject = rows.fieldIndex(QStringLiteral("主题")), body = rows.fieldIndex(QStringLiteral("内容"));
-    const int files = rows.fieldIndex(QStringLiteral("附件")), state = rows.fieldIndex(QStringLiteral("发送状态"));
-    const int type = rows.fieldIndex(QStringLiteral("邮件类型")), number = rows.fieldIndex(QStringLiteral("自动编号"));
-    if (std::min({to, cc, subject, body, files, state, type, number}) < 0) return;
-
-    const bool cdo = settings_store::cell(grid, settings_store::cells::kMailComponent) == QLatin1String("CDO");
-    bool interval_ok = false;
-    double interval = settings_store::cell(grid, settings_store::cells::kSendInterval).trimmed().toDouble(&interval_ok);
-    if (!interval_ok) interval = 0;
-
-    progress.set_status(QStringLiteral("超差数据邮件发送过程中，请稍候......"));
-    progress.set_percent(0);
-    progress.set_clock(false);
-    bool all_sent = true;
-    const int n = rows.recordCount();
-    for (int i = 0; i < n; ++i) {
-        progress.run_events();
-        progress.set_percent(100 * i / n);
-        if (db::jet_compare(rows.text(state, i), QStringLiteral("False")) == 0) {
-            const bool sent =
-                cdo ? mail_tool::cdo_send_mail(grid, rows.text(to, i), rows.text(cc, i), rows.text(subject, i),
-                                               rows.text(body, i), rows.text(files, i))
-                    : mail_tool::jmail_send_mail(grid, rows.text(to, i), rows.text(cc, i), rows.text(subject, i),
-                                                 rows.text(body, i), rows.text(files, i));
-            if (!sent) {
-                all_sent = false;
-                break;
-            }
-            mail_tool::set_mail_sent(rows.text(type, i), qint32(rows.at(number, i).toInt()));
-        }
-        if (i < n - 1) pause_seconds(interval, progress);
-    }
-    progress.hide_bar();
-    progress.set_status(QString());
-    if (all_sent) dialogs::notice(QStringLiteral("超差数据邮件发送完毕"), dialogs::None, 1500);
-}
-
 bool system_exit(ShellState& shell, const Progress& progress, const QString& probe_host)
 {
     if (!dialogs::ask_yes_no(QStringLiteral("确认要退出系统吗?"), QStringLiteral("提示"), dialogs::Information)) {
         shell.command_path.clear();
         return false;
     }
-    send_tolerance_mail(progress, probe_host);
+    mail_tool::send_tolerance_mail(progress, probe_host);
     shell.current_operation = QStringLiteral("退出");
     use_log::write_use_log(shell.use_log_entry());
     return true;

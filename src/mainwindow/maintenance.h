@@ -16,7 +16,7 @@
 // run left behind.
 #pragma once
 
-#include "mainwindow/progress.h"
+#include "platform/progress.h"
 #include "shell/shell_state.h"
 
 #include <QDate>
@@ -77,12 +77,8 @@ Result data_restore(const QString& dialog_result);
 // shows and ends the hourglass. The closing notice reflects the last database.
 Result data_compact(const std::function<void(bool busy)>& busy = {});
 
-// The queued out-of-tolerance mail, sent at exit when option 8 is on; the
-// probe host decides whether the network is there (when it is empty, the mail
-// server of the settings is tried, on port 25 unless it names one).
-void send_tolerance_mail(const Progress& progress, const QString& probe_host);
-
-// 退出系统: the question, and on Yes the queued mail, panel 8 "退出" and the
+// 退出系统: the question, and on Yes the queued out-of-tolerance mail
+// (mail_tool::send_tolerance_mail with the probe host), panel 8 "退出" and the
 // usage-log row. True when the program must end now.
 bool system_exit(ShellState& shell, const Progress& progress, const QString& probe_host);
 

@@ -9,7 +9,7 @@
 // online help page. An empty cell means that the service is not set up.
 #pragma once
 
-#include "mainwindow/progress.h"
+#include "platform/progress.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,7 @@
 // Backup, restore, compaction and exit on temporary copies of the shipped databases.
-#include "data/db_files.h"
 #include "mainwindow/maintenance.h"
+#include "data/db_files.h"
+#include "data/mail_senders.h"
 #include "platform/clock.h"
 #include "platform/db.h"
 #include "platform/db_maintenance.h"
@@ -688,8 +689,8 @@ TEST_F(MenusExit, QueuedMailGoesOutThroughTheTransportWhenOption8IsOn)
     test_smtp::Server smtp;
     ASSERT_TRUE(smtp.ready()) << "python3 -m aiosmtpd did not start";
     set_settings_row(5, {QStringLiteral("8080"), QStringLiteral("127.0.0.1"), QString(), QStringLiteral("00000001")});
-    set_settings_row(6,
-                     {QStringLiteral("qc@example.com"), QStringLiteral("qc"), smtp.host_and_port(), QStringLiteral("secret")});
+    set_settings_row(
+        6, {QStringLiteral("qc@example.com"), QStringLiteral("qc"), smtp.host_and_port(), QStringLiteral("secret")});
     set_settings_row(7, {QStringLiteral("质检"), QStringLiteral("0"), QStringLiteral("CDO")});
     queue_mail(QStringLiteral("A-100超差数据(03-05)"));
     queue_mail(QStringLiteral("B-200超差数据(03-05)"));
@@ -718,6 +719,56 @@ TEST_F(MenusExit, QueuedMailWaitsWhenTheNetworkIsNotThere)
     EXPECT_EQ(rec.calls[1].text, QStringLiteral("邮件发送需联网，下次联网再发送"));
     EXPECT_EQ(rec.calls[1].caption, QStringLiteral("没有连接网络"));
     EXPECT_EQ(log_rows().recordCount(), 1);
+}
+
+TEST_F(MenusExit, Option8DecidesAndThePauseFallsBetweenTwoMailsSent)
+{
+    test_smtp::Server smtp;
+    ASSERT_TRUE(smtp.ready()) << "python3 -m aiosmtpd did not start";
+    set_settings_row(
+        6, {QStringLiteral("qc@example.com"), QStringLiteral("qc"), smtp.host_and_port(), QStringLiteral("secret")});
+    set_settings_row(7, {QStringLiteral("质检"), QStringLiteral("4"), QStringLiteral("CDO")});
+    for (const char* subject : {"A-100超差数据(03-05)", "B-200超差数据(03-05)", "C-300超差数据(03-05)"})
+        queue_mail(QString::fromUtf8(subject));
+    QList<double> pauses;
+    progress.wait = [&](double seconds) { pauses << seconds; };
+    const struct {
+        const char* options;
+        int sent;
+    } cases[] = {{"1111111", 0}, {"11111110", 0}, {"00000001", 3}};  // a short text reads as "0" at 8
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        set_settings_row(
+            5, {QStringLiteral("8080"), QStringLiteral("127.0.0.1"), QString(), QString::fromLatin1(c.options)});
+        rec.clear();
+        mail_tool::send_tolerance_mail(progress, QString());
+        EXPECT_EQ(int(smtp.messages().size()), c.sent);
+        EXPECT_EQ(unsent(), 3 - c.sent);
+    }
+    EXPECT_EQ(pauses, (QList<double>{4, 4}));
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("超差数据邮件发送完毕")});
+}
+
+TEST_F(MenusExit, AMailWhoseSentMarkIsNotStoredStopsTheExitRunWithANoticeNamingIt)
+{
+    test_smtp::Server smtp;
+    ASSERT_TRUE(smtp.ready()) << "python3 -m aiosmtpd did not start";
+    set_settings_row(5, {QStringLiteral("8080"), QStringLiteral("127.0.0.1"), QString(), QStringLiteral("00000001")});
+    set_settings_row(
+        6, {QStringLiteral("qc@example.com"), QStringLiteral("qc"), smtp.host_and_port(), QStringLiteral("secret")});
+    set_settings_row(7, {QStringLiteral("质检"), QStringLiteral("0"), QStringLiteral("CDO")});
+    for (const char* subject : {"A-100超差数据(03-05)", "B-200超差数据(03-05)", "C-300超差数据(03-05)"})
+        queue_mail(QString::fromUtf8(subject));
+    exec_sql(home.size_db(), QStringLiteral("CREATE TRIGGER no_mark BEFORE UPDATE ON mail_data WHEN NEW.主题 = "
+                                            "'B-200超差数据(03-05)' BEGIN SELECT RAISE(ABORT, 'locked'); END;"));
+    rec.yes_no = {true};
+    EXPECT_TRUE(maintenance::system_exit(shell, progress, QString()));
+    EXPECT_EQ(smtp.messages().size(), 2);  // the third waits for the next exit
+    EXPECT_EQ(unsent(), 2);
+    ASSERT_EQ(rec.calls.size(), 2u);
+    EXPECT_TRUE(rec.calls[1].text.contains(QStringLiteral("B-200超差数据(03-05)"))) << rec.calls[1].text.toStdString();
+    EXPECT_FALSE(rec.texts().contains(QStringLiteral("超差数据邮件发送完毕")));
+    EXPECT_EQ(log_rows().recordCount(), 1);  // the exit goes on
 }
 
 }  // namespace

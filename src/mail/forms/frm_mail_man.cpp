@@ -1,12 +1,13 @@
 #include "mail/forms/frm_mail_man.h"
 
 #include "entry/entry_cells.h"
+#include "mail/mail_account.h"
 #include "mail/mail_man_steps.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
+#include "mainwindow/update_check.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "saving/day_text.h"
-#include "startup/rights.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -159,6 +160,8 @@ void Frm_mail_man::Toolbar1_ButtonClick(int b)
         main().shell().sub_page = kPages[b - 1];
         main().refresh_status_bar();
         load_mail_list(kPages[b - 1]);
+    } else if (b == 5) {
+        mail_send::send_command(main().shell(), mail_list(), progress_, probe_host());
     } else if (b == 6) {
         open_settings();
     }
@@ -167,12 +170,47 @@ void Frm_mail_man::Toolbar1_ButtonClick(int b)
 
 void Frm_mail_man::open_settings()
 {
-    set_panel9(kWindow + QStringLiteral("\\设置"));
-    if (!fun_ml::right_check(main().shell())) return;
-    if (auto* d = qobject_cast<QDialog*>(main().create_window(QStringLiteral("Frm_mail_set")))) {
-        d->exec();
-        delete d;
-    }
+    mail_account::settings_command(main().shell(), [this] {
+        main().refresh_status_bar();
+        if (auto* d = qobject_cast<QDialog*>(main().create_window(QStringLiteral("Frm_mail_set")))) {
+            d->exec();
+            delete d;
+        }
+    });
+}
+
+// ---- Sending ----------------------------------------------------------------------------
+
+QString Frm_mail_man::probe_host() const
+{
+    return probe_host_.isEmpty() ? update_check::endpoints().probe_host : probe_host_;
+}
+
+// The run reads each line when it reaches it: what the user ticked or the
+// page shown meanwhile counts.
+mail_send::MailList Frm_mail_man::mail_list()
+{
+    mail_send::MailList list;
+    QTreeWidget* view = ListView1();
+    list.count = [view] { return view->topLevelItemCount(); };
+    list.sub_page = [this] { return page(); };
+    list.ticked = [view](int row) {
+        const QTreeWidgetItem* item = view->topLevelItem(row);
+        return item && item->checkState(0) == Qt::Checked;
+    };
+    list.text = [view](int row, int sub_item) {
+        const QTreeWidgetItem* item = view->topLevelItem(row);
+        return item ? item->text(sub_item) : QString();
+    };
+    list.mark_sent = [view](int row) {
+        if (QTreeWidgetItem* item = view->topLevelItem(row)) item->setText(6, QStringLiteral("True"));
+    };
+    return list;
+}
+
+void Frm_mail_man::mailsend()
+{
+    mail_send::mailsend(mail_list(), progress_, probe_host());
 }
 
 // ---- Pick -------------------------------------------------------------------------------

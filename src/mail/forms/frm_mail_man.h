@@ -4,6 +4,8 @@
 #pragma once
 
 #include "lists/forms/list_window.h"
+#include "mail/mail_send.h"
+#include "platform/progress.h"
 
 #include <vector>
 
@@ -19,6 +21,13 @@ public:
     QAction* button(int index) const;
     // Reads the sub-list anew and prepares the entry cells for it.
     void load_mail_list(const QString& page);
+    // Sends the ticked, unsent mails of the list shown, each marked "True" in
+    // the list once the outbox holds its mark.
+    void mailsend();
+    // Where the sends show their progress (panel 1, the bar, the clock).
+    void set_progress(Progress progress) { progress_ = std::move(progress); }
+    // The probe host the sends ask first; empty: the installation's.
+    void set_probe_host(const QString& host) { probe_host_ = host; }
 
 protected:
     QStringList combo_entries() const override { return {}; }
@@ -36,6 +45,10 @@ private:
     QString page() const;
     void open_settings();
     void set_panel9(const QString& text);
+    mail_send::MailList mail_list();
+    QString probe_host() const;
 
     std::vector<QAction*> buttons_;  // index 1..7, separators included
+    Progress progress_;
+    QString probe_host_;
 };

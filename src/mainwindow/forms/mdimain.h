@@ -6,7 +6,7 @@
 
 #include "mainwindow/forms/entry_area.h"
 #include "mainwindow/layout_engine.h"
-#include "mainwindow/progress.h"
+#include "platform/progress.h"
 #include "shell/shell_api.h"
 #include "shell/shell_state.h"
 #include "startup/login_result.h"

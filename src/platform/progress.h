@@ -13,6 +13,7 @@ struct Progress {
     std::function<void()> hide;                       // the progress bar hidden
     std::function<void(bool running)> clock;          // the clock timer on or off
     std::function<void()> pump;                       // lets the message loop run once
+    std::function<void(double seconds)> wait;         // takes the place of a timed pause (tests)
 
     void set_status(const QString& text) const
     {
@@ -34,4 +35,7 @@ struct Progress {
     {
         if (pump) pump();
     }
+    // Waits the seconds with the message loop running; none for zero, a
+    // negative or a non-number, and never more than an hour.
+    void pause(double seconds) const;
 };
