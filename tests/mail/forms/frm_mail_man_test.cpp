@@ -3,12 +3,17 @@
 #include "mail/forms/frm_mail_man.h"
 #include "platform/clock.h"
 #include "support/list_window_fixture.h"
+#include "support/smtp_server.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -440,6 +445,101 @@ TEST_F(MailWindow, DeletingATickedMailKeepsTheOtherPage)
     EXPECT_EQ(column(w, 9), (QStringList{"12", "14"}));
     EXPECT_EQ(stored(home.size_db(), "SELECT 自动编号, 序号 FROM mail_data ORDER BY 自动编号"),
               (QStringList{"12|1", "13|7", "14|2", "21|1", "22|2"}));
+}
+
+// 发送邮件 of the window over a real SMTP server: the ticked mails go out
+// and their lines read "True"; a refused one stops the run there.
+class MailWindowSending : public MailWindow {
+protected:
+    void SetUp() override
+    {
+        MailWindow::SetUp();
+        ASSERT_TRUE(test_smtp::make_certificate(certs.path()));
+        smtp = std::make_unique<test_smtp::Server>(test_smtp::Server::Kind::Scripted, certs.filePath("cert.pem"),
+                                                   certs.filePath("key.pem"));
+        ASSERT_TRUE(smtp->ready());
+        qputenv("QUENVOR_MAIL_CA_FILE", QFile::encodeName(certs.filePath(QStringLiteral("cert.pem"))));
+        exec_sql(home.system_db(),
+                 QStringLiteral("UPDATE 颜色设置 SET 超上偏差 = 'qc@example.com', 超上内控 = 'qc', "
+                                "超下内控 = '%1', 超下偏差 = 'secret' WHERE 序号 = 6; "
+                                "UPDATE 颜色设置 SET 超上偏差 = '质检部', 超上内控 = '0' WHERE 序号 = 7;")
+                     .arg(smtp->host_and_port()));
+        QFile f(certs.filePath(QStringLiteral("检验报告.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("report");
+        f.close();
+        exec_sql(home.size_db(),
+                 QStringLiteral(
+                     "DELETE FROM mail_data WHERE 邮件类型 = '群发数据';"
+                     "INSERT INTO mail_data VALUES (1, '张三\\zs@example.com', '', '外径超差', '外径 10.2', '%1', "
+                     "'False', '2024-03-05', '群发数据', 31);"
+                     "INSERT INTO mail_data VALUES (2, '无名\\%2@example.com', '', '内径', '内径 5.1', '', "
+                     "'False', '2024-03-05', '群发数据', 32);"
+                     "INSERT INTO mail_data VALUES (3, '钱七\\qq@example.com', '', '长度', '长度 30', '', "
+                     "'False', '2024-03-05', '群发数据', 33);")
+                     .arg(certs.filePath(QStringLiteral("检验报告.txt")), second()));
+    }
+    void TearDown() override
+    {
+        qunsetenv("QUENVOR_MAIL_CA_FILE");
+        MailWindow::TearDown();
+    }
+    virtual QString second() const { return QStringLiteral("ls"); }
+    // Ticks the three bulk mails and presses 发送邮件, answering Yes.
+    Frm_mail_man* send_three()
+    {
+        Frm_mail_man* w = open();
+        if (!w) return nullptr;
+        w->set_probe_host(smtp->host_and_port());
+        w->Toolbar1_ButtonClick(2);
+        for (int r = 0; r < 3; ++r) tick(w->ListView1(), r);
+        rec.clear();
+        rec.yes_no = {true};
+        w->button(5)->trigger();
+        return w;
+    }
+    QStringList outbox_states() const
+    {
+        return stored(home.size_db(), "SELECT 发送状态 FROM mail_data WHERE 邮件类型 = '群发数据' ORDER BY 序号");
+    }
+
+    QTemporaryDir certs;
+    std::unique_ptr<test_smtp::Server> smtp;
+};
+
+TEST_F(MailWindowSending, TickedMailsGoOutAndTheirLinesReadTrue)
+{
+    Frm_mail_man* w = send_three();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(rec.texts(), (QStringList{"系统将向外分发【3封群发数据】邮件，是否发送？", "邮件发送完毕"}));
+    ASSERT_EQ(smtp->messages().size(), 3);
+    EXPECT_TRUE(smtp->messages().at(0).contains(QString::fromLatin1(QUrl::toPercentEncoding("检验报告.txt"))));
+    EXPECT_EQ(column(w, 6), (QStringList{"True", "True", "True"}));
+    EXPECT_EQ(w->ticks(), (std::vector<bool>{true, true, true})) << "sent lines stay ticked until the next load";
+    EXPECT_EQ(outbox_states(), (QStringList{"True", "True", "True"}));
+    EXPECT_TRUE(main->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive()) << "the clock runs again";
+    EXPECT_TRUE(main->shell().command_path.isEmpty());
+    w->Toolbar1_ButtonClick(2);
+    EXPECT_EQ(w->ListView1()->topLevelItemCount(), 0) << "sent mails leave the list when it is read again";
+}
+
+class MailWindowRefused : public MailWindowSending {
+protected:
+    QString second() const override { return QStringLiteral("nobody"); }
+};
+
+TEST_F(MailWindowRefused, ARefusedMailStopsTheRunThere)
+{
+    Frm_mail_man* w = send_three();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(rec.texts().size(), 2) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(rec.last()->caption, QStringLiteral("请改正再发")) << "the profile's own message";
+    EXPECT_EQ(smtp->messages().size(), 1);
+    EXPECT_EQ(column(w, 6), (QStringList{"True", "False", "False"}));
+    EXPECT_EQ(w->ticks(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(outbox_states(), (QStringList{"True", "False", "False"}));
+    EXPECT_TRUE(main->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+    shot("frm_mail_man_sent");
 }
 
 }  // namespace
