@@ -447,6 +447,42 @@ TEST_F(MailWindow, DeletingATickedMailKeepsTheOtherPage)
               (QStringList{"12|1", "13|7", "14|2", "21|1", "22|2"}));
 }
 
+// A 超差数据 mail takes attachments: picked in 修改, its locked 附件 cell
+// filled by a double-click, saved.
+TEST_F(MailWindow, AttachmentsAddedToAToleranceMailByDoubleClick)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"图纸 A.pdf", "记录.xlsx"}) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    Frm_mail_man* w = open();
+    ASSERT_NE(w, nullptr);
+    w->select_mode(2);
+    select(w->ListView1(), 2);
+    w->ListView1_Click();
+    ASSERT_EQ(cell(9), QStringLiteral("14"));
+    EXPECT_TRUE(main->Text1(5)->isReadOnly());
+    const QString files = dir.filePath("图纸 A.pdf") + ";" + dir.filePath("记录.xlsx");
+    rec.files = {dir.filePath("图纸 A.pdf") + "\n" + dir.filePath("记录.xlsx")};
+    QTest::mouseDClick(main->Text1(5), Qt::LeftButton);
+    EXPECT_EQ(cell(5), files);
+    save();
+    EXPECT_EQ(stored(home.size_db(), "SELECT 附件 FROM mail_data WHERE 自动编号 = 14"), QStringList{files})
+        << rec.texts().join('|').toStdString();
+    EXPECT_EQ(column(w, 5).at(2), files);
+    EXPECT_EQ(column(w, 3).at(2), QStringLiteral("P4超差数据(03-02)"));
+
+    // The same mail with a file that went meanwhile is refused, naming it.
+    select(w->ListView1(), 2);
+    w->ListView1_Click();
+    QFile::remove(dir.filePath("记录.xlsx"));
+    rec.clear();
+    save();
+    ASSERT_FALSE(rec.texts().isEmpty());
+    EXPECT_TRUE(rec.texts().last().endsWith(dir.filePath("记录.xlsx"))) << rec.texts().join('|').toStdString();
+}
+
 // 发送邮件 of the window over a real SMTP server: the ticked mails go out
 // and their lines read "True"; a refused one stops the run there.
 class MailWindowSending : public MailWindow {
