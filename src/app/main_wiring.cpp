@@ -204,6 +204,7 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     });
     main.register_window(QStringLiteral("Frm_size_xuncheck_set"),
                          [](ShellApi& m) -> QWidget* { return new Frm_size_xuncheck_set(m); });
+    main.register_window(QStringLiteral("Frm_mail_set"), [](ShellApi& m) -> QWidget* { return new Frm_mail_set(m); });
     main.register_window(QStringLiteral("Frm_system_base_set"),
                          [events](ShellApi& m) -> QWidget* { return new Frm_system_base_set(m, &events->panel()); });
     main.register_window(QStringLiteral("Frm_system_colour"),
@@ -227,7 +228,6 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     main.register_window(QStringLiteral("Frm_size_check_set"), [events](ShellApi& m) -> QWidget* {
         return new Frm_size_check_set(m, &events->panel(), saving::reset_tablewidth);
     });
-    main.register_window(QStringLiteral("Frm_mail_set"), [](ShellApi& m) -> QWidget* { return new Frm_mail_set(m); });
     // The mail runs show their progress as the menu's long commands do; the
     // menus are built once every window is registered.
     auto menus = std::make_shared<MainMenu*>(nullptr);

@@ -732,6 +732,11 @@ TEST_F(MenusExit, Option8DecidesAndThePauseFallsBetweenTwoMailsSent)
         queue_mail(QString::fromUtf8(subject));
     QList<double> pauses;
     progress.wait = [&](double seconds) { pauses << seconds; };
+    // A second run started from the message loop of the first does nothing.
+    int nested = 0;
+    progress.pump = [&] {
+        if (nested++ == 0) mail_tool::send_tolerance_mail(progress, QString());
+    };
     const struct {
         const char* options;
         int sent;
@@ -747,6 +752,7 @@ TEST_F(MenusExit, Option8DecidesAndThePauseFallsBetweenTwoMailsSent)
     }
     EXPECT_EQ(pauses, (QList<double>{4, 4}));
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("超差数据邮件发送完毕")});
+    EXPECT_GT(nested, 1);
 }
 
 TEST_F(MenusExit, AMailWhoseSentMarkIsNotStoredStopsTheExitRunWithANoticeNamingIt)
