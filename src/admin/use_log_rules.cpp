@@ -21,6 +21,7 @@ WindowRules use_log_rules()
         return std::optional<int>(50);
     };
     r.save_refusal = QStringLiteral("使用日志：不能人为增加修改数据");
+    r.save_caption = QStringLiteral("禁用");
     return r;
 }
 

@@ -1,5 +1,6 @@
 #include "app/main_wiring.h"
 
+#include "admin/forms/frm_safe_use_record.h"
 #include "app/window_registry.h"
 #include "archive/forms/frm_product_name.h"
 #include "archive/forms/frm_size_check_set.h"
@@ -228,6 +229,8 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     main.register_window(QStringLiteral("Frm_size_check_set"), [events](ShellApi& m) -> QWidget* {
         return new Frm_size_check_set(m, &events->panel(), saving::reset_tablewidth);
     });
+    main.register_window(QStringLiteral("Frm_safe_use_Record"),
+                         [events](ShellApi& m) -> QWidget* { return new Frm_safe_use_Record(m, &events->panel()); });
     // The mail runs show their progress as the menu's long commands do; the
     // menus are built once every window is registered.
     auto menus = std::make_shared<MainMenu*>(nullptr);
