@@ -1,8 +1,10 @@
 // 分发邮件 in the real main window: opened from 常用工具, its three sub-lists,
 // the modes, the pick, the delete of ticked rows, the moves and a save.
 #include "mail/forms/frm_mail_man.h"
+#include "mail/forms/frm_mail_set.h"
 #include "platform/clock.h"
 #include "support/list_window_fixture.h"
+#include "support/modal.h"
 #include "support/smtp_server.h"
 
 #include <QAction>
@@ -334,6 +336,19 @@ TEST_F(MailWindow, DeleteRefusalsAndFailuresLeaveTableAndList)
     EXPECT_EQ(column(w, 2), names);
     EXPECT_EQ(people(), stored_before.mid(1));
     EXPECT_EQ(logged(), before) << "no log row without a committed delete";
+}
+
+TEST_F(MailWindow, SettingsOpenWhilePanelNineNamesTheCommand)
+{
+    Frm_mail_man* w = open();
+    ASSERT_NE(w, nullptr);
+    QString during;
+    EXPECT_TRUE(with_modal<Frm_mail_set>([&] { w->button(6)->trigger(); },
+                                         [&](Frm_mail_set&) { during = main->shell().command_path; }));
+    EXPECT_EQ(during, QStringLiteral("分发邮件\\设置"));
+    EXPECT_TRUE(main->shell().command_path.isEmpty());
+    EXPECT_EQ(main->shell().sub_page, kTolerance) << "the list stays as it was";
+    EXPECT_EQ(w->ListView1()->topLevelItemCount(), 3);
 }
 
 // An operator with the right 删除 but not the role 系统管理员.
