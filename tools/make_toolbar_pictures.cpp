@@ -1,7 +1,7 @@
 // Paints the main window's toolbar pictures (101-110, 32 x 32), the buttons of
 // the report-settings window (201-203), the pages of the table-structure
-// window (301-304) and of the archive window (401-402),
-// and the program icon into PNG files.
+// window (301-304), of the archive window (401-402) and of the mail window
+// (601-606), and the program icon into PNG files.
 // Run once; the pictures are kept in src/resources/.
 //
 //   make_toolbar_pictures <folder>
@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <cstdio>
 #include <functional>
@@ -289,6 +290,90 @@ const std::function<void(QPainter&)> archive_pictures[2] = {
     },
 };
 
+// A closed envelope.
+void envelope(QPainter& p, QRectF r, const QColor& paper)
+{
+    p.setPen(QPen(kInk, 1.5));
+    p.setBrush(paper);
+    p.drawRect(r);
+    QPainterPath flap;
+    flap.moveTo(r.topLeft());
+    flap.lineTo(r.center().x(), r.top() + r.height() * 0.6);
+    flap.lineTo(r.topRight());
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(flap);
+}
+
+// A person: head and shoulders.
+void person(QPainter& p, QPointF at, const QColor& c)
+{
+    p.setPen(QPen(c.darker(140), 1));
+    p.setBrush(c);
+    p.drawEllipse(at, 3.5, 3.5);
+    QPainterPath body;
+    body.moveTo(at.x() - 7, at.y() + 12);
+    body.cubicTo(at.x() - 7, at.y() + 4, at.x() + 7, at.y() + 4, at.x() + 7, at.y() + 12);
+    body.closeSubpath();
+    p.drawPath(body);
+}
+
+const std::function<void(QPainter&)> mail_pictures[6] = {
+    // 601 超差数据: an envelope marked with a warning
+    [](QPainter& p) {
+        envelope(p, QRectF(3, 8, 22, 16), kPaper);
+        p.setPen(QPen(kRed.darker(130), 1));
+        p.setBrush(kRed);
+        QPainterPath warn;
+        warn.moveTo(24, 14);
+        warn.lineTo(30, 27);
+        warn.lineTo(18, 27);
+        warn.closeSubpath();
+        p.drawPath(warn);
+        p.setPen(QPen(Qt::white, 1.8));
+        p.drawLine(QPointF(24, 18), QPointF(24, 23));
+        p.drawPoint(QPointF(24, 25.5));
+    },
+    // 602 群发数据: a stack of envelopes
+    [](QPainter& p) {
+        envelope(p, QRectF(9, 4, 20, 14), QColor(220, 232, 250));
+        envelope(p, QRectF(6, 9, 20, 14), QColor(235, 242, 252));
+        envelope(p, QRectF(3, 14, 20, 14), kPaper);
+    },
+    // 603 人员管理: two recipients
+    [](QPainter& p) {
+        person(p, QPointF(20, 10), QColor(120, 160, 220));
+        person(p, QPointF(11, 15), kBlue);
+    },
+    // 604: an empty face that only holds the place of the separator
+    [](QPainter& p) {
+        p.setPen(QPen(QColor(200, 200, 200), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(6, 6, 20, 20));
+    },
+    // 605 发送邮件: an envelope flying off
+    [](QPainter& p) {
+        p.setPen(QPen(kGreen, 2, Qt::SolidLine, Qt::RoundCap));
+        for (int y : {12, 17, 22}) p.drawLine(QPointF(2, y), QPointF(8, y));
+        envelope(p, QRectF(10, 9, 19, 14), kPaper);
+    },
+    // 606 设置: a gear
+    [](QPainter& p) {
+        p.setPen(QPen(kInk, 1.2));
+        p.setBrush(QColor(150, 160, 175));
+        QPainterPath gear;
+        const QPointF c(16, 16);
+        for (int i = 0; i < 8; ++i) {
+            QPainterPath tooth;
+            tooth.addRect(QRectF(-2.5, -13, 5, 6));
+            gear.addPath(QTransform().translate(c.x(), c.y()).rotate(45.0 * i).map(tooth));
+        }
+        gear.addEllipse(c, 9, 9);
+        p.drawPath(gear.simplified());
+        p.setBrush(kPaper);
+        p.drawEllipse(c, 3.5, 3.5);
+    },
+};
+
 bool save(const QImage& image, const QString& path)
 {
     if (image.save(path, "PNG")) return true;
@@ -323,6 +408,7 @@ int main(int argc, char** argv)
     paint_all(report_pictures, 3, 201);
     paint_all(page_pictures, 4, 301);
     paint_all(archive_pictures, 2, 401);
+    paint_all(mail_pictures, 6, 601);
     // The program icon: a gauge over a record sheet.
     QImage icon(64, 64, QImage::Format_ARGB32);
     icon.fill(Qt::transparent);

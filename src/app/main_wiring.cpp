@@ -15,6 +15,7 @@
 #include "lists/forms/frm_system_colour.h"
 #include "lists/forms/frm_system_customer.h"
 #include "lists/forms/frm_system_product_require.h"
+#include "mail/forms/frm_mail_man.h"
 #include "mail/forms/frm_mail_set.h"
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/forms/mdimain.h"
@@ -39,6 +40,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <memory>
 
 namespace main_wiring {
 
@@ -58,7 +60,7 @@ QList<QLabel*> captions_of(MDImain& main)
     return captions;
 }
 
-void build_menus(MDImain& main)
+MainMenu* build_menus(MDImain& main)
 {
     MenuCallbacks cb;
     cb.has_window = [&main](const QString& c) { return main.is_registered(c); };
@@ -100,6 +102,7 @@ void build_menus(MDImain& main)
     main.set_menu_handler(Menu::use_tool, [menus](int i) { menus->use_tool_Click(i); });
     main.set_menu_handler(Menu::product_report, [menus](int i) { menus->product_report_Click(i); });
     main.set_menu_handler(Menu::help_other, [menus](int i) { menus->help_other_Click(i); });
+    return menus;
 }
 
 Frm_system_customer* customer_window(MDImain& main)
@@ -242,7 +245,15 @@ EntryPanelEvents* wire_main_window(MDImain& main)
         return new Frm_Query(m, [](const QString& name) { return value_lists::series_name_list(name); },
                              m.shell_widget());
     });
-    build_menus(main);
+    // The mail runs show their progress as the menu's long commands do; the
+    // menus are built once every window is registered.
+    auto menus = std::make_shared<MainMenu*>(nullptr);
+    main.register_window(QStringLiteral("Frm_mail_man"), [events, menus](ShellApi& m) -> QWidget* {
+        auto* w = new Frm_mail_man(m, &events->panel());
+        if (*menus) w->set_progress((*menus)->progress());
+        return w;
+    });
+    *menus = build_menus(main);
     return events;
 }
 

@@ -7,9 +7,9 @@
 #include "inspection/classify.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "saving/data_input.h"
 #include "saving/day_text.h"
 #include "saving/key_is_free.h"
+#include "saving/mail_savers.h"
 
 namespace window_rules {
 
@@ -90,9 +90,8 @@ WindowRules mail_man_rules()
     };
     r.before_save = before_save;
     r.prefill = prefill;
-    // save_mail_data, mail_data_change
-    r.add = saving::add_not_available;
-    r.modify = saving::method_not_available;
+    r.add = saving::save_mail_data;
+    r.modify = saving::mail_data_change;
     r.key_is_free = key_is_free;
     return r;
 }

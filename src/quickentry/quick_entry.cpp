@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "startup/rights.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStringList>
@@ -556,6 +557,96 @@ End report_set(Context& ctx, int index)
     return End::Finish;
 }
 
+// ---- 分发邮件 ---------------------------------------------------------------------
+
+const QString kNoBaseData = QStringLiteral("快捷录入无基础数据");
+
+// The mails of 超差数据 are made by the record saver: only their attachments change here.
+End program_made_record(Context&)
+{
+    notice(paragraphs({QStringLiteral("记录由程序自动生成，不能人为增加"), QStringLiteral("只可修改(加附件)，删除记录"),
+                       QStringLiteral("【群发数据】可添加和发送邮件")}),
+           5000, QStringLiteral("【超差数据】提示"));
+    return End::Finish;
+}
+
+// The chosen files as full paths joined by ";", in the chooser's order.
+End mail_attachments(Context& ctx, int index)
+{
+    ctx.panel.set_text(index, QString());
+    const Files f =
+        choose_files(ctx, QStringLiteral("文件(*.*)|*.*"), paths::program_folder(), QStringLiteral("没有选择附件"));
+    if (f.kind == Files::Nothing || f.kind == Files::Shortcut) return End::Quit;
+    if (f.kind == Files::One) {
+        ctx.panel.set_text(index, f.path);
+        return End::Finish;
+    }
+    QStringList full;
+    for (const QString& name : f.names) full << QDir(f.folder).filePath(name);
+    ctx.panel.set_text(index, full.join(QLatin1Char(';')));
+    return End::Finish;
+}
+
+End mail_fields(Context& ctx, int index, const QString& field)
+{
+    const bool tolerance = ctx.shell.sub_page == QStringLiteral("超差数据");
+    if (field == QStringLiteral("收件人") || field == QStringLiteral("抄送")) {
+        if (tolerance) return program_made_record(ctx);
+        ctx.panel.set_text(index, QString());
+        if (accessfield::rows_exist(field, QStringLiteral("mail_man_set"))) return pick_list(ctx);
+        notice(QStringLiteral("收件人在【分发邮件→人员管理】添加"), 3000);
+        return End::Quit;
+    }
+    if (field == QStringLiteral("主题") || field == QStringLiteral("内容")) {
+        if (tolerance) return program_made_record(ctx);
+        return value_list_check(ctx, field);
+    }
+    if (field == QStringLiteral("附件")) return mail_attachments(ctx, index);
+    if (field == QStringLiteral("发送状态")) {
+        ctx.panel.set_text(index, QStringLiteral("False"));
+        return End::Finish;
+    }
+    if (field == QStringLiteral("日期")) return End::Finish;
+    return value_list_check(ctx, field);
+}
+
+End recipient_fields(Context& ctx, int index, const QString& field)
+{
+    if (field == QStringLiteral("工作部门")) {
+        if (accessfield::rows_exist(field, QStringLiteral("基础资料"))) return pick_list(ctx);
+        notice(QStringLiteral("工作部门无数据：在【系统设置→系统基础数据→工作部门】中添加") + kCr + kCr, 3000,
+               kNoBaseData);
+        return End::Quit;
+    }
+    if (field == QStringLiteral("收件人姓名") || field == QStringLiteral("收件人邮箱")) {
+        notice(QStringLiteral("此处需手工录入数值"), 1200);
+        return End::Finish;
+    }
+    if (field == QStringLiteral("接收数据")) {
+        ctx.panel.set_text(index, QString());
+        if (accessfield::rows_exist(QStringLiteral("系列"), QStringLiteral("基础资料"))) return pick_list(ctx);
+        notice(QStringLiteral("系列无数据：在【系统设置→系统基础数据→系列】中添加") + kCr + kCr, 3000, kNoBaseData);
+        return End::Quit;
+    }
+    if (field == QStringLiteral("备注")) {
+        // Only the base data is asked here, not the value lists of the records.
+        if (accessfield::rows_exist(field, QStringLiteral("基础资料"))) return pick_list(ctx);
+        notice(no_base_data_text(), 3000, kNoBaseData);
+        return End::Quit;
+    }
+    return End::Finish;
+}
+
+End mail_man(Context& ctx, int index)
+{
+    if (index < 1) return End::Finish;
+    const QString field = field_of(ctx, index);
+    const QString& page = ctx.shell.sub_page;
+    if (page == QStringLiteral("超差数据") || page == QStringLiteral("群发数据")) return mail_fields(ctx, index, field);
+    if (page == QStringLiteral("人员管理")) return recipient_fields(ctx, index, field);
+    return End::Finish;
+}
+
 // ---- Refusals ---------------------------------------------------------------------
 
 End base_data(Context&, int)
@@ -592,6 +683,7 @@ const std::vector<Branch>& branches()
         {QStringLiteral("表结构设置"), kAddModify, nothing},
         {QStringLiteral("报告设置"), kAddModify, report_set},
         {QStringLiteral("记录基础数据"), kAddModify, base_data},
+        {QStringLiteral("分发邮件"), kAddModify, mail_man},
     };
     return table;
 }

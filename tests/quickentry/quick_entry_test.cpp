@@ -713,3 +713,109 @@ TEST_F(QuickEntryRecord, AuditStampByTheStoredEnteredBy)
 }
 
 }  // namespace
+
+namespace {
+
+const QStringList kMail = {"序号", "收件人",   "抄送", "主题",     "内容",
+                           "附件", "发送状态", "日期", "邮件类型", "自动编号"};
+const QStringList kRecipient = {"序号", "工作部门", "收件人姓名", "收件人邮箱", "接收数据", "备注"};
+
+// 分发邮件 on its three sub-pages, field by field.
+TEST_F(QuickEntryFiles, MailWindowBranches)
+{
+    touch(home.file("mail/a.txt"));
+    touch(home.file("mail/b.txt"));
+    touch(home.file("mail/link.lnk"));
+    exec_sql(home.system_db(), QStringLiteral("INSERT INTO 记录基础资料 VALUES (1, '备注', '记录里的', '');"));
+    using Changes = std::vector<std::pair<int, QString>>;
+    const QString made = QStringLiteral(
+        "记录由程序自动生成，不能人为增加\r\r只可修改(加附件)，删除记录\r\r【群发数据】可添加和发送邮件|"
+        "【超差数据】提示|5000");
+    const QString no_list = kNoBaseData + "|快捷录入无基础数据|3000";
+    struct Case {
+        const char* name;
+        const char* page;
+        int cell;
+        QString answer;   // of the file chooser; several files separated by "\n"
+        Changes changes;  // of the cells' texts
+        QString message;  // the one notice or box: "text|caption|ms"; the caption empty for the program's
+        bool picked;      // the pick list opened
+        bool finished;    // panel 9 emptied (a chooser that gave nothing empties it too)
+    };
+    const Case cases[] = {
+        {"first cell", "群发数据", 0, "", {}, "", false, true},
+        {"tolerance recipients", "超差数据", 1, "", {}, made, false, true},
+        {"tolerance body", "超差数据", 4, "", {}, made, false, true},
+        {"bulk recipients without any",
+         "群发数据",
+         2,
+         "",
+         {{2, ""}},
+         "收件人在【分发邮件→人员管理】添加||3000",
+         false,
+         false},
+        {"bulk subject without a list", "群发数据", 3, "", {}, no_list, false, false},
+        {"one attachment", "超差数据", 5, home.file("mail/a.txt"), {{5, home.file("mail/a.txt")}}, "", false, true},
+        {"two attachments",
+         "群发数据",
+         5,
+         home.file("mail/a.txt") + "\n" + home.file("mail/b.txt"),
+         {{5, home.file("mail/a.txt") + ";" + home.file("mail/b.txt")}},
+         "",
+         false,
+         true},
+        {"no attachment", "群发数据", 5, "", {{5, ""}}, "没有选择附件||0", false, true},
+        {"a shortcut", "群发数据", 5, home.file("mail/link.lnk"), {{5, ""}}, "", false, true},
+        {"sent mark", "超差数据", 6, "", {{6, "False"}}, "", false, true},
+        {"date", "群发数据", 7, "", {}, "", false, true},
+        {"department", "人员管理", 1, "", {}, "", true, true},
+        {"address is typed", "人员管理", 3, "", {}, "此处需手工录入数值||1200", false, true},
+        {"received series", "人员管理", 4, "", {{4, ""}}, "", true, true},
+        {"remark only in the record lists", "人员管理", 5, "", {}, no_list, false, false},
+        {"another page", "其他", 3, "", {}, "", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.calls.clear();
+        recorder.files = {c.answer};
+        opened.clear();
+        shell.command_path = QStringLiteral("之前");
+        shell.sub_page = QString::fromUtf8(c.page);
+        const bool people = shell.sub_page == QStringLiteral("人员管理");
+        const QStringList start = people ? QStringList{"1", "质检", "张三", "z@x.cn", "S1", "备"}
+                                         : QStringList{"1",       "甲\\a@x.cn", "乙\\b@x.cn", "主题",     "内容",
+                                                       "old.txt", "True",       "2024-03-05", "群发数据", "7"};
+        dblclick("分发邮件", "新增", people ? kRecipient : kMail, c.cell, start);
+        QStringList expected = start;
+        for (const auto& [i, v] : c.changes) expected[i] = v;
+        EXPECT_EQ(panel->texts, expected);
+        QStringList shown;
+        for (const auto& call : recorder.calls)
+            if (call.kind == "notice" || call.kind == "message")
+                shown << call.text + "|" + (call.caption == dialogs::program_caption() ? QString() : call.caption) +
+                             "|" + QString::number(call.timeout_ms);
+        EXPECT_EQ(shown, c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(opened.size(), c.picked ? 1u : 0u);
+        EXPECT_EQ(shell.command_path, c.finished ? QString() : QStringLiteral("之前"));
+    }
+
+    // With a recipient the bulk recipients open the pick list, emptied first;
+    // without the department list its notice.
+    exec_sql(home.system_db(), QStringLiteral("INSERT INTO mail_man_set VALUES (1, '质检', '张三', 'z@x.cn', '', '');"
+                                              "DELETE FROM 基础资料 WHERE 系列 = '工作部门';"));
+    recorder.calls.clear();
+    opened.clear();
+    shell.sub_page = QStringLiteral("群发数据");
+    dblclick("分发邮件", "修改", kMail, 1, {"1", "甲\\a@x.cn"});
+    EXPECT_EQ(panel->texts.value(1), QString());
+    EXPECT_EQ(opened.size(), 1u);
+    shell.sub_page = QStringLiteral("人员管理");
+    dblclick("分发邮件", "新增", kRecipient, 1);
+    EXPECT_EQ(notices().value(0), QStringLiteral("工作部门无数据：在【系统设置→系统基础数据→工作部门】中添加\r\r|"
+                                                 "快捷录入无基础数据|3000"));
+    recorder.calls.clear();
+    dblclick("分发邮件", "查询", kRecipient, 2);
+    EXPECT_EQ(notices(), QStringList{"选中【新增/修改】才启用快捷录入||1200"});
+}
+
+}  // namespace

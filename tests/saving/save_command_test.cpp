@@ -34,7 +34,13 @@ TEST_F(SaveCommand, ChecksStopTheCommandBeforeAnySaver)
         {"数据记录", "检验记录", EntryMode::Delete, {}, " 仅新增/修改/审核可保存数据", 2000, -1},
         {"系统基础数据", "", EntryMode::Add, {"1", "系列", ""}, "【(3)字段3】字段没有录入数据", 3000, 2},
         {"顾客名称", "", EntryMode::Add, {"1", "", "x"}, "【(2)字段2】字段没有录入数据", 1200, 1},
-        {"分发邮件", "人员管理", EntryMode::Add, {"1", "质检", "李四", "", "", ""}, "【(4)字段4】字段没有录入数据", 1200, 3},
+        {"分发邮件",
+         "人员管理",
+         EntryMode::Add,
+         {"1", "质检", "李四", "", "", ""},
+         "【(4)字段4】字段没有录入数据",
+         1200,
+         3},
         {"分发邮件",
          "群发数据",
          EntryMode::Add,
@@ -164,18 +170,18 @@ TEST_F(SaveCommand, ARefusedKeyKeepsTheTypedCellsAndWritesNoLogRow)
     EXPECT_EQ(log.text(3, 0), QStringLiteral("新增"));
 }
 
-TEST_F(SaveCommand, WindowsWhoseSaversAreNotBuiltSayNotAvailable)
+TEST_F(SaveCommand, ABulkMailGoesToTheOutboxSaver)
 {
     shell.window_name = QStringLiteral("分发邮件");
     shell.sub_page = QStringLiteral("群发数据");
     shell.entry_cell_count = 10;
-    const auto r = cmd_input_click(shell, cells_of({"1", "a", "", "s", "c", "", "", "", "", ""}), view);
+    const auto r = cmd_input_click(shell, cells_of({"1", "a\\a@x.cn", "", "s", "c", "", "", "", "", ""}), view);
     EXPECT_TRUE(r.reached_saver);
-    EXPECT_TRUE(r.outcome.unavailable);
-    EXPECT_FALSE(r.saved);
-    EXPECT_EQ(r.texts.value(6), QStringLiteral("False"));  // set before the row is handed on
-    EXPECT_EQ(dialogs_seen.last()->text, QStringLiteral("当前窗口不支持数据保存"));
-    EXPECT_EQ(log_rows(), 0);
+    ASSERT_TRUE(r.saved) << dialogs_seen.texts().join('|').toStdString();
+    EXPECT_EQ(r.outcome.row.text(6), QStringLiteral("False"));
+    EXPECT_EQ(r.texts.value(8), QStringLiteral("群发数据")) << "the next mail is pre-filled";
+    EXPECT_EQ(query(home.size_db(), QStringLiteral("SELECT 主题 FROM mail_data")).text(0, 0), QStringLiteral("s"));
+    EXPECT_EQ(log_rows(), 1);
 
     // Every window of the save road has its savers; 数据记录 has all three operations.
     for (const char* w : {"系统基础数据", "顾客名称", "产品要求", "颜色设置", "分发邮件", "数据记录", "项目设置",

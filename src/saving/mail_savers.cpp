@@ -1,0 +1,208 @@
+#include "saving/mail_savers.h"
+
+#include "data/db_files.h"
+#include "data/saver_kit.h"
+#include "data/statements.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "saving/day_text.h"
+#include "saving/list_saver_steps.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace saving {
+
+namespace {
+
+const QString kOutbox = QStringLiteral("mail_data");
+const QString kRecipients = QStringLiteral("mail_man_set");
+const QString kTolerance = QStringLiteral("超差数据");
+const QString kBulk = QStringLiteral("群发数据");
+const QString kPeople = QStringLiteral("人员管理");
+const QString kAutonumber = QStringLiteral("自动编号");
+const QString kMailNotAdded = QStringLiteral("邮件没有保存");
+const QString kMailNotChanged = QStringLiteral("邮件没有修改");
+const QString kPersonNotAdded = QStringLiteral("收件人没有保存");
+const QString kPersonNotChanged = QStringLiteral("收件人没有修改");
+
+constexpr int kAttachments = 5;
+
+bool is_mail_page(const QString& page)
+{
+    return page == kTolerance || page == kBulk;
+}
+
+// The first empty position of `required`, told with its cell's caption.
+bool filled(const SaveContext& ctx, const QStringList& row, const std::vector<int>& required, int& focus)
+{
+    for (int i : required) {
+        if (!row.value(i).isEmpty()) continue;
+        dialogs::notice(QStringLiteral("【") + ctx.cells.caption(i) + QStringLiteral("】没有录入数据"), dialogs::None,
+                        1200);
+        focus = i;
+        return false;
+    }
+    return true;
+}
+
+// An attachment list whose every entry is a file that can be attached; the
+// first that is not is named.
+bool attachments_usable(const QString& list, int& focus)
+{
+    const std::optional<QString> bad = unusable_attachment(list);
+    if (!bad) return true;
+    dialogs::notice(QStringLiteral("附件不是可发送的文件（需完整路径且文件存在）：") + *bad, dialogs::None, 3000);
+    focus = kAttachments;
+    return false;
+}
+
+SaveOutcome pick_first()
+{
+    dialogs::notice(list_saver::kPickFirst, dialogs::None, 3000);
+    return SaveOutcome::refused();
+}
+
+// Inserts the row into the page's table; a new mail reads its autonumber back
+// from the insert itself.
+SaveOutcome append(const QString& path, const QString& table, const accessfield::FieldList& fields,
+                   const QStringList& row, int number, const QString& failed_line)
+{
+    SaveOutcome outcome;
+    statement::Values values;
+    for (int i = 0; i < fields.count(); ++i) {
+        const QString text = list_saver::stored_text(row.value(i));
+        outcome.row.texts << (i == 0 ? QString::number(number) : text);
+        if (fields.names.at(i) == kAutonumber) continue;
+        values.emplace_back(fields.names.at(i), i == 0 ? db::Value(number) : db::Value(text));
+    }
+    const int autonumber = fields.names.indexOf(kAutonumber);
+    qint64 given = 0;
+    const saver_kit::Outcome run = saver_kit::run(path, [&](db::Connection& c, saver_kit::Notices&) {
+        if (!statement::run(c, statement::insert(table, values))) return SaveResult::Failed;
+        given = c.lastInsertId();
+        return SaveResult::Saved;
+    });
+    if (run.result != SaveResult::Saved) return list_saver::told_failure(run, failed_line);
+    if (autonumber >= 0) outcome.row.texts[autonumber] = QString::number(given);
+    outcome.result = SaveResult::Saved;
+    outcome.list_change = ListChange::Append;
+    return outcome;
+}
+
+// Cells 1..n-1 into the row the keys find (never 序号 nor 自动编号); no row
+// found is told as a pick that is needed first.
+SaveOutcome rewrite(const SaveContext& ctx, const QString& path, const QString& table,
+                    const accessfield::FieldList& fields, const statement::Values& keys, const QString& failed_line)
+{
+    statement::Values values;
+    for (int i = 1; i < ctx.shell.entry_cell_count && i < fields.count(); ++i) {
+        if (fields.names.at(i) == kAutonumber) continue;
+        values.emplace_back(fields.names.at(i), list_saver::stored_text(ctx.cells.text(i)));
+    }
+    const saver_kit::Outcome run = saver_kit::run(path, [&](db::Connection& c, saver_kit::Notices& notices) {
+        if (!statement::run(c, statement::update(table, values, keys))) return SaveResult::Failed;
+        if (c.changes() > 0) return SaveResult::Saved;
+        notices.notice(list_saver::kPickFirst, dialogs::None, 3000);
+        return SaveResult::Refused;
+    });
+    if (run.result == SaveResult::Failed) return list_saver::told_failure(run, failed_line);
+    if (run.result == SaveResult::Refused) return SaveOutcome::refused();
+    SaveOutcome outcome;
+    outcome.result = SaveResult::Saved;
+    outcome.list_change = ListChange::ReplaceSelected;
+    outcome.row = list_saver::changed_line(ctx);
+    return outcome;
+}
+
+SaveOutcome add_mail(SaveContext& ctx, QStringList& row)
+{
+    int focus = -1;
+    if (!filled(ctx, row, {1, 3, 4}, focus)) return SaveOutcome::refused(focus);
+    if (!attachments_usable(row.value(kAttachments), focus)) return SaveOutcome::refused(focus);
+    const auto fields = list_saver::table_fields(fun_ml::size_db_path(), kOutbox, kMailNotAdded, 10);
+    if (!fields) return SaveOutcome::failed();
+    while (row.size() < fields->count()) row << QString();
+    const int number = ctx.view.row_count + 1;
+    row[0] = QString::number(number);
+    row[6] = QStringLiteral("False");
+    row[7] = day_text(wallclock::today());
+    row[8] = kBulk;
+    return append(fun_ml::size_db_path(), kOutbox, *fields, row, number, kMailNotAdded);
+}
+
+SaveOutcome add_person(SaveContext& ctx, QStringList& row)
+{
+    int focus = -1;
+    std::vector<int> required;
+    for (int i = 1; i <= row.size() - 3; ++i) required.push_back(i);
+    if (!filled(ctx, row, required, focus)) return SaveOutcome::refused(focus);
+    const QString address = row.value(3);
+    if (!list_saver::name_is_free(ctx.shell, kRecipients, address, QString(),
+                                  address + QStringLiteral("邮箱已录入，不能导入本行数据"), kPersonNotAdded, 2500))
+        return SaveOutcome::refused();
+    const auto fields = list_saver::table_fields(kRecipients, kPersonNotAdded, 4);
+    if (!fields) return SaveOutcome::failed();
+    while (row.size() < fields->count()) row << QString();
+    const int number = ctx.view.row_count + 1;
+    row[0] = QString::number(number);
+    return append(fun_ml::system_db_path(), kRecipients, *fields, row, number, kPersonNotAdded);
+}
+
+}  // namespace
+
+std::optional<QString> unusable_attachment(const QString& attachment_list)
+{
+    for (const QString& entry : attachment_list.split(QLatin1Char(';'))) {
+        if (entry.trimmed().isEmpty()) continue;
+        const QFileInfo info(entry);
+        if (!QDir::isAbsolutePath(entry) || !info.exists() || !info.isFile()) return entry;
+    }
+    return std::nullopt;
+}
+
+SaveOutcome save_mail_data(SaveContext& ctx, QStringList& row)
+{
+    const QString& page = ctx.shell.sub_page;
+    if (page == kTolerance) {
+        dialogs::notice(QStringLiteral("【超差数据】记录由程序自动生成，不能人为添加记录，只可修改(加附件)"),
+                        dialogs::None, 5000, QStringLiteral("发邮件请在【群发数据】录入"));
+        return SaveOutcome::refused();
+    }
+    if (page == kBulk) return add_mail(ctx, row);
+    if (page == kPeople) return add_person(ctx, row);
+    return SaveOutcome::refused();
+}
+
+SaveOutcome mail_data_change(SaveContext& ctx)
+{
+    const QString& page = ctx.shell.sub_page;
+    if (page == kPeople) {
+        const QString address = ctx.cells.text(3);
+        if (!list_saver::name_is_free(ctx.shell, kRecipients, address, QString(),
+                                      address + QStringLiteral("邮箱已录入，请保证邮箱唯一"), kPersonNotChanged))
+            return SaveOutcome::refused(2);
+        if (!ctx.view.selected) return pick_first();
+        const auto fields = list_saver::table_fields(kRecipients, kPersonNotChanged, 4);
+        if (!fields) return SaveOutcome::failed();
+        return rewrite(ctx, fun_ml::system_db_path(), kRecipients, *fields,
+                       {{QStringLiteral("收件人邮箱"), ctx.shell.picked_key}}, kPersonNotChanged);
+    }
+    if (!is_mail_page(page)) return SaveOutcome::refused();
+    const QString autonumber = ctx.cells.text(9);
+    if (autonumber.isEmpty()) {
+        dialogs::notice(QStringLiteral("原选择数据修改已完成，继续修改请重新选择待更改数据"), dialogs::None, 3000);
+        return SaveOutcome::refused();
+    }
+    int focus = -1;
+    if (!attachments_usable(ctx.cells.text(kAttachments), focus)) return SaveOutcome::refused(focus);
+    bool numeric = false;
+    const qint64 key = autonumber.toLongLong(&numeric);
+    if (!ctx.view.selected || !numeric) return pick_first();
+    const auto fields = list_saver::table_fields(fun_ml::size_db_path(), kOutbox, kMailNotChanged, 10);
+    if (!fields) return SaveOutcome::failed();
+    return rewrite(ctx, fun_ml::size_db_path(), kOutbox, *fields,
+                   {{QStringLiteral("邮件类型"), page}, {kAutonumber, key}}, kMailNotChanged);
+}
+
+}  // namespace saving

@@ -1,0 +1,33 @@
+// The savers of 分发邮件: a new mail of 群发数据 or a new recipient, and the
+// modification of the picked mail or recipient.
+//
+// A 超差数据 mail is made only by the record saver; here it can be modified
+// (typically to add attachments), never added. A mail lies in sizedata.mdb,
+// a recipient in systemdata.mdb; a recipient's address is unique.
+#pragma once
+
+#include "shell/save_context.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace saving {
+
+// Adds the row (one element per column of the page's table): on 群发数据 with
+// 发送状态 "False", today's date and 序号 = the list's line count + 1, on
+// 人员管理 with that 序号; the window appends the returned line, a new mail
+// with the autonumber the database gave it.
+SaveOutcome save_mail_data(SaveContext& ctx, QStringList& row);
+
+// Writes cells 1..n-1 into the picked row: the mail of the page's type whose
+// 自动编号 is cell 9, or the recipient whose address was picked; the window
+// rewrites the picked line, its position kept.
+SaveOutcome mail_data_change(SaveContext& ctx);
+
+// The first entry of an attachment list (";"-separated, blank entries
+// skipped) that is not the absolute path of an existing regular file.
+std::optional<QString> unusable_attachment(const QString& attachment_list);
+
+}  // namespace saving

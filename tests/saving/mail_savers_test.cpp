@@ -1,0 +1,302 @@
+#include "saving/mail_savers.h"
+
+#include "data/db_files.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "support/program_folder.h"
+#include "support/shell_builder.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using saving::ListChange;
+
+const QStringList kMailCaptions = {"(1)序号", "(2)收件人",   "(3)抄送", "(4)主题",     "(5)内容",
+                                   "(6)附件", "(7)发送状态", "(8)日期", "(9)邮件类型", "(10)自动编号"};
+const QStringList kPeopleCaptions = {"(1)序号",       "(2)工作部门", "(3)收件人姓名",
+                                     "(4)收件人邮箱", "(5)接收数据", "(6)备注"};
+
+// Two unsent 群发数据 mails (autonumbers 7 and 8, both 序号 1) and two
+// recipients, one of them with a quote in its address.
+class MailSavers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wallclock::set_now(QDateTime(QDate(2024, 3, 5), QTime(9, 0)));
+        exec_sql(home.size_db(), QStringLiteral(R"(
+            INSERT INTO mail_data VALUES (1, '甲\a@x.cn', '', '旧', '正文', '', 'False', '2024-03-01', '群发数据', 7);
+            INSERT INTO mail_data VALUES (1, '乙\b@x.cn', '', '旧2', '正文', '', 'False', '2024-03-01', '群发数据', 8);
+            INSERT INTO mail_data VALUES (1, '丙\c@x.cn', '', 'P1超差数据(03-01)', '记录', '', 'False', '2024-03-01', '超差数据', 9);
+        )"));
+        exec_sql(home.system_db(), QStringLiteral(R"(
+            INSERT INTO mail_man_set VALUES (1, '质检', '张三', 'zhang@x.cn', 'S1', '');
+            INSERT INTO mail_man_set VALUES (2, '质检', '李''四', 'li''s@x.cn', '', '');
+        )"));
+        touch(files.filePath(QStringLiteral("报告 1.pdf")));
+        touch(files.filePath(QStringLiteral("b.txt")));
+    }
+    void TearDown() override { wallclock::set_now(QDateTime()); }
+    static void touch(const QString& path)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+
+    void at(const QString& page, EntryMode mode)
+    {
+        shell = test_shell::admin(QStringLiteral("分发邮件"), page,
+                                  mode == EntryMode::Add ? QStringLiteral("新增") : QStringLiteral("修改"));
+        shell.mode = mode;
+        const bool people = page == QStringLiteral("人员管理");
+        shell.entry_cell_count = people ? 6 : 10;
+        cells.captions = people ? kPeopleCaptions : kMailCaptions;
+    }
+    saving::SaveOutcome add(const QString& page, QStringList row, int lines)
+    {
+        at(page, EntryMode::Add);
+        view = saving::WindowView{};
+        view.row_count = lines;
+        cells.texts = row;
+        saving::SaveContext ctx{shell, cells, view};
+        saved_row = row;
+        return saving::save_mail_data(ctx, saved_row);
+    }
+    saving::SaveOutcome modify(const QString& page, const QStringList& texts, const QString& picked_key,
+                               bool selected = true)
+    {
+        at(page, EntryMode::Modify);
+        shell.picked_key = picked_key;
+        view = saving::WindowView{};
+        // The picked line shows its position "x".
+        QStringList line = texts;
+        if (!line.isEmpty()) line[0] = QStringLiteral("x");
+        if (selected) view.selected = saving::ListRow{line, {}};
+        cells.texts = texts;
+        saving::SaveContext ctx{shell, cells, view};
+        return saving::mail_data_change(ctx);
+    }
+    QStringList rows(const QString& path, const QString& sql)
+    {
+        db::Connection c = fun_ml::connect(path);
+        const db::RowSet rs = c.query(sql);
+        QStringList out;
+        for (int r = 0; r < rs.recordCount(); ++r) {
+            QStringList line;
+            for (int f = 0; f < rs.fieldCount(); ++f) line << rs.text(f, r);
+            out << line.join('|');
+        }
+        return out;
+    }
+    QStringList outbox() { return rows(home.size_db(), "SELECT * FROM mail_data ORDER BY 自动编号"); }
+    QStringList people() { return rows(home.system_db(), "SELECT * FROM mail_man_set ORDER BY 序号, rowid"); }
+    QString notice() const { return seen.last() ? seen.last()->text : QString(); }
+
+    ProgramFolder home;
+    QTemporaryDir dir;
+    QDir files{dir.path()};
+    ShellState shell;
+    saving::EntryCells cells;
+    saving::WindowView view;
+    QStringList saved_row;
+    dialogs::Recorder seen;
+};
+
+TEST_F(MailSavers, AddRefusalsStoreNothing)
+{
+    const QString held = QStringLiteral("zhang@x.cn");
+    struct Case {
+        const char* page;
+        QStringList row;
+        QString text;
+        QString caption;  // empty: the program's
+        int timeout_ms;
+    } cases[] = {
+        {"超差数据",
+         {"", "a\\a@x.cn", "", "主题", "内容", "", "", "", "超差数据", ""},
+         "【超差数据】记录由程序自动生成，不能人为添加记录，只可修改(加附件)",
+         "发邮件请在【群发数据】录入",
+         5000},
+        {"群发数据", {"", "", "", "主题", "内容", "", "", "", "群发数据", ""}, "【(2)收件人】没有录入数据", "", 1200},
+        {"群发数据",
+         {"", "a\\a@x.cn", "", "", "内容", "", "", "", "群发数据", ""},
+         "【(4)主题】没有录入数据",
+         "",
+         1200},
+        {"群发数据",
+         {"", "a\\a@x.cn", "", "主题", "", "", "", "", "群发数据", ""},
+         "【(5)内容】没有录入数据",
+         "",
+         1200},
+        {"人员管理", {"", "", "王五", "w@x.cn", "", ""}, "【(2)工作部门】没有录入数据", "", 1200},
+        {"人员管理", {"", "质检", "王五", "", "", ""}, "【(4)收件人邮箱】没有录入数据", "", 1200},
+        {"人员管理", {"", "质检", "王五", held, "", ""}, held + "邮箱已录入，不能导入本行数据", "", 2500},
+        {"人员管理", {"", "质检", "王五", "LI'S@x.cn", "", ""}, "LI'S@x.cn邮箱已录入，不能导入本行数据", "", 2500},
+    };
+    const QStringList mails = outbox(), recipients = people();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        seen.clear();
+        EXPECT_EQ(add(QString::fromUtf8(c.page), c.row, 3).result, SaveResult::Refused);
+        ASSERT_EQ(seen.calls.size(), 1u);
+        EXPECT_EQ(notice(), c.text);
+        EXPECT_EQ(seen.last()->caption, c.caption.isEmpty() ? dialogs::program_caption() : c.caption);
+        EXPECT_EQ(seen.last()->timeout_ms, c.timeout_ms);
+    }
+    EXPECT_EQ(outbox(), mails);
+    EXPECT_EQ(people(), recipients);
+}
+
+// Whatever the row carries in 序号, 发送状态, 日期 and 邮件类型, the mail is
+// stored as a new unsent bulk mail of today, and its line shows the
+// autonumber the database gave it, though older mails share its 序号.
+TEST_F(MailSavers, NewBulkMailShowsItsOwnAutonumber)
+{
+    exec_sql(home.size_db(), "DELETE FROM mail_data WHERE 自动编号 = 8");
+    const QString attachments = files.filePath("报告 1.pdf") + ";" + files.filePath("b.txt");
+    const saving::SaveOutcome out =
+        add(QStringLiteral("群发数据"),
+            {"99", "甲\\a@x.cn", "", "通知", "内容", attachments, "True", "1999-01-01", "", "123"}, 0);
+    ASSERT_EQ(out.result, SaveResult::Saved) << notice().toStdString();
+    EXPECT_TRUE(seen.calls.empty());
+    const QStringList stored = outbox();
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored.last(), "1|甲\\a@x.cn||通知|内容|" + attachments + "|False|2024-03-05|群发数据|10");
+    EXPECT_EQ(out.list_change, ListChange::Append);
+    EXPECT_EQ(out.row.texts.join('|'), "1|甲\\a@x.cn||通知|内容|" + attachments + "|False|2024-03-05|群发数据|10");
+    EXPECT_EQ(saved_row.value(0), "1") << "the caller sees the positions the saver set";
+}
+
+TEST_F(MailSavers, RecipientWithoutReceivedSeriesAndRemark)
+{
+    const saving::SaveOutcome out = add(QStringLiteral("人员管理"), {"", "质检", "王'五", "w'u@x.cn", "", ""}, 2);
+    ASSERT_EQ(out.result, SaveResult::Saved) << notice().toStdString();
+    EXPECT_EQ(people().last(), "3|质检|王'五|w'u@x.cn||");
+    EXPECT_EQ(out.row.texts.join('|'), "3|质检|王'五|w'u@x.cn||");
+}
+
+// Attachments are kept only as absolute paths of existing regular files.
+TEST_F(MailSavers, AttachmentsThatCannotBeSentRefuseTheMail)
+{
+    const QString good = files.filePath("b.txt");
+    const struct {
+        QString list;
+        QString named;  // the entry the notice names; empty: accepted
+    } cases[] = {
+        {good, ""},
+        {good + ";;" + files.filePath("报告 1.pdf"), ""},
+        {"b.txt", "b.txt"},
+        {good + ";" + files.filePath("gone.txt"), files.filePath("gone.txt")},
+        {dir.path(), dir.path()},
+        {"../" + good, "../" + good},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list.toStdString());
+        EXPECT_EQ(saving::unusable_attachment(c.list), c.named.isEmpty() ? std::nullopt : std::optional(c.named));
+        seen.clear();
+        const saving::SaveOutcome out =
+            add(QStringLiteral("群发数据"), {"", "甲\\a@x.cn", "", "通知", "内容", c.list, "", "", "", ""}, 2);
+        if (c.named.isEmpty()) {
+            EXPECT_EQ(out.result, SaveResult::Saved);
+            continue;
+        }
+        EXPECT_EQ(out.result, SaveResult::Refused);
+        EXPECT_EQ(out.focus_cell, 5);
+        EXPECT_TRUE(notice().endsWith(c.named)) << notice().toStdString();
+    }
+    EXPECT_EQ(outbox().size(), 5) << "only the two usable lists were stored";
+
+    // A modify of a 超差数据 mail (adding attachments) follows the same rule.
+    seen.clear();
+    const QStringList mail = {"1",        "丙\\c@x.cn", "",           "P1超差数据(03-01)", "记录",
+                              "gone.txt", "False",      "2024-03-01", "超差数据",          "9"};
+    EXPECT_EQ(modify(QStringLiteral("超差数据"), mail, "9").result, SaveResult::Refused);
+    EXPECT_TRUE(notice().endsWith("gone.txt"));
+    EXPECT_EQ(outbox().at(2).section('|', 5, 5), "");
+}
+
+TEST_F(MailSavers, ModifyAToleranceMailKeepsItsNumbers)
+{
+    const QString att = files.filePath("b.txt");
+    const QStringList mail = {"5", "丙\\c@x.cn", "丁\\d@x.cn", "P1超差数据(03-01)", "记录",
+                              att, "False",      "2024-03-01", "超差数据",          "9"};
+    const saving::SaveOutcome out = modify(QStringLiteral("超差数据"), mail, "9");
+    ASSERT_EQ(out.result, SaveResult::Saved) << notice().toStdString();
+    EXPECT_EQ(outbox().at(2), "1|丙\\c@x.cn|丁\\d@x.cn|P1超差数据(03-01)|记录|" + att + "|False|2024-03-01|超差数据|9");
+    EXPECT_EQ(out.list_change, ListChange::ReplaceSelected);
+    EXPECT_EQ(out.row.text(5), att);
+    EXPECT_EQ(out.row.text(0), "x") << "the line keeps its position";
+}
+
+TEST_F(MailSavers, ModifyRefusals)
+{
+    const QString pick_first = QStringLiteral("修改保存出错：多次保存请先选中待修改行，修改后再保存");
+    const QStringList mail = {"1", "甲\\a@x.cn", "", "新", "正文", "", "False", "2024-03-01", "群发数据", "7"};
+    QStringList no_autonumber = mail;
+    no_autonumber[9] = "";
+    QStringList other_type = mail;
+    other_type[9] = "9";  // a 超差数据 mail, not one of this page
+    struct Case {
+        const char* name;
+        const char* page;
+        QStringList cells;
+        QString key;
+        bool selected;
+        QString text;
+        int timeout_ms;
+        int focus;
+    } cases[] = {
+        {"no autonumber", "群发数据", no_autonumber, "", true, "原选择数据修改已完成，继续修改请重新选择待更改数据",
+         3000, -1},
+        {"mail of another page", "群发数据", other_type, "", true, pick_first, 3000, -1},
+        {"no picked line", "群发数据", mail, "", false, pick_first, 3000, -1},
+        {"address of another",
+         "人员管理",
+         {"1", "质检", "张三", "li's@x.cn", "", ""},
+         "zhang@x.cn",
+         true,
+         "li's@x.cn邮箱已录入，请保证邮箱唯一",
+         1500,
+         2},
+        {"recipient gone",
+         "人员管理",
+         {"1", "质检", "张三", "new@x.cn", "", ""},
+         "gone@x.cn",
+         true,
+         pick_first,
+         3000,
+         -1},
+    };
+    const QStringList mails = outbox(), recipients = people();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        const saving::SaveOutcome out = modify(QString::fromUtf8(c.page), c.cells, c.key, c.selected);
+        EXPECT_EQ(out.result, SaveResult::Refused);
+        EXPECT_EQ(out.focus_cell, c.focus);
+        ASSERT_EQ(seen.calls.size(), 1u);
+        EXPECT_EQ(notice(), c.text);
+        EXPECT_EQ(seen.last()->timeout_ms, c.timeout_ms);
+    }
+    EXPECT_EQ(outbox(), mails);
+    EXPECT_EQ(people(), recipients);
+}
+
+TEST_F(MailSavers, ModifyARecipientKeepingOrChangingItsAddress)
+{
+    ASSERT_EQ(modify(QStringLiteral("人员管理"), {"1", "质检", "李四", "li's@x.cn", "S1;S2", "备"}, "li's@x.cn").result,
+              SaveResult::Saved)
+        << notice().toStdString();
+    EXPECT_EQ(people().at(1), "2|质检|李四|li's@x.cn|S1;S2|备") << "序号 is never written";
+    ASSERT_EQ(modify(QStringLiteral("人员管理"), {"2", "生产", "李四", "li@x.cn", "", ""}, "li's@x.cn").result,
+              SaveResult::Saved);
+    EXPECT_EQ(people().at(1), "2|生产|李四|li@x.cn||");
+}
+
+}  // namespace
