@@ -7,7 +7,9 @@
 #include "lists/forms/frm_system_customer.h"
 #include "platform/clock.h"
 #include "support/list_window_fixture.h"
+#include "support/search_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -166,6 +168,30 @@ TEST_F(UseLogWindow, DeletingTickedRowsLeavesGapsAndNoLogRow)
     EXPECT_EQ(cell(0), QStringLiteral("4")) << "the next number is not rewritten";
     EXPECT_TRUE(w->Commdel()->isVisible());
     main->grab().save(QStringLiteral("screenshots/frm_safe_use_record_deleted.png"));
+}
+
+TEST_F(UseLogWindow, SearchListsTheMonthsRowsThenFiltersThemLive)
+{
+    Frm_safe_use_Record* w = open();
+    ASSERT_NE(w, nullptr);
+    // Opened, the dialog lists this month up to today; a name narrows it, and
+    // unticking 日期查询 searches the whole log.
+    QStringList opened, by_name, whole;
+    ASSERT_TRUE(search_with(w, {}, [&](Frm_Query& d) {
+        EXPECT_TRUE(d.range_offered());
+        opened = column(w->ListView1(), 0);
+        d.Combo1(0)->setCurrentIndex(d.Combo1(0)->findText(QStringLiteral("用户名")));
+        Q_EMIT d.Combo1(0)->activated(d.Combo1(0)->currentIndex());
+        d.Text1(0)->setText(QStringLiteral("张三"));
+        by_name = column(w->ListView1(), 0);
+        d.Check1()->setChecked(false);
+        whole = column(w->ListView1(), 0);
+    }));
+    EXPECT_EQ(opened, (QStringList{"5", "8", "10"}));
+    EXPECT_EQ(by_name, QStringList{"8"});
+    EXPECT_EQ(whole, (QStringList{"8", "9"}));
+    EXPECT_EQ(column(w->ListView1(), 0), (QStringList{"8", "9"})) << "the list keeps the last search";
+    EXPECT_EQ(w->selected_mode(), 1);
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include "platform/clock.h"
 #include "support/list_window_fixture.h"
 #include "support/modal.h"
+#include "support/search_dialog.h"
 #include "support/smtp_server.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
@@ -220,17 +222,26 @@ TEST_F(MailWindow, PickLoadsTheStoredRecordAndItsKey)
     EXPECT_EQ(cell(2), QStringLiteral("张二"));
     EXPECT_EQ(main->shell().picked_key, QStringLiteral("a'2@x.cn"));
 
-    // In 查询 a sent mail that a search listed is picked like any other.
+    // In 查询 a sent mail that the search found is picked like any other.
     w->Toolbar1_ButtonClick(1);
-    w->select_mode(1);
-    w->replace_rows({{"1", "甲\\a1@x.cn", "", "P3超差数据(03-01)", "三", "", "True", "2024-03-01", kTolerance, "13"}});
+    const auto whole_outbox = [](Frm_Query& d) { d.Check1()->setChecked(false); };
+    ASSERT_TRUE(search_with(w, {{QStringLiteral("主题"), QStringLiteral("P3")}}, whole_outbox));
+    EXPECT_EQ(column(w, 9), QStringList{"13"});
+    EXPECT_EQ(column(w, 0), QStringList{"1"}) << "the found mails are numbered from 1";
     select(w->ListView1(), 0);
     w->ListView1_Click();
     EXPECT_EQ(cell(6), QStringLiteral("True"));
     EXPECT_EQ(main->shell().picked_key, QStringLiteral("13"));
 
-    // An empty list.
-    w->replace_rows({});
+    // 人员管理: the found recipients keep their own numbers.
+    w->Toolbar1_ButtonClick(3);
+    ASSERT_TRUE(search_with(w, {{QStringLiteral("工作部门"), QStringLiteral("质检")}}));
+    EXPECT_EQ(column(w, 0), (QStringList{"1", "2", "4"}));
+    w->Toolbar1_ButtonClick(1);
+
+    // A search that found nothing.
+    ASSERT_TRUE(search_with(w, {{QStringLiteral("主题"), QStringLiteral("没有这封")}}, whole_outbox));
+    EXPECT_EQ(w->ListView1()->topLevelItemCount(), 0);
     rec.clear();
     w->ListView1_Click();
     EXPECT_EQ(rec.texts(), QStringList{"没有记录可修改"});
