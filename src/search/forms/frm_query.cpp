@@ -23,7 +23,10 @@ namespace {
 using list_helpers::to_pixels;
 
 // The layout, in twips.
+// The outer size of the dialog; its caption bar and borders take their part of
+// it, so that without the date range the date section lies below the edge.
 constexpr int kWidth = 6250, kHeightWithDates = 4380, kHeightWithoutDates = 2870;
+constexpr int kFrameWidth = 120, kFrameHeight = 420;
 constexpr int kRowLeft = 300, kComboWidth = 1800, kTextLeft = 2250, kTextWidth = 3500, kBoxHeight = 300;
 constexpr int kFirstRowTop = 600, kRowStep = 420;
 constexpr int kCheckTop = 2640, kStartTop = 2990, kEndTop = 3380;
@@ -55,7 +58,7 @@ Frm_Query::~Frm_Query() = default;
 
 void Frm_Query::build_controls()
 {
-    setFixedSize(to_pixels(kWidth), to_pixels(kHeightWithDates));
+    setFixedSize(to_pixels(kWidth - kFrameWidth), to_pixels(kHeightWithDates - kFrameHeight));
     shape1_ = list_helpers::new_shape(this, "Shape1");
     place(shape1_, 150, 160, 5800, 2130);
     shape3_[0] = list_helpers::new_shape(this, "Shape3");
@@ -178,10 +181,10 @@ void Frm_Query::Form_Load()
     }
     range_offered_ = s.offer.range;
     if (!range_offered_) {
-        setFixedSize(to_pixels(kWidth), to_pixels(kHeightWithoutDates));
+        setFixedSize(to_pixels(kWidth - kFrameWidth), to_pixels(kHeightWithoutDates - kFrameHeight));
         check1_->setChecked(false);
     }
-    setFixedWidth(to_pixels(kWidth));
+    setFixedWidth(to_pixels(kWidth - kFrameWidth));
     for (int i = 0; i < 4; ++i) {
         const bool usable = combos_[std::size_t(i)]->count() > 0;
         combos_[std::size_t(i)]->setEnabled(usable);

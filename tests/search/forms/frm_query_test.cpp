@@ -99,7 +99,8 @@ TEST_F(QueryDialog, ListWindowWithoutDatesSearchesAsConditionsAreTyped)
         // No date range: the section is cut off and 日期查询 unticked.
         EXPECT_FALSE(d.range_offered());
         EXPECT_FALSE(d.Check1()->isChecked());
-        EXPECT_EQ(d.size(), QSize(to_pixels(6250), to_pixels(2870)));
+        EXPECT_GE(d.Shape3(0)->y(), d.height()) << "the date section lies below the dialog's edge";
+        EXPECT_GE(d.height(), d.Shape1()->geometry().bottom());
         EXPECT_EQ(column(w->ListView1(), 2), before) << "nothing is searched before a condition is typed";
 
         // A text in a row without a field searches nothing.
@@ -200,7 +201,8 @@ TEST_F(QueryRecords, DateRangeCheckBoxAndSpinnersSearchTheRecords)
     rec.clear();
     ASSERT_TRUE(query(w, [&](Frm_Query& d) {
         EXPECT_TRUE(d.range_offered());
-        EXPECT_EQ(d.size(), QSize(to_pixels(6250), to_pixels(4380)));
+        EXPECT_LT(d.Shape3(0)->geometry().bottom(), d.height()) << "the date section is shown whole";
+        EXPECT_LT(d.Shape1()->geometry().right(), d.width());
         EXPECT_TRUE(d.Check1()->isChecked());
         const QStringList dates = {d.Text2(1)->text(), d.Text2(2)->text(), d.Text2(3)->text(),
                                    d.Text2(4)->text(), d.Text2(5)->text(), d.Text2(6)->text()};
@@ -257,7 +259,8 @@ TEST_F(QueryRecords, UnreadableTableAndFailedSearchAreTold)
         EXPECT_EQ(d.Combo1(0)->count(), 0);
         EXPECT_TRUE(d.Check1()->isChecked());
         EXPECT_EQ(d.Text2(1)->text(), QStringLiteral("2000"));
-        EXPECT_EQ(d.size(), QSize(to_pixels(6250), to_pixels(4380)));
+        EXPECT_LT(d.Shape3(0)->geometry().bottom(), d.height()) << "the date section is shown whole";
+        EXPECT_LT(d.Shape1()->geometry().right(), d.width());
     }));
     EXPECT_EQ(w->records()->line_count(), listed) << "no search ran";
 
