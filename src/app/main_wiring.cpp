@@ -5,12 +5,15 @@
 #include "admin/forms/frm_about.h"
 #include "admin/forms/frm_safe_mmxg.h"
 #include "admin/forms/frm_system_option.h"
+#include "app/list_tools_of.h"
 #include "app/window_registry.h"
 #include "archive/forms/frm_product_name.h"
 #include "archive/forms/frm_size_check_set.h"
 #include "data/value_lists.h"
 #include "entry/forms/entry_panel_events.h"
 #include "entry/save_command.h"
+#include "exchange/column_width_store.h"
+#include "exchange/data_invert.h"
 #include "lists/forms/frm_system_base_set.h"
 #include "lists/forms/frm_system_colour.h"
 #include "lists/forms/frm_system_customer.h"
@@ -78,6 +81,13 @@ MainMenu* build_menus(MDImain& main)
     cb.unload = [&main](const QString& c) { main.unload_window(c); };
     cb.actions[QStringLiteral("Cmd_up_Click")] = [&main] { main.Cmd_up_Click(); };
     cb.actions[QStringLiteral("Cmd_down_Click")] = [&main] { main.Cmd_down_Click(); };
+    cb.actions[QStringLiteral("data_invert")] = [&main] {
+        tick_invert::data_invert(main.shell(), list_tools_of(main));
+    };
+    cb.actions[QStringLiteral("column_width_save")] = [&main] {
+        const QString series = main.window_text(QStringLiteral("Frm_size_check_set"), window_ops::kCurrentSeries);
+        column_widths::column_width_save(main.shell(), list_tools_of(main), series);
+    };
     cb.clear_first_cell = [&main] {
         if (main.row_count() > 0) {
             main.Text1(0)->clear();
