@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <map>
 
@@ -56,6 +57,15 @@ Permission del(const QString& table, const QString& schema = kMain)
 Permission ins(const QString& table)
 {
     return {db::Access::Kind::Insert, table, kMain};
+}
+
+// A table name as SQLite compares it: ASCII letters without their case.
+QString table_key(const QString& name)
+{
+    QString out = name;
+    for (QChar& ch : out)
+        if (ch >= QLatin1Char('a') && ch <= QLatin1Char('z')) ch = QChar(ch.unicode() - 'a' + 'A');
+    return out;
 }
 
 void notice(const QString& text, int timeout_ms)
@@ -235,16 +245,17 @@ private:
         return out;
     }
 
-    std::optional<bool> record_table_exists(const QString& drawing)
+    // The tables of sizedata.mdb by table_key.
+    std::optional<QSet<QString>> record_tables()
     {
-        const db::RowSet rows = c_.query(
-            QStringLiteral("SELECT count(*) FROM size.sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-            {drawing});
-        if (rows.failed() || rows.isEmpty()) {
+        const db::RowSet rows = c_.query(QStringLiteral("SELECT name FROM size.sqlite_master WHERE type = 'table'"));
+        if (rows.failed()) {
             error_ = rows.error();
             return std::nullopt;
         }
-        return rows.at(0, 0).toInt() > 0;
+        QSet<QString> out;
+        for (int r = 0; r < rows.recordCount(); ++r) out.insert(table_key(rows.text(0, r)));
+        return out;
     }
 
     // Empties the record table of every drawing of the catalogue; a drawing
@@ -253,11 +264,12 @@ private:
     {
         const std::optional<QStringList> numbers = drawings();
         if (!numbers) return false;
-        for (const QString& drawing : *numbers) {
-            const std::optional<bool> exists = record_table_exists(drawing);
-            if (!exists) return false;
-            if (*exists && !exec(QStringLiteral("DELETE FROM size.") + db::quote_ident(drawing))) return false;
-        }
+        const std::optional<QSet<QString>> tables = record_tables();
+        if (!tables) return false;
+        for (const QString& drawing : *numbers)
+            if (tables->contains(table_key(drawing)) &&
+                !exec(QStringLiteral("DELETE FROM size.") + db::quote_ident(drawing)))
+                return false;
         return true;
     }
 
