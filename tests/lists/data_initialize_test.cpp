@@ -337,6 +337,8 @@ TEST_F(DataInitialize, StatementsOutsideTheAllowListAreNotRun)
         {"顾客名称", "INSERT INTO 顾客名称 (序号) VALUES (2)"},
         {"顾客名称", "PRAGMA writable_schema = 1"},
         {"顾客名称", "CREATE TABLE x (a)"},
+        {"顾客名称", "SELECT sqlcipher_export('size')"},
+        {"顾客名称", "DELETE FROM 顾客名称 WHERE 序号 = sqlcipher_export('size')"},
         {"顾客名称", "DELETE FROM 产品要求 WHERE 序号 IN (SELECT 序号 FROM 顾客名称)"},
         // A second statement hidden in one piece behind a comment.
         {"顾客名称", "DELETE FROM 顾客名称 WHERE 序号 = 9 -- '\n; DROP TABLE 产品要求"},
