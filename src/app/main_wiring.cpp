@@ -14,6 +14,7 @@
 #include "entry/save_command.h"
 #include "exchange/column_width_store.h"
 #include "exchange/data_invert.h"
+#include "lists/forms/frm_data_initialize.h"
 #include "lists/forms/frm_system_base_set.h"
 #include "lists/forms/frm_system_colour.h"
 #include "lists/forms/frm_system_customer.h"
@@ -248,6 +249,11 @@ EntryPanelEvents* wire_main_window(MDImain& main)
                          [events](ShellApi& m) -> QWidget* { return new Frm_safe_use_Record(m, &events->panel()); });
     main.register_window(QStringLiteral("frm_safe_CZY"), [](ShellApi& m) -> QWidget* { return new frm_safe_CZY(m); });
     main.register_window(QStringLiteral("frm_safe_MMXG"), [](ShellApi& m) -> QWidget* { return new frm_safe_MMXG(m); });
+    main.register_window(QStringLiteral("Frm_data_initialize"), [&main](ShellApi& m) -> QWidget* {
+        auto* d = new Frm_data_initialize(m);
+        d->set_close_windows([&main] { main.close_child_windows(); });
+        return d;
+    });
     main.register_window(QStringLiteral("Frm_system_option"),
                          [](ShellApi& m) -> QWidget* { return new Frm_system_option(m); });
     main.register_window(QStringLiteral("frmAbout"), [](ShellApi& m) -> QWidget* { return new frmAbout(m); });

@@ -5,6 +5,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
+#include "data/record_tables.h"
 #include "data/statements.h"
 #include "platform/dialogs.h"
 
@@ -127,9 +128,7 @@ bool delete_drawing(db::Connection& c, const QString& series, const QString& dra
         if (listed) kept += QStringLiteral("：") + table->why;
         return true;
     }
-    if (c.exec(QStringLiteral("DROP TABLE size.") + db::quote_ident(table->table))) return true;
-    what = c.error();
-    return false;
+    return record_table::drop(c, QStringLiteral("size"), table->table, what);
 }
 
 list_frame::DeleteSteps delete_steps(const Page& page)

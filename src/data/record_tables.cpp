@@ -80,6 +80,18 @@ bool add_day_index(db::Connection& c, const QString& table)
                       .arg(quote_ident(*name), quote_ident(table), quote_ident(kDate), quote_ident(kSerial)));
 }
 
+bool drop(db::Connection& c, const QString& schema, const QString& drawing, QString& error)
+{
+    if (fun_ml::is_fixed_table_name(drawing)) {
+        error = QStringLiteral("【%1】是系统表，不能删除").arg(drawing);
+        return false;
+    }
+    if (c.exec(QStringLiteral("DROP TABLE IF EXISTS %1.%2").arg(db::quote_ident(schema), db::quote_ident(drawing))))
+        return true;
+    error = c.error();
+    return false;
+}
+
 bool create(db::Connection& c, const QString& drawing, const std::vector<db::ColumnDef>& columns)
 {
     if (drawing.trimmed().isEmpty() || fun_ml::is_fixed_table_name(drawing)) return false;

@@ -31,6 +31,12 @@ bool add_day_index(db::Connection& c, const QString& table);
 // or neither. A fixed table name or a "sqlite_" name is refused.
 bool create(db::Connection& c, const QString& drawing, const std::vector<db::ColumnDef>& columns);
 
+// Drops the record table of a drawing from the schema of the connection that
+// holds sizedata.mdb ("main", or the name it is attached under), rows and
+// all; a missing table counts as dropped. A fixed table or a "sqlite_" name is
+// refused. Whether the table is the drawing's own is for the caller to know.
+bool drop(db::Connection& c, const QString& schema, const QString& drawing, QString& error);
+
 // Gives every record table of the file that lacks it the (日期, 序号) index,
 // in one transaction; the columns and rows stay as they are. The number of
 // tables that got it, or nullopt when the file could not be read or changed.

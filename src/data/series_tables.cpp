@@ -330,6 +330,18 @@ Drop drop_table_if_exists(db::Connection& c, const QString& table)
     return c.exec(QStringLiteral("DROP TABLE ") + quote_ident(table)) ? Drop::Dropped : Drop::Failed;
 }
 
+Drop drop_series_table(db::Connection& c, const QString& series)
+{
+    if (fun_ml::is_fixed_table_name(series)) return Drop::Refused;
+    const std::optional<bool> listed = is_listed_series(c, series.trimmed());
+    if (!listed) return Drop::Failed;
+    if (!*listed) return Drop::Refused;
+    const std::optional<bool> exists = db::table_exists(c, series);
+    if (!exists) return Drop::Failed;
+    if (!*exists) return Drop::Absent;
+    return c.exec(QStringLiteral("DROP TABLE main.") + quote_ident(series)) ? Drop::Dropped : Drop::Failed;
+}
+
 Drop drop_table_if_exists(const QString& path, const QString& table)
 {
     if (fun_ml::is_fixed_table_name(table)) return Drop::Refused;

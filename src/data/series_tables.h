@@ -78,5 +78,9 @@ enum class Drop { Dropped, Absent, Refused, Failed };
 Drop drop_table_if_exists(const QString& path, const QString& table);
 // The same on the caller's connection, inside the caller's transaction.
 Drop drop_table_if_exists(db::Connection& c, const QString& table);
+// The archive table of a series on a connection to systemdata.mdb, dropped
+// with its rows (data initialisation): refused for any name but a series of
+// the list 系列, and for a fixed table or a "sqlite_" name.
+Drop drop_series_table(db::Connection& c, const QString& series);
 
 }  // namespace series_table

@@ -40,23 +40,6 @@ QString journal_of(const QString& path)
     return path + QStringLiteral("-journal");
 }
 
-// A verified export under a scratch name, then moved to target in one step.
-bool export_file(const QString& source, const QString& target, QString* error)
-{
-    const QFileInfo info(target);
-    const QString key = fun_ml::db_password();
-    const QString scratch = db_maintenance::scratch_path(info.absolutePath(), info.fileName(), kScratchKind);
-    db_maintenance::Outcome done = db_maintenance::export_verified(source, scratch, key);
-    if (done) done = db_maintenance::replace_by_rename(scratch, target, key);
-    if (!done) {
-        QFile::remove(scratch);
-        QFile::remove(journal_of(scratch));
-        *error = done.error;
-        return false;
-    }
-    return true;
-}
-
 bool failed_on(const QFile& file, QString* error)
 {
     *error = QStringLiteral("%1：%2").arg(file.fileName(), file.errorString());
@@ -94,12 +77,6 @@ bool copy_bytes(const QString& source, const QString& target, QString* error)
     }
     if (!moved) QFile::remove(scratch);
     return moved.ok;
-}
-
-// In use by another holder: the file exists and cannot be had alone.
-bool held_elsewhere(const QString& path)
-{
-    return QFileInfo::exists(path) && fun_ml::file_in_use(path);
 }
 
 void info(const QString& text, int timeout_ms)
@@ -158,6 +135,27 @@ bool keep_replaced(const QString& target, const QString& base, const QString& ke
 }
 
 }  // namespace
+
+bool export_file(const QString& source, const QString& target, QString* error)
+{
+    const QFileInfo info(target);
+    const QString key = fun_ml::db_password();
+    const QString scratch = db_maintenance::scratch_path(info.absolutePath(), info.fileName(), kScratchKind);
+    db_maintenance::Outcome done = db_maintenance::export_verified(source, scratch, key);
+    if (done) done = db_maintenance::replace_by_rename(scratch, target, key);
+    if (!done) {
+        QFile::remove(scratch);
+        QFile::remove(journal_of(scratch));
+        *error = done.error;
+        return false;
+    }
+    return true;
+}
+
+bool held_elsewhere(const QString& path)
+{
+    return QFileInfo::exists(path) && fun_ml::file_in_use(path);
+}
 
 QString backup_folder()
 {

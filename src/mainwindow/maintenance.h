@@ -35,6 +35,14 @@ enum class Result {
     Done,
 };
 
+// A verified export of a database file under a scratch name beside target,
+// moved to target in one step only once it opens with the key, passes the
+// integrity check and holds the source's rows; false and error otherwise.
+bool export_file(const QString& source, const QString& target, QString* error);
+
+// In use by another holder: the file exists and cannot be had alone.
+bool held_elsewhere(const QString& path);
+
 // The folder of the backups: the program folder + "/backup".
 QString backup_folder();
 

@@ -229,6 +229,7 @@ struct Connection::Handle {
     ino_t ino = 0;
     // Prepared statements kept with the connection, most recent last.
     std::vector<std::pair<QByteArray, sqlite3_stmt*>> statements;
+    Authorizer authorizer;
 
     ~Handle()
     {
@@ -352,6 +353,10 @@ void Connection::release()
     std::unique_ptr<Handle> h(h_);
     h_ = nullptr;
     db_ = nullptr;
+    if (h->authorizer) {
+        sqlite3_set_authorizer(h->db, nullptr, nullptr);
+        h->authorizer = nullptr;
+    }
     // A connection is kept only when it is clean: no transaction, no statement running.
     if (!sqlite3_get_autocommit(h->db)) sqlite3_exec(h->db, "ROLLBACK", nullptr, nullptr, nullptr);
     if (!sqlite3_get_autocommit(h->db)) return;
@@ -536,6 +541,92 @@ bool Connection::execScript(const QString& sql)
         return false;
     }
     return true;
+}
+
+bool Connection::exec_single(const QString& sql)
+{
+    if (!db_) {
+        error_ = QStringLiteral("no connection");
+        return false;
+    }
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, &tail) != SQLITE_OK || !st) {
+        setError(QStringLiteral("prepare"));
+        if (st)
+            sqlite3_finalize(st);
+        else if (error_code_ == SQLITE_OK)
+            error_ = QStringLiteral("prepare: no statement");
+        return false;
+    }
+    if (tail && !QByteArray(tail).trimmed().isEmpty()) {
+        sqlite3_finalize(st);
+        error_ = QStringLiteral("prepare: more than one statement");
+        error_code_ = SQLITE_MISUSE;
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    const bool ok = rc == SQLITE_DONE;
+    if (!ok) setError(QStringLiteral("step"));
+    sqlite3_finalize(st);
+    return ok;
+}
+
+namespace {
+
+int authorize(void* data, int action, const char* a, const char* b, const char* schema, const char*)
+{
+    const auto* h = static_cast<const Connection::Handle*>(data);
+    Access access;
+    const auto text = [](const char* p) { return p ? QString::fromUtf8(p) : QString(); };
+    access.table = text(a);
+    access.column = text(b);
+    access.schema = text(schema);
+    switch (action) {
+        case SQLITE_SELECT:
+            access.kind = Access::Kind::Select;
+            break;
+        case SQLITE_READ:
+            access.kind = Access::Kind::Read;
+            break;
+        case SQLITE_INSERT:
+            access.kind = Access::Kind::Insert;
+            break;
+        case SQLITE_DELETE:
+            access.kind = Access::Kind::Delete;
+            break;
+        case SQLITE_UPDATE:
+            access.kind = Access::Kind::Update;
+            break;
+        case SQLITE_FUNCTION:
+            access.kind = Access::Kind::Function;
+            access.table.clear();
+            access.column = text(b);
+            break;
+        case SQLITE_TRANSACTION:
+        case SQLITE_SAVEPOINT:
+            access.kind = Access::Kind::Transaction;
+            break;
+        default:
+            access.kind = Access::Kind::Other;
+            break;
+    }
+    return h->authorizer(access) ? SQLITE_OK : SQLITE_DENY;
+}
+
+}  // namespace
+
+void Connection::set_authorizer(Authorizer authorizer)
+{
+    if (!h_ || !db_) return;
+    h_->authorizer = std::move(authorizer);
+    if (h_->authorizer)
+        sqlite3_set_authorizer(db_, authorize, h_);
+    else
+        sqlite3_set_authorizer(db_, nullptr, nullptr);
 }
 
 qint64 Connection::changes() const { return db_ ? sqlite3_changes(db_) : 0; }

@@ -125,6 +125,26 @@ QString create_table_sql(const QString& table, const std::vector<ColumnDef>& col
 // the same file, as long as the file is still the same file (a file replaced
 // by rename gets a new connection). An idle connection holds no lock and no
 // open transaction.
+// What a statement being prepared wants to do, as an authorizer sees it.
+struct Access {
+    enum class Kind : std::uint8_t {
+        Select,       // a SELECT (a query, or a subquery of a write)
+        Read,         // a column of a table read: table, column
+        Insert,       // rows added to table
+        Delete,       // rows removed from table
+        Update,       // a column of table written: table, column
+        Function,     // a function called: column holds its name
+        Transaction,  // BEGIN, COMMIT, ROLLBACK, SAVEPOINT
+        Other,        // definitions, PRAGMA, ATTACH, DETACH, ANALYZE, ...
+    };
+    Kind kind = Kind::Other;
+    QString table;
+    QString column;
+    QString schema;  // "main", "temp" or the name a file is attached under
+};
+// Allows or denies one access; a denied access makes the statement fail to prepare.
+using Authorizer = std::function<bool(const Access&)>;
+
 class Connection {
 public:
     enum class Mode { Existing, Create };
@@ -159,6 +179,16 @@ public:
     bool exec(const QString& sql, const std::vector<Value>& params = {});
     // Runs several statements separated by ";" (no parameters).
     bool execScript(const QString& sql);
+    // Runs the text as exactly one statement, prepared afresh (never one of
+    // the kept statements, so that an authorizer sees it): a text that holds
+    // more after its first statement is refused unrun. Only SQLite's own
+    // syntax; no parameters.
+    bool exec_single(const QString& sql);
+
+    // Every statement prepared from now on is asked of the authorizer first;
+    // an empty one ends the asking. A connection never goes back to the idle
+    // ones with an authorizer set.
+    void set_authorizer(Authorizer authorizer);
     qint64 changes() const;
     qint64 lastInsertId() const;
 

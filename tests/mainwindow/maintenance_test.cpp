@@ -6,6 +6,7 @@
 #include "platform/db.h"
 #include "platform/db_maintenance.h"
 #include "platform/dialogs.h"
+#include "support/file_holder.h"
 #include "support/program_folder.h"
 #include "support/smtp_server.h"
 
@@ -28,32 +29,6 @@
 namespace {
 
 using maintenance::Result;
-
-// Another program that holds a file locked until the object goes.
-class Holder {
-public:
-    explicit Holder(const QString& path)
-    {
-        p_.start(loopback::python(), {QStringLiteral("-c"),
-                                      QStringLiteral("import fcntl,sys,time\n"
-                                                     "f=open(sys.argv[1],'r+b')\n"
-                                                     "fcntl.lockf(f, fcntl.LOCK_EX)\n"
-                                                     "print('locked', flush=True)\n"
-                                                     "time.sleep(600)\n"),
-                                      path});
-        p_.waitForStarted();
-        while (!p_.readAllStandardOutput().contains("locked") && p_.state() == QProcess::Running)
-            p_.waitForReadyRead(200);
-    }
-    ~Holder()
-    {
-        p_.kill();
-        p_.waitForFinished();
-    }
-
-private:
-    QProcess p_;
-};
 
 QByteArray bytes(const QString& path)
 {

@@ -292,6 +292,33 @@ TEST(Connection, TransactionRollsBackUnlessCommitted)
 
 namespace {
 
+TEST(Connection, AuthorizerRefusesWhatItDeniesAndNeverGoesBackToTheIdleOnes)
+{
+    Scratch s;
+    {
+        auto c = s.open(db::Connection::Mode::Create);
+        ASSERT_TRUE(
+            c.execScript(QStringLiteral("CREATE TABLE t (a INTEGER); CREATE TABLE u (a INTEGER);"
+                                        "INSERT INTO t VALUES (1); INSERT INTO u VALUES (1);")));
+        std::vector<db::Access> seen;
+        c.set_authorizer([&seen](const db::Access& a) {
+            seen.push_back(a);
+            return a.kind != db::Access::Kind::Delete || a.table == QStringLiteral("t");
+        });
+        EXPECT_TRUE(c.exec_single(QStringLiteral("DELETE FROM t WHERE a IN (SELECT a FROM u)")));
+        EXPECT_FALSE(c.exec_single(QStringLiteral("DELETE FROM u")));
+        EXPECT_EQ(c.errorCode(), SQLITE_AUTH);
+        EXPECT_FALSE(c.exec_single(QStringLiteral("DELETE FROM t; DELETE FROM u")));
+        EXPECT_TRUE(c.exec_single(QStringLiteral("SELECT 1;  ")));
+        EXPECT_EQ(seen.front().kind, db::Access::Kind::Delete);
+        EXPECT_EQ(seen.front().schema, QStringLiteral("main"));
+        EXPECT_EQ(c.query(QStringLiteral("SELECT count(*) FROM u")).at(0, 0).toInt(), 1);
+    }
+    // The connection kept for the next operation asks nobody.
+    auto again = s.open();
+    EXPECT_TRUE(again.exec(QStringLiteral("DELETE FROM u")));
+}
+
 TEST(Connection, ReusedConnectionsSeeReplacedFilesAndCarryNoTransaction)
 {
     Scratch s;

@@ -261,6 +261,14 @@ void MDImain::unload_window(const QString& class_name)
     top->deleteLater();
 }
 
+void MDImain::close_child_windows()
+{
+    QStringList children;
+    for (const auto& [name, entry] : windows_)
+        if (entry.instance && qobject_cast<QMdiSubWindow*>(entry.instance->parentWidget())) children << name;
+    for (const QString& name : children) unload_window(name);
+}
+
 QWidget* MDImain::create_window(const QString& class_name)
 {
     auto it = windows_.find(class_name);

@@ -79,6 +79,8 @@ public:
     // The loaded instance brought to the front, or a new one when none is loaded.
     QWidget* show_window(const QString& class_name);
     void unload_window(const QString& class_name);
+    // Unloads every window shown as a child window (modal dialogs stay).
+    void close_child_windows();
     QMdiArea* mdi_area() const { return mdi_; }
 
     // ---- Menu handlers -----------------------------------------------------
