@@ -11,6 +11,7 @@
 #include "data/value_lists.h"
 #include "entry/forms/entry_panel_events.h"
 #include "entry/save_command.h"
+#include "exchange/list_export.h"
 #include "lists/forms/frm_system_base_set.h"
 #include "lists/forms/frm_system_colour.h"
 #include "lists/forms/frm_system_customer.h"
@@ -78,6 +79,14 @@ MainMenu* build_menus(MDImain& main)
     cb.unload = [&main](const QString& c) { main.unload_window(c); };
     cb.actions[QStringLiteral("Cmd_up_Click")] = [&main] { main.Cmd_up_Click(); };
     cb.actions[QStringLiteral("Cmd_down_Click")] = [&main] { main.Cmd_down_Click(); };
+    cb.actions[QStringLiteral("data_export")] = [&main] {
+        // The lists of the window the status bar names, as the save command finds its target.
+        const window_rules::WindowRules* rules = window_catalogue::rules_of(main.shell().window_name);
+        const auto* tools = rules ? dynamic_cast<const ListTools*>(main.window(rules->class_name)) : nullptr;
+        QStringList captions;
+        for (QLabel* l : captions_of(main)) captions << l->text();
+        list_export::data_export(main.shell(), tools, captions, spreadsheet_environment::current());
+    };
     cb.clear_first_cell = [&main] {
         if (main.row_count() > 0) {
             main.Text1(0)->clear();
