@@ -301,6 +301,13 @@ void Model::set_ticked(int r, bool ticked)
     Q_EMIT dataChanged(index(r, 0), index(r, 0), {Qt::CheckStateRole});
 }
 
+void Model::invert_ticks()
+{
+    if (lines_.empty()) return;
+    for (char& t : ticks_) t = t ? 0 : 1;
+    Q_EMIT dataChanged(index(0, 0), index(line_count() - 1, 0), {Qt::CheckStateRole});
+}
+
 int Model::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : line_count();

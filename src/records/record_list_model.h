@@ -67,6 +67,8 @@ public:
 
     bool ticked(int line) const { return line >= 0 && line < line_count() && ticks_[std::size_t(line)] != 0; }
     void set_ticked(int line, bool ticked);
+    // Every line's tick inverted at once.
+    void invert_ticks();
 
     // ---- QAbstractTableModel -----------------------------------------------
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -4,6 +4,7 @@
 #include "entry/entry_cells.h"
 #include "mainwindow/forms/list_grid.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
+#include "mainwindow/forms/tree_list_tools.h"
 #include "mainwindow/layout_engine.h"
 #include "mainwindow/list_helpers.h"
 #include "platform/dialogs.h"
@@ -422,6 +423,48 @@ void ListWindow::end_found(std::vector<std::pair<int, entry::ItemRule>>)
 {
     list_->addTopLevelItems(found_);
     found_.clear();
+}
+
+// ---- List tools -------------------------------------------------------------------------
+
+bool ListWindow::has_list(const QString& list) const
+{
+    return list == list_->objectName();
+}
+
+QStringList ListWindow::list_captions(const QString& list) const
+{
+    return has_list(list) ? tree_list_tools::captions(list_) : QStringList();
+}
+
+std::vector<int> ListWindow::list_widths(const QString& list) const
+{
+    return has_list(list) ? tree_list_tools::widths(list_->header()) : std::vector<int>();
+}
+
+int ListWindow::list_row_count(const QString& list) const
+{
+    return has_list(list) ? list_->topLevelItemCount() : 0;
+}
+
+bool ListWindow::list_has_ticks(const QString& list) const
+{
+    return has_list(list) && tree_list_tools::has_ticks(list_);
+}
+
+std::vector<bool> ListWindow::list_ticks(const QString& list) const
+{
+    return has_list(list) ? tree_list_tools::ticks(list_) : std::vector<bool>();
+}
+
+void ListWindow::visit_rows(const QString& list, bool ticked_only, const RowVisitor& visit) const
+{
+    if (has_list(list)) tree_list_tools::visit_rows(list_, ticked_only, visit);
+}
+
+void ListWindow::invert_ticks(const QString& list)
+{
+    if (has_list(list)) tree_list_tools::invert_ticks(list_);
 }
 
 // ---- Pick -------------------------------------------------------------------------------

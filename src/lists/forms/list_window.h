@@ -6,6 +6,7 @@
 #pragma once
 
 #include "lists/list_frame.h"
+#include "shell/list_tools.h"
 #include "shell/save_target.h"
 #include "shell/search_target.h"
 #include "shell/shell_api.h"
@@ -30,7 +31,7 @@ namespace entry {
 class Panel;
 }
 
-class ListWindow : public QWidget, public SaveTarget, public SearchTarget {
+class ListWindow : public QWidget, public SaveTarget, public SearchTarget, public ListTools {
     Q_OBJECT
 public:
     struct Config {
@@ -115,6 +116,17 @@ public:
     void begin_found(const QString& page) override;
     void add_found(const QByteArrayView* cells, int count) override;
     void end_found(std::vector<std::pair<int, entry::ItemRule>> item_rules) override;
+
+    // ---- List tools -------------------------------------------------------------------
+    // The one list ListView1, as the window shows it.
+    bool has_list(const QString& list) const override;
+    QStringList list_captions(const QString& list) const override;
+    std::vector<int> list_widths(const QString& list) const override;
+    int list_row_count(const QString& list) const override;
+    bool list_has_ticks(const QString& list) const override;
+    std::vector<bool> list_ticks(const QString& list) const override;
+    void visit_rows(const QString& list, bool ticked_only, const RowVisitor& visit) const override;
+    void invert_ticks(const QString& list) override;
 
 protected:
     ShellApi& main() const { return main_; }

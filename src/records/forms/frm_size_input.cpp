@@ -7,6 +7,7 @@
 #include "entry/entry_cells.h"
 #include "inspection/colours.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
+#include "mainwindow/forms/tree_list_tools.h"
 #include "mainwindow/list_helpers.h"
 #include "platform/dialogs.h"
 #include "records/record_delete.h"
@@ -304,6 +305,68 @@ void Frm_size_input::coulour_change(const QString& value, int row, int column, c
     if (row < 1 || row > records_->line_count() || column < 0 || column >= records_->columnCount()) return;
     const int colour = size_input::coulour_change(value, column, item_rows, colour_rows, value_list, main_.shell());
     records_->set_colour(row - 1, column, colour);
+}
+
+// ---- List tools -------------------------------------------------------------
+
+bool Frm_size_input::has_list(const QString& list) const
+{
+    return list == list1_->objectName() || list == list2_->objectName();
+}
+
+QStringList Frm_size_input::list_captions(const QString& list) const
+{
+    if (list == list1_->objectName()) return records_->captions();
+    if (list == list2_->objectName()) return tree_list_tools::captions(list2_);
+    return {};
+}
+
+std::vector<int> Frm_size_input::list_widths(const QString& list) const
+{
+    if (list == list1_->objectName()) return tree_list_tools::widths(list1_->header());
+    if (list == list2_->objectName()) return tree_list_tools::widths(list2_->header());
+    return {};
+}
+
+int Frm_size_input::list_row_count(const QString& list) const
+{
+    if (list == list1_->objectName()) return records_->line_count();
+    if (list == list2_->objectName()) return list2_->topLevelItemCount();
+    return 0;
+}
+
+bool Frm_size_input::list_has_ticks(const QString& list) const
+{
+    if (list == list1_->objectName()) return true;
+    return list == list2_->objectName() && tree_list_tools::has_ticks(list2_);
+}
+
+std::vector<bool> Frm_size_input::list_ticks(const QString& list) const
+{
+    if (list == list2_->objectName()) return tree_list_tools::ticks(list2_);
+    if (list != list1_->objectName()) return {};
+    std::vector<bool> out(std::size_t(records_->line_count()));
+    for (int r = 0; r < records_->line_count(); ++r) out[std::size_t(r)] = records_->ticked(r);
+    return out;
+}
+
+void Frm_size_input::visit_rows(const QString& list, bool ticked_only, const RowVisitor& visit) const
+{
+    if (list == list2_->objectName()) tree_list_tools::visit_rows(list2_, ticked_only, visit);
+    if (list != list1_->objectName()) return;
+    const int columns = records_->columnCount();
+    std::vector<QByteArrayView> cells(static_cast<std::size_t>(columns));
+    for (int r = 0; r < records_->line_count(); ++r) {
+        if (ticked_only && !records_->ticked(r)) continue;
+        for (int c = 0; c < columns; ++c) cells[std::size_t(c)] = records_->utf8(r, c);
+        visit(r, cells.data(), columns);
+    }
+}
+
+void Frm_size_input::invert_ticks(const QString& list)
+{
+    if (list == list1_->objectName()) records_->invert_ticks();
+    if (list == list2_->objectName()) tree_list_tools::invert_ticks(list2_);
 }
 
 void Frm_size_input::open_drawing(const drawing_open::Opening& o)

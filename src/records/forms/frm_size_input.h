@@ -8,6 +8,7 @@
 #include "mainwindow/layout_engine.h"
 #include "records/picture_pane.h"
 #include "records/size_input.h"
+#include "shell/list_tools.h"
 #include "shell/save_context.h"
 #include "shell/save_target.h"
 #include "shell/search_target.h"
@@ -35,7 +36,7 @@ namespace entry {
 class Panel;
 }
 
-class Frm_size_input : public QWidget, public SaveTarget, public SearchTarget {
+class Frm_size_input : public QWidget, public SaveTarget, public SearchTarget, public ListTools {
     Q_OBJECT
 public:
     explicit Frm_size_input(ShellApi& main, QWidget* parent = nullptr);
@@ -95,6 +96,17 @@ public:
     void begin_found(const QString& page) override;
     void add_found(const QByteArrayView* cells, int count) override;
     void end_found(std::vector<std::pair<int, entry::ItemRule>> item_rules) override;
+
+    // ---- List tools --------------------------------------------------------
+    // The record list ListView1 (every line with its tick box) and the process list ListView2.
+    bool has_list(const QString& list) const override;
+    QStringList list_captions(const QString& list) const override;
+    std::vector<int> list_widths(const QString& list) const override;
+    int list_row_count(const QString& list) const override;
+    bool list_has_ticks(const QString& list) const override;
+    std::vector<bool> list_ticks(const QString& list) const override;
+    void visit_rows(const QString& list, bool ticked_only, const RowVisitor& visit) const override;
+    void invert_ticks(const QString& list) override;
 
     // ---- Modes -------------------------------------------------------------
     // Selects mode option i (0 新增 … 4 审核); the mode switch runs for it.
