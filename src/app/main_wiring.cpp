@@ -1,5 +1,6 @@
 #include "app/main_wiring.h"
 
+#include "app/list_tools_of.h"
 #include "admin/forms/frm_safe_use_record.h"
 #include "admin/forms/frm_safe_czy.h"
 #include "admin/forms/frm_about.h"
@@ -80,12 +81,9 @@ MainMenu* build_menus(MDImain& main)
     cb.actions[QStringLiteral("Cmd_up_Click")] = [&main] { main.Cmd_up_Click(); };
     cb.actions[QStringLiteral("Cmd_down_Click")] = [&main] { main.Cmd_down_Click(); };
     cb.actions[QStringLiteral("data_export")] = [&main] {
-        // The lists of the window the status bar names, as the save command finds its target.
-        const window_rules::WindowRules* rules = window_catalogue::rules_of(main.shell().window_name);
-        const auto* tools = rules ? dynamic_cast<const ListTools*>(main.window(rules->class_name)) : nullptr;
         QStringList captions;
         for (QLabel* l : captions_of(main)) captions << l->text();
-        list_export::data_export(main.shell(), tools, captions, spreadsheet_environment::current());
+        list_export::data_export(main.shell(), list_tools_of(main), captions, spreadsheet_environment::current());
     };
     cb.clear_first_cell = [&main] {
         if (main.row_count() > 0) {

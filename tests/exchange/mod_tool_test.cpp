@@ -1,7 +1,7 @@
 #include "exchange/mod_tool.h"
-#include "export_fakes.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "support/fake_spreadsheet.h"
 #include "support/program_folder.h"
 #include "support/sheet_reading.h"
 
