@@ -6,12 +6,15 @@
 #include "admin/forms/frm_about.h"
 #include "admin/forms/frm_safe_mmxg.h"
 #include "admin/forms/frm_system_option.h"
+#include "app/list_tools_of.h"
 #include "app/window_registry.h"
 #include "archive/forms/frm_product_name.h"
 #include "archive/forms/frm_size_check_set.h"
 #include "data/value_lists.h"
 #include "entry/forms/entry_panel_events.h"
 #include "entry/save_command.h"
+#include "exchange/column_width_store.h"
+#include "exchange/data_invert.h"
 #include "exchange/list_export.h"
 #include "lists/forms/frm_system_base_set.h"
 #include "lists/forms/frm_system_colour.h"
@@ -84,6 +87,13 @@ MainMenu* build_menus(MDImain& main)
         QStringList captions;
         for (QLabel* l : captions_of(main)) captions << l->text();
         list_export::data_export(main.shell(), list_tools_of(main), captions, spreadsheet_environment::current());
+    };
+    cb.actions[QStringLiteral("data_invert")] = [&main] {
+        tick_invert::data_invert(main.shell(), list_tools_of(main));
+    };
+    cb.actions[QStringLiteral("column_width_save")] = [&main] {
+        const QString series = main.window_text(QStringLiteral("Frm_size_check_set"), window_ops::kCurrentSeries);
+        column_widths::column_width_save(main.shell(), list_tools_of(main), series);
     };
     cb.clear_first_cell = [&main] {
         if (main.row_count() > 0) {
