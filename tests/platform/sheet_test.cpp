@@ -111,7 +111,7 @@ TEST(SheetXlsx, RefusedSheetNameGivesTheDefaultWithEveryCell)
         ASSERT_TRUE(r.saved) << name.toStdString();
         EXPECT_TRUE(r.default_sheet_name);
         EXPECT_TRUE(sheet_reading::part(path, "xl/workbook.xml").contains(QLatin1String("name=\"Sheet1\"")));
-        EXPECT_TRUE(sheet_reading::part(path, "xl/worksheets/sheet1.xml").contains(QLatin1String(">1<")));
+        EXPECT_EQ(sheet_reading::xlsx_cells(path), (std::vector<QStringList>{{"序号"}, {"1"}}));
     }
     EXPECT_TRUE(sheet::valid_sheet_name(QStringLiteral("A1234-5")));
 }
