@@ -116,8 +116,7 @@ XlsxResult write_xlsx(const QString& path, const QString& sheet_name, const Tabl
     }
     const lxw_error closed = workbook_close(book);
     if (closed != LXW_NO_ERROR) {
-        result.error = QString::fromUtf8(lxw_strerror(closed));
-        QFile::remove(path);
+        result.error = path + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(closed));
         return result;
     }
     result.saved = true;

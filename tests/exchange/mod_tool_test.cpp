@@ -98,6 +98,16 @@ TEST_F(ModToolTest, WorkbookIsSavedInExportAndOpened)
     EXPECT_EQ(cells[2], (QStringList{"2", "S1", "007"}));
 }
 
+TEST_F(ModToolTest, WorkbookThatCannotBeSavedIsToldAndNotOpened)
+{
+    ASSERT_TRUE(QDir().mkpath(exported(QStringLiteral("顾客名称.xlsx"))));  // a folder where the file should go
+    mod_tool::array_to_excel(env, QStringLiteral("顾客名称"), customers());
+    ASSERT_EQ(rec.calls.size(), 1u);
+    EXPECT_EQ(rec.calls[0].style, int(dialogs::Error));
+    EXPECT_FALSE(rec.calls[0].text.isEmpty());
+    EXPECT_TRUE(env.opened.isEmpty());
+}
+
 TEST_F(ModToolTest, FileNamesFromSheetNamesStayInsideExport)
 {
     QDir().mkpath(home.file(QStringLiteral("export")));
