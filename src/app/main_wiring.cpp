@@ -1,5 +1,6 @@
 #include "app/main_wiring.h"
 
+#include "app/list_tools_of.h"
 #include "admin/forms/frm_safe_use_record.h"
 #include "admin/forms/frm_safe_czy.h"
 #include "admin/forms/frm_about.h"
@@ -14,6 +15,7 @@
 #include "entry/save_command.h"
 #include "exchange/column_width_store.h"
 #include "exchange/data_invert.h"
+#include "exchange/list_export.h"
 #include "lists/forms/frm_data_initialize.h"
 #include "lists/forms/frm_system_base_set.h"
 #include "lists/forms/frm_system_colour.h"
@@ -82,6 +84,11 @@ MainMenu* build_menus(MDImain& main)
     cb.unload = [&main](const QString& c) { main.unload_window(c); };
     cb.actions[QStringLiteral("Cmd_up_Click")] = [&main] { main.Cmd_up_Click(); };
     cb.actions[QStringLiteral("Cmd_down_Click")] = [&main] { main.Cmd_down_Click(); };
+    cb.actions[QStringLiteral("data_export")] = [&main] {
+        QStringList captions;
+        for (QLabel* l : captions_of(main)) captions << l->text();
+        list_export::data_export(main.shell(), list_tools_of(main), captions, spreadsheet_environment::current());
+    };
     cb.actions[QStringLiteral("data_invert")] = [&main] {
         tick_invert::data_invert(main.shell(), list_tools_of(main));
     };

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 
@@ -117,6 +118,25 @@ bool tcp_reachable(const QString& host, quint16 default_port, int timeout_ms)
         ok = connect_one(ai, deadline);
     ::freeaddrinfo(found);
     return ok;
+}
+
+QString first_installed(std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!found.isEmpty()) return found;
+    }
+    return QString();
+}
+
+QString text_editor()
+{
+    return first_installed({"gnome-text-editor", "gedit", "kwrite", "kate", "mousepad", "pluma", "xed", "leafpad"});
+}
+
+QString calculator()
+{
+    return first_installed({"gnome-calculator", "kcalc", "mate-calc", "galculator", "qalculate-gtk", "xcalc"});
 }
 
 }  // namespace sys

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <initializer_list>
+
 namespace sys {
 
 enum class LockState {
@@ -28,5 +30,14 @@ bool office_lock_file_present(const QString& path);
 // name or an address, optionally followed by ":" and a port ("[v6]:port" for
 // an IPv6 address); without a port default_port is used. No shell is involved.
 bool tcp_reachable(const QString& host, quint16 default_port, int timeout_ms);
+
+// The first of the programs that is installed (found on PATH), as a full
+// path; an empty text when none is.
+QString first_installed(std::initializer_list<const char*> names);
+
+// The desktop's text editor and calculator, the first one installed; empty
+// when none is.
+QString text_editor();
+QString calculator();
 
 }  // namespace sys

@@ -6,6 +6,7 @@
 #include "mainwindow/record_menu.h"
 #include "mainwindow/update_check.h"
 #include "platform/dialogs.h"
+#include "platform/sys.h"
 #include "shell/shell_api.h"
 #include "startup/version_gate.h"
 
@@ -17,26 +18,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QProgressBar>
-#include <QStandardPaths>
 #include <QToolBar>
-
-namespace {
-
-// The desktop's calculator and text editor, the first one that is installed.
-const char* const kCalculators[] = {"gnome-calculator", "kcalc", "mate-calc", "galculator", "qalculate-gtk", "xcalc"};
-const char* const kEditors[] = {"gnome-text-editor", "gedit", "kwrite", "kate", "mousepad", "pluma", "xed", "leafpad"};
-
-template <std::size_t N>
-QString first_installed(const char* const (&names)[N])
-{
-    for (const char* name : names) {
-        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!found.isEmpty()) return found;
-    }
-    return QString();
-}
-
-}  // namespace
 
 MainMenu::MainMenu(QMainWindow* window, ShellState& shell, MenuCallbacks callbacks)
     : QObject(window),
@@ -276,7 +258,7 @@ void MainMenu::toggle_toolbar()
 void MainMenu::start_outside_program(const QString& which)
 {
     const bool calculator = which == QLatin1String("calculator");
-    const QString program = calculator ? first_installed(kCalculators) : first_installed(kEditors);
+    const QString program = calculator ? sys::calculator() : sys::text_editor();
     if (program.isEmpty() || !QProcess::startDetached(program, {}))
         dialogs::notice(calculator ? QStringLiteral("没有找到计算器程序") : QStringLiteral("没有找到记事本程序"),
                         dialogs::Information, 2000);

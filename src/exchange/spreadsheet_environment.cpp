@@ -1,0 +1,90 @@
+#include "exchange/spreadsheet_environment.h"
+
+#include "data/file_helpers.h"
+#include "platform/document_opener.h"
+#include "platform/sys.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace spreadsheet_environment {
+
+namespace {
+
+const char kXlsxType[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+QString run_for_output(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished();
+        return QString();
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return QString();
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+class Desktop : public SpreadsheetEnvironment {
+public:
+    bool program_available() override
+    {
+        if (!office().isEmpty()) return true;
+        const QString mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+        return !mime.isEmpty() &&
+               !run_for_output(mime, {QStringLiteral("query"), QStringLiteral("default"), QLatin1String(kXlsxType)})
+                    .isEmpty();
+    }
+    QString version() override
+    {
+        if (!version_read_) {
+            version_read_ = true;
+            const QString program = office();
+            if (!program.isEmpty()) {
+                const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d+\\.\\d+)"))
+                                                      .match(run_for_output(program, {QStringLiteral("--version")}));
+                if (m.hasMatch()) version_ = m.captured(1);
+            }
+        }
+        return version_;
+    }
+    // The program runs apart from this one and is reached through files, so
+    // its word size never matters here.
+    bool is_64bit() override { return false; }
+    bool wps_installed() override { return fun_ml::wps_installed(); }
+    bool open(const QString& path) override { return document_opener::open(path); }
+    bool open_text(const QString& path) override
+    {
+        const QString editor = sys::text_editor();
+        return !editor.isEmpty() && QProcess::startDetached(editor, {path});
+    }
+
+private:
+    static QString office() { return sys::first_installed({"localc", "soffice", "libreoffice"}); }
+    bool version_read_ = false;
+    QString version_;
+};
+
+SpreadsheetEnvironment* installed = nullptr;
+
+}  // namespace
+
+SpreadsheetEnvironment& desktop()
+{
+    static Desktop d;
+    return d;
+}
+
+SpreadsheetEnvironment& current()
+{
+    return installed ? *installed : desktop();
+}
+
+void install(SpreadsheetEnvironment* env)
+{
+    installed = env;
+}
+
+}  // namespace spreadsheet_environment

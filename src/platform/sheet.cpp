@@ -1,0 +1,196 @@
+#include "platform/sheet.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <xlsxwriter.h>
+
+#include <iconv.h>
+#include <cerrno>
+#include <map>
+
+namespace sheet {
+
+namespace {
+
+constexpr lxw_col_t kLastColumn = 16383;
+
+bool needs_quotes(const std::string& value)
+{
+    for (char ch : value)
+        if (ch == ',' || ch == '"' || ch == '\r' || ch == '\n') return true;
+    return false;
+}
+
+void append_value(std::string& out, const std::string& value)
+{
+    if (!needs_quotes(value)) {
+        out += value;
+        return;
+    }
+    out += '"';
+    for (char ch : value) {
+        if (ch == '"') out += '"';
+        out += ch;
+    }
+    out += '"';
+}
+
+// The formats of a workbook, made once each: text, with a border, with a fill.
+class Formats {
+public:
+    Formats(lxw_workbook* book, bool borders) : book_(book), borders_(borders) {}
+
+    lxw_format* of(std::int32_t fill)
+    {
+        auto it = made_.find(fill);
+        if (it != made_.end()) return it->second;
+        lxw_format* f = workbook_add_format(book_);
+        format_set_num_format(f, "@");
+        if (borders_) format_set_border(f, LXW_BORDER_THIN);
+        if (fill != kNoFill) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, lxw_color_t(fill));
+        }
+        made_.emplace(fill, f);
+        return f;
+    }
+
+private:
+    lxw_workbook* book_;
+    bool borders_;
+    std::map<std::int32_t, lxw_format*> made_;
+};
+
+}  // namespace
+
+bool valid_sheet_name(const QString& name)
+{
+    // As the format has it: 1 to 31 characters, none of []:*?/\, and no
+    // apostrophe at either end.
+    const qsizetype length = name.toUcs4().size();
+    if (length < 1 || length > 31) return false;
+    for (const QChar ch : name)
+        if (QStringLiteral("[]:*?/\\").contains(ch)) return false;
+    return !name.startsWith(QLatin1Char('\'')) && !name.endsWith(QLatin1Char('\''));
+}
+
+XlsxResult write_xlsx(const QString& path, const QString& sheet_name, const Table& table, const XlsxOptions& options)
+{
+    XlsxResult result;
+    const QByteArray file = QFile::encodeName(path);
+    lxw_workbook_options opts{};
+    opts.constant_memory = LXW_TRUE;  // rows go out in order; memory stays flat for long lists
+    opts.use_zip64 = LXW_TRUE;
+    lxw_workbook* book = workbook_new_opt(file.constData(), &opts);
+    if (!book) {
+        result.error = QStringLiteral("无法创建文件 ") + path;
+        return result;
+    }
+    const QByteArray name = sheet_name.toUtf8();
+    lxw_worksheet* ws = nullptr;
+    if (valid_sheet_name(sheet_name) && workbook_validate_sheet_name(book, name.constData()) == LXW_NO_ERROR)
+        ws = workbook_add_worksheet(book, name.constData());
+    if (!ws) {
+        result.default_sheet_name = true;
+        ws = workbook_add_worksheet(book, nullptr);
+    }
+    Formats formats(book, options.borders);
+    lxw_format* text = formats.of(kNoFill);
+    worksheet_set_column(ws, 0, kLastColumn, LXW_DEF_COL_WIDTH, text);
+
+    const bool filled = options.fills.size() == table.cells.size();
+    lxw_error first_failure = LXW_NO_ERROR;
+    int failed_cells = 0;
+    const int rows = table.rows();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < table.columns; ++c) {
+            const std::size_t i = std::size_t(r) * std::size_t(table.columns) + std::size_t(c);
+            lxw_format* f = filled && options.fills[i] != kNoFill ? formats.of(options.fills[i]) : text;
+            const lxw_error e = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), table.cells[i].c_str(), f);
+            if (e != LXW_NO_ERROR) {
+                if (first_failure == LXW_NO_ERROR) first_failure = e;
+                ++failed_cells;
+            }
+        }
+    }
+    const lxw_error closed = workbook_close(book);
+    if (closed != LXW_NO_ERROR) {
+        result.error = path + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(closed));
+        return result;
+    }
+    result.saved = true;
+    if (failed_cells > 0)
+        result.error = QString::fromUtf8(lxw_strerror(first_failure)) + QStringLiteral(" (%1)").arg(failed_cells);
+    return result;
+}
+
+QByteArray to_gb18030(std::string_view utf8)
+{
+    QByteArray out;
+    if (utf8.empty()) return out;
+    iconv_t cd = iconv_open("GB18030", "UTF-8");
+    if (cd == iconv_t(-1)) return QByteArray(utf8.data(), qsizetype(utf8.size()));
+    out.resize(qsizetype(utf8.size() * 2 + 16));
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t in_left = utf8.size();
+    char* dst = out.data();
+    std::size_t out_left = std::size_t(out.size());
+    while (in_left > 0) {
+        if (iconv(cd, &in, &in_left, &dst, &out_left) != std::size_t(-1)) break;
+        if (errno == E2BIG) {
+            const qsizetype used = dst - out.data();
+            out.resize(out.size() * 2);
+            dst = out.data() + used;
+            out_left = std::size_t(out.size() - used);
+        } else {
+            // Not UTF-8 at this byte (EILSEQ, EINVAL): one "?" for it, and on.
+            if (out_left == 0) {
+                const qsizetype used = dst - out.data();
+                out.resize(out.size() + 16);
+                dst = out.data() + used;
+                out_left = std::size_t(out.size() - used);
+            }
+            *dst++ = '?';
+            --out_left;
+            ++in;
+            --in_left;
+        }
+    }
+    out.resize(dst - out.data());
+    iconv_close(cd);
+    return out;
+}
+
+QByteArray encode_csv(const Table& table)
+{
+    std::string text;
+    std::size_t size = 0;
+    for (const std::string& cell : table.cells) size += cell.size() + 1;
+    text.reserve(size + std::size_t(table.rows()) * 2 + 2);
+    const int rows = table.rows();
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < table.columns; ++c) {
+            if (c > 0) text += ',';
+            append_value(text, table.at(r, c));
+        }
+        text += "\r\n";
+    }
+    text += "\r\n";
+    return to_gb18030(text);
+}
+
+QString write_file(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return f.errorString();
+    if (f.write(bytes) != bytes.size()) {
+        const QString why = f.errorString();
+        f.cancelWriting();
+        return why;
+    }
+    if (!f.commit()) return f.errorString();
+    return QString();
+}
+
+}  // namespace sheet

@@ -1,0 +1,141 @@
+#include "platform/sheet.h"
+#include "support/sheet_reading.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+sheet::Table table(int columns, std::initializer_list<const char*> cells)
+{
+    sheet::Table t;
+    t.columns = columns;
+    for (const char* c : cells) t.cells.emplace_back(c);
+    return t;
+}
+
+QByteArray bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(SheetCsv, ChineseTableHasTheExactBytes)
+{
+    const sheet::Table t = table(2, {"名称", "备注", "甲", "007"});
+    // 名称 备注 甲 in GBK.
+    const QByteArray expected = QByteArray::fromHex("c3fbb3c6") + ',' + QByteArray::fromHex("b1b8d7a2") + "\r\n" +
+                                QByteArray::fromHex("bcd7") + ",007\r\n\r\n";
+    EXPECT_EQ(sheet::encode_csv(t), expected);
+}
+
+TEST(SheetCsv, QuotesOnlyValuesThatWouldSplit)
+{
+    struct Case {
+        const char* value;
+        QByteArray written;
+    } cases[] = {
+        {"plain text", "plain text"},
+        {" spaced ", " spaced "},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\r\nlines", "\"two\r\nlines\""},
+        {"lf\nonly", "\"lf\nonly\""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const sheet::Table t = table(1, {c.value});
+        EXPECT_EQ(sheet::encode_csv(t), c.written + "\r\n\r\n") << c.value;
+    }
+}
+
+TEST(SheetCsv, OneColumnHasNoSeparatorAndEndsWithAnEmptyLine)
+{
+    EXPECT_EQ(sheet::encode_csv(table(1, {"序号", "1", "2"})), QByteArray::fromHex("d0f2bac5") + "\r\n1\r\n2\r\n\r\n");
+}
+
+TEST(SheetCsv, CharactersOutsideGbkAreKept)
+{
+    // "€" and an emoji have no GBK form; GB18030 keeps them, and they come back.
+    const QByteArray encoded = sheet::to_gb18030("€😀");
+    EXPECT_FALSE(encoded.contains('?'));
+    EXPECT_EQ(QString::fromUtf8("€😀").size(), 3);
+    EXPECT_EQ(encoded.size(), 2 + 4);
+}
+
+TEST(SheetCsv, WriteReplacesAnExistingFileAndNamesAFailure)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.csv"));
+    ASSERT_TRUE(sheet::write_file(path, "first, longer content\r\n").isEmpty());
+    ASSERT_TRUE(sheet::write_file(path, "second\r\n").isEmpty());
+    EXPECT_EQ(bytes(path), QByteArray("second\r\n"));
+    EXPECT_FALSE(sheet::write_file(dir.filePath(QStringLiteral("missing/a.csv")), "x").isEmpty());
+}
+
+TEST(SheetXlsx, EveryValueStaysTextInTheOfficeProgram)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plain.xlsx"));
+    const sheet::Table t = table(3, {"图号", "数量", "备注", "甲-01", "007", "1-2", "=1+1", "+5", "3.50"});
+    const sheet::XlsxResult r = sheet::write_xlsx(path, QStringLiteral("顾客名称"), t);
+    ASSERT_TRUE(r.saved) << r.error.toStdString();
+    EXPECT_FALSE(r.default_sheet_name);
+    const std::vector<QStringList> cells = sheet_reading::xlsx_cells(path);
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_EQ(cells[0], (QStringList{"图号", "数量", "备注"}));
+    EXPECT_EQ(cells[1], (QStringList{"甲-01", "007", "1-2"}));
+    EXPECT_EQ(cells[2], (QStringList{"=1+1", "+5", "3.50"}));
+    const QString sheet1 = sheet_reading::part(path, "xl/worksheets/sheet1.xml");
+    EXPECT_FALSE(sheet1.contains(QLatin1String("<f>")));
+    EXPECT_TRUE(sheet_reading::part(path, "xl/workbook.xml").contains(QStringLiteral("name=\"顾客名称\"")));
+    EXPECT_TRUE(sheet_reading::part(path, "xl/styles.xml").contains(QLatin1String("formatCode=\"@\"")) ||
+                sheet_reading::part(path, "xl/styles.xml").contains(QLatin1String("numFmtId=\"49\"")));
+}
+
+TEST(SheetXlsx, RefusedSheetNameGivesTheDefaultWithEveryCell)
+{
+    const QString refused[] = {QStringLiteral("a/b"), QStringLiteral("[x]"), QString(QLatin1Char('n')).repeated(32),
+                               QStringLiteral("'quoted"), QString()};
+    for (const QString& name : refused) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("refused.xlsx"));
+        EXPECT_FALSE(sheet::valid_sheet_name(name)) << name.toStdString();
+        sheet::XlsxOptions coloured;
+        coloured.borders = true;
+        coloured.fills = {sheet::kNoFill, 0xFF0000};
+        const sheet::XlsxResult r = sheet::write_xlsx(path, name, table(1, {"序号", "1"}), coloured);
+        ASSERT_TRUE(r.saved) << name.toStdString();
+        EXPECT_TRUE(r.default_sheet_name);
+        EXPECT_TRUE(sheet_reading::part(path, "xl/workbook.xml").contains(QLatin1String("name=\"Sheet1\"")));
+        EXPECT_EQ(sheet_reading::xlsx_cells(path), (std::vector<QStringList>{{"序号"}, {"1"}}));
+    }
+    EXPECT_TRUE(sheet::valid_sheet_name(QStringLiteral("A1234-5")));
+}
+
+TEST(SheetXlsx, FillsAndBordersReachTheStyles)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("colour.xlsx"));
+    sheet::XlsxOptions o;
+    o.borders = true;
+    o.fills = {sheet::kNoFill, sheet::kNoFill, 0xFF0000, 0x00FF80};
+    ASSERT_TRUE(sheet::write_xlsx(path, QStringLiteral("A1"), table(2, {"a", "b", "5", "6"}), o).saved);
+    EXPECT_EQ(sheet_reading::fill_colours(path), (QStringList{"FF0000", "00FF80"}));
+    EXPECT_TRUE(sheet_reading::part(path, "xl/styles.xml").contains(QLatin1String("<left style=\"thin\"")));
+    EXPECT_EQ(sheet_reading::xlsx_cells(path).size(), 2u);
+}
+
+TEST(SheetXlsx, UnwritableFileIsAFailure)
+{
+    QTemporaryDir dir;
+    const sheet::XlsxResult r =
+        sheet::write_xlsx(dir.filePath(QStringLiteral("missing/x.xlsx")), QStringLiteral("x"), table(1, {"a", "b"}));
+    EXPECT_FALSE(r.saved);
+    EXPECT_FALSE(r.error.isEmpty());
+}
+
+}  // namespace
