@@ -55,12 +55,14 @@ void save_and_open(SpreadsheetEnvironment& env, const QString& sheet_name, const
     const QString path = export_file(sheet_name, QStringLiteral("xlsx"));
     if (path.isEmpty()) return;
     const sheet::XlsxResult r = sheet::write_xlsx(path, sheet_name, table, options);
+    // The layer names the file and the library's cause; the user reads what it means first.
     if (!r.saved) {
-        dialogs::message(r.error, QString(), dialogs::Error);
+        dialogs::message(QStringLiteral("导出文件没有保存\r\r") + r.error, QString(), dialogs::Error);
         return;
     }
     env.open(path);
-    if (!r.error.isEmpty()) dialogs::message(r.error, QString(), dialogs::Error);
+    if (!r.error.isEmpty())
+        dialogs::message(QStringLiteral("部分数据没有导出\r\r") + r.error, QString(), dialogs::Error);
 }
 
 }  // namespace

@@ -104,7 +104,8 @@ TEST_F(ModToolTest, WorkbookThatCannotBeSavedIsToldAndNotOpened)
     mod_tool::array_to_excel(env, QStringLiteral("顾客名称"), customers());
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].style, int(dialogs::Error));
-    EXPECT_FALSE(rec.calls[0].text.isEmpty());
+    EXPECT_TRUE(rec.calls[0].text.startsWith(QStringLiteral("导出文件没有保存\r\r"))) << rec.calls[0].text.toStdString();
+    EXPECT_TRUE(rec.calls[0].text.contains(QStringLiteral("顾客名称.xlsx"))) << "the file is named";
     EXPECT_TRUE(env.opened.isEmpty());
 }
 
