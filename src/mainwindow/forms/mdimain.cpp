@@ -266,7 +266,18 @@ void MDImain::close_child_windows()
     QStringList children;
     for (const auto& [name, entry] : windows_)
         if (entry.instance && qobject_cast<QMdiSubWindow*>(entry.instance->parentWidget())) children << name;
-    for (const QString& name : children) unload_window(name);
+    // Each child closes as by its close box, so that what it put into the shell
+    // and the entry panel (an open drawing) is taken back; one that stays is unloaded.
+    for (const QString& name : children) {
+        auto it = windows_.find(name);
+        if (it == windows_.end() || !it->second.instance) continue;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(it->second.instance->parentWidget())) sub->close();
+        if (it->second.instance && it->second.instance->isVisible())
+            unload_window(name);
+        else
+            it->second.instance = nullptr;
+    }
+    refresh_status_bar();
 }
 
 QWidget* MDImain::create_window(const QString& class_name)

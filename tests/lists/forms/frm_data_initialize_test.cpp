@@ -6,6 +6,7 @@
 #include "lists/forms/check_tree_widget.h"
 #include "mainwindow/forms/mdimain.h"
 #include "platform/dialogs.h"
+#include "support/drawing_fixture.h"
 #include "support/gui_app.h"
 #include "support/login.h"
 #include "support/modal.h"
@@ -105,6 +106,41 @@ TEST(FrmDataInitialize, FromTheMenuTicksSpreadAndTheRunClosesTheListWindows)
     EXPECT_EQ(rows(home.system_db(), QStringLiteral("顾客名称")), 0);
     EXPECT_EQ(rows(home.system_db(), QStringLiteral("产品要求")), 1);
     EXPECT_TRUE(rec.texts().contains(QStringLiteral("数据初始化已执行完成")));
+}
+
+// The record window closes as by its close box: the drawing it showed leaves the
+// shell and the entry panel before its records go.
+TEST(FrmDataInitialize, AnOpenDrawingIsClosedBeforeItsRecordsGo)
+{
+    ensure_gui_app();
+    ProgramFolder home;
+    fixture::build(home);
+    dialogs::Recorder rec;
+    MDImain main(administrator_login());
+    main.set_agreement([] { return true; });
+    main_wiring::wire_main_window(main);
+    main.resize(1200, 800);
+    main.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(open_drawing(main, QStringLiteral("A1")));
+    ASSERT_EQ(main.shell().drawing_number, QStringLiteral("A1"));
+
+    QAction* item = main.menuBar()->findChild<QAction*>(QStringLiteral("system_safe_set_1"));
+    ASSERT_NE(item, nullptr);
+    const bool shown = with_modal<Frm_data_initialize>([item] { item->trigger(); }, [&](Frm_data_initialize& d) {
+        QTreeWidget* tree = d.TreeView1();
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("Command1")), Qt::LeftButton);  // none ticked
+        node(tree, QStringLiteral("数据记录"))->setCheckState(0, Qt::Checked);
+        rec.yes_no = {true};
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("Command2")), Qt::LeftButton);
+        EXPECT_TRUE(main.shell().drawing_number.isEmpty()) << "the drawing is closed while the run goes on";
+    });
+    ASSERT_TRUE(shown);
+    QApplication::processEvents();
+    EXPECT_TRUE(main.mdi_area()->subWindowList().isEmpty());
+    EXPECT_EQ(main.shell().entry_cell_count, 0);
+    EXPECT_EQ(rows(home.size_db(), QStringLiteral("\"A1\"")), 0);
+    EXPECT_TRUE(rec.texts().contains(QStringLiteral("数据初始化已执行完成"))) << rec.texts().join('|').toStdString();
 }
 
 }  // namespace
