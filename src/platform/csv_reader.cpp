@@ -12,7 +12,8 @@ namespace {
 
 struct Decoded {
     QString text;
-    QString error;  // what failed, with its line and field when known
+    QString where;  // the line and field of what failed
+    QString error;  // what failed
 };
 
 // Where in the text decoded so far the next character would lie.
@@ -28,9 +29,11 @@ QString place_after(const QByteArray& utf8_before)
 Decoded decode(const QByteArray& bytes, qsizetype skip, const char* code, const char* told)
 {
     iconv_t cd = iconv_open("UTF-8", code);
-    if (cd == iconv_t(-1)) return {QString(), QStringLiteral("the system cannot decode %1").arg(QLatin1String(told))};
+    if (cd == iconv_t(-1))
+        return {QString(), QString(), QStringLiteral("the system cannot decode %1").arg(QLatin1String(told))};
     QByteArray out;
-    out.resize((bytes.size() - skip) * 4 + 16);
+    // No character grows by more than half its bytes on its way to UTF-8.
+    out.resize((bytes.size() - skip) * 2 + 16);
     char* in = const_cast<char*>(bytes.constData()) + skip;
     size_t in_left = size_t(bytes.size() - skip);
     char* o = out.data();
@@ -43,14 +46,14 @@ Decoded decode(const QByteArray& bytes, qsizetype skip, const char* code, const 
         const qsizetype offset = in - bytes.constData();
         const QString where = place_after(out);
         if (err == EINVAL)
-            return {QString(), QStringLiteral("%1: the file ends inside a character (%2 text cut short)")
-                                   .arg(where, QLatin1String(told))};
-        return {QString(), QStringLiteral("%1: byte %2 (0x%3) is no %4 text")
-                               .arg(where)
-                               .arg(offset)
-                               .arg(QString::number(uchar(bytes[offset]), 16).toUpper(), QLatin1String(told))};
+            return {QString(), where,
+                    QStringLiteral("the file ends inside a character (%1 text cut short)").arg(QLatin1String(told))};
+        return {QString(), where,
+                QStringLiteral("byte %1 (0x%2) is no %3 text")
+                    .arg(offset)
+                    .arg(QString::number(uchar(bytes[offset]), 16).toUpper(), QLatin1String(told))};
     }
-    return {QString::fromUtf8(out), QString()};
+    return {QString::fromUtf8(out), QString(), QString()};
 }
 
 bool blank(const QString& field)
@@ -97,7 +100,7 @@ sheet_grid::Grid read_bytes(const QByteArray& bytes, const QString& path)
                                               "(ANSI) or as UTF-16 text"));
     const bool utf16 = bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE;
     const Decoded d = utf16 ? decode(bytes, 2, "UTF-16LE", "UTF-16") : decode(bytes, 0, "GB18030", "GB18030");
-    if (!d.error.isEmpty()) return fail(QString(), d.error);
+    if (!d.error.isEmpty()) return fail(d.where, d.error);
 
     const QString& text = d.text;
     const bool crlf = text.contains(QStringLiteral("\r\n"));

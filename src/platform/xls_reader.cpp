@@ -48,7 +48,12 @@ Workbook::Opened Workbook::open(const QString& path)
     auto fail = [&](const QString& what) {
         return Opened{nullptr, sheet_grid::error_text(path, QString(), QString(), what)};
     };
-    if (!QFile::exists(path)) return fail(QStringLiteral("cannot be read (no such file)"));
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot be read (%1)").arg(f.errorString()));
+        if (f.read(8) != QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+            return fail(QStringLiteral("the file is no .xls workbook (no compound file)"));
+    }
     std::unique_ptr<Workbook> wb(new Workbook);
     wb->path_ = path;
     const int rc = freexl_open(QFile::encodeName(path).constData(), &wb->handle_);
@@ -106,10 +111,13 @@ sheet_grid::Grid Workbook::read_sheet(int index)
                 case FREEXL_CELL_DOUBLE:
                     text = db::shortest_decimal(v.value.double_value);
                     break;
+                case FREEXL_CELL_DATETIME:
+                    // The day alone, as the days of an .xlsx workbook read.
+                    text = QString::fromUtf8(v.value.text_value ? v.value.text_value : "").left(10);
+                    break;
                 case FREEXL_CELL_TEXT:
                 case FREEXL_CELL_SST_TEXT:
                 case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
                 case FREEXL_CELL_TIME:
                     text = QString::fromUtf8(v.value.text_value ? v.value.text_value : "");
                     break;

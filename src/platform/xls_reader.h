@@ -1,8 +1,8 @@
 // .xls workbooks (BIFF, the older binary format), read through FreeXL.
 //
 // The sheets come in the order of the workbook. A cell reads as its text:
-// strings as they are, numbers as their shortest decimal text, dates as
-// yyyy-mm-dd (with their time where the cell holds one). FreeXL keeps no
+// strings as they are, numbers as their shortest decimal text, dates (with a
+// time or without) as yyyy-mm-dd, times as hh:mm:ss. FreeXL keeps no
 // result of a formula, so a formula cell reads as empty. A workbook that is
 // encrypted, is no compound file or is damaged, a string invalid in the
 // workbook's code page, and a cell over sheet_grid::kMaxCellChars are refused

@@ -239,7 +239,13 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits)
         }
     }
     package::Reader::Opened opened = package::Reader::open(path, limits);
-    if (!opened.reader) return fail(opened.error);
+    if (!opened.reader) {
+        // A zip package that lacks its directory at the end was cut short.
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly) && f.peek(4) == QByteArray("PK\x03\x04"))
+            return fail(QStringLiteral("the workbook is cut short or damaged (%1)").arg(opened.error));
+        return fail(opened.error);
+    }
     package::Reader& r = *opened.reader;
 
     std::unique_ptr<Workbook> wb(new Workbook);

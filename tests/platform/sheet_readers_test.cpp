@@ -87,7 +87,8 @@ TEST(CsvReader, BadBytesAreRefusedWithTheFileAndTheirPlace)
         QString expected;  // a part of the error
     } cases[] = {
         {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + "a,b\r\n1,2\r\n", QStringLiteral("UTF-8")},
-        {"invalid GB18030", gb18030(QStringLiteral("名,称\r\n1,甲")) + "\xFF\r\n", QStringLiteral("line 2, field 2")},
+        {"invalid GB18030", gb18030(QStringLiteral("名,称\r\n1,甲")) + "\xFF\r\n",
+         QStringLiteral(", line 2, field 2: byte 11 (0xFF)")},
         {"GB18030 cut inside a character", gb18030(QStringLiteral("a\r\n甲")).chopped(1),
          QStringLiteral("line 2, field 1")},
         {"UTF-16 cut inside a character", utf16_with_mark(QStringLiteral("a\r\n1")).chopped(1),
@@ -203,7 +204,7 @@ TEST_F(XlsxReader, BadWorkbooksAreRefusedWithTheFileSheetAndCell)
         package::Limits limits = {};
     } cases[] = {
         {"not a zip", [&] { rewrite("序号,名称\r\n"); }, QStringLiteral("not a zip package")},
-        {"cut short", [&] { rewrite(whole.left(whole.size() / 2)); }, QStringLiteral("not a zip package")},
+        {"cut short", [&] { rewrite(whole.left(whole.size() / 2)); }, QStringLiteral("cut short")},
         {"encrypted", [&] { rewrite(encrypted); }, QStringLiteral("encrypted")},
         {"a part missing", [&] { fresh(), workbook::replace_part(path, "xl/sharedStrings.xml", QByteArray()); },
          QStringLiteral("no part xl/sharedStrings.xml")},
@@ -235,6 +236,14 @@ TEST_F(XlsxReader, BadWorkbooksAreRefusedWithTheFileSheetAndCell)
                                         workbook::sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>99</v></c></row>"));
          },
          QStringLiteral("cell A1")},
+        {"a part damaged",
+         [&] {
+             QByteArray bytes = whole;
+             const qsizetype at = bytes.indexOf("xl/worksheets/sheet1.xml") + 40;
+             for (qsizetype i = at; i < at + 16; ++i) bytes[i] = char(~bytes[i]);
+             rewrite(bytes);
+         },
+         QStringLiteral("part xl/worksheets/sheet1.xml")},
         {"a part past the limit", [&] { fresh(); }, QStringLiteral("the limit of one part"), {200, 1 << 20}},
         {"the parts past the package limit",
          [&] { fresh(); },
@@ -279,12 +288,14 @@ TEST(XlsReader, AWorkbookConvertedByTheOfficeProgramReadsAsItsSource)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray whole = f.readAll();
     f.close();
-    for (const QByteArray& bad : {whole.left(whole.size() / 3), QByteArray("序号,名称\r\n")}) {
+    for (const auto& [bad, expected] : {std::pair{whole.left(whole.size() / 3), "cut short"},
+                                        std::pair{QByteArray("序号,名称\r\n"), "no .xls workbook"}}) {
         const QString path = write_file(dir, QStringLiteral("坏.xls"), bad);
         auto broken = xls_reader::Workbook::open(path);
         QString error = broken.error;
         if (broken.workbook) error = broken.workbook->read_sheet(0).error;
         EXPECT_TRUE(error.startsWith(QStringLiteral("坏.xls: "))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(expected))) << error.toStdString();
     }
 }
 
