@@ -51,6 +51,8 @@ Workbook::Opened Workbook::open(const QString& path)
     {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot be read (%1)").arg(f.errorString()));
+        if (f.size() > kMaxFileBytes)
+            return fail(QStringLiteral("the file is larger than %1 MB").arg(kMaxFileBytes >> 20));
         if (f.read(8) != QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
             return fail(QStringLiteral("the file is no .xls workbook (no compound file)"));
     }

@@ -18,6 +18,9 @@
 
 namespace xls_reader {
 
+// The largest file that is read (FreeXL holds the whole workbook).
+inline constexpr qint64 kMaxFileBytes = qint64(256) << 20;
+
 class Workbook {
 public:
     struct Opened;
