@@ -19,6 +19,31 @@ namespace {
 // A compound file, as an encrypted workbook (or an .xls one) is stored.
 constexpr char kCompoundFile[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 
+// A constant name of the file format: an element's name without the prefix
+// a writer may give its namespace ("x:row" is a row).
+std::string_view local_name(const pugi::xml_node& n)
+{
+    const std::string_view name = n.name();
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// The first child element of that name, and all of them.
+pugi::xml_node el(const pugi::xml_node& parent, std::string_view name)
+{
+    for (const pugi::xml_node& n : parent.children())
+        if (local_name(n) == name) return n;
+    return pugi::xml_node();
+}
+
+std::vector<pugi::xml_node> els(const pugi::xml_node& parent, std::string_view name)
+{
+    std::vector<pugi::xml_node> out;
+    for (const pugi::xml_node& n : parent.children())
+        if (local_name(n) == name) out.push_back(n);
+    return out;
+}
+
 // Text of a string with the _xHHHH_ escapes of the file format decoded.
 QString unescape(const char* raw)
 {
@@ -48,11 +73,11 @@ QString item_text(const pugi::xml_node& item)
 {
     QString out;
     for (const pugi::xml_node& n : item.children()) {
-        const std::string_view name = n.name();
+        const std::string_view name = local_name(n);
         if (name == "t")
             out += unescape(n.text().get());
         else if (name == "r")
-            out += unescape(n.child("t").text().get());
+            out += unescape(el(n, "t").text().get());
     }
     return out;
 }
@@ -266,11 +291,11 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits)
     if (!wb_rels.error.isEmpty()) return fail(wb_rels.error);
     const auto rels = relationships(wb_rels, workbook_part);
 
-    const pugi::xml_node root = workbook.doc.child("workbook");
+    const pugi::xml_node root = el(workbook.doc, "workbook");
     if (!root) return fail(QStringLiteral("part %1 holds no workbook").arg(QString::fromStdString(workbook_part)));
-    const std::string_view date1904 = root.child("workbookPr").attribute("date1904").value();
+    const std::string_view date1904 = el(root, "workbookPr").attribute("date1904").value();
     wb->d_->base1904 = date1904 == "1" || date1904 == "true";
-    for (const pugi::xml_node& sheet : root.child("sheets").children("sheet")) {
+    for (const pugi::xml_node& sheet : els(el(root, "sheets"), "sheet")) {
         const QString name = QString::fromUtf8(sheet.attribute("name").value());
         // The relationship id, under whatever prefix the file gives its namespace.
         std::string id;
@@ -286,7 +311,7 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits)
         if (ends_with(rel.first, "/sharedStrings")) {
             const Xml sst = parse_part(r, rel.second);
             if (!sst.error.isEmpty()) return fail(sst.error);
-            for (const pugi::xml_node& si : sst.doc.child("sst").children("si")) {
+            for (const pugi::xml_node& si : els(el(sst.doc, "sst"), "si")) {
                 QString text = item_text(si);
                 const QString why = sheet_grid::overlong(text);
                 if (!why.isEmpty())
@@ -296,11 +321,11 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits)
         } else if (ends_with(rel.first, "/styles")) {
             const Xml styles = parse_part(r, rel.second);
             if (!styles.error.isEmpty()) return fail(styles.error);
-            const pugi::xml_node ss = styles.doc.child("styleSheet");
+            const pugi::xml_node ss = el(styles.doc, "styleSheet");
             std::map<int, QString> codes;
-            for (const pugi::xml_node& f : ss.child("numFmts").children("numFmt"))
+            for (const pugi::xml_node& f : els(el(ss, "numFmts"), "numFmt"))
                 codes[f.attribute("numFmtId").as_int()] = QString::fromUtf8(f.attribute("formatCode").value());
-            for (const pugi::xml_node& xf : ss.child("cellXfs").children("xf")) {
+            for (const pugi::xml_node& xf : els(el(ss, "cellXfs"), "xf")) {
                 const int id = xf.attribute("numFmtId").as_int();
                 const auto code = codes.find(id);
                 wb->d_->date_styles.push_back(is_date_format(id, code == codes.end() ? QString() : code->second));
@@ -333,7 +358,7 @@ sheet_grid::Grid Workbook::read_sheet(int index)
     int width = 0;
     qint64 count = 0;
     int row = -1;
-    for (const pugi::xml_node& r : x.doc.child("worksheet").child("sheetData").children("row")) {
+    for (const pugi::xml_node& r : els(el(el(x.doc, "worksheet"), "sheetData"), "row")) {
         const pugi::xml_attribute rr = r.attribute("r");
         const int next = rr ? rr.as_int() - 1 : row + 1;
         if (next <= row || next >= sheet_grid::kMaxRows)
@@ -341,7 +366,7 @@ sheet_grid::Grid Workbook::read_sheet(int index)
                         QStringLiteral("the row number is out of order or out of bounds"));
         row = next;
         int column = -1;
-        for (const pugi::xml_node& c : r.children("c")) {
+        for (const pugi::xml_node& c : els(r, "c")) {
             const pugi::xml_attribute ref = c.attribute("r");
             int cr = row, cc = column + 1;
             if (ref && (!parse_ref(ref.value(), cr, cc) || cr != row || cc <= column))
@@ -354,11 +379,11 @@ sheet_grid::Grid Workbook::read_sheet(int index)
             const QString where = QStringLiteral("cell %1%2").arg(sheet_grid::column_letters(cc)).arg(row + 1);
 
             const std::string_view type = c.attribute("t").value();
-            const pugi::xml_node v = c.child("v");
-            const bool formula = bool(c.child("f"));
+            const pugi::xml_node v = el(c, "v");
+            const bool formula = bool(el(c, "f"));
             QString text;
             if (type == "inlineStr") {
-                text = item_text(c.child("is"));
+                text = item_text(el(c, "is"));
             } else if (formula && !v) {
                 return fail(where, QStringLiteral("the formula has no stored result (save the workbook in a "
                                                   "spreadsheet program that calculates it)"));

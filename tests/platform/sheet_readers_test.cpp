@@ -179,6 +179,16 @@ TEST_F(XlsxReader, CellKindsAndDateSerials)
     ASSERT_TRUE(g.ok()) << g.error.toStdString();
     EXPECT_EQ(g.header, (QStringList{"名", "富文本", "TRUE", "a\rb", "", "0.001"}));
     EXPECT_EQ(g.rows, (Rows{{"59", "1900-02-28", "1900-02-29", "1900-03-01", "#DIV/0!", ""}}));
+
+    // Elements under a prefix of their namespace are the same elements.
+    ASSERT_TRUE(workbook::replace_part(
+        path, "xl/worksheets/sheet1.xml",
+        "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
+        "<x:row r=\"1\"><x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c></x:row><x:row r=\"2\"><x:c r=\"A2\">"
+        "<x:f>1+1</x:f><x:v>2</x:v></x:c></x:row></x:sheetData></x:worksheet>"));
+    const sheet_grid::Grid prefixed = open().workbook->read_sheet(0);
+    EXPECT_EQ(prefixed.header, QStringList{"序号"}) << prefixed.error.toStdString();
+    EXPECT_EQ(prefixed.rows, (Rows{{"2"}}));
 }
 
 TEST_F(XlsxReader, BadWorkbooksAreRefusedWithTheFileSheetAndCell)
