@@ -44,8 +44,17 @@ db::Connection connect(const QString& path)
     return db::Connection::open(path, db_password());
 }
 
+db::Run open_run(const QString& path, const QString& name)
+{
+    return db::Run::open(path, db_password(), name);
+}
+
 bool attach(db::Connection& c, const QString& path, const QString& alias)
 {
+    // The file would stay attached to every later operation of the run.
+    if (c.in_run())
+        return c.refuse(QStringLiteral("attach: %1 cannot be attached while the run \"%2\" is open")
+                            .arg(QFileInfo(path).fileName(), c.run_name()));
     const QString key = db_password();
     const QString raw_key = key.isEmpty() ? QString() : QStringLiteral("x'") + key + QLatin1Char('\'');
     return c.exec(QStringLiteral("ATTACH DATABASE ? AS %1 KEY ?").arg(db::quote_ident(alias)), {path, raw_key});

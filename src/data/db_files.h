@@ -17,9 +17,14 @@ QString size_db_path();    // sizedata.mdb in the program folder
 // Opens a database file with the key; check isOpen().
 db::Connection connect(const QString& path);
 
+// Opens a run (db::Run) on a database file with the key: until it ends,
+// every operation on that file joins its one transaction.
+db::Run open_run(const QString& path, const QString& name);
+
 // Attaches the other database file under `alias`, with the key, so that one
 // transaction commits both files; false when it could not be attached (the
-// connection's error tells why). Attaching is refused inside a transaction.
+// connection's error tells why). Attaching is refused inside a transaction,
+// and on the connection of a run with an error that names the run.
 bool attach(db::Connection& c, const QString& path, const QString& alias);
 // Detaches it again. A connection that would keep the file attached is
 // closed, so that it never goes back to the idle ones that way.

@@ -6,6 +6,11 @@
 // rolls back, the failure's text is handed back). Notices the work wants to
 // show are queued and shown only once the transaction has ended and the file
 // is closed, so that no box waits while the file is locked.
+//
+// Inside a run on the file (db::Run) the work's transaction is one step of the
+// run: saved keeps the step for the run's end, refused and failed undo it
+// alone, and the notices are shown as soon as the step has ended, while the
+// run still holds the file, so that each one is told at the row it concerns.
 #pragma once
 
 #include "platform/db.h"

@@ -230,6 +230,13 @@ struct Connection::Handle {
     // Prepared statements kept with the connection, most recent last.
     std::vector<std::pair<QByteArray, sqlite3_stmt*>> statements;
     Authorizer authorizer;
+    // While the connection is a run's: the run's name, the operations that
+    // hold it, the savepoints open on it, and whether the run ended while
+    // operations still held it (the last of them closes it then).
+    QString run_name;
+    int borrowers = 0;
+    int depth = 0;
+    bool run_ended = false;
 
     ~Handle()
     {
@@ -247,6 +254,18 @@ std::vector<std::unique_ptr<Connection::Handle>>& idle_pool()
 {
     thread_local std::vector<std::unique_ptr<Connection::Handle>> pool;
     return pool;
+}
+
+// The connections of the open runs.
+std::vector<Connection::Handle*>& open_runs()
+{
+    thread_local std::vector<Connection::Handle*> runs;
+    return runs;
+}
+
+QByteArray savepoint_name(int depth)
+{
+    return "run_step_" + QByteArray::number(depth);
 }
 
 bool file_identity(const QString& path, dev_t* dev, ino_t* ino)
@@ -273,6 +292,14 @@ Connection Connection::open(const QString& path, const QString& hex_key, Mode mo
     ino_t ino = 0;
     const bool exists = file_identity(path, &dev, &ino);
     if (exists) {
+        for (Handle* h : open_runs())
+            if (h->dev == dev && h->ino == ino && h->key == hex_key) {
+                c.h_ = h;
+                c.db_ = h->db;
+                c.borrowed_ = true;
+                ++h->borrowers;
+                return c;
+            }
         auto& pool = idle_pool();
         for (auto it = pool.begin(); it != pool.end(); ++it) {
             Handle* h = it->get();
@@ -325,10 +352,17 @@ Connection Connection::open(const QString& path, const QString& hex_key, Mode mo
 }
 
 Connection::Connection(Connection&& o) noexcept
-    : h_(o.h_), db_(o.db_), error_(std::move(o.error_)), error_code_(o.error_code_)
+    : h_(o.h_),
+      db_(o.db_),
+      error_(std::move(o.error_)),
+      error_code_(o.error_code_),
+      borrowed_(o.borrowed_),
+      savepoints_(std::move(o.savepoints_))
 {
     o.h_ = nullptr;
     o.db_ = nullptr;
+    o.borrowed_ = false;
+    o.savepoints_.clear();
 }
 
 Connection& Connection::operator=(Connection&& o) noexcept
@@ -339,8 +373,12 @@ Connection& Connection::operator=(Connection&& o) noexcept
         db_ = o.db_;
         error_ = std::move(o.error_);
         error_code_ = o.error_code_;
+        borrowed_ = o.borrowed_;
+        savepoints_ = std::move(o.savepoints_);
         o.h_ = nullptr;
         o.db_ = nullptr;
+        o.borrowed_ = false;
+        o.savepoints_.clear();
     }
     return *this;
 }
@@ -350,18 +388,36 @@ Connection::~Connection() { release(); }
 void Connection::release()
 {
     if (!h_) return;
+    // An authorizer belongs to the operation that set it, never to the next one.
+    if (h_->authorizer) {
+        sqlite3_set_authorizer(h_->db, nullptr, nullptr);
+        h_->authorizer = nullptr;
+    }
+    if (borrowed_) {
+        // The run keeps its connection; what this operation left open is undone.
+        while (!savepoints_.empty()) rollback();
+        Handle* h = h_;
+        h_ = nullptr;
+        db_ = nullptr;
+        borrowed_ = false;
+        if (--h->borrowers == 0 && h->run_ended) delete h;
+        return;
+    }
     std::unique_ptr<Handle> h(h_);
     h_ = nullptr;
     db_ = nullptr;
-    if (h->authorizer) {
-        sqlite3_set_authorizer(h->db, nullptr, nullptr);
-        h->authorizer = nullptr;
-    }
+    keep_idle(std::move(h));
+}
+
+void Connection::keep_idle(std::unique_ptr<Handle> h)
+{
     // A connection is kept only when it is clean: no transaction, no statement running.
     if (!sqlite3_get_autocommit(h->db)) sqlite3_exec(h->db, "ROLLBACK", nullptr, nullptr, nullptr);
     if (!sqlite3_get_autocommit(h->db)) return;
     for (sqlite3_stmt* st = sqlite3_next_stmt(h->db, nullptr); st; st = sqlite3_next_stmt(h->db, st))
         if (sqlite3_stmt_busy(st)) return;
+    h->run_name.clear();
+    h->depth = 0;
     auto& pool = idle_pool();
     pool.push_back(std::move(h));
     if (pool.size() > kIdleLimit) pool.erase(pool.begin());
@@ -370,9 +426,41 @@ void Connection::release()
 void Connection::close()
 {
     if (!h_) return;
+    if (borrowed_) {
+        release();
+        return;
+    }
     delete h_;
     h_ = nullptr;
     db_ = nullptr;
+}
+
+bool Connection::in_run() const
+{
+    return borrowed_ && h_ && !h_->run_ended;
+}
+
+QString Connection::run_name() const
+{
+    return borrowed_ && h_ ? h_->run_name : QString();
+}
+
+bool Connection::refuse(const QString& why)
+{
+    error_ = why;
+    error_code_ = SQLITE_MISUSE;
+    return false;
+}
+
+bool Connection::run_usable()
+{
+    // Once the run is over, or a failure of the database (a full disk, an I/O
+    // error) has rolled its transaction back whole, a statement here would
+    // commit by itself: nothing runs any more.
+    if (h_->run_ended) return refuse(QStringLiteral("the run \"%1\" has ended").arg(h_->run_name));
+    if (sqlite3_get_autocommit(db_))
+        return refuse(QStringLiteral("the transaction of the run \"%1\" was ended by a failure").arg(h_->run_name));
+    return true;
 }
 
 void Connection::close_idle() { idle_pool().clear(); }
@@ -390,6 +478,7 @@ sqlite3_stmt* Connection::prepare(const QString& sql, const std::vector<Value>& 
         if (error_.isEmpty()) error_ = QStringLiteral("no connection");
         return nullptr;
     }
+    if (borrowed_ && !run_usable()) return nullptr;
     QByteArray text = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
     auto& cache = h_->statements;
@@ -533,6 +622,7 @@ bool Connection::exec(const QString& sql, const std::vector<Value>& params)
 bool Connection::execScript(const QString& sql)
 {
     if (!db_) return false;
+    if (borrowed_ && !run_usable()) return false;
     char* msg = nullptr;
     if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
         error_ = QStringLiteral("exec: ") + QString::fromUtf8(msg ? msg : "failed");
@@ -632,11 +722,143 @@ void Connection::set_authorizer(Authorizer authorizer)
 qint64 Connection::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
 qint64 Connection::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
 
-bool Connection::begin() { return exec(QStringLiteral("BEGIN IMMEDIATE")); }
-bool Connection::commit() { return exec(QStringLiteral("COMMIT")); }
+bool Connection::begin()
+{
+    if (!borrowed_) return exec(QStringLiteral("BEGIN IMMEDIATE"));
+    if (!db_) return false;
+    const int depth = h_->depth + 1;
+    if (!exec(QString::fromLatin1("SAVEPOINT " + savepoint_name(depth)))) return false;
+    h_->depth = depth;
+    savepoints_.push_back(depth);
+    return true;
+}
+
+bool Connection::commit()
+{
+    if (!borrowed_) return exec(QStringLiteral("COMMIT"));
+    if (!db_) return false;
+    if (savepoints_.empty()) return refuse(QStringLiteral("commit: no transaction is open"));
+    const int depth = savepoints_.back();
+    // A savepoint that cannot be released stays open for the rollback.
+    if (!exec(QString::fromLatin1("RELEASE " + savepoint_name(depth)))) return false;
+    savepoints_.pop_back();
+    h_->depth = depth - 1;
+    return true;
+}
+
 void Connection::rollback()
 {
-    if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (!db_) return;
+    if (!borrowed_) {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return;
+    }
+    if (savepoints_.empty()) return;
+    const int depth = savepoints_.back();
+    savepoints_.pop_back();
+    h_->depth = depth - 1;
+    // A savepoint outside a transaction would begin one: after a failure that
+    // ended the run's transaction there is nothing left to undo.
+    if (h_->run_ended || sqlite3_get_autocommit(db_)) return;
+    const QByteArray name = savepoint_name(depth);
+    sqlite3_exec(db_, "ROLLBACK TO " + name + "; RELEASE " + name, nullptr, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------- runs
+
+Run Run::open(const QString& path, const QString& hex_key, const QString& name)
+{
+    Run r;
+    r.name_ = name;
+    Connection c = Connection::open(path, hex_key);
+    if (!c.isOpen()) {
+        r.error_ = c.error();
+        return r;
+    }
+    if (c.borrowed_) {
+        r.error_ = QStringLiteral("the run \"%1\" is open on the file already").arg(c.h_->run_name);
+        return r;
+    }
+    if (!c.begin()) {
+        r.error_ = c.error();
+        return r;
+    }
+    r.h_ = c.h_;
+    c.h_ = nullptr;
+    c.db_ = nullptr;
+    r.h_->run_name = name;
+    r.h_->depth = 0;
+    r.h_->borrowers = 0;
+    r.h_->run_ended = false;
+    open_runs().push_back(r.h_);
+    return r;
+}
+
+Run::Run(Run&& o) noexcept : h_(o.h_), name_(std::move(o.name_)), error_(std::move(o.error_))
+{
+    o.h_ = nullptr;
+}
+
+Run& Run::operator=(Run&& o) noexcept
+{
+    if (this != &o) {
+        rollback();
+        h_ = o.h_;
+        name_ = std::move(o.name_);
+        error_ = std::move(o.error_);
+        o.h_ = nullptr;
+    }
+    return *this;
+}
+
+Run::~Run()
+{
+    rollback();
+}
+
+bool Run::commit()
+{
+    if (!h_) {
+        error_ = QStringLiteral("the run \"%1\" is not open").arg(name_);
+        return false;
+    }
+    if (h_->borrowers > 0) {
+        error_ =
+            QStringLiteral("the run \"%1\" cannot commit while an operation still holds its connection").arg(name_);
+        rollback();
+        return false;
+    }
+    if (sqlite3_get_autocommit(h_->db)) {
+        error_ = QStringLiteral("the transaction of the run \"%1\" was ended by a failure").arg(name_);
+        end();
+        return false;
+    }
+    if (sqlite3_exec(h_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        error_ = QStringLiteral("commit: ") + QString::fromUtf8(sqlite3_errmsg(h_->db));
+        rollback();
+        return false;
+    }
+    end();
+    return true;
+}
+
+void Run::rollback()
+{
+    if (!h_) return;
+    if (!sqlite3_get_autocommit(h_->db)) sqlite3_exec(h_->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    end();
+}
+
+void Run::end()
+{
+    auto& runs = open_runs();
+    runs.erase(std::remove(runs.begin(), runs.end(), h_), runs.end());
+    Connection::Handle* h = h_;
+    h_ = nullptr;
+    if (h->borrowers > 0)
+        h->run_ended = true;
+    else
+        Connection::keep_idle(std::unique_ptr<Connection::Handle>(h));
 }
 
 // ---------------------------------------------------------------- schema helpers

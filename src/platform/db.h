@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -120,11 +121,6 @@ QString quote_ident(const QString& name);
 QString column_declaration(const ColumnDef& column);
 QString create_table_sql(const QString& table, const std::vector<ColumnDef>& columns);
 
-// One connection per operation. Opening is cheap because a connection that an
-// operation has finished with is kept idle and handed to the next operation on
-// the same file, as long as the file is still the same file (a file replaced
-// by rename gets a new connection). An idle connection holds no lock and no
-// open transaction.
 // What a statement being prepared wants to do, as an authorizer sees it.
 struct Access {
     enum class Kind : std::uint8_t {
@@ -145,6 +141,17 @@ struct Access {
 // Allows or denies one access; a denied access makes the statement fail to prepare.
 using Authorizer = std::function<bool(const Access&)>;
 
+// One connection per operation. Opening is cheap because a connection that an
+// operation has finished with is kept idle and handed to the next operation on
+// the same file, as long as the file is still the same file (a file replaced
+// by rename gets a new connection). An idle connection holds no lock and no
+// open transaction.
+//
+// While a Run is open on a file, every operation that opens that file gets the
+// run's connection instead: its begin, commit and rollback become a savepoint,
+// its release and a rollback to it, and nothing is committed before the run
+// ends. A savepoint the operation leaves open is rolled back when it lets go
+// of the connection.
 class Connection {
 public:
     enum class Mode { Existing, Create };
@@ -196,7 +203,15 @@ public:
     bool commit();
     void rollback();
 
-    // Ends the connection for good instead of keeping it for the next operation.
+    // Whether this connection is the connection of an open run, and the run's name.
+    bool in_run() const;
+    QString run_name() const;
+    // Records a step the caller refuses on this connection as its failure, as
+    // error() and errorCode() tell it afterwards; always false.
+    bool refuse(const QString& why);
+
+    // Ends the connection for good instead of keeping it for the next
+    // operation (the connection of a run stays with the run).
     void close();
     // Closes every idle connection (before a database file is replaced).
     static void close_idle();
@@ -204,15 +219,60 @@ public:
     struct Handle;
 
 private:
+    friend class Run;
     sqlite3_stmt* prepare(const QString& sql, const std::vector<Value>& params);
     void finish(sqlite3_stmt* st);
     void setError(const QString& context);
+    bool run_usable();
     void release();
+    static void keep_idle(std::unique_ptr<Handle> h);
 
     Handle* h_ = nullptr;
     sqlite3* db_ = nullptr;
     QString error_;
     int error_code_ = 0;
+    bool borrowed_ = false;        // the connection of a run, lent to this operation
+    std::vector<int> savepoints_;  // the run's savepoints this operation has open, innermost last
+};
+
+// One transaction on a file that lasts over many operations: while it is open,
+// every Connection::open of the file hands out its connection (see
+// Connection), so each operation's transaction becomes a step of it that can
+// be undone alone, and the file sees all of them in one commit, or none. Other
+// programs and other connections opened before the run wait for its end. A run
+// that is neither committed nor rolled back rolls back when it is destroyed.
+class Run {
+public:
+    Run() = default;
+    // Opens the file as Connection::open does and begins the run's transaction.
+    // The name tells the run in error texts. Fails when a run is open on the
+    // file already.
+    static Run open(const QString& path, const QString& hex_key, const QString& name);
+
+    Run(Run&& other) noexcept;
+    Run& operator=(Run&& other) noexcept;
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+    ~Run();
+
+    bool active() const { return h_ != nullptr; }
+    const QString& name() const { return name_; }
+    const QString& error() const { return error_; }
+
+    // Commits everything the run's operations kept and ends the run. Fails
+    // (and rolls back) when an operation still holds the connection, when a
+    // failure of the database has already ended the transaction, or when the
+    // commit itself fails.
+    bool commit();
+    // Undoes everything since the run began and ends it.
+    void rollback();
+
+private:
+    void end();
+
+    Connection::Handle* h_ = nullptr;
+    QString name_;
+    QString error_;
 };
 
 // A write transaction that rolls back unless committed.

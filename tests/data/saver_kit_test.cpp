@@ -78,4 +78,42 @@ TEST_F(SaverKit, AFileThatDoesNotOpenRunsNoWork)
     EXPECT_FALSE(ran);
 }
 
+// Inside a run each work's notices come as soon as its step has ended: the
+// refused row is gone by then, the saved ones stay for the run's commit.
+TEST(SaverKitInARun, NoticesComeAtTheEndOfEachStep)
+{
+    ProgramFolder home;
+    exec_sql(home.size_db(), QStringLiteral("CREATE TABLE t (v TEXT)"));
+    auto rows = [&] {
+        return fun_ml::connect(home.size_db()).query(QStringLiteral("SELECT group_concat(v) FROM t")).text(0, 0);
+    };
+    struct AtBox : dialogs::Recorder {
+        std::function<QString()> rows;
+        QStringList seen;
+        void notice(const QString& text, int style, int timeout_ms, const QString& caption) override
+        {
+            dialogs::Recorder::notice(text, style, timeout_ms, caption);
+            seen << text + QLatin1Char(':') + rows();
+        }
+    } boxes;
+    boxes.rows = rows;
+
+    db::Run run = fun_ml::open_run(home.size_db(), QStringLiteral("导入数据"));
+    ASSERT_TRUE(run.active()) << run.error().toStdString();
+    for (const auto& [value, end] :
+         {std::pair{"a", SaveResult::Saved}, std::pair{"b", SaveResult::Refused}, std::pair{"c", SaveResult::Saved}}) {
+        const saver_kit::Outcome out =
+            saver_kit::run(home.size_db(), [&](db::Connection& c, saver_kit::Notices& notices) {
+                EXPECT_TRUE(c.in_run());
+                if (!c.exec(QStringLiteral("INSERT INTO t VALUES (?)"), {value})) return SaveResult::Failed;
+                notices.notice(QString::fromLatin1(value), dialogs::Information, 1000);
+                return end;
+            });
+        EXPECT_EQ(out.result, end);
+    }
+    EXPECT_EQ(boxes.seen, (QStringList{"a:a", "b:a", "c:a,c"}));
+    ASSERT_TRUE(run.commit()) << run.error().toStdString();
+    EXPECT_EQ(rows(), QStringLiteral("a,c"));
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #define SQLITE_HAS_CODEC 1
 #include "platform/db.h"
 
+#include "data/db_files.h"
+
 #include <sqlcipher/sqlite3.h>
 
 #include <QTemporaryDir>
@@ -398,6 +400,172 @@ TEST(Connection, ABigTableReadAgainComesFromThePageCache)
     EXPECT_GT(misses(), 1000) << "the first read decrypts the table's pages";
     ASSERT_EQ(read_all(), 30000);
     EXPECT_EQ(misses(), 0) << "the second read finds them in the cache";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- runs
+
+namespace {
+
+// A file with an empty table t, and a reader of its own that sees only what
+// has been committed (it never comes from the pool, so never from a run).
+struct RunScratch : Scratch {
+    RunScratch()
+    {
+        auto c = open(db::Connection::Mode::Create);
+        EXPECT_TRUE(c.exec(QStringLiteral("CREATE TABLE t (a INTEGER)")));
+    }
+    QString committed()
+    {
+        sqlite3* raw = nullptr;
+        QString out = QStringLiteral("?");
+        if (sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            const QByteArray key = "x'" + kKey.toLatin1() + "'";
+            sqlite3_key(raw, key.constData(), int(key.size()));
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(raw, "SELECT group_concat(a) FROM (SELECT a FROM t ORDER BY a)", -1, &st, nullptr) ==
+                    SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+        }
+        sqlite3_close_v2(raw);
+        return out;
+    }
+    // What the operations of the file see now.
+    QString seen()
+    {
+        return open().query(QStringLiteral("SELECT group_concat(a) FROM (SELECT a FROM t ORDER BY a)")).text(0, 0);
+    }
+    // One operation: a transaction with one row, ended as asked.
+    bool save(int value, bool keep)
+    {
+        auto c = open();
+        db::Transaction tx(c);
+        if (!tx.active() || !c.exec(QStringLiteral("INSERT INTO t VALUES (?)"), {value})) return false;
+        return !keep || tx.commit();
+    }
+    db::Run run() { return db::Run::open(path, kKey, QStringLiteral("导入数据")); }
+};
+
+TEST(Run, EachOperationIsAStepAndTheFileSeesOneCommitAtTheEnd)
+{
+    RunScratch s;
+    db::Run run = s.run();
+    ASSERT_TRUE(run.active()) << run.error().toStdString();
+    ASSERT_TRUE(s.save(1, true));
+    ASSERT_TRUE(s.save(2, false));  // rolled back to its step alone
+    {
+        // An operation inside another, and one that lets go of its step unended.
+        auto outer = s.open();
+        ASSERT_TRUE(outer.in_run());
+        db::Transaction tx(outer);
+        ASSERT_TRUE(outer.exec(QStringLiteral("INSERT INTO t VALUES (3)")));
+        ASSERT_TRUE(s.save(4, true));
+        {
+            auto left = s.open();
+            ASSERT_TRUE(left.begin());
+            ASSERT_TRUE(left.exec(QStringLiteral("INSERT INTO t VALUES (5)")));
+        }
+        ASSERT_TRUE(tx.commit());
+    }
+    ASSERT_TRUE(s.save(6, true));
+    EXPECT_EQ(s.seen(), QStringLiteral("1,3,4,6"));
+    EXPECT_EQ(s.committed(), QString()) << "nothing reaches the file before the run ends";
+    ASSERT_TRUE(run.commit()) << run.error().toStdString();
+    EXPECT_FALSE(run.active());
+    EXPECT_EQ(s.committed(), QStringLiteral("1,3,4,6"));
+}
+
+TEST(Run, ARollbackOrAnUnendedRunUndoesEveryStep)
+{
+    for (const bool explicit_rollback : {true, false}) {
+        RunScratch s;
+        {
+            db::Run run = s.run();
+            ASSERT_TRUE(s.save(1, true));
+            ASSERT_TRUE(s.save(2, true));
+            EXPECT_EQ(s.seen(), QStringLiteral("1,2"));
+            if (explicit_rollback) run.rollback();
+        }
+        EXPECT_EQ(s.seen(), QString()) << explicit_rollback;
+        EXPECT_EQ(s.committed(), QString()) << explicit_rollback;
+    }
+}
+
+TEST(Run, AttachingOnTheRunsConnectionIsRefusedNamingTheRun)
+{
+    RunScratch s;
+    Scratch other;
+    other.open(db::Connection::Mode::Create).exec(QStringLiteral("CREATE TABLE o (b INTEGER)"));
+    db::Run run = s.run();
+    auto c = s.open();
+    EXPECT_FALSE(fun_ml::attach(c, other.path, QStringLiteral("other")));
+    EXPECT_TRUE(c.error().contains(QStringLiteral("\"导入数据\""))) << c.error().toStdString();
+    EXPECT_EQ(c.query(QStringLiteral("PRAGMA database_list")).recordCount(), 1);
+    // A second run on the same file is refused the same way.
+    const db::Run second = db::Run::open(s.path, kKey, QStringLiteral("第二次"));
+    EXPECT_FALSE(second.active());
+    EXPECT_TRUE(second.error().contains(QStringLiteral("\"导入数据\""))) << second.error().toStdString();
+}
+
+TEST(Run, AfterItsEndTheFileGetsPlainConnectionsAgain)
+{
+    for (const bool commit : {true, false}) {
+        RunScratch s;
+        {
+            db::Run run = s.run();
+            ASSERT_TRUE(s.save(1, true));
+            if (commit) {
+                ASSERT_TRUE(run.commit());
+            }
+        }
+        auto c = s.open();
+        EXPECT_FALSE(c.in_run());
+        EXPECT_TRUE(c.run_name().isEmpty());
+        EXPECT_FALSE(c.in_transaction());
+        c = db::Connection();
+        // A save commits by itself again, and a new run can begin.
+        ASSERT_TRUE(s.save(7, true));
+        EXPECT_EQ(s.committed(), commit ? QStringLiteral("1,7") : QStringLiteral("7"));
+        db::Run again = s.run();
+        EXPECT_TRUE(again.active()) << again.error().toStdString();
+    }
+}
+
+TEST(Run, AFailureThatEndsItsTransactionStopsEveryLaterStatement)
+{
+    RunScratch s;
+    db::Run run = s.run();
+    ASSERT_TRUE(s.save(1, true));
+    {
+        // As a full disk or an I/O error would: the engine ends the transaction.
+        auto c = s.open();
+        sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    auto c = s.open();
+    EXPECT_FALSE(c.begin());
+    EXPECT_FALSE(c.exec(QStringLiteral("INSERT INTO t VALUES (2)")));
+    EXPECT_TRUE(c.error().contains(QStringLiteral("导入数据"))) << c.error().toStdString();
+    c = db::Connection();
+    EXPECT_FALSE(run.commit());
+    EXPECT_EQ(s.committed(), QString()) << "no row committed by itself";
+}
+
+TEST(Run, ItDoesNotCommitWhileAnOperationHoldsItsConnection)
+{
+    RunScratch s;
+    db::Run run = s.run();
+    ASSERT_TRUE(s.save(1, true));
+    auto held = s.open();
+    EXPECT_FALSE(run.commit());
+    EXPECT_FALSE(run.error().isEmpty());
+    EXPECT_FALSE(held.in_run());
+    EXPECT_FALSE(held.exec(QStringLiteral("INSERT INTO t VALUES (2)")));
+    held = db::Connection();
+    EXPECT_EQ(s.committed(), QString());
+    EXPECT_FALSE(s.open().in_run());
 }
 
 }  // namespace

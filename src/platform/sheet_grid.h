@@ -1,0 +1,43 @@
+// What the readers of table files (CSV, .xlsx, .xls) hand back, and the
+// limits every one of them keeps.
+//
+// A table is read by position: its first row holds the column names, every
+// later row is a record, each as wide as the table. Where a reader refuses a
+// file, its error names the file and, as far as it is known, the sheet, the
+// row and the column of what it refused.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace sheet_grid {
+
+// The most characters one cell may hold, as the spreadsheet programs allow.
+inline constexpr int kMaxCellChars = 32767;
+// The most cells (rows, header included, times columns) one table may hold.
+inline constexpr qint64 kMaxCells = 5'000'000;
+// The widest and the longest sheet a workbook may have.
+inline constexpr int kMaxColumns = 16384;
+inline constexpr int kMaxRows = 1048576;
+
+struct Grid {
+    QStringList header;             // the first row: the column names
+    std::vector<QStringList> rows;  // the records, each as wide as header
+    QString error;                  // empty when the table was read
+
+    bool ok() const { return error.isEmpty(); }
+    int width() const { return int(header.size()); }
+};
+
+// Column letters of a column counted from 0: A, B, ..., Z, AA, ...
+QString column_letters(int column);
+
+// "file" or "file, sheet "name"", then ", " + where (when given), then ": " + what.
+QString error_text(const QString& path, const QString& sheet, const QString& where, const QString& what);
+
+// A cell text longer than kMaxCellChars, told as what failed; empty when it fits.
+QString overlong(const QString& cell);
+
+}  // namespace sheet_grid

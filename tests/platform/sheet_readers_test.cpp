@@ -1,0 +1,312 @@
+#include "platform/csv_reader.h"
+#include "platform/xls_reader.h"
+#include "platform/xlsx_reader.h"
+
+#include "support/docx_fixture.h"
+#include "support/workbook_fixture.h"
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Rows = std::vector<QStringList>;
+
+QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+QByteArray gb18030(const QString& text)
+{
+    QStringEncoder enc("GB18030");
+    EXPECT_TRUE(enc.isValid());
+    return enc(text);
+}
+
+QByteArray utf16_with_mark(const QString& text)
+{
+    QByteArray out("\xFF\xFE");
+    for (QChar ch : text) out += char(ch.unicode() & 0xFF), out += char(ch.unicode() >> 8);
+    return out;
+}
+
+// ---------------------------------------------------------------- CSV
+
+TEST(CsvReader, LinesFieldsAndTheHeaderAsTheTableTakesThem)
+{
+    const struct Case {
+        const char* what;
+        QString text;
+        QStringList header;
+        Rows rows;
+    } cases[] = {
+        {"CR LF", QStringLiteral("序号,名称\r\n1,甲\r\n2,乙\r\n"), {"序号", "名称"}, {{"1", "甲"}, {"2", "乙"}}},
+        {"LF alone", QStringLiteral("序号,名称\n1,甲\n2,乙"), {"序号", "名称"}, {{"1", "甲"}, {"2", "乙"}}},
+        {"mixed: only CR LF breaks",
+         QStringLiteral("a,b\r\n1,x\ny\r\n2\n3,z\r\n"),
+         {"a", "b"},
+         {{"1", "x\ny"}, {"2\n3", "z"}}},
+        {"quotes stay, commas split", QStringLiteral("a,b\r\n\"1,5\",q\r\n"), {"a", "b"}, {{"\"1", "5\""}}},
+        {"short and long lines",
+         QStringLiteral("a,b,c\r\n1\r\n2,x,y,z\r\n"),
+         {"a", "b", "c"},
+         {{"1", "", ""}, {"2", "x", "y"}}},
+        {"blank first fields",
+         QStringLiteral("a,b\r\n  ,x\r\n,y\r\n\t,t\r\n3,z\r\n\r\n"),
+         {"a", "b"},
+         {{"\t", "t"}, {"3", "z"}}},
+        {"header only", QStringLiteral("a,b\r\n"), {"a", "b"}, {}},
+        {"no line break", QStringLiteral("a,b"), {}, {}},
+        {"empty", QString(), {}, {}},
+    };
+    QTemporaryDir dir;
+    for (const Case& k : cases)
+        for (const bool utf16 : {false, true}) {
+            const QString path =
+                write_file(dir, QStringLiteral("t.csv"), utf16 ? utf16_with_mark(k.text) : gb18030(k.text));
+            const sheet_grid::Grid g = csv_reader::read(path);
+            EXPECT_TRUE(g.ok()) << k.what << ": " << g.error.toStdString();
+            EXPECT_EQ(g.header, k.header) << k.what << (utf16 ? " (UTF-16)" : "");
+            EXPECT_EQ(g.rows, k.rows) << k.what << (utf16 ? " (UTF-16)" : "");
+        }
+}
+
+TEST(CsvReader, BadBytesAreRefusedWithTheFileAndTheirPlace)
+{
+    const struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString expected;  // a part of the error
+    } cases[] = {
+        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + "a,b\r\n1,2\r\n", QStringLiteral("UTF-8")},
+        {"invalid GB18030", gb18030(QStringLiteral("名,称\r\n1,甲")) + "\xFF\r\n",
+         QStringLiteral(", line 2, field 2: byte 11 (0xFF)")},
+        {"GB18030 cut inside a character", gb18030(QStringLiteral("a\r\n甲")).chopped(1),
+         QStringLiteral("line 2, field 1")},
+        {"UTF-16 cut inside a character", utf16_with_mark(QStringLiteral("a\r\n1")).chopped(1),
+         QStringLiteral("cut short")},
+        {"a cell over the limit",
+         gb18030(QStringLiteral("a,b\r\n1,") + QString(sheet_grid::kMaxCellChars + 1, QLatin1Char('x'))),
+         QStringLiteral("line 2, field 2")},
+        {"a header cell over the limit", gb18030(QString(sheet_grid::kMaxCellChars + 1, QLatin1Char('x')) + "\r\n"),
+         QStringLiteral("line 1, field 1")},
+    };
+    QTemporaryDir dir;
+    for (const Case& k : cases) {
+        const sheet_grid::Grid g = csv_reader::read(write_file(dir, QStringLiteral("导入.csv"), k.bytes));
+        EXPECT_FALSE(g.ok()) << k.what;
+        EXPECT_TRUE(g.error.startsWith(QStringLiteral("导入.csv"))) << k.what << ": " << g.error.toStdString();
+        EXPECT_TRUE(g.error.contains(k.expected)) << k.what << ": " << g.error.toStdString();
+        EXPECT_TRUE(g.header.isEmpty() && g.rows.empty()) << k.what;
+    }
+    // A cell of exactly the limit is read.
+    const QString longest(sheet_grid::kMaxCellChars, QLatin1Char('x'));
+    const sheet_grid::Grid g =
+        csv_reader::read(write_file(dir, QStringLiteral("t.csv"), gb18030(QStringLiteral("a\r\n") + longest)));
+    EXPECT_TRUE(g.ok()) << g.error.toStdString();
+    EXPECT_EQ(g.rows, (Rows{{longest}}));
+    EXPECT_FALSE(csv_reader::read(dir.filePath(QStringLiteral("missing.csv"))).ok());
+}
+
+// ---------------------------------------------------------------- .xlsx
+
+const Rows kFirstSheetRows = {{"1", "甲", "1.5", "2026-03-05", "3"}, {"3", "  乙 ", "0.0001", "", "  乙 x"}};
+
+class XlsxReader : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(workbook::write(path)); }
+    xlsx_reader::Workbook::Opened open(package::Limits limits = {})
+    {
+        return xlsx_reader::Workbook::open(path, limits);
+    }
+    // The error of opening the workbook, or else of reading its first sheet.
+    QString error_of(package::Limits limits = {})
+    {
+        auto opened = open(limits);
+        if (!opened.workbook) return opened.error;
+        const sheet_grid::Grid g = opened.workbook->read_sheet(0);
+        EXPECT_TRUE(g.header.isEmpty() && g.rows.empty());
+        return g.error;
+    }
+
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("导入.xlsx"));
+};
+
+TEST_F(XlsxReader, SheetsInOrderWithStringsNumbersDatesAndStoredFormulaResults)
+{
+    auto opened = open();
+    ASSERT_TRUE(opened.workbook) << opened.error.toStdString();
+    xlsx_reader::Workbook& wb = *opened.workbook;
+    EXPECT_EQ(wb.sheet_names(), (QStringList{"a$b", "x'y", "1"}));
+    const sheet_grid::Grid a = wb.read_sheet(0);
+    ASSERT_TRUE(a.ok()) << a.error.toStdString();
+    EXPECT_EQ(a.header, (QStringList{"序号", "名称", "数值", "日期", "公式"}));
+    EXPECT_EQ(a.rows, kFirstSheetRows);
+    const sheet_grid::Grid x = wb.read_sheet(1);
+    EXPECT_EQ(x.header, QStringList{"名"});
+    EXPECT_EQ(x.rows, (Rows{{"文本"}}));
+    const sheet_grid::Grid one = wb.read_sheet(2);
+    EXPECT_TRUE(one.ok());
+    EXPECT_TRUE(one.rows.empty());
+    EXPECT_FALSE(wb.read_sheet(3).ok());
+}
+
+// Cells the writer above does not make: inline strings, truth values, escapes,
+// rich text, cells without references, date formats of their own and the
+// 1900 serials around the day that never was.
+TEST_F(XlsxReader, CellKindsAndDateSerials)
+{
+    ASSERT_TRUE(workbook::replace_part(
+        path, "xl/worksheets/sheet1.xml",
+        workbook::sheet_xml(
+            "<row r=\"2\"><c t=\"inlineStr\"><is><t>名</t></is></c><c t=\"inlineStr\"><is><r><t>富</t></r>"
+            "<r><t>文本</t></r><rPh><t>ふ</t></rPh></is></c><c t=\"b\"><v>1</v></c>"
+            "<c t=\"str\"><v>a_x000D_b</v></c><c r=\"F2\"><v>1e-3</v></c></row>"
+            "<row r=\"4\"><c r=\"A4\"><v>59</v></c><c r=\"B4\" s=\"1\"><v>59</v></c>"
+            "<c s=\"1\"><v>60</v></c><c s=\"1\"><v>61.75</v></c><c t=\"e\"><v>#DIV/0!</v></c></row>")));
+    auto opened = open();
+    ASSERT_TRUE(opened.workbook) << opened.error.toStdString();
+    const sheet_grid::Grid g = opened.workbook->read_sheet(0);
+    ASSERT_TRUE(g.ok()) << g.error.toStdString();
+    EXPECT_EQ(g.header, (QStringList{"名", "富文本", "TRUE", "a\rb", "", "0.001"}));
+    EXPECT_EQ(g.rows, (Rows{{"59", "1900-02-28", "1900-02-29", "1900-03-01", "#DIV/0!", ""}}));
+
+    // Elements under a prefix of their namespace are the same elements.
+    ASSERT_TRUE(workbook::replace_part(
+        path, "xl/worksheets/sheet1.xml",
+        "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
+        "<x:row r=\"1\"><x:c r=\"A1\" t=\"s\"><x:v>0</x:v></x:c></x:row><x:row r=\"2\"><x:c r=\"A2\">"
+        "<x:f>1+1</x:f><x:v>2</x:v></x:c></x:row></x:sheetData></x:worksheet>"));
+    const sheet_grid::Grid prefixed = open().workbook->read_sheet(0);
+    EXPECT_EQ(prefixed.header, QStringList{"序号"}) << prefixed.error.toStdString();
+    EXPECT_EQ(prefixed.rows, (Rows{{"2"}}));
+}
+
+TEST_F(XlsxReader, BadWorkbooksAreRefusedWithTheFileSheetAndCell)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    f.close();
+    auto rewrite = [&](const QByteArray& bytes) {
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+    };
+    auto fresh = [&] { rewrite(whole); };
+    QByteArray encrypted("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    encrypted += QByteArray(504, '\0');
+    for (char ch : QByteArray("EncryptedPackage")) encrypted += ch, encrypted += '\0';
+
+    const struct Case {
+        const char* what;
+        std::function<void()> make;
+        QString expected;
+        package::Limits limits = {};
+    } cases[] = {
+        {"not a zip", [&] { rewrite("序号,名称\r\n"); }, QStringLiteral("not a zip package")},
+        {"cut short", [&] { rewrite(whole.left(whole.size() / 2)); }, QStringLiteral("cut short")},
+        {"encrypted", [&] { rewrite(encrypted); }, QStringLiteral("encrypted")},
+        {"a part missing", [&] { fresh(), workbook::replace_part(path, "xl/sharedStrings.xml", QByteArray()); },
+         QStringLiteral("no part xl/sharedStrings.xml")},
+        {"a sheet's part missing",
+         [&] { fresh(), workbook::replace_part(path, "xl/worksheets/sheet1.xml", QByteArray()); },
+         QStringLiteral("sheet \"a$b\": the workbook has no part xl/worksheets/sheet1.xml")},
+        {"no XML", [&] { fresh(), workbook::replace_part(path, "xl/worksheets/sheet1.xml", "<worksheet><sheetData>"); },
+         QStringLiteral("no well-formed XML")},
+        {"a formula without its result",
+         [&] {
+             fresh(), workbook::replace_part(path, "xl/worksheets/sheet1.xml",
+                                             workbook::sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c>"
+                                                                 "<c r=\"C1\"><f>A1*2</f></c></row>"));
+         },
+         QStringLiteral("sheet \"a$b\", cell C1: the formula has no stored result")},
+        {"a cell over the limit",
+         [&] {
+             fresh(), workbook::replace_part(
+                          path, "xl/worksheets/sheet1.xml",
+                          workbook::sheet_xml(("<row r=\"7\"><c r=\"B7\" t=\"inlineStr\"><is><t>" +
+                                               std::string(sheet_grid::kMaxCellChars + 1, 'x') + "</t></is></c></row>")
+                                                  .c_str()));
+         },
+         QStringLiteral("sheet \"a$b\", cell B7: the cell holds 32768 characters")},
+        {"a shared string that is not there",
+         [&] {
+             fresh(),
+                 workbook::replace_part(path, "xl/worksheets/sheet1.xml",
+                                        workbook::sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>99</v></c></row>"));
+         },
+         QStringLiteral("cell A1")},
+        {"a part damaged",
+         [&] {
+             QByteArray bytes = whole;
+             const qsizetype at = bytes.indexOf("xl/worksheets/sheet1.xml") + 40;
+             for (qsizetype i = at; i < at + 16; ++i) bytes[i] = char(~bytes[i]);
+             rewrite(bytes);
+         },
+         QStringLiteral("part xl/worksheets/sheet1.xml")},
+        {"a part past the limit", [&] { fresh(); }, QStringLiteral("the limit of one part"), {200, 1 << 20}},
+        {"the parts past the package limit",
+         [&] { fresh(); },
+         QStringLiteral("the limit of one package"),
+         {1 << 20, 3000}},
+    };
+    for (const Case& k : cases) {
+        k.make();
+        const QString error = error_of(k.limits);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("导入.xlsx"))) << k.what << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(k.expected)) << k.what << ": " << error.toStdString();
+    }
+}
+
+// ---------------------------------------------------------------- .xls
+
+TEST(XlsReader, AWorkbookConvertedByTheOfficeProgramReadsAsItsSource)
+{
+    if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("导入.xlsx"));
+    ASSERT_TRUE(workbook::write(source));
+    const QString xls = docx::Office::convert(source, QStringLiteral("xls:MS Excel 97"), dir.path());
+    ASSERT_FALSE(xls.isEmpty());
+
+    auto opened = xls_reader::Workbook::open(xls);
+    ASSERT_TRUE(opened.workbook) << opened.error.toStdString();
+    xls_reader::Workbook& wb = *opened.workbook;
+    EXPECT_EQ(wb.sheet_names(), (QStringList{"a$b", "x'y", "1"}));
+    const sheet_grid::Grid a = wb.read_sheet(0);
+    ASSERT_TRUE(a.ok()) << a.error.toStdString();
+    EXPECT_EQ(a.header, (QStringList{"序号", "名称", "数值", "日期", "公式"}));
+    // The formulas keep no result here.
+    Rows expected = kFirstSheetRows;
+    for (auto& row : expected) row[4].clear();
+    EXPECT_EQ(a.rows, expected);
+    EXPECT_EQ(wb.read_sheet(1).rows, (Rows{{"文本"}}));
+    EXPECT_FALSE(wb.read_sheet(3).ok());
+
+    // Cut short, and no workbook at all.
+    QFile f(xls);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    f.close();
+    for (const auto& [bad, expected] : {std::pair{whole.left(whole.size() / 3), "cut short"},
+                                        std::pair{QByteArray("序号,名称\r\n"), "no .xls workbook"}}) {
+        const QString path = write_file(dir, QStringLiteral("坏.xls"), bad);
+        auto broken = xls_reader::Workbook::open(path);
+        QString error = broken.error;
+        if (broken.workbook) error = broken.workbook->read_sheet(0).error;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("坏.xls: "))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(expected))) << error.toStdString();
+    }
+}
+
+}  // namespace
