@@ -13,11 +13,12 @@ public:
 
     bool available = true;
     bool wps = false;
+    bool sixty_four = false;
     QStringList opened, shown_as_text;
 
     bool program_available() override { return available; }
     QString version() override { return available ? QStringLiteral("7.4") : QString(); }
-    bool is_64bit() override { return false; }
+    bool is_64bit() override { return sixty_four; }
     bool wps_installed() override { return wps; }
     bool open(const QString& path) override
     {
