@@ -42,7 +42,7 @@ Road spreadsheet_road(SpreadsheetEnvironment& env)
     if (!env.program_available()) {
         if (env.wps_installed())
             dialogs::message(QStringLiteral("1)WPS为早期版本，只能导入csv中数据，请升级到最新版本") +
-                                 QStringLiteral("\n\n") +
+                                 QStringLiteral("\r\r") +
                                  QStringLiteral("2)为最新版本需在【配置工具】选中WPS Office 兼容第三方系统和软件"),
                              QStringLiteral("提示"), dialogs::Exclamation);
         else
@@ -99,7 +99,7 @@ bool data_import(ShellState& shell, SpreadsheetEnvironment& env, const std::func
             const QString text = extension == QStringLiteral("xlsx")
                                      ? QStringLiteral("请将excel文件另存为扩展名为.xls,.csv后再导入")
                                      : QStringLiteral("office只能导入扩展名为.csv中数据");
-            dialogs::message(text + QLatin1Char('\n') + cause, kErrorTitle, dialogs::None);
+            dialogs::message(text + QStringLiteral("\r\r") + cause, kErrorTitle, dialogs::None);
             return false;
         }
     }

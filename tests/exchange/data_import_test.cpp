@@ -111,7 +111,7 @@ TEST_F(DataImportTest, ProgramRoadsGiveTheirNoticesFiltersAndVersion)
         bool all_kinds;
     };
     const char* const kOldWps =
-        "1)WPS为早期版本，只能导入csv中数据，请升级到最新版本\n\n"
+        "1)WPS为早期版本，只能导入csv中数据，请升级到最新版本\r\r"
         "2)为最新版本需在【配置工具】选中WPS Office 兼容第三方系统和软件";
     const std::vector<Case> cases = {
         {false, false, false, "未安装WPS或excel程序，只能导入csv中数据", "提示", "message", dialogs::Exclamation, 0,
@@ -216,7 +216,7 @@ TEST_F(DataImportTest, ChoiceAndWorkbookReadRefusals)
         EXPECT_TRUE(last.text.startsWith(QString::fromUtf8(c.text))) << last.text.toStdString();
         if (c.handed_over) {
             // The reader's cause follows on its own line and names the file.
-            EXPECT_TRUE(last.text.startsWith(QString::fromUtf8(c.text) + QLatin1Char('\n') +
+            EXPECT_TRUE(last.text.startsWith(QString::fromUtf8(c.text) + QStringLiteral("\r\r") +
                                              QFileInfo(c.chosen).fileName() + QLatin1Char(':')))
                 << last.text.toStdString();
         } else {
