@@ -414,9 +414,7 @@ void ListWindow::begin_found(const QString&)
 
 void ListWindow::add_found(const QByteArrayView* cells, int count)
 {
-    auto* item = new QTreeWidgetItem;
-    for (int c = 0; c < count; ++c) item->setText(c, QString::fromUtf8(cells[c]));
-    found_ << item;
+    found_ << list_helpers::item_of_cells(cells, count);
 }
 
 void ListWindow::end_found(std::vector<std::pair<int, entry::ItemRule>>)

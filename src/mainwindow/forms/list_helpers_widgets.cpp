@@ -80,4 +80,11 @@ void add_list_columns(QWidget* list, const std::vector<mod_mdimain_set::ListColu
     }
 }
 
+QTreeWidgetItem* item_of_cells(const QByteArrayView* cells, int count)
+{
+    auto* item = new QTreeWidgetItem;
+    for (int c = 0; c < count; ++c) item->setText(c, QString::fromUtf8(cells[c]));
+    return item;
+}
+
 }  // namespace list_helpers

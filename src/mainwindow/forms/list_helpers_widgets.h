@@ -4,9 +4,12 @@
 
 #include "mainwindow/layout_engine.h"
 
+#include <QByteArrayView>
+
 #include <vector>
 
 class QFrame;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace list_helpers {
@@ -26,5 +29,8 @@ void shape_around(QWidget* shape, const QWidget* control);
 
 // Appends the columns to a list (QTreeWidget or QTableWidget), widths from twips.
 void add_list_columns(QWidget* list, const std::vector<mod_mdimain_set::ListColumn>& columns);
+
+// A list line of UTF-8 cells, column by column (column 0 the line's text).
+QTreeWidgetItem* item_of_cells(const QByteArrayView* cells, int count);
 
 }  // namespace list_helpers

@@ -479,9 +479,7 @@ void Frm_size_input::add_found(const QByteArrayView* cells, int count)
     if (found_ == Found::Records) {
         records_->add_line(cells, count);
     } else if (found_ == Found::Process) {
-        auto* item = new QTreeWidgetItem;
-        for (int c = 0; c < count; ++c) item->setText(c, QString::fromUtf8(cells[c]));
-        found_steps_ << item;
+        found_steps_ << list_helpers::item_of_cells(cells, count);
     }
 }
 
