@@ -5,27 +5,41 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace fun_ml {
+
+namespace {
+
+// The same file, unchanged since it was read: its identity, size and modification time.
+bool same_file_state(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+}  // namespace
 
 QString db_password()
 {
     const QByteArray env = qgetenv("QUENVOR_DB_KEY");
     if (!env.isEmpty()) return QString::fromLatin1(env.trimmed());
 
-    // The key file is read once per place and change, not on every operation.
+    // The key file is read once per place and change, not on every operation:
+    // one stat tells whether it is still the file read last.
     static QString cached_path, cached_key;
-    static QDateTime cached_time;
+    static struct stat cached_stat;  // zeroed: no file read yet
     const QString path = paths::in_program_folder(QStringLiteral("dbkey"));
-    const QFileInfo info(path);
-    if (!info.exists()) return QString();
-    if (path == cached_path && info.lastModified() == cached_time) return cached_key;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QString();
+    if (path == cached_path && same_file_state(st, cached_stat)) return cached_key;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return QString();
     QString key = QString::fromLatin1(f.read(256).trimmed());
     for (QChar ch : key)
         if (!ch.isDigit() && !(ch.toLower() >= QLatin1Char('a') && ch.toLower() <= QLatin1Char('f'))) return QString();
     cached_path = path;
-    cached_time = info.lastModified();
+    cached_stat = st;
     cached_key = key;
     return key;
 }

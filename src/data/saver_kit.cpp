@@ -34,10 +34,10 @@ void Notices::show_all()
 
 namespace {
 
-Outcome run_on(db::Connection& c, const Work& work, Notices& notices)
+Outcome run_on(db::Connection& c, const Work& work, Notices& notices, Refusals refusals)
 {
     if (!c.isOpen()) return {SaveResult::Failed, Failure::from(c)};
-    db::Transaction t(c);
+    db::Transaction t(c, refusals == Refusals::BeforeWrites ? db::StepUndo::None : db::StepUndo::Kept);
     if (!t.active()) return {SaveResult::Failed, Failure::from(c)};
     const SaveResult result = work(c, notices);
     // The error is read before the rollback can replace it.
@@ -49,13 +49,13 @@ Outcome run_on(db::Connection& c, const Work& work, Notices& notices)
 
 }  // namespace
 
-Outcome run(const QString& path, const Work& work)
+Outcome run(const QString& path, const Work& work, Refusals refusals)
 {
     Notices notices;
     Outcome outcome;
     {
         db::Connection c = fun_ml::connect(path);
-        outcome = run_on(c, work, notices);
+        outcome = run_on(c, work, notices, refusals);
     }
     notices.show_all();
     return outcome;

@@ -59,11 +59,17 @@ struct Outcome {
 
 using Work = std::function<SaveResult(db::Connection&, Notices&)>;
 
+// Where a piece of work may refuse: anywhere, or only before its first write.
+// Inside a run the step of work of the second kind keeps no undo of its own
+// (db::StepUndo::None): nothing needs undoing when it refuses, and when it
+// fails the run is undone whole; a refusal that did write spoils the run.
+enum class Refusals { Anywhere, BeforeWrites };
+
 // Opens the file, begins a transaction and runs the work in it. Saved commits;
 // Refused and Failed roll back. A file that does not open, a transaction that
 // does not begin or a commit that fails is Failed too; the failure is the
 // connection's error as it stood when the work or the commit failed. The
 // queued notices are shown after the connection has closed, whatever the end.
-Outcome run(const QString& path, const Work& work);
+Outcome run(const QString& path, const Work& work, Refusals refusals = Refusals::Anywhere);
 
 }  // namespace saver_kit

@@ -237,6 +237,7 @@ struct Connection::Handle {
     int borrowers = 0;
     int depth = 0;
     bool run_ended = false;
+    bool spoiled = false;  // a step without undo was rolled back after it had written
 
     ~Handle()
     {
@@ -418,6 +419,7 @@ void Connection::keep_idle(std::unique_ptr<Handle> h)
         if (sqlite3_stmt_busy(st)) return;
     h->run_name.clear();
     h->depth = 0;
+    h->spoiled = false;
     auto& pool = idle_pool();
     pool.push_back(std::move(h));
     if (pool.size() > kIdleLimit) pool.erase(pool.begin());
@@ -729,7 +731,15 @@ bool Connection::begin()
     const int depth = h_->depth + 1;
     if (!exec(QString::fromLatin1("SAVEPOINT " + savepoint_name(depth)))) return false;
     h_->depth = depth;
-    savepoints_.push_back(depth);
+    savepoints_.push_back({depth, 0});
+    return true;
+}
+
+bool Connection::begin_without_undo()
+{
+    if (!borrowed_) return begin();
+    if (!db_) return false;
+    savepoints_.push_back({0, sqlite3_total_changes(db_)});
     return true;
 }
 
@@ -738,7 +748,11 @@ bool Connection::commit()
     if (!borrowed_) return exec(QStringLiteral("COMMIT"));
     if (!db_) return false;
     if (savepoints_.empty()) return refuse(QStringLiteral("commit: no transaction is open"));
-    const int depth = savepoints_.back();
+    if (savepoints_.back().depth == 0) {
+        savepoints_.pop_back();
+        return true;
+    }
+    const int depth = savepoints_.back().depth;
     // A savepoint that cannot be released stays open for the rollback.
     if (!exec(QString::fromLatin1("RELEASE " + savepoint_name(depth)))) return false;
     savepoints_.pop_back();
@@ -754,8 +768,13 @@ void Connection::rollback()
         return;
     }
     if (savepoints_.empty()) return;
-    const int depth = savepoints_.back();
+    const Step step = savepoints_.back();
     savepoints_.pop_back();
+    if (step.depth == 0) {
+        if (sqlite3_total_changes(db_) != step.changes) h_->spoiled = true;
+        return;
+    }
+    const int depth = step.depth;
     h_->depth = depth - 1;
     // A savepoint outside a transaction would begin one: after a failure that
     // ended the run's transaction there is nothing left to undo.
@@ -790,6 +809,7 @@ Run Run::open(const QString& path, const QString& hex_key, const QString& name)
     r.h_->depth = 0;
     r.h_->borrowers = 0;
     r.h_->run_ended = false;
+    r.h_->spoiled = false;
     open_runs().push_back(r.h_);
     return r;
 }
@@ -831,6 +851,11 @@ bool Run::commit()
     if (sqlite3_get_autocommit(h_->db)) {
         error_ = QStringLiteral("the transaction of the run \"%1\" was ended by a failure").arg(name_);
         end();
+        return false;
+    }
+    if (h_->spoiled) {
+        error_ = QStringLiteral("the run \"%1\" holds writes of a step that could not be undone").arg(name_);
+        rollback();
         return false;
     }
     if (sqlite3_exec(h_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -202,6 +202,12 @@ public:
     bool begin();
     bool commit();
     void rollback();
+    // Inside a run, a step that keeps no undo of its own, for work that
+    // refuses only before its first write: a savepoint costs a copy of every
+    // page the step changes. Its commit keeps its writes for the run; a
+    // rollback after a write cannot undo it and spoils the run, whose commit
+    // then fails and undoes everything. Outside a run it is begin().
+    bool begin_without_undo();
 
     // Whether this connection is the connection of an open run, and the run's name.
     bool in_run() const;
@@ -231,8 +237,12 @@ private:
     sqlite3* db_ = nullptr;
     QString error_;
     int error_code_ = 0;
-    bool borrowed_ = false;        // the connection of a run, lent to this operation
-    std::vector<int> savepoints_;  // the run's savepoints this operation has open, innermost last
+    bool borrowed_ = false;  // the connection of a run, lent to this operation
+    struct Step {
+        int depth = 0;       // the savepoint's depth; 0 for a step without undo
+        qint64 changes = 0;  // a step without undo: the connection's changed rows when it began
+    };
+    std::vector<Step> savepoints_;  // the run's steps this operation has open, innermost last
 };
 
 // One transaction on a file that lasts over many operations: while it is open,
@@ -275,10 +285,16 @@ private:
     QString error_;
 };
 
+// Whether a transaction that is a step of a run keeps its own undo.
+enum class StepUndo { Kept, None };
+
 // A write transaction that rolls back unless committed.
 class Transaction {
 public:
-    explicit Transaction(Connection& c) : c_(c), active_(c.begin()) {}
+    explicit Transaction(Connection& c, StepUndo undo = StepUndo::Kept)
+        : c_(c), active_(undo == StepUndo::Kept ? c.begin() : c.begin_without_undo())
+    {
+    }
     ~Transaction()
     {
         if (active_) c_.rollback();

@@ -36,7 +36,16 @@ QString canonical_path(const QString& path)
 QString program_folder()
 {
     const QByteArray home = qgetenv("QUENVOR_HOME");
-    if (!home.isEmpty()) return QDir::cleanPath(QString::fromLocal8Bit(home));
+    if (!home.isEmpty()) {
+        // Asked for by every operation on a database: the cleaned form is kept per setting.
+        thread_local QByteArray last_home;
+        thread_local QString last_folder;
+        if (home != last_home) {
+            last_folder = QDir::cleanPath(QString::fromLocal8Bit(home));
+            last_home = home;
+        }
+        return last_folder;
+    }
     if (QCoreApplication::instance()) return QCoreApplication::applicationDirPath();
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
 }

@@ -105,13 +105,18 @@ QStringList series_recipients(const ShellState& shell, const RowSet& recipients)
     return pairs;
 }
 
-// An audited day takes no further record (a drawing without dates is never locked).
+// An audited day takes no further record (a drawing without dates is never
+// locked). One stamped record locks the day, so the search ends at the first
+// one, inside SQLite: the day's other records are not handed over.
 std::optional<bool> day_is_locked(db::Connection& c, const Draft& d)
 {
     if (!d.record_fields.contains(kAudit) || d.shell.no_date_flag) return false;
-    const std::optional<AuditLock> lock = audit_lock(c, d.drawing, d.date);
-    if (!lock) return std::nullopt;
-    return *lock == AuditLock::Audited;
+    const RowSet stamped =
+        c.query(QStringLiteral("SELECT 1 FROM %1 WHERE \"日期\" = ? AND length(\"审核\") > 0 LIMIT 1")
+                    .arg(quote_ident(d.drawing)),
+                {d.date});
+    if (stamped.failed()) return std::nullopt;
+    return !stamped.isEmpty();
 }
 
 // The record's row, by field position: 序号 is the piece number, 日期 the
@@ -356,10 +361,13 @@ SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, c
     const OutboxColumns outbox(outbox_fields);
     const QStringList pairs = series_recipients(shell, recipients);
     Ending ending;
-    const saver_kit::Outcome run =
-        saver_kit::run(fun_ml::size_db_path(), [&](db::Connection& c, saver_kit::Notices& notices) {
+    // The record is refused only by the audit lock, before anything is written.
+    const saver_kit::Outcome run = saver_kit::run(
+        fun_ml::size_db_path(),
+        [&](db::Connection& c, saver_kit::Notices& notices) {
             return store_record(c, notices, d, Mail{outbox, pairs, settings}, ending);
-        });
+        },
+        saver_kit::Refusals::BeforeWrites);
 
     switch (run.result) {
         case SaveResult::Refused:

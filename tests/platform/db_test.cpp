@@ -494,6 +494,51 @@ TEST(Run, ARollbackOrAnUnendedRunUndoesEveryStep)
     }
 }
 
+TEST(Run, AStepWithoutUndoKeepsItsWritesAndSpoilsTheRunWhenRolledBackAfterWriting)
+{
+    // One step without undo of each end: kept, rolled back before writing, rolled back after writing.
+    const auto step = [](RunScratch& s, int value, bool write, bool keep) {
+        auto c = s.open();
+        db::Transaction tx(c, db::StepUndo::None);
+        ASSERT_TRUE(tx.active());
+        if (write) {
+            ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO t VALUES (?)"), {value}));
+        }
+        if (keep) {
+            ASSERT_TRUE(tx.commit());
+        }
+    };
+    {
+        RunScratch s;
+        db::Run run = s.run();
+        step(s, 1, true, true);
+        step(s, 2, false, false);  // refused before it wrote: nothing to undo
+        ASSERT_TRUE(s.save(3, false));
+        EXPECT_EQ(s.seen(), QStringLiteral("1"));
+        ASSERT_TRUE(run.commit()) << run.error().toStdString();
+        EXPECT_EQ(s.committed(), QStringLiteral("1"));
+    }
+    {
+        RunScratch s;
+        db::Run run = s.run();
+        step(s, 1, true, true);
+        step(s, 2, true, false);
+        EXPECT_FALSE(run.commit());
+        EXPECT_TRUE(run.error().contains(QStringLiteral("\"导入数据\""))) << run.error().toStdString();
+        EXPECT_EQ(s.committed(), QString()) << "a step that could not be undone undoes the run";
+        // The connection goes back to the pool clean: the next run is not spoiled by it.
+        db::Run again = s.run();
+        step(s, 4, true, true);
+        EXPECT_TRUE(again.commit()) << again.error().toStdString();
+        EXPECT_EQ(s.committed(), QStringLiteral("4"));
+    }
+    // Outside a run the step is a plain transaction.
+    RunScratch s;
+    step(s, 5, true, false);
+    step(s, 6, true, true);
+    EXPECT_EQ(s.committed(), QStringLiteral("6"));
+}
+
 TEST(Run, AttachingOnTheRunsConnectionIsRefusedNamingTheRun)
 {
     RunScratch s;

@@ -77,6 +77,23 @@ TEST_F(RecordSaver, AnAuditedDayRefusesTheRecordAndKeepsTheTypedCells)
     EXPECT_TRUE(press(cells).saved);
 }
 
+// Inside a run a record saves as a step without undo of its own: the audit
+// lock refuses before anything is written, so the run still commits whole.
+TEST_F(RecordSaver, InARunAnAuditedDayRefusesTheRecordAndTheRunKeepsTheOthers)
+{
+    exec_sql(home.size_db(), QStringLiteral("INSERT INTO D1 (序号, 日期, 审核) VALUES (1, '2026-12-15', '张三')"));
+    db::Run run = fun_ml::open_run(home.size_db(), QStringLiteral("导入数据"));
+    ASSERT_TRUE(run.active()) << run.error().toStdString();
+    EXPECT_EQ(press(piece(QStringLiteral("10.01"))).outcome.result, SaveResult::Refused);
+    wallclock::set_now(QDateTime(QDate(2026, 12, 16), QTime(8, 0)));
+    EXPECT_TRUE(press(piece(QStringLiteral("10.12"))).saved);
+    ASSERT_TRUE(run.commit()) << run.error().toStdString();
+    const db::RowSet rows = records();
+    ASSERT_EQ(rows.recordCount(), 2);
+    EXPECT_EQ(rows.text(1, 1), QStringLiteral("2026-12-16"));
+    EXPECT_EQ(outbox().recordCount(), 1);
+}
+
 TEST_F(RecordSaver, OutOfToleranceRecordsOfADayGrowOneOutboxRow)
 {
     const QString first =
