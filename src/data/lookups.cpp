@@ -34,9 +34,16 @@ bool is_fixed_table_name(const QString& name)
 {
     const QString n = name.trimmed();
     if (n.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) return true;
-    for (const QString& fixed : fixed_table_names())
-        if (db::jet_compare(n, fixed) == 0) return true;
-    return false;
+    // Every save into a record table asks for its drawing: the last answer is kept.
+    thread_local QString last_name;
+    thread_local bool last_answer = false;
+    if (!last_name.isNull() && n == last_name) return last_answer;
+    bool fixed = false;
+    for (const QString& f : fixed_table_names())
+        if (db::jet_compare(n, f) == 0) fixed = true;
+    last_name = n.isNull() ? QStringLiteral("") : n;
+    last_answer = fixed;
+    return fixed;
 }
 
 db::RowSet series_list()

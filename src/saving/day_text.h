@@ -10,11 +10,8 @@ namespace saving {
 // separator or a time after the date. Invalid when the text names no day.
 QDate read_day(const QString& text);
 
-// "yyyy-mm-dd".
-inline QString day_text(const QDate& day)
-{
-    return day.toString(QStringLiteral("yyyy-MM-dd"));
-}
+// "yyyy-mm-dd"; empty for an invalid day.
+QString day_text(const QDate& day);
 
 // The day of records that carry no date of their own.
 inline QDate no_date_day()
