@@ -3,6 +3,8 @@
 #include "data/db_files.h"
 #include "data/lookups.h"
 
+#include <algorithm>
+
 namespace record_table {
 
 namespace {
@@ -11,6 +13,7 @@ using db::quote_ident;
 
 const QString kSerial = QStringLiteral("序号");
 const QString kDate = QStringLiteral("日期");
+const QString kAudit = QStringLiteral("审核");
 
 bool same_name(const QString& a, const QString& b)
 {
@@ -19,9 +22,10 @@ bool same_name(const QString& a, const QString& b)
 
 // An index name no drawing number can take ("#" is refused in drawing
 // numbers), made unique should another object hold it.
-std::optional<QString> free_index_name(db::Connection& c, const QString& table)
+std::optional<QString> free_index_name(db::Connection& c, const QString& table,
+                                       const QString& suffix = QStringLiteral("#日期序号"))
 {
-    const QString base = table + QStringLiteral("#日期序号");
+    const QString base = table + suffix;
     for (int n = 1; n <= 100; ++n) {
         const QString name = n == 1 ? base : base + QString::number(n);
         const db::RowSet rs =
@@ -80,6 +84,26 @@ bool add_day_index(db::Connection& c, const QString& table)
                       .arg(quote_ident(*name), quote_ident(table), quote_ident(kDate), quote_ident(kSerial)));
 }
 
+bool add_audit_index(db::Connection& c, const QString& table)
+{
+    const auto columns = db::table_columns(c, table);
+    if (!columns) return false;
+    if (std::none_of(columns->begin(), columns->end(),
+                     [](const db::ColumnInfo& ci) { return same_name(ci.name, kAudit); }))
+        return true;
+    const QString condition = QStringLiteral(" WHERE ") + kAuditedCondition;
+    const db::RowSet indexes = c.query(
+        QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND lower(tbl_name) = lower(?)"), {table});
+    if (indexes.failed()) return false;
+    for (int r = 0; r < indexes.recordCount(); ++r)
+        if (indexes.text(0, r).endsWith(condition)) return true;
+    const std::optional<QString> name = free_index_name(c, table, QStringLiteral("#审核"));
+    if (!name) return false;
+    return c.exec(
+        QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(quote_ident(*name), quote_ident(table), quote_ident(kDate)) +
+        condition);
+}
+
 bool drop(db::Connection& c, const QString& schema, const QString& drawing, QString& error)
 {
     if (fun_ml::is_fixed_table_name(drawing)) {
@@ -95,8 +119,10 @@ bool drop(db::Connection& c, const QString& schema, const QString& drawing, QStr
 bool create(db::Connection& c, const QString& drawing, const std::vector<db::ColumnDef>& columns)
 {
     if (drawing.trimmed().isEmpty() || fun_ml::is_fixed_table_name(drawing)) return false;
-    return in_savepoint(c, "record_table",
-                        [&] { return c.exec(db::create_table_sql(drawing, columns)) && add_day_index(c, drawing); });
+    return in_savepoint(c, "record_table", [&] {
+        return c.exec(db::create_table_sql(drawing, columns)) && add_day_index(c, drawing) &&
+               add_audit_index(c, drawing);
+    });
 }
 
 std::optional<int> add_missing_day_indexes(const QString& size_db_path)
@@ -113,6 +139,7 @@ std::optional<int> add_missing_day_indexes(const QString& size_db_path)
         const auto columns = db::table_columns(c, table);
         if (!columns) return std::nullopt;
         if (!has_record_columns(*columns)) continue;
+        if (!add_audit_index(c, table)) return std::nullopt;
         const std::optional<bool> has = has_day_index(c, table);
         if (!has) return std::nullopt;
         if (*has) continue;

@@ -27,8 +27,17 @@ std::optional<bool> has_day_index(db::Connection& c, const QString& table);
 // the collation of each column, so that the table's own comparisons use it.
 bool add_day_index(db::Connection& c, const QString& table);
 
-// Creates the record table of a drawing with its columns and its index, both
-// or neither. A fixed table name or a "sqlite_" name is refused.
+// The condition by which the saves ask whether a day is audited: a stamp in 审核.
+inline const QString kAuditedCondition = QStringLiteral("length(\"审核\") > 0");
+
+// Adds to a table with a 审核 column, unless it has one, the index of its
+// audited records (the 日期 of every record whose stamp meets
+// kAuditedCondition), so that whether a day is audited is found without
+// visiting the day's records. A table without the column needs none.
+bool add_audit_index(db::Connection& c, const QString& table);
+
+// Creates the record table of a drawing with its columns and its indexes, all
+// or nothing. A fixed table name or a "sqlite_" name is refused.
 bool create(db::Connection& c, const QString& drawing, const std::vector<db::ColumnDef>& columns);
 
 // Drops the record table of a drawing from the schema of the connection that
@@ -38,8 +47,9 @@ bool create(db::Connection& c, const QString& drawing, const std::vector<db::Col
 bool drop(db::Connection& c, const QString& schema, const QString& drawing, QString& error);
 
 // Gives every record table of the file that lacks it the (日期, 序号) index,
-// in one transaction; the columns and rows stay as they are. The number of
-// tables that got it, or nullopt when the file could not be read or changed.
+// and the audit index where it has a 审核 column, in one transaction; the
+// columns and rows stay as they are. The number of tables that got the
+// (日期, 序号) index, or nullopt when the file could not be read or changed.
 std::optional<int> add_missing_day_indexes(const QString& size_db_path);
 
 // The stored record of the drawing with the 序号 and 日期 texts of a record

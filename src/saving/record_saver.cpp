@@ -3,6 +3,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
+#include "data/record_tables.h"
 #include "data/saver_kit.h"
 #include "data/settings_store.h"
 #include "data/statements.h"
@@ -106,15 +107,14 @@ QStringList series_recipients(const ShellState& shell, const RowSet& recipients)
 }
 
 // An audited day takes no further record (a drawing without dates is never
-// locked). One stamped record locks the day, so the search ends at the first
-// one, inside SQLite: the day's other records are not handed over.
+// locked). One stamped record locks the day: the table's audit index finds
+// it, where there is one, without visiting the day's other records.
 std::optional<bool> day_is_locked(db::Connection& c, const Draft& d)
 {
     if (!d.record_fields.contains(kAudit) || d.shell.no_date_flag) return false;
-    const RowSet stamped =
-        c.query(QStringLiteral("SELECT 1 FROM %1 WHERE \"日期\" = ? AND length(\"审核\") > 0 LIMIT 1")
-                    .arg(quote_ident(d.drawing)),
-                {d.date});
+    const RowSet stamped = c.query(QStringLiteral("SELECT 1 FROM %1 WHERE \"日期\" = ? AND %2 LIMIT 1")
+                                       .arg(quote_ident(d.drawing), record_table::kAuditedCondition),
+                                   {d.date});
     if (stamped.failed()) return std::nullopt;
     return !stamped.isEmpty();
 }

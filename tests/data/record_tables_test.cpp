@@ -73,6 +73,47 @@ TEST_F(RecordTables, EveryReadOfADayOrOfOneRecordUsesTheIndex)
     }
 }
 
+// Whether a day is audited is answered from the audit index alone, on a
+// table made with it and on an older one that got it at opening; a table
+// without 审核 gets none.
+TEST_F(RecordTables, TheAuditedDayIsFoundThroughTheAuditIndex)
+{
+    db::Connection c = fun_ml::connect(home.size_db());
+    ASSERT_TRUE(record_table::create(c, QStringLiteral("D1"), record_columns()));
+    ASSERT_TRUE(c.exec(db::create_table_sql(QStringLiteral("D2"), record_columns())));
+    std::vector<ColumnDef> unaudited = record_columns();
+    unaudited.pop_back();
+    ASSERT_TRUE(record_table::create(c, QStringLiteral("D3"), unaudited));
+    c.close();
+    ASSERT_EQ(record_table::add_missing_day_indexes(home.size_db()), std::optional<int>(1));
+
+    db::Connection r = fun_ml::connect(home.size_db());
+    EXPECT_EQ(r.query(QStringLiteral("PRAGMA index_list(\"D3\")")).recordCount(), 1);
+    const QString audited = QStringLiteral("SELECT 1 FROM %1 WHERE \"日期\" = ? AND %2 LIMIT 1");
+    for (const char* table : {"D1", "D2"}) {
+        const QString t = db::quote_ident(QString::fromUtf8(table));
+        const QString p = plan(r, audited.arg(t, record_table::kAuditedCondition));
+        EXPECT_TRUE(p.contains(QStringLiteral("%1#审核").arg(table))) << table << "\n  " << qPrintable(p);
+        EXPECT_EQ(r.query(QStringLiteral("PRAGMA index_list(%1)").arg(t)).recordCount(), 2) << table;
+        ASSERT_TRUE(r.exec(QStringLiteral("INSERT INTO %1 (序号, 日期, 审核) VALUES (1, '2026-12-14', NULL), "
+                                          "(2, '2026-12-14', ''), (1, '2026-12-15', ''), (2, '2026-12-15', ' 张三')")
+                               .arg(t)));
+        const auto is_audited = [&](const char* day) {
+            return !r.query(audited.arg(t, record_table::kAuditedCondition), {QString::fromUtf8(day)}).isEmpty();
+        };
+        EXPECT_FALSE(is_audited("2026-12-14")) << table;
+        EXPECT_TRUE(is_audited("2026-12-15")) << table;
+        EXPECT_FALSE(is_audited("2026-12-16")) << table;
+        ASSERT_TRUE(
+            r.exec(QStringLiteral("UPDATE %1 SET 审核 = 'Admin' WHERE 日期 = '2026-12-14' AND 序号 = 1").arg(t)));
+        EXPECT_TRUE(is_audited("2026-12-14")) << table;
+    }
+    // Once given, it is not given again.
+    r.close();
+    EXPECT_EQ(record_table::add_missing_day_indexes(home.size_db()), std::optional<int>(0));
+    EXPECT_EQ(fun_ml::connect(home.size_db()).query(QStringLiteral("PRAGMA index_list(\"D2\")")).recordCount(), 2);
+}
+
 TEST_F(RecordTables, OpeningAddsTheIndexToOlderRecordTablesOnly)
 {
     exec_sql(home.size_db(), db::create_table_sql(QStringLiteral("D1"), record_columns()) + QStringLiteral(R"(;
