@@ -36,14 +36,28 @@ Statement select(const QString& table, const Values& keys, const QString& order_
 Statement insert(const QString& table, const Values& values)
 {
     Statement s;
-    QStringList names, marks;
+    s.params.reserve(values.size());
+    for (const auto& [column, value] : values) s.params.push_back(value);
+    // A saver writes the same columns row after row: the text made last is kept.
+    thread_local QString last_table, last_sql;
+    thread_local QStringList last_columns;
+    bool same = !last_sql.isEmpty() && table == last_table && last_columns.size() == qsizetype(values.size());
+    for (std::size_t i = 0; same && i < values.size(); ++i) same = last_columns.at(qsizetype(i)) == values[i].first;
+    if (same) {
+        s.sql = last_sql;
+        return s;
+    }
+    QStringList names, marks, columns;
     for (const auto& [column, value] : values) {
         names << db::quote_ident(column);
         marks << QStringLiteral("?");
-        s.params.push_back(value);
+        columns << column;
     }
     s.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                 .arg(db::quote_ident(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    last_table = table;
+    last_columns = columns;
+    last_sql = s.sql;
     return s;
 }
 

@@ -41,6 +41,12 @@ TEST_F(Statements, TextAndParametersOfEachKind)
         statement::update(QStringLiteral("t"), {{QStringLiteral("a"), 1}}, {{QStringLiteral("b"), 2}}),
         statement::renumber(QStringLiteral("t"), 3, -1, {{QStringLiteral("b"), 2}}),
         statement::remove(QStringLiteral("t"), {{QStringLiteral("a"), 1}, {QStringLiteral("b"), 2}}),
+        // The text of a repeated insert is kept; another table or other columns get their own.
+        statement::insert(QStringLiteral("t"), {{QStringLiteral("a"), 3}, {QStringLiteral("b"), 4}}),
+        statement::insert(QStringLiteral("t"), {{QStringLiteral("a"), 3}}),
+        statement::insert(QStringLiteral("u"), {{QStringLiteral("a"), 3}}),
+        statement::insert(QStringLiteral("u"), {{QStringLiteral("b"), 3}}),
+        statement::insert(QStringLiteral("u"), {{QStringLiteral("b"), 3}, {QStringLiteral("a"), 4}}),
     };
     const char* expected[] = {
         "SELECT * FROM \"t\" WHERE \"a\" = ? AND \"b\" = ? ORDER BY \"序号\"",
@@ -49,8 +55,13 @@ TEST_F(Statements, TextAndParametersOfEachKind)
         "UPDATE \"t\" SET \"a\" = ? WHERE \"b\" = ?",
         "UPDATE \"t\" SET \"序号\" = \"序号\" + ? WHERE \"序号\" > ? AND \"b\" = ?",
         "DELETE FROM \"t\" WHERE \"a\" = ? AND \"b\" = ?",
+        "INSERT INTO \"t\" (\"a\", \"b\") VALUES (?, ?)",
+        "INSERT INTO \"t\" (\"a\") VALUES (?)",
+        "INSERT INTO \"u\" (\"a\") VALUES (?)",
+        "INSERT INTO \"u\" (\"b\") VALUES (?)",
+        "INSERT INTO \"u\" (\"b\", \"a\") VALUES (?, ?)",
     };
-    const std::size_t params[] = {2, 0, 2, 2, 3, 2};
+    const std::size_t params[] = {2, 0, 2, 2, 3, 2, 2, 1, 1, 1, 2};
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(cases[i].sql, QString::fromUtf8(expected[i]));
         EXPECT_EQ(cases[i].params.size(), params[i]) << expected[i];
