@@ -31,11 +31,11 @@ bool HelpViewer::show_topic(const help_topics::Topic& topic)
     return true;
 }
 
-HelpViewer* HelpViewer::open(QWidget* parent, const help_topics::Topic& topic)
+HelpViewer* HelpViewer::open(QWidget* parent, const help_topics::Topic& topic, int missing_style)
 {
     static QPointer<HelpViewer> viewer;
     if (!QFileInfo(help_topics::page_path(topic)).isFile()) {
-        dialogs::message(QStringLiteral("无法打开帮助文件！"), QString(), dialogs::None);
+        dialogs::message(QStringLiteral("无法打开帮助文件！"), QString(), missing_style);
         return nullptr;
     }
     if (!viewer) viewer = new HelpViewer(parent);
