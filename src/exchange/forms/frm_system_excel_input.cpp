@@ -24,6 +24,8 @@
 #include <QStyle>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace {
 
 using list_helpers::to_pixels;
@@ -103,8 +105,9 @@ void Frm_system_excel_input::build_controls()
 
     label6_ = new QLabel(QStringLiteral("帮助"), this);
     label6_->setObjectName(QStringLiteral("Label6"));
-    label6_->setStyleSheet(QStringLiteral("QLabel { color: blue; text-decoration: underline; }"
-                                          "QLabel:disabled { color: gray; }"));
+    label6_->setStyleSheet(
+        QStringLiteral("QLabel { color: blue; text-decoration: underline; }"
+                       "QLabel:disabled { color: gray; }"));
     label6_->setCursor(Qt::PointingHandCursor);
     place(label6_, 4500, kButtonTop + 50, 700, kLineHeight);
     label6_->installEventFilter(this);
@@ -139,7 +142,7 @@ void Frm_system_excel_input::Form_Load()
     list_helpers::shape_around(shape1_, list_);
 
     setting_.column_count = int(columns.columns.size());
-    for (int i = 0; i < main_.row_count(); ++i) setting_.captions << main_.Label1(i)->text();
+    setting_.captions = entry_captions();
     setting_.wps = spreadsheet_environment::current().wps_installed();
 
     structure_ok_ = columns.structure_ok;
@@ -195,6 +198,15 @@ void Frm_system_excel_input::Combo1_Click(int index)
     label3_->setText(excel_input::kHint);
 }
 
+QStringList Frm_system_excel_input::entry_captions() const
+{
+    // The entry cells of the current window, as the save command reads them.
+    QStringList captions;
+    const int count = std::min(main_.shell().entry_cell_count, main_.row_count());
+    for (int i = 0; i < count; ++i) captions << main_.Label1(i)->text();
+    return captions;
+}
+
 import_run::Environment Frm_system_excel_input::environment()
 {
     const ShellState& shell = main_.shell();
@@ -202,7 +214,7 @@ import_run::Environment Frm_system_excel_input::environment()
     const window_rules::WindowRules* rules = window_catalogue::rules_of(shell.window_name);
     if (auto* target = rules ? dynamic_cast<SaveTarget*>(main_.window(rules->class_name)) : nullptr)
         env.view = target->save_view();
-    for (int i = 0; i < main_.row_count(); ++i) env.entry_captions << main_.Label1(i)->text();
+    env.entry_captions = entry_captions();
     if (shell.window_name == kRecordWindow) {
         if (auto* records = main_.window<Frm_size_input>()) {
             env.record_columns = records->save_view().column_count;
@@ -287,27 +299,28 @@ void Frm_system_excel_input::show_outcomes(const import_run::Result& result)
         QIcon icon;
         QString tip;
         switch (result.rows[std::size_t(r)]) {
-        case import_run::RowEnd::Saved:
-            if (result.committed) {
-                icon = s->standardIcon(QStyle::SP_DialogApplyButton);
-                tip = QStringLiteral("已导入");
-            } else {
+            case import_run::RowEnd::Saved:
+                if (result.committed) {
+                    icon = s->standardIcon(QStyle::SP_DialogApplyButton);
+                    tip = QStringLiteral("已导入");
+                } else {
+                    icon = s->standardIcon(QStyle::SP_DialogCancelButton);
+                    tip = QStringLiteral("导入失败，已撤销");
+                }
+                break;
+            case import_run::RowEnd::Refused:
                 icon = s->standardIcon(QStyle::SP_DialogCancelButton);
-                tip = QStringLiteral("导入失败，已撤销");
-            }
-            break;
-        case import_run::RowEnd::Refused:
-            icon = s->standardIcon(QStyle::SP_DialogCancelButton);
-            tip = QStringLiteral("未导入");
-            break;
-        case import_run::RowEnd::Failed:
-            icon = s->standardIcon(QStyle::SP_MessageBoxCritical);
-            tip = result.failure.isEmpty() ? QStringLiteral("导入失败") : QStringLiteral("导入失败：") + result.failure;
-            break;
-        case import_run::RowEnd::Skipped:
-        case import_run::RowEnd::NotRun:
-            tip = QStringLiteral("未导入");
-            break;
+                tip = QStringLiteral("未导入");
+                break;
+            case import_run::RowEnd::Failed:
+                icon = s->standardIcon(QStyle::SP_MessageBoxCritical);
+                tip = result.failure.isEmpty() ? QStringLiteral("导入失败")
+                                               : QStringLiteral("导入失败：") + result.failure;
+                break;
+            case import_run::RowEnd::Skipped:
+            case import_run::RowEnd::NotRun:
+                tip = QStringLiteral("未导入");
+                break;
         }
         item->setIcon(0, icon);
         for (int c = 0; c < list_->columnCount(); ++c) item->setToolTip(c, tip);
