@@ -181,6 +181,72 @@ TEST_F(ImportWindowTest, CsvRowsAreListedAndImportedIntoTheListWindow)
     EXPECT_EQ(w->result(), int(QDialog::Accepted));
 }
 
+// Notes, with every notice the run shows, which of the window's controls could be used then.
+class RunSpy : public dialogs::Recorder {
+public:
+    explicit RunSpy(Frm_system_excel_input& w) : w_(w) {}
+    QStringList states;
+    void notice(const QString& text, int style, int timeout_ms, const QString& caption) override
+    {
+        note();
+        Recorder::notice(text, style, timeout_ms, caption);
+    }
+    void message(const QString& text, const QString& caption, int style) override
+    {
+        note();
+        Recorder::message(text, caption, style);
+    }
+
+private:
+    void note()
+    {
+        w_.close();
+        states << QStringLiteral("%1%2%3%4")
+                      .arg(int(w_.Command2()->isEnabled()))
+                      .arg(int(w_.Command3()->isEnabled()))
+                      .arg(int(w_.Combo1()->isEnabled()))
+                      .arg(int(w_.isVisible()));
+    }
+    Frm_system_excel_input& w_;
+};
+
+TEST_F(ImportWindowTest, ARowTheDatabaseRefusesUndoesTheWholeRunAndTheListStays)
+{
+    Frm_system_base_set* base = base_window();
+    ASSERT_NE(base, nullptr);
+    const int before = base->ListView1()->topLevelItemCount();
+    exec_sql(home.system_db(), QStringLiteral("CREATE TRIGGER stop_s4 BEFORE INSERT ON 基础资料 WHEN NEW.名称 = 'S4' "
+                                              "BEGIN SELECT RAISE(ABORT, 'stopped'); END;"));
+    auto w = import_window(write_file(QStringLiteral("series.csv"), utf16_csv(series_csv())));
+    ASSERT_NE(w, nullptr);
+    w->show();
+    import_run::Result r;
+    QStringList states, texts;
+    {
+        RunSpy spy(*w);
+        r = w->Command2_Click();
+        states = spy.states;
+        texts = spy.texts();
+    }
+    dialogs::install(&rec);
+    // While the run goes, 开始, 关闭 and the sheet list rest and the window stays open.
+    ASSERT_GE(states.size(), 2) << texts.join('|').toStdString();
+    for (const QString& s : states) EXPECT_EQ(s, QStringLiteral("0001")) << texts.join('|').toStdString();
+    ASSERT_TRUE(r.started);
+    EXPECT_FALSE(r.committed);
+    EXPECT_EQ(r.failed_row, 3);
+    EXPECT_EQ(series_rows(QStringLiteral("S3")), 0);
+    EXPECT_EQ(base->ListView1()->topLevelItemCount(), before);
+    EXPECT_EQ(w->ListView1()->topLevelItem(0)->toolTip(0), QStringLiteral("导入失败，已撤销"));
+    EXPECT_EQ(w->ListView1()->topLevelItem(1)->toolTip(0), QStringLiteral("未导入"));
+    EXPECT_TRUE(w->ListView1()->topLevelItem(2)->toolTip(0).startsWith(QStringLiteral("导入失败")));
+    EXPECT_EQ(w->Label3()->text(), import_run::summary(r));
+    EXPECT_TRUE(w->Label3()->text().contains(QStringLiteral("第3行"))) << w->Label3()->text().toStdString();
+    EXPECT_FALSE(w->Command2()->isEnabled());
+    EXPECT_TRUE(w->Command3()->isEnabled());
+    w->Command3_Click();
+}
+
 TEST_F(ImportWindowTest, WorkbookSheetsAreListedWithoutMarksAndChoosingOneReplacesTheRows)
 {
     ASSERT_NE(base_window(), nullptr);
@@ -355,6 +421,20 @@ TEST_F(RecordImportTest, ALayoutThatDiffersFromTheRecordListLeavesTheButtons)
     EXPECT_TRUE(d->Combo1()->isEnabled());
     EXPECT_EQ(stored(QStringLiteral("1 = 1")), all);
     EXPECT_TRUE(d->ListView1()->topLevelItem(0)->toolTip(0).isEmpty());
+    d->Command3_Click();
+}
+
+TEST_F(RecordImportTest, ARecordTableWithoutFieldsReadsNoFile)
+{
+    ASSERT_NE(records(), nullptr);
+    const QString path = records_csv();
+    exec_sql(home.size_db(), QStringLiteral("DROP TABLE A1;"));
+    rec.clear();
+    auto d = import_window(path);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(rec.texts(), QStringList{"请不要更改数据库结构"});
+    EXPECT_EQ(d->ListView1()->topLevelItemCount(), 0);
+    EXPECT_FALSE(d->Command2()->isEnabled());
     d->Command3_Click();
 }
 
