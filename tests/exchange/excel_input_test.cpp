@@ -147,8 +147,12 @@ TEST_F(ExcelInput, CsvLinesFieldsAndEncodings)
         {"CR LF", QStringLiteral("序号,名称\r\n1,甲\r\n2,乙\r\n"), {{"1", "甲"}, {"2", "乙"}}},
         {"LF alone", QStringLiteral("序号,名称\n1,甲\n2,乙"), {{"1", "甲"}, {"2", "乙"}}},
         {"mixed: only CR LF breaks", QStringLiteral("a,b\r\n1,x\ny\r\n2\n3,z\r\n"), {{"1", "x\ny"}, {"2\n3", "z"}}},
-        {"quotes stay, commas split", QStringLiteral("a,b\r\n\"1,5\",q\r\n7,\"r\"\r\n"), {{"\"1", "5\""}, {"7", "\"r\""}}},
-        {"blank first fields skipped", QStringLiteral("a,b\r\n  ,x\r\n,y\r\n3,z\r\n4,w\r\n\r\n"), {{"3", "z"}, {"4", "w"}}},
+        {"quotes stay, commas split",
+         QStringLiteral("a,b\r\n\"1,5\",q\r\n7,\"r\"\r\n"),
+         {{"\"1", "5\""}, {"7", "\"r\""}}},
+        {"blank first fields skipped",
+         QStringLiteral("a,b\r\n  ,x\r\n,y\r\n3,z\r\n4,w\r\n\r\n"),
+         {{"3", "z"}, {"4", "w"}}},
     };
     for (const Case& k : cases)
         for (const bool utf16 : {false, true}) {
@@ -262,7 +266,8 @@ TEST_F(ExcelInput, BinaryWorkbookConvertedByTheOfficeProgram)
     const QString xls = docx::Office::convert(source, QStringLiteral("xls:MS Excel 97"), home.path());
     ASSERT_FALSE(xls.isEmpty());
     // Every version with a reader for binary workbooks, and 17 under WPS, which reads them whatever the version.
-    for (const auto& [version, wps] : std::vector<std::pair<int, bool>>{{0, false}, {12, false}, {16, false}, {17, true}}) {
+    for (const auto& [version, wps] :
+         std::vector<std::pair<int, bool>>{{0, false}, {12, false}, {16, false}, {17, true}}) {
         SCOPED_TRACE(testing::Message() << version << " " << wps);
         rec.clear();
         const excel_input::Reading r = open_and_load(shell, setting(xls, 5, version, wps));
