@@ -55,18 +55,17 @@ RecordInput pack_record(const ShellState& shell, const EntryCells& cells, const 
     return r;
 }
 
-SaveOutcome save_record_from_panel(SaveContext& ctx, QStringList&)
+std::optional<RecordReads> record_save_reads(const ShellState& shell)
 {
-    const QString drawing = fun_ml::status_panel_value(ctx.shell.drawing_panel());
+    const QString drawing = fun_ml::status_panel_value(shell.drawing_panel());
     const auto record_fields = accessfield::table_field_list(fun_ml::size_db_path(), drawing);
     const db::RowSet recipients = accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kRecipients,
-                                                           ctx.shell.current_series, accessfield::ReadContext());
+                                                           shell.current_series, accessfield::ReadContext());
     const auto outbox_fields = accessfield::table_field_list(fun_ml::size_db_path(), QStringLiteral("mail_data"));
     const db::RowSet settings = accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kColourSettings,
                                                          QString(), accessfield::ReadContext());
 
-    // A read that failed is not a read that found nothing: without it the
-    // record's mail could not be queued, so nothing is saved.
+    // Without them the record's mail could not be queued, so nothing is saved.
     QString failed;
     if (!record_fields)
         failed = QStringLiteral("记录表无法读取：") + drawing;
@@ -79,10 +78,17 @@ SaveOutcome save_record_from_panel(SaveContext& ctx, QStringList&)
     if (!failed.isEmpty()) {
         show_database_error(QStringLiteral("保存数据错误"), QStringLiteral("检验记录没有保存"),
                             DatabaseError{failed, 0});
-        return SaveOutcome::failed();
+        return std::nullopt;
     }
-    return save_size_data(ctx.shell, pack_record(ctx.shell, ctx.cells, ctx.view), record_fields->names, recipients,
-                          outbox_fields->names, settings, kModeInput);
+    return RecordReads{record_fields->names, recipients, outbox_fields->names, settings};
+}
+
+SaveOutcome save_record_from_panel(SaveContext& ctx, QStringList&)
+{
+    const std::optional<RecordReads> reads = record_save_reads(ctx.shell);
+    if (!reads) return SaveOutcome::failed();
+    return save_size_data(ctx.shell, pack_record(ctx.shell, ctx.cells, ctx.view), reads->record_fields,
+                          reads->recipients, reads->outbox_fields, reads->settings, kModeInput);
 }
 
 SaveOutcome data_input(SaveContext& ctx)

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace saving {
 
 // The slots of savers that are not part of the program yet: they show
@@ -24,6 +26,18 @@ SaveOutcome method_not_available(SaveContext& ctx);
 // for a dated drawing (no-date flag "0"), else 1900-01-01; then the cells;
 // colours white for 序号 and 日期, then each cell's background.
 RecordInput pack_record(const ShellState& shell, const EntryCells& cells, const WindowView& view);
+
+// What the record saver needs besides the record: the record table's and the
+// outbox's fields, the recipients of the current series and the settings grid.
+struct RecordReads {
+    QStringList record_fields;
+    db::RowSet recipients;
+    QStringList outbox_fields;
+    db::RowSet settings;
+};
+// Reads them for the open drawing. A read that fails is not a read that found
+// nothing: it is told ("保存数据错误", "检验记录没有保存") and gives nullopt.
+std::optional<RecordReads> record_save_reads(const ShellState& shell);
 
 // The add saver of the record window: reads the record table's and the
 // outbox's fields, the recipients of the current series and the settings

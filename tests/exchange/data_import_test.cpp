@@ -6,6 +6,7 @@
 #include "support/fake_spreadsheet.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
+#include "support/docx_fixture.h"
 #include "support/workbook_fixture.h"
 
 #include <QFile>
@@ -222,6 +223,34 @@ TEST_F(DataImportTest, ChoiceAndWorkbookReadRefusals)
         } else {
             EXPECT_EQ(last.text, QString::fromUtf8(c.text));
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// An .xls that its reader takes opens the window on the version-16 road;
+// under WPS Office, which reads .xls, as well.
+TEST_F(DataImportTest, AGoodXlsOpensTheWindow)
+{
+    if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
+    const QString source = home.file(QStringLiteral("good.xlsx"));
+    ASSERT_TRUE(workbook::write(source));
+    const QString xls = docx::Office::convert(source, QStringLiteral("xls:MS Excel 97"), home.path());
+    ASSERT_FALSE(xls.isEmpty());
+    for (const bool wps : {false, true}) {
+        SCOPED_TRACE(wps ? "wps" : "office");
+        rec.clear();
+        env.wps = wps;
+        rec.files.push_back(xls);
+        ShellState s = shell(QStringLiteral("产品要求"));
+        const int before = opened;
+        EXPECT_TRUE(run(s));
+        EXPECT_EQ(opened, before + 1);
+        EXPECT_EQ(s.import_file, xls);
+        EXPECT_EQ(s.spreadsheet_version, QStringLiteral("16"));
+        EXPECT_EQ(rec.texts().last(), QStringLiteral("导入文件名称"));
     }
 }
 
