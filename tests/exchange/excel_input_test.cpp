@@ -102,11 +102,11 @@ TEST(ExcelInputChoice, ReaderByVersionAndExtension)
         Reader reader;
     };
     const std::vector<Case> cases = {
-        // Below 12 the old provider reads binary workbooks only, whatever the extension.
+        // Below 12 only binary workbooks are read.
         {0, "xls", Reader::Xls},
-        {0, "xlsx", Reader::Xls},
+        {0, "xlsx", Reader::None},
         {11, "xls", Reader::Xls},
-        {11, "xlsx", Reader::Xls},
+        {11, "xlsx", Reader::None},
         // 12 to 15 read both kinds.
         {12, "xls", Reader::Xls},
         {12, "xlsx", Reader::Xlsx},
@@ -193,33 +193,30 @@ TEST_F(ExcelInput, CsvWithoutRowsOrWiderThanTheListIsRefused)
     const struct Case {
         const char* what;
         QByteArray bytes;
-        bool wps;
-        bool told;
+        const char* cause;  // a part of the message
     } cases[] = {
-        {"header only", gb18030(QStringLiteral("a,b\r\n")), false, true},
-        {"empty", QByteArray(), false, true},
-        {"header only under WPS", gb18030(QStringLiteral("a,b\r\n")), true, false},
-        {"empty under WPS", QByteArray(), true, false},
-        {"wider than the list", gb18030(bulky), false, true},
-        {"wider than the list, UTF-16", utf16_with_mark(bulky), false, true},
-        {"bytes invalid in the code page", gb18030(QStringLiteral("a,b\r\n1,")) + "\xFF\r\n", false, true},
-        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + "a,b\r\n1,2\r\n", false, true},
+        {"header only", gb18030(QStringLiteral("a,b\r\n")), "可能你打开的是空表"},
+        {"empty", QByteArray(), "可能你打开的是空表"},
+        {"wider than the list", gb18030(bulky), "可能你打开的表列数不对"},
+        {"wider than the list, UTF-16", utf16_with_mark(bulky), "可能你打开的表列数不对"},
+        {"bytes invalid in the code page", gb18030(QStringLiteral("a,b\r\n1,")) + "\xFF\r\n", "line 2, field 2"},
+        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + "a,b\r\n1,2\r\n", "UTF-8"},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.what);
-        rec.clear();
-        const QString path = write_file(QStringLiteral("空.csv"), k.bytes);
-        const excel_input::Reading r = excel_input::import_file_open(shell, setting(path, 4, 16, k.wps));
-        EXPECT_TRUE(r.rows.empty());
-        EXPECT_FALSE(r.start_enabled);
-        if (!k.told) {
-            EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
-            continue;
+    // A file that gives no row is told with or without WPS Office.
+    for (const Case& k : cases)
+        for (const bool wps : {false, true}) {
+            SCOPED_TRACE(std::string(k.what) + (wps ? " under WPS" : ""));
+            rec.clear();
+            const QString path = write_file(QStringLiteral("空.csv"), k.bytes);
+            const excel_input::Reading r = excel_input::import_file_open(shell, setting(path, 4, 16, wps));
+            EXPECT_TRUE(r.rows.empty());
+            EXPECT_FALSE(r.start_enabled);
+            ASSERT_EQ(rec.calls.size(), 1u) << rec.texts().join('|').toStdString();
+            EXPECT_EQ(rec.calls[0].kind, QStringLiteral("message"));
+            EXPECT_EQ(rec.calls[0].caption, excel_input::kErrorTitle);
+            EXPECT_TRUE(rec.calls[0].text.startsWith(QStringLiteral("空.csv"))) << rec.calls[0].text.toStdString();
+            EXPECT_TRUE(rec.calls[0].text.contains(QString::fromUtf8(k.cause))) << rec.calls[0].text.toStdString();
         }
-        ASSERT_EQ(rec.calls.size(), 1u) << rec.texts().join('|').toStdString();
-        EXPECT_EQ(rec.calls[0].kind, QStringLiteral("message"));
-        EXPECT_EQ(rec.calls[0].caption, excel_input::kErrorTitle);
-    }
 }
 
 TEST_F(ExcelInput, WorkbookSheetsWithoutTheirMarksAndTheirCells)

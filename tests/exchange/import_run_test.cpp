@@ -124,9 +124,9 @@ protected:
 TEST_F(RecordImport, DuplicateAndEmptyItemAreToldAndTheRestStored)
 {
     const std::vector<saving::ListRow> rows = {
-        record("1", "10.12", "20", "良", fixture::kAboveUpper),
+        record("4", "10.12", "20", "良", fixture::kAboveUpper),
         record("03", "10", "20", "良"),  // 序号 3 of that day is taken
-        record("4", "", "20", ""),       // 直径 and 外观 empty: only 直径 is named
+        record("7", "", "20", ""),       // 直径 and 外观 empty: only 直径 is named
         record("5", "9.94", "20.3", "良", fixture::kBelowInnerLower, fixture::kAboveUpper),
         record("6", "10", "20", "良", 0, 0, QString()),  // an empty header cell is the saver's affair
     };
@@ -197,7 +197,7 @@ TEST_F(RecordImport, ItemCountWarningRefusesEveryRecordButTheImportGoesOn)
     env.missing_items = QStringLiteral("还差1项");
     env.view.missing_items = env.missing_items;
     const import_run::Result r =
-        import_run::run(shell, {record("1", "10", "20", "良"), record("2", "10", "20", "良")}, 8, env);
+        import_run::run(shell, {record("8", "10", "20", "良"), record("9", "10", "20", "良")}, 8, env);
     EXPECT_TRUE(r.committed);
     EXPECT_EQ(r.rows, (std::vector<RowEnd>{RowEnd::Refused, RowEnd::Refused}));
     EXPECT_EQ(r.refused_count, 2);
@@ -228,8 +228,10 @@ TEST_F(RecordImport, FailureAtRowFiveLeavesBothDatabasesAsTheyWere)
     ASSERT_EQ(r.rows.size(), 10u);
     EXPECT_EQ(r.rows[4], RowEnd::Failed);
     for (std::size_t i = 5; i < 10; ++i) EXPECT_EQ(r.rows[i], RowEnd::NotRun) << i;
-    EXPECT_TRUE(r.failure.contains(QStringLiteral("row five refused"))) << r.failure.toStdString();
-    EXPECT_FALSE(rec.calls.empty());
+    // The row is named, and the saver's own message gives the cause.
+    EXPECT_TRUE(r.failure.contains(QStringLiteral("第5行"))) << r.failure.toStdString();
+    EXPECT_TRUE(rec.texts().join('|').contains(QStringLiteral("row five refused")))
+        << rec.texts().join('|').toStdString();
 
     EXPECT_EQ(snapshot(home.system_db()), system_before);
     EXPECT_EQ(snapshot(home.size_db()), size_before);
