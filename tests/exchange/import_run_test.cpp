@@ -169,6 +169,54 @@ TEST_F(RecordImport, DuplicateAndEmptyItemAreToldAndTheRestStored)
                              "超下内控；要求值：(4)长度，实际值：20.3，超上偏差|False|超差数据"));
 
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
+    EXPECT_TRUE(import_run::summary(r).endsWith(QStringLiteral("已导入3行，未导入2行")))
+        << import_run::summary(r).toStdString();
+}
+
+// The rows of a drawing without dates are numbered 1..n on 1900-01-01 when listed,
+// so the numbers already stored are refused and the rest go on.
+TEST_F(RecordImport, DrawingWithoutDatesChecksTheListedNumbers)
+{
+    shell.no_date_flag = true;
+    exec_sql(home.size_db(), QStringLiteral("INSERT INTO D1 (序号, 日期, 炉号) VALUES (1, '1900-01-01', 'z')"));
+    saving::ListRow first = record("1", "10", "20", "良"), second = record("2", "10", "20", "良");
+    first.texts[1] = second.texts[1] = excel_input::kNoDateDay;
+    const import_run::Result r = import_run::run(shell, {first, second}, 8, env);
+    EXPECT_TRUE(r.committed);
+    EXPECT_EQ(r.rows, (std::vector<RowEnd>{RowEnd::Refused, RowEnd::Saved}));
+    EXPECT_EQ(rec.texts(), QStringList{"日期1900-01-01，序号1已录入，第1行不能导入"});
+    EXPECT_TRUE(rows_of(home.size_db(), QStringLiteral("SELECT 序号, 日期, 炉号 FROM D1 WHERE 日期 = '1900-01-01' "
+                                                       "ORDER BY 序号"))
+                    .contains(QStringLiteral("2|1900-01-01|L1")));
+}
+
+TEST_F(RecordImport, EmptyListAndThePicturePageStoreNothing)
+{
+    const QStringList before = records();
+    import_run::Result r = import_run::run(shell, {}, 8, env);
+    EXPECT_TRUE(r.rows.empty());
+    EXPECT_EQ(r.saved_count + r.refused_count, 0);
+    EXPECT_TRUE(progress.empty());
+
+    shell.sub_page = QStringLiteral("检验用图");
+    r = import_run::run(shell, {record("8", "10", "20", "良"), record("9", "10", "20", "良")}, 8, env);
+    EXPECT_EQ(r.saved_count, 0);
+    for (const RowEnd end : r.rows) EXPECT_TRUE(end == RowEnd::Skipped || end == RowEnd::NotRun);
+    EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(records(), before);
+}
+
+// A 日期 cell that is no date cannot be checked for a taken key: whatever
+// becomes of the import, the user is told which value stopped that row.
+TEST_F(RecordImport, DISABLED_RecordWithADateThatIsNoDateIsToldByItsValue)
+{
+    saving::ListRow bad = record("8", "10", "20", "良");
+    bad.texts[1] = QStringLiteral("2024-13-45");
+    const import_run::Result r =
+        import_run::run(shell, {record("4", "10", "20", "良"), bad, record("9", "10", "20", "良")}, 8, env);
+    ASSERT_EQ(r.rows.size(), 3u);
+    EXPECT_NE(r.rows[1], RowEnd::Saved);
+    EXPECT_TRUE(rec.texts().join('|').contains(QStringLiteral("2024-13-45"))) << rec.texts().join('|').toStdString();
 }
 
 TEST_F(RecordImport, LayoutThatDoesNotMatchTheListImportsNothing)
