@@ -253,6 +253,16 @@ TEST_F(ExcelInput, WorkbookSheetsWithoutTheirMarksAndTheirCells)
         EXPECT_TRUE(rec.calls[0].text.contains(QStringLiteral("(") + QString::fromUtf8(k.hint) + ")"))
             << rec.calls[0].text.toStdString();
     }
+
+    // The file gone by the time a sheet is chosen.
+    rec.clear();
+    ASSERT_TRUE(QFile::remove(path));
+    r = excel_input::sheet_data_load(shell, setting(path, 5), 0);
+    EXPECT_TRUE(r.rows.empty());
+    EXPECT_FALSE(r.start_enabled);
+    ASSERT_EQ(rec.calls.size(), 1u);
+    EXPECT_EQ(rec.calls[0].text, QStringLiteral("文件不存在，请建立并添加名称"));
+    EXPECT_EQ(rec.calls[0].caption, dialogs::program_caption());
 }
 
 TEST_F(ExcelInput, BinaryWorkbookConvertedByTheOfficeProgram)
