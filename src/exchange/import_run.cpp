@@ -182,7 +182,7 @@ Result run(ShellState& shell, const std::vector<saving::ListRow>& rows, int colu
     const window_rules::WindowRules* rules = window_catalogue::rules_of(shell.window_name);
     if (kind == Kind::List && (!rules || !rules->add)) return res;
 
-    Step s{shell, env, rules, nullptr, fun_ml::status_panel_value(shell.drawing_panel())};
+    Step s{shell, env, rules, nullptr, fun_ml::status_panel_value(shell.drawing_panel()), 0, QString()};
     std::optional<saving::RecordReads> reads;
     if (kind == Kind::Records) {
         reads = saving::record_save_reads(shell);

@@ -208,15 +208,18 @@ TEST_F(RecordImport, EmptyListAndThePicturePageStoreNothing)
 
 // A 日期 cell that is no date cannot be checked for a taken key: whatever
 // becomes of the import, the user is told which value stopped that row.
-TEST_F(RecordImport, DISABLED_RecordWithADateThatIsNoDateIsToldByItsValue)
+TEST_F(RecordImport, RecordWithADateThatIsNoDateIsRefusedByItsValueAndTheImportGoesOn)
 {
     saving::ListRow bad = record("8", "10", "20", "良");
     bad.texts[1] = QStringLiteral("2024-13-45");
     const import_run::Result r =
         import_run::run(shell, {record("4", "10", "20", "良"), bad, record("9", "10", "20", "良")}, 8, env);
     ASSERT_EQ(r.rows.size(), 3u);
-    EXPECT_NE(r.rows[1], RowEnd::Saved);
-    EXPECT_TRUE(rec.texts().join('|').contains(QStringLiteral("2024-13-45"))) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(r.rows[1], RowEnd::Refused);
+    EXPECT_TRUE(r.committed);
+    EXPECT_EQ(r.saved_count, 2);
+    EXPECT_TRUE(rec.texts().contains(QStringLiteral("日期2024-13-45不是有效日期，第2行不能导入")))
+        << rec.texts().join('|').toStdString();
 }
 
 TEST_F(RecordImport, LayoutThatDoesNotMatchTheListImportsNothing)
