@@ -38,7 +38,12 @@ HelpViewer* HelpViewer::open(QWidget* parent, const help_topics::Topic& topic, i
         dialogs::message(QStringLiteral("无法打开帮助文件！"), QString(), missing_style);
         return nullptr;
     }
-    if (!viewer) viewer = new HelpViewer(parent);
+    if (!viewer)
+        viewer = new HelpViewer(parent);
+    else if (viewer->parentWidget() != parent)
+        // Opened again from another window (a modal dialog, say): it goes with
+        // that window, which would otherwise block it.
+        viewer->setParent(parent, viewer->windowFlags());
     viewer->show_topic(topic);
     viewer->show();
     viewer->raise();

@@ -456,6 +456,9 @@ TEST_F(ImportWindowTest, HelpOpensTheImportTopicOrSaysItCannot)
     for (const char* name : {"3.2.基础操作.htm", "help.css"})
         ASSERT_TRUE(QFile::copy(built + QString::fromUtf8(name), home.file(QStringLiteral("help/") + name)))
             << built.toStdString();
+    // Help already open from the main window goes with the modal import
+    // window, which would otherwise block it.
+    ASSERT_NE(HelpViewer::open(&*main, {QStringLiteral("3.2.基础操作.htm"), QString()}), nullptr);
     rec.clear();
     QTest::mouseClick(w->Label6(), Qt::LeftButton);
     EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
