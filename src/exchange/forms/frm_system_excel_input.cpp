@@ -187,6 +187,7 @@ void Frm_system_excel_input::show_rows(const excel_input::Reading& reading)
         items << item;
     }
     list_->addTopLevelItems(items);
+    rows_ = reading.rows;
     command2_->setEnabled(reading.start_enabled);
 }
 
@@ -238,19 +239,8 @@ void Frm_system_excel_input::progress(int row, int rows)
 import_run::Result Frm_system_excel_input::Command2_Click()
 {
     if (!command2_->isEnabled()) return {};
-    std::vector<saving::ListRow> rows;
-    rows.reserve(std::size_t(list_->topLevelItemCount()));
+    const std::vector<saving::ListRow> rows = rows_;
     const int columns = setting_.column_count;
-    for (int r = 0; r < list_->topLevelItemCount(); ++r) {
-        const QTreeWidgetItem* item = list_->topLevelItem(r);
-        saving::ListRow row;
-        for (int c = 0; c < columns; ++c) {
-            row.texts << item->text(c);
-            const QBrush fore = item->foreground(c);
-            row.colours.push_back(fore.style() == Qt::NoBrush ? 0 : colour_numbers::number_of_colour(fore.color()));
-        }
-        rows.push_back(std::move(row));
-    }
 
     const bool start = command2_->isEnabled(), close = command3_->isEnabled(), sheets = combo1_->isEnabled();
     command2_->setEnabled(false);

@@ -61,6 +61,8 @@ private:
     ShellApi& main_;
     excel_input::Setting setting_;
     bool structure_ok_ = true;
+    // The rows the list shows, with their colours, as 开始 hands them on.
+    std::vector<saving::ListRow> rows_;
 
     QTreeWidget* list_ = nullptr;
     QFrame* shape1_ = nullptr;
