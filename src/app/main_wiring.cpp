@@ -14,7 +14,9 @@
 #include "entry/forms/entry_panel_events.h"
 #include "entry/save_command.h"
 #include "exchange/column_width_store.h"
+#include "exchange/data_import.h"
 #include "exchange/data_invert.h"
+#include "exchange/forms/frm_system_excel_input.h"
 #include "exchange/list_export.h"
 #include "lists/forms/frm_data_initialize.h"
 #include "lists/forms/frm_system_base_set.h"
@@ -84,6 +86,15 @@ MainMenu* build_menus(MDImain& main)
     cb.unload = [&main](const QString& c) { main.unload_window(c); };
     cb.actions[QStringLiteral("Cmd_up_Click")] = [&main] { main.Cmd_up_Click(); };
     cb.actions[QStringLiteral("Cmd_down_Click")] = [&main] { main.Cmd_down_Click(); };
+    cb.actions[QStringLiteral("data_import")] = [&main] {
+        data_import::data_import(main.shell(), spreadsheet_environment::current(), [&main](ShellState&) {
+            if (auto* d = qobject_cast<QDialog*>(main.create_window(QStringLiteral("Frm_system_excel_input")))) {
+                d->exec();
+                delete d;
+            }
+        });
+        main.refresh_status_bar();
+    };
     cb.actions[QStringLiteral("data_export")] = [&main] {
         QStringList captions;
         for (QLabel* l : captions_of(main)) captions << l->text();
@@ -263,6 +274,8 @@ EntryPanelEvents* wire_main_window(MDImain& main)
     });
     main.register_window(QStringLiteral("Frm_system_option"),
                          [](ShellApi& m) -> QWidget* { return new Frm_system_option(m); });
+    main.register_window(QStringLiteral("Frm_system_excel_input"),
+                         [](ShellApi& m) -> QWidget* { return new Frm_system_excel_input(m); });
     main.register_window(QStringLiteral("frmAbout"), [](ShellApi& m) -> QWidget* { return new frmAbout(m); });
     main.register_window(QStringLiteral("Frm_Query"), [](ShellApi& m) -> QWidget* {
         return new Frm_Query(m, [](const QString& name) { return value_lists::series_name_list(name); },

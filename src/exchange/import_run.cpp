@@ -7,6 +7,7 @@
 #include "platform/dialogs.h"
 #include "records/size_input.h"
 #include "saving/data_input.h"
+#include "saving/day_text.h"
 #include "saving/key_is_free.h"
 #include "saving/process_param_saver.h"
 #include "saving/save_failure.h"
@@ -69,6 +70,7 @@ struct Step {
     const saving::RecordReads* reads;
     QString drawing;
     int saved_lines = 0;  // lines the window's list gained so far
+    QString cause;        // why the last row failed, where the saver did not tell it
 };
 
 // The checks of an inspection record before its saver: 序号 and 日期 not
@@ -78,9 +80,19 @@ std::optional<saving::SaveOutcome> record_refusal(Step& s, const QStringList& va
     const ShellState::ColumnCounts& c = s.shell.column_counts;
     const QString number = number_text(values.value(0));
     const QString date = values.value(1);
+    // A 日期 that is no date is a fault of the file's row, not of the database.
+    if (!saving::read_day(date).isValid()) {
+        dialogs::notice(QStringLiteral("日期") + date + QStringLiteral("不是有效日期，第") + QString::number(r) +
+                            QStringLiteral("行不能导入"),
+                        dialogs::None, 1500);
+        return saving::SaveOutcome::refused();
+    }
     const saving::KeyAnswer key =
         saving::key_is_free(s.shell, QStringLiteral("数据记录"), s.drawing, number + QLatin1Char('\\') + date);
-    if (key == saving::KeyAnswer::Failed) return saving::SaveOutcome::failed();
+    if (key == saving::KeyAnswer::Failed) {
+        s.cause = QStringLiteral("记录表【") + s.drawing + QStringLiteral("】无法读取");
+        return saving::SaveOutcome::failed();
+    }
     if (key == saving::KeyAnswer::Taken) {
         dialogs::notice(QStringLiteral("日期") + date + QStringLiteral("，序号") + number +
                             QStringLiteral("已录入，第") + QString::number(r) + QStringLiteral("行不能导入"),
@@ -170,7 +182,7 @@ Result run(ShellState& shell, const std::vector<saving::ListRow>& rows, int colu
     const window_rules::WindowRules* rules = window_catalogue::rules_of(shell.window_name);
     if (kind == Kind::List && (!rules || !rules->add)) return res;
 
-    Step s{shell, env, rules, nullptr, fun_ml::status_panel_value(shell.drawing_panel())};
+    Step s{shell, env, rules, nullptr, fun_ml::status_panel_value(shell.drawing_panel()), 0, QString()};
     std::optional<saving::RecordReads> reads;
     if (kind == Kind::Records) {
         reads = saving::record_save_reads(shell);
@@ -208,8 +220,10 @@ Result run(ShellState& shell, const std::vector<saving::ListRow>& rows, int colu
         if (outcome.result == SaveResult::Failed) {
             end = RowEnd::Failed;
             run.rollback();
-            stop(res, r, QStringLiteral("第%1行没有保存，导入已停止，本次导入的%2行已全部撤销")
+            const QString cause = s.cause.isEmpty() ? QString() : QStringLiteral("（") + s.cause + QStringLiteral("）");
+            stop(res, r, QStringLiteral("第%1行没有保存%2，导入已停止，本次导入的%3行已全部撤销")
                              .arg(r)
+                             .arg(cause)
                              .arg(res.saved_count));
             break;
         }

@@ -27,19 +27,7 @@ protected:
     {
         wallclock::set_now(QDateTime(QDate(2026, 12, 15), QTime(9, 30)));
         exec_sql(home.system_db(), QStringLiteral("INSERT INTO 基础资料 VALUES (1, '系列', 'S1', '');"));
-        fixture::add_drawing(
-            home, {QStringLiteral("S1"),
-                   QStringLiteral("轴"),
-                   QStringLiteral("D1"),
-                   3,
-                   {{QStringLiteral("炉号")}, {QStringLiteral("录入")}},
-                   {{QStringLiteral("审核")}},
-                   {{QStringLiteral("直径"), QString(), QStringLiteral("10"), QStringLiteral("0.1"),
-                     QStringLiteral("0.05"), QStringLiteral("-0.05"), QStringLiteral("-0.1")},
-                    {QStringLiteral("长度"), QString(), QStringLiteral("20"), QStringLiteral("0.2"),
-                     QStringLiteral("0.1"), QStringLiteral("-0.1"), QStringLiteral("-0.2")},
-                    {QStringLiteral("外观"), QStringLiteral("▲"), QStringLiteral("0"), QStringLiteral("0"),
-                     QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}}});
+        fixture::add_drawing(home, fixture::scratch_drawing());
         exec_sql(home.system_db(), QStringLiteral(R"(
             INSERT INTO mail_man_set VALUES (1, '质检', '李四', 'li@example.com', 'S1;S10', '');
             INSERT INTO mail_man_set VALUES (2, '质检', '王五', 'wang@example.com', 'S10', '');

@@ -122,6 +122,25 @@ inline Drawing shared_drawing()
               QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}}};
 }
 
+// A scratch drawing of the save road: D1 of series S1, header fields 炉号 and
+// 录入, the items 直径 10 ±0.1 (inner ±0.05), 长度 20 ±0.2 (inner ±0.1) and
+// the text item 外观, the footer field 审核.
+inline Drawing scratch_drawing()
+{
+    return {QStringLiteral("S1"),
+            QStringLiteral("轴"),
+            QStringLiteral("D1"),
+            3,
+            {{QStringLiteral("炉号")}, {QStringLiteral("录入")}},
+            {{QStringLiteral("审核")}},
+            {{QStringLiteral("直径"), QString(), QStringLiteral("10"), QStringLiteral("0.1"), QStringLiteral("0.05"),
+              QStringLiteral("-0.05"), QStringLiteral("-0.1")},
+             {QStringLiteral("长度"), QString(), QStringLiteral("20"), QStringLiteral("0.2"), QStringLiteral("0.1"),
+              QStringLiteral("-0.1"), QStringLiteral("-0.2")},
+             {QStringLiteral("外观"), QStringLiteral("▲"), QStringLiteral("0"), QStringLiteral("0"),
+              QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")}}};
+}
+
 inline std::vector<db::ColumnDef> archive_columns()
 {
     using db::JetType;

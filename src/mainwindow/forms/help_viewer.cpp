@@ -31,14 +31,19 @@ bool HelpViewer::show_topic(const help_topics::Topic& topic)
     return true;
 }
 
-HelpViewer* HelpViewer::open(QWidget* parent, const help_topics::Topic& topic)
+HelpViewer* HelpViewer::open(QWidget* parent, const help_topics::Topic& topic, int missing_style)
 {
     static QPointer<HelpViewer> viewer;
     if (!QFileInfo(help_topics::page_path(topic)).isFile()) {
-        dialogs::message(QStringLiteral("无法打开帮助文件！"), QString(), dialogs::None);
+        dialogs::message(QStringLiteral("无法打开帮助文件！"), QString(), missing_style);
         return nullptr;
     }
-    if (!viewer) viewer = new HelpViewer(parent);
+    if (!viewer)
+        viewer = new HelpViewer(parent);
+    else if (viewer->parentWidget() != parent)
+        // Opened again from another window (a modal dialog, say): it goes with
+        // that window, which would otherwise block it.
+        viewer->setParent(parent, viewer->windowFlags());
     viewer->show_topic(topic);
     viewer->show();
     viewer->raise();

@@ -18,9 +18,9 @@ public:
     QTextBrowser* browser() const { return browser_; }
 
     // The one help window of the program, opened (or brought forward) at the
-    // topic. When the page is missing, "无法打开帮助文件！" is shown instead and
-    // nullptr returned.
-    static HelpViewer* open(QWidget* parent, const help_topics::Topic& topic);
+    // topic. When the page is missing, "无法打开帮助文件！" is shown instead (with
+    // the icon of missing_style, a dialogs style) and nullptr returned.
+    static HelpViewer* open(QWidget* parent, const help_topics::Topic& topic, int missing_style = 0);
 
 private:
     QTextBrowser* browser_ = nullptr;

@@ -1,0 +1,500 @@
+// The import window 导入数据 over the real main window: a CSV file into a list
+// window, the sheets of a workbook, a file that cannot be read, inspection
+// records and process steps into the record window, the layout refusal, help,
+// closing, and the road from the 常用工具 menu with the file chooser answered.
+#include "exchange/forms/frm_system_excel_input.h"
+#include "lists/forms/frm_system_base_set.h"
+#include "mainwindow/forms/help_viewer.h"
+#include "platform/colour_numbers.h"
+#include "records/forms/frm_size_input.h"
+#include "support/drawing_fixture.h"
+#include "support/fake_spreadsheet.h"
+#include "support/list_window_fixture.h"
+#include "support/modal.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTextBrowser>
+
+#include <xlsxwriter.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// UTF-16 little-endian with its mark: Chinese text without a code page.
+QByteArray utf16_csv(const QString& text)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return bytes;
+}
+
+// A workbook of 基础资料 rows, one sheet per name.
+bool write_base_workbook(const QString& path, const std::vector<std::pair<const char*, QStringList>>& sheets)
+{
+    lxw_workbook* wb = workbook_new(path.toUtf8().constData());
+    if (!wb) return false;
+    for (const auto& [name, names] : sheets) {
+        lxw_worksheet* ws = workbook_add_worksheet(wb, name);
+        const char* heads[] = {"序号", "系列", "名称", "备注"};
+        for (int c = 0; c < 4; ++c) worksheet_write_string(ws, 0, lxw_col_t(c), heads[c], nullptr);
+        for (int r = 0; r < names.size(); ++r) {
+            worksheet_write_number(ws, lxw_row_t(r + 1), 0, r + 1, nullptr);
+            worksheet_write_string(ws, lxw_row_t(r + 1), 1, "系列", nullptr);
+            worksheet_write_string(ws, lxw_row_t(r + 1), 2, names.at(r).toUtf8().constData(), nullptr);
+        }
+    }
+    return workbook_close(wb) == LXW_NO_ERROR;
+}
+
+class ImportWindowTest : public ListWindowTest {
+protected:
+    void SetUp() override
+    {
+        ensure_gui_app();
+        fixture::build(home);
+        exec_sql(home.system_db(),
+                 QStringLiteral("INSERT INTO 过程参数 VALUES (1, '数据记录', 'A1', 1, 1, '(1)', '');"));
+        ListWindowTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ListWindowTest::TearDown();
+        wallclock::set_now(QDateTime());
+    }
+
+    QString write_file(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(home.file(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    }
+    // The import window over the current window, the file handed over as the import command does.
+    std::unique_ptr<Frm_system_excel_input> import_window(const QString& path)
+    {
+        main->shell().import_file = path;
+        main->shell().spreadsheet_version = QStringLiteral("16");
+        return std::unique_ptr<Frm_system_excel_input>(
+            qobject_cast<Frm_system_excel_input*>(main->create_window(QStringLiteral("Frm_system_excel_input"))));
+    }
+    Frm_system_base_set* base_window()
+    {
+        auto* w = open<Frm_system_base_set>("system_set_0");
+        EXPECT_NE(w, nullptr);
+        if (w) {
+            EXPECT_EQ(w->Combo1()->currentText(), QStringLiteral("系列"));
+        }
+        EXPECT_EQ(main->shell().current_operation, QStringLiteral("新增"));
+        return w;
+    }
+    QString series_csv() const
+    {
+        return QStringLiteral("序号,系列,名称,备注\r\n1,系列,S3,甲\r\n2,系列,S1,重复\r\n3,系列,S4,\r\n");
+    }
+    int series_rows(const QString& name) const
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM 基础资料 WHERE 系列 = '系列' AND 名称 = '%1'").arg(name));
+    }
+    bool has_call(const QString& text, const QString& caption = QString()) const
+    {
+        for (const auto& c : rec.calls)
+            if (c.text.contains(text) && (caption.isEmpty() || c.caption == caption)) return true;
+        return false;
+    }
+
+    FakeSpreadsheet env;
+};
+
+TEST_F(ImportWindowTest, CsvRowsAreListedAndImportedIntoTheListWindow)
+{
+    Frm_system_base_set* base = base_window();
+    ASSERT_NE(base, nullptr);
+    const int before = base->ListView1()->topLevelItemCount();
+    const QString path = write_file(QStringLiteral("series.csv"), utf16_csv(series_csv()));
+    rec.clear();
+    auto w = import_window(path);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("导入数据"));
+    EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(w->Label4()->text(), path);
+    EXPECT_EQ(w->ListView1()->columnCount(), 4);
+    EXPECT_EQ(w->ListView1()->headerItem()->text(2), QStringLiteral("名称"));
+    EXPECT_EQ(column(w->ListView1(), 2), (QStringList{"S3", "S1", "S4"}));
+    EXPECT_EQ(column(w->ListView1(), 3), (QStringList{"甲", "重复", ""}));
+    // More than one row: the sheet box is not needed.
+    EXPECT_TRUE(w->Combo1()->isHidden());
+    EXPECT_TRUE(w->Label5()->isHidden());
+    EXPECT_TRUE(w->Command2()->isEnabled());
+    EXPECT_EQ(w->Label3()->text(), excel_input::kHint);
+    EXPECT_TRUE(w->Label2()->isHidden());
+
+    w->show();
+    QApplication::processEvents();
+    rec.clear();
+    QTest::mouseClick(w->Command2(), Qt::LeftButton);
+    QApplication::processEvents();
+
+    // The duplicate is told by the saver and left out; the others are stored and listed.
+    EXPECT_TRUE(has_call(QStringLiteral("S1已录入"))) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(series_rows(QStringLiteral("S3")), 1);
+    EXPECT_EQ(series_rows(QStringLiteral("S4")), 1);
+    EXPECT_EQ(series_rows(QStringLiteral("S1")), 1);
+    ASSERT_EQ(base->ListView1()->topLevelItemCount(), before + 2);
+    EXPECT_EQ(base->ListView1()->topLevelItem(before)->text(2), QStringLiteral("S3"));
+    EXPECT_EQ(base->ListView1()->topLevelItem(before + 1)->text(2), QStringLiteral("S4"));
+
+    // Each row shows its outcome; the hint line ends with the counts.
+    EXPECT_EQ(w->ListView1()->topLevelItem(0)->toolTip(0), QStringLiteral("已导入"));
+    EXPECT_EQ(w->ListView1()->topLevelItem(1)->toolTip(0), QStringLiteral("未导入"));
+    EXPECT_FALSE(w->ListView1()->topLevelItem(0)->icon(0).isNull());
+    EXPECT_FALSE(w->ListView1()->topLevelItem(1)->icon(0).isNull());
+    EXPECT_TRUE(w->Label3()->text().contains(QStringLiteral("已导入2行"))) << w->Label3()->text().toStdString();
+    EXPECT_TRUE(w->Label3()->text().contains(QStringLiteral("未导入1行")));
+    EXPECT_TRUE(w->Label2()->isVisible());
+    EXPECT_EQ(w->Label2()->width(), w->Label3()->width());
+    // The same list cannot be imported twice.
+    EXPECT_FALSE(w->Command2()->isEnabled());
+    EXPECT_TRUE(w->Command3()->isEnabled());
+    EXPECT_TRUE(w->Combo1()->isEnabled());
+    rec.clear();
+    w->Command2_Click();
+    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_EQ(series_rows(QStringLiteral("S3")), 1);
+
+    QDir().mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(w->grab().save(QStringLiteral("screenshots/frm_system_excel_input.png")));
+
+    // The close box and Esc are refused; only 关闭 closes.
+    EXPECT_FALSE(w->close());
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    QTest::mouseClick(w->Command3(), Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->Label6()->isEnabled());
+    EXPECT_EQ(w->result(), int(QDialog::Accepted));
+}
+
+// Notes, with every notice the run shows, which of the window's controls could be used then.
+class RunSpy : public dialogs::Recorder {
+public:
+    explicit RunSpy(Frm_system_excel_input& w) : w_(w) {}
+    QStringList states;
+    void notice(const QString& text, int style, int timeout_ms, const QString& caption) override
+    {
+        note();
+        Recorder::notice(text, style, timeout_ms, caption);
+    }
+    void message(const QString& text, const QString& caption, int style) override
+    {
+        note();
+        Recorder::message(text, caption, style);
+    }
+
+private:
+    void note()
+    {
+        w_.close();
+        states << QStringLiteral("%1%2%3%4")
+                      .arg(int(w_.Command2()->isEnabled()))
+                      .arg(int(w_.Command3()->isEnabled()))
+                      .arg(int(w_.Combo1()->isEnabled()))
+                      .arg(int(w_.isVisible()));
+    }
+    Frm_system_excel_input& w_;
+};
+
+TEST_F(ImportWindowTest, ARowTheDatabaseRefusesUndoesTheWholeRunAndTheListStays)
+{
+    Frm_system_base_set* base = base_window();
+    ASSERT_NE(base, nullptr);
+    const int before = base->ListView1()->topLevelItemCount();
+    exec_sql(home.system_db(), QStringLiteral("CREATE TRIGGER stop_s4 BEFORE INSERT ON 基础资料 WHEN NEW.名称 = 'S4' "
+                                              "BEGIN SELECT RAISE(ABORT, 'stopped'); END;"));
+    auto w = import_window(write_file(QStringLiteral("series.csv"), utf16_csv(series_csv())));
+    ASSERT_NE(w, nullptr);
+    w->show();
+    import_run::Result r;
+    QStringList states, texts;
+    {
+        RunSpy spy(*w);
+        r = w->Command2_Click();
+        states = spy.states;
+        texts = spy.texts();
+    }
+    dialogs::install(&rec);
+    // While the run goes, 开始, 关闭 and the sheet list rest and the window stays open.
+    ASSERT_GE(states.size(), 2) << texts.join('|').toStdString();
+    for (const QString& s : states) EXPECT_EQ(s, QStringLiteral("0001")) << texts.join('|').toStdString();
+    ASSERT_TRUE(r.started);
+    EXPECT_FALSE(r.committed);
+    EXPECT_EQ(r.failed_row, 3);
+    EXPECT_EQ(series_rows(QStringLiteral("S3")), 0);
+    EXPECT_EQ(base->ListView1()->topLevelItemCount(), before);
+    EXPECT_EQ(w->ListView1()->topLevelItem(0)->toolTip(0), QStringLiteral("导入失败，已撤销"));
+    EXPECT_EQ(w->ListView1()->topLevelItem(1)->toolTip(0), QStringLiteral("未导入"));
+    EXPECT_TRUE(w->ListView1()->topLevelItem(2)->toolTip(0).startsWith(QStringLiteral("导入失败")));
+    EXPECT_EQ(w->Label3()->text(), import_run::summary(r));
+    EXPECT_TRUE(w->Label3()->text().contains(QStringLiteral("第3行"))) << w->Label3()->text().toStdString();
+    EXPECT_FALSE(w->Command2()->isEnabled());
+    EXPECT_TRUE(w->Command3()->isEnabled());
+    w->Command3_Click();
+}
+
+TEST_F(ImportWindowTest, WorkbookSheetsAreListedWithoutMarksAndChoosingOneReplacesTheRows)
+{
+    ASSERT_NE(base_window(), nullptr);
+    const QString path = home.file(QStringLiteral("series.xlsx"));
+    ASSERT_TRUE(write_base_workbook(path, {{"系$列", {"S3", "S4"}}, {"x'y", {"S5"}}}));
+    rec.clear();
+    auto w = import_window(path);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
+    ASSERT_EQ(w->Combo1()->count(), 2);
+    EXPECT_EQ(w->Combo1()->itemText(0), QStringLiteral("系列"));
+    EXPECT_EQ(w->Combo1()->itemText(1), QStringLiteral("xy"));
+    EXPECT_FALSE(w->Combo1()->isHidden());
+    EXPECT_FALSE(w->Label5()->isHidden());
+    EXPECT_EQ(w->Combo1()->currentIndex(), 0);
+    EXPECT_EQ(column(w->ListView1(), 2), (QStringList{"S3", "S4"}));
+    EXPECT_EQ(column(w->ListView1(), 0), (QStringList{"1", "2"}));
+    EXPECT_TRUE(w->Command2()->isEnabled());
+
+    // After an import, choosing a sheet loads it, enables 开始 and puts the hint back.
+    w->Command2_Click();
+    EXPECT_FALSE(w->Command2()->isEnabled());
+    EXPECT_EQ(series_rows(QStringLiteral("S4")), 1);
+    w->show();
+    w->Combo1()->setFocus();
+    QTest::keyClick(w->Combo1(), Qt::Key_Down);
+    EXPECT_EQ(w->Combo1()->currentIndex(), 1);
+    EXPECT_EQ(column(w->ListView1(), 2), QStringList{"S5"});
+    EXPECT_TRUE(w->Command2()->isEnabled());
+    EXPECT_TRUE(w->Label2()->isHidden());
+    EXPECT_EQ(w->Label3()->text(), excel_input::kHint);
+    w->Command3_Click();
+}
+
+TEST_F(ImportWindowTest, FilesThatCannotBeReadLeaveAnEmptyListAndNoStart)
+{
+    ASSERT_NE(base_window(), nullptr);
+    const QString whole = home.file(QStringLiteral("whole.xlsx"));
+    ASSERT_TRUE(write_base_workbook(whole, {{"系列", {"S3"}}}));
+    QFile f(whole);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* caption;
+    };
+    const std::vector<Case> cases = {
+        {"cut.xlsx", bytes.left(bytes.size() / 2), "导入错误提示"},
+        // A file wider than the list is refused before anything is listed.
+        {"wide.csv", utf16_csv(QStringLiteral("a,b,c,d,e\n1,系列,S3,,x\n2,系列,S4,,y\n")), "导入错误提示"},
+        {"header.csv", QByteArray("a,b,c,d\r\n"), "导入错误提示"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write_file(QString::fromUtf8(c.name), c.bytes);
+        rec.clear();
+        auto w = import_window(path);
+        ASSERT_NE(w, nullptr);
+        ASSERT_FALSE(rec.calls.empty());
+        EXPECT_EQ(rec.calls[0].kind, QStringLiteral("message"));
+        EXPECT_EQ(rec.calls[0].caption, QString::fromUtf8(c.caption));
+        EXPECT_TRUE(rec.calls[0].text.contains(QFileInfo(path).fileName())) << rec.calls[0].text.toStdString();
+        EXPECT_EQ(w->ListView1()->topLevelItemCount(), 0);
+        EXPECT_FALSE(w->Command2()->isEnabled());
+        w->Command3_Click();
+    }
+    EXPECT_EQ(series_rows(QStringLiteral("S3")), 0);
+}
+
+class RecordImportTest : public ImportWindowTest {
+protected:
+    // The drawing open in the record window, none of its records audited (an audited day takes no new records).
+    Frm_size_input* records()
+    {
+        exec_sql(home.size_db(), QStringLiteral("UPDATE A1 SET 审核 = '';"));
+        EXPECT_TRUE(open_drawing(*main, QStringLiteral("A1"))) << rec.texts().join('|').toStdString();
+        auto* w = main->window<Frm_size_input>();
+        EXPECT_NE(w, nullptr);
+        EXPECT_EQ(main->shell().sub_page, QStringLiteral("检验记录"));
+        return w;
+    }
+    QString records_csv()
+    {
+        const QString day = fixture::today_text();
+        return write_file(QStringLiteral("records.csv"),
+                          utf16_csv(QStringLiteral("序号,日期,检验员,班次,1,2,3,文件夹路径,审核\n"
+                                                   "1,%1,王五,白,10.01,20,良,,\n"
+                                                   "7,%1,王五,白,10.5,19.85,划伤,,\n"
+                                                   "8,%1,王五,白,,20,良,,\n")
+                                        .arg(day)));
+    }
+    int stored(const QString& where) const
+    {
+        db::Connection c = fun_ml::connect(home.size_db());
+        return int(c.query(QStringLiteral("SELECT COUNT(*) FROM A1 WHERE ") + where).at(0, 0).toInt());
+    }
+};
+
+TEST_F(RecordImportTest, InspectionRecordsAreColouredAndImportedIntoTheRecordList)
+{
+    Frm_size_input* w = records();
+    ASSERT_NE(w, nullptr);
+    const int listed = w->save_view().row_count;
+    const int all = stored(QStringLiteral("1 = 1"));
+    rec.clear();
+    auto d = import_window(records_csv());
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
+    ASSERT_EQ(d->ListView1()->topLevelItemCount(), 3);
+    EXPECT_EQ(d->ListView1()->headerItem()->text(4), QStringLiteral("1"));
+    const QTreeWidgetItem* second = d->ListView1()->topLevelItem(1);
+    EXPECT_EQ(second->foreground(4).color(), colour_numbers::colour_of_number(fixture::kAboveUpper));
+    EXPECT_EQ(second->foreground(5).color(), colour_numbers::colour_of_number(fixture::kBelowInnerLower));
+    EXPECT_EQ(second->foreground(6).color(), colour_numbers::colour_of_number(fixture::kAboveUpper));
+    EXPECT_EQ(d->ListView1()->topLevelItem(0)->foreground(4).style(), Qt::NoBrush);
+
+    rec.clear();
+    const import_run::Result r = d->Command2_Click();
+    ASSERT_TRUE(r.started);
+    EXPECT_TRUE(r.committed) << r.failure.toStdString();
+    EXPECT_TRUE(has_call(QStringLiteral("日期%1，序号1已录入，第1行不能导入").arg(fixture::today_text())))
+        << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(has_call(QStringLiteral("字段没有数据，第3行不能导入"))) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(stored(QStringLiteral("1 = 1")), all + 1) << rec.texts().join("|").toStdString();
+    EXPECT_EQ(stored(QStringLiteral("tab1 = '10.5' AND tab3 = '划伤'")), 1);
+    ASSERT_EQ(w->save_view().row_count, listed + 1);
+    EXPECT_EQ(d->ListView1()->topLevelItem(1)->toolTip(0), QStringLiteral("已导入"));
+    EXPECT_EQ(d->ListView1()->topLevelItem(2)->toolTip(0), QStringLiteral("未导入"));
+    d->Command3_Click();
+}
+
+TEST_F(RecordImportTest, ProcessStepsContinueTheProcessList)
+{
+    Frm_size_input* w = records();
+    ASSERT_NE(w, nullptr);
+    w->Toolbar1_ButtonClick(6);
+    ASSERT_EQ(main->shell().sub_page, QStringLiteral("过程参数"));
+    ASSERT_EQ(w->process_row_count(), 1);
+    const QString path = write_file(QStringLiteral("steps.csv"),
+                                    utf16_csv(QStringLiteral("序号,操作,图号,工序编号,检验序号,项目编号,备注\n"
+                                                             "x,别处,B-2,2,1,(1)直径,甲\n"
+                                                             "x,别处,B-2,2,2,(2)长度,乙\n")));
+    rec.clear();
+    auto d = import_window(path);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->ListView1()->topLevelItemCount(), 2) << rec.texts().join('|').toStdString();
+    const import_run::Result r = d->Command2_Click();
+    EXPECT_TRUE(r.committed) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(r.saved_count, 2);
+    ASSERT_EQ(w->process_row_count(), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM 过程参数 WHERE 图号 = 'A1' AND 操作 = '数据记录' AND "
+                                   "((序号 = 2 AND 检验序号 = 1) OR (序号 = 3 AND 检验序号 = 2))")),
+              2);
+    d->Command3_Click();
+}
+
+TEST_F(RecordImportTest, ALayoutThatDiffersFromTheRecordListLeavesTheButtons)
+{
+    ASSERT_NE(records(), nullptr);
+    auto d = import_window(records_csv());
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(d->Command2()->isEnabled());
+    const int all = stored(QStringLiteral("1 = 1"));
+    main->shell().column_counts.footer += 1;
+    rec.clear();
+    const import_run::Result r = d->Command2_Click();
+    EXPECT_FALSE(r.started);
+    EXPECT_TRUE(has_call(import_run::kLayoutMismatch)) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(d->Command2()->isEnabled());
+    EXPECT_TRUE(d->Command3()->isEnabled());
+    EXPECT_TRUE(d->Combo1()->isEnabled());
+    EXPECT_EQ(stored(QStringLiteral("1 = 1")), all);
+    EXPECT_TRUE(d->ListView1()->topLevelItem(0)->toolTip(0).isEmpty());
+    d->Command3_Click();
+}
+
+TEST_F(RecordImportTest, ARecordTableWithoutFieldsReadsNoFile)
+{
+    ASSERT_NE(records(), nullptr);
+    const QString path = records_csv();
+    exec_sql(home.size_db(), QStringLiteral("DROP TABLE A1;"));
+    rec.clear();
+    auto d = import_window(path);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(rec.texts(), QStringList{"请不要更改数据库结构"});
+    EXPECT_EQ(d->ListView1()->topLevelItemCount(), 0);
+    EXPECT_FALSE(d->Command2()->isEnabled());
+    d->Command3_Click();
+}
+
+TEST_F(ImportWindowTest, HelpOpensTheImportTopicOrSaysItCannot)
+{
+    ASSERT_NE(base_window(), nullptr);
+    auto w = import_window(write_file(QStringLiteral("series.csv"), utf16_csv(series_csv())));
+    ASSERT_NE(w, nullptr);
+    w->show();
+    QDir().mkpath(home.file(QStringLiteral("help")));
+    rec.clear();
+    QTest::mouseClick(w->Label6(), Qt::LeftButton);
+    ASSERT_EQ(rec.calls.size(), 1u);
+    EXPECT_EQ(rec.calls[0].text, QStringLiteral("无法打开帮助文件！"));
+    EXPECT_EQ(rec.calls[0].style, int(dialogs::Question));
+    EXPECT_TRUE(rec.calls[0].caption.isEmpty() || rec.calls[0].caption == dialogs::program_caption());
+
+    const QString built = QCoreApplication::applicationDirPath() + QStringLiteral("/../app/help/");
+    for (const char* name : {"3.2.基础操作.htm", "help.css"})
+        ASSERT_TRUE(QFile::copy(built + QString::fromUtf8(name), home.file(QStringLiteral("help/") + name)))
+            << built.toStdString();
+    // Help already open from the main window goes with the modal import
+    // window, which would otherwise block it.
+    ASSERT_NE(HelpViewer::open(&*main, {QStringLiteral("3.2.基础操作.htm"), QString()}), nullptr);
+    rec.clear();
+    QTest::mouseClick(w->Label6(), Qt::LeftButton);
+    EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
+    HelpViewer* viewer = w->findChild<HelpViewer*>();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(viewer->browser()->source().path().endsWith(QStringLiteral("3.2.基础操作.htm")));
+    EXPECT_EQ(viewer->browser()->source().fragment(), QStringLiteral("_数据导入"));
+    EXPECT_TRUE(viewer->browser()->toPlainText().contains(QStringLiteral("数据导入")));
+    w->Command3_Click();
+}
+
+TEST_F(ImportWindowTest, TheMenuCommandOpensTheWindowOnTheChosenFile)
+{
+    Frm_system_base_set* base = base_window();
+    ASSERT_NE(base, nullptr);
+    const QString path = write_file(QStringLiteral("series.csv"), utf16_csv(series_csv()));
+    QAction* item = main->menuBar()->findChild<QAction*>(QStringLiteral("caozhuo_2"));
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isEnabled());
+    rec.clear();
+    rec.files = {path};
+    int listed = -1;
+    const bool shown = with_modal<Frm_system_excel_input>([item] { item->trigger(); },
+                                                          [&listed](Frm_system_excel_input& w) {
+                                                              listed = w.ListView1()->topLevelItemCount();
+                                                              QTest::mouseClick(w.Command2(), Qt::LeftButton);
+                                                              QTest::mouseClick(w.Command3(), Qt::LeftButton);
+                                                          });
+    ASSERT_TRUE(shown) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(listed, 3);
+    EXPECT_EQ(main->shell().import_file, path);
+    EXPECT_TRUE(main->shell().command_path.isEmpty());
+    EXPECT_EQ(series_rows(QStringLiteral("S3")), 1);
+    EXPECT_EQ(series_rows(QStringLiteral("S4")), 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
