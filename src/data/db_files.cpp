@@ -7,6 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdlib>
+
 namespace fun_ml {
 
 namespace {
@@ -18,21 +21,45 @@ bool same_file_state(const struct stat& a, const struct stat& b)
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// A file of the program folder, its path made again only when the folder changes.
+struct FolderFile {
+    const char* name;
+    QString folder, path;
+
+    const QString& in(const QString& program_folder)
+    {
+        if (path.isEmpty() || program_folder != folder) {
+            folder = program_folder;
+            path = program_folder + QLatin1Char('/') + QLatin1String(name);
+        }
+        return path;
+    }
+};
+
 }  // namespace
 
 QString db_password()
 {
-    const QByteArray env = qgetenv("QUENVOR_DB_KEY");
-    if (!env.isEmpty()) return QString::fromLatin1(env.trimmed());
+    if (const char* env = std::getenv("QUENVOR_DB_KEY"); env && *env)
+        return QString::fromLatin1(QByteArray(env).trimmed());
 
     // The key file is read once per place and change, not on every operation:
-    // one stat tells whether it is still the file read last.
+    // one stat tells whether it is still the file read last, and within a
+    // second of that check the file read last is taken as it is (an import
+    // opens the file twice per record).
     static QString cached_path, cached_key;
     static struct stat cached_stat;  // zeroed: no file read yet
-    const QString path = paths::in_program_folder(QStringLiteral("dbkey"));
+    static std::chrono::steady_clock::time_point checked;
+    thread_local FolderFile key_file{"dbkey", {}, {}};
+    const QString path = key_file.in(paths::program_folder());
+    const auto now = std::chrono::steady_clock::now();
+    if (!cached_key.isEmpty() && path == cached_path && now - checked < std::chrono::seconds(1)) return cached_key;
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return QString();
-    if (path == cached_path && same_file_state(st, cached_stat)) return cached_key;
+    if (path == cached_path && same_file_state(st, cached_stat)) {
+        checked = now;
+        return cached_key;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return QString();
     QString key = QString::fromLatin1(f.read(256).trimmed());
@@ -41,16 +68,19 @@ QString db_password()
     cached_path = path;
     cached_stat = st;
     cached_key = key;
+    checked = now;
     return key;
 }
 
 QString system_db_path()
 {
-    return paths::in_program_folder(QStringLiteral("systemdata.mdb"));
+    thread_local FolderFile file{"systemdata.mdb", {}, {}};
+    return file.in(paths::program_folder());
 }
 QString size_db_path()
 {
-    return paths::in_program_folder(QStringLiteral("sizedata.mdb"));
+    thread_local FolderFile file{"sizedata.mdb", {}, {}};
+    return file.in(paths::program_folder());
 }
 
 db::Connection connect(const QString& path)

@@ -59,15 +59,15 @@ QString file_name(const QString& path)
 // The table's width against the list's: a wider table is refused before a row is listed.
 QString too_wide(const QString& path, const QString& sheet, int width, int columns)
 {
-    const QString where = sheet.isNull() ? file_name(path) : file_name(path) + QStringLiteral("的表【") + sheet +
-                                                                 QStringLiteral("】");
+    const QString where =
+        sheet.isNull() ? file_name(path) : file_name(path) + QStringLiteral("的表【") + sheet + QStringLiteral("】");
     return where + QStringLiteral("有%1列，导入列表只有%2列").arg(width).arg(columns);
 }
 
 QString no_rows(const QString& path, const QString& sheet)
 {
-    const QString where = sheet.isNull() ? file_name(path) : file_name(path) + QStringLiteral("的表【") + sheet +
-                                                                 QStringLiteral("】");
+    const QString where =
+        sheet.isNull() ? file_name(path) : file_name(path) + QStringLiteral("的表【") + sheet + QStringLiteral("】");
     return where + QStringLiteral("没有可导入的数据行");
 }
 
@@ -144,10 +144,9 @@ std::vector<saving::ListRow> listed_rows(const ShellState& shell, const Setting&
         }
     }
     const size_input::ValueListReader lists =
-        setting.value_lists ? setting.value_lists
-                            : size_input::ValueListReader([](const QString& name) {
-                                  return value_lists::series_name_list(name);
-                              });
+        setting.value_lists
+            ? setting.value_lists
+            : size_input::ValueListReader([](const QString& name) { return value_lists::series_name_list(name); });
     const QString drawing = fun_ml::status_panel_value(shell.drawing_panel());
     const auto rules = size_input::item_rules(drawing, shell.column_counts, setting.captions, lists, columns);
     for (const auto& [col, rule] : rules) {
@@ -231,8 +230,8 @@ Reading sheet_data_load(const ShellState& shell, const Setting& setting, int she
         return out;
     }
     if (grid.width() > setting.column_count) {
-        dialogs::message(with_hint(too_wide(path, sheet, grid.width(), setting.column_count), kWidthHint),
-                         kHintTitle, dialogs::None);
+        dialogs::message(with_hint(too_wide(path, sheet, grid.width(), setting.column_count), kWidthHint), kHintTitle,
+                         dialogs::None);
         return out;
     }
     if (grid.rows.empty()) {

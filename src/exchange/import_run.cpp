@@ -167,8 +167,7 @@ QString summary(const Result& result)
 {
     if (!result.started) return QString();
     if (!result.committed) {
-        if (result.failed_row > 0)
-            return QStringLiteral("第%1行没有保存，本次导入已全部撤销").arg(result.failed_row);
+        if (result.failed_row > 0) return QStringLiteral("第%1行没有保存，本次导入已全部撤销").arg(result.failed_row);
         return QStringLiteral("导入没有完成，本次导入已全部撤销");
     }
     return QStringLiteral("进度100%，已导入%1行，未导入%2行").arg(result.saved_count).arg(result.refused_count);
@@ -208,7 +207,8 @@ Result run(ShellState& shell, const std::vector<saving::ListRow>& rows, int colu
 
     db::Run run = fun_ml::open_run(target_file(shell, kind), kRunName);
     if (!run.active()) {
-        saving::show_database_error(kFailedTitle, QStringLiteral("没有导入数据"), saving::DatabaseError{run.error(), 0});
+        saving::show_database_error(kFailedTitle, QStringLiteral("没有导入数据"),
+                                    saving::DatabaseError{run.error(), 0});
         res.failure = run.error();
         return res;
     }
@@ -221,10 +221,11 @@ Result run(ShellState& shell, const std::vector<saving::ListRow>& rows, int colu
             end = RowEnd::Failed;
             run.rollback();
             const QString cause = s.cause.isEmpty() ? QString() : QStringLiteral("（") + s.cause + QStringLiteral("）");
-            stop(res, r, QStringLiteral("第%1行没有保存%2，导入已停止，本次导入的%3行已全部撤销")
-                             .arg(r)
-                             .arg(cause)
-                             .arg(res.saved_count));
+            stop(res, r,
+                 QStringLiteral("第%1行没有保存%2，导入已停止，本次导入的%3行已全部撤销")
+                     .arg(r)
+                     .arg(cause)
+                     .arg(res.saved_count));
             break;
         }
         if (outcome.result == SaveResult::Refused) {

@@ -56,7 +56,7 @@ Decoded decode(const QByteArray& bytes, qsizetype skip, const char* code, const 
     return {QString::fromUtf8(out), QString(), QString()};
 }
 
-bool blank(const QString& field)
+bool blank(QStringView field)
 {
     for (QChar ch : field)
         if (ch != QLatin1Char(' ')) return false;
@@ -105,17 +105,33 @@ sheet_grid::Grid read_bytes(const QByteArray& bytes, const QString& path)
     const QString& text = d.text;
     const bool crlf = text.contains(QStringLiteral("\r\n"));
     if (!crlf && !text.contains(QLatin1Char('\n'))) return grid;
-    const QStringList lines = text.split(crlf ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+    const QStringView all(text);
+    const QStringView end_of_line = crlf ? QStringView(u"\r\n") : QStringView(u"\n");
+    // The fields of one line, as wide as it is: views into the text are cut
+    // into cells only once, without a copy of every line first.
+    const auto fields_of = [](QStringView line) {
+        QStringList fields;
+        qsizetype from = 0;
+        for (qsizetype comma; (comma = line.indexOf(QLatin1Char(','), from)) >= 0; from = comma + 1)
+            fields.append(line.mid(from, comma - from).toString());
+        fields.append(line.mid(from).toString());
+        return fields;
+    };
 
-    grid.header = lines.first().split(QLatin1Char(','));
+    qsizetype at = all.indexOf(end_of_line);
+    grid.header = fields_of(all.left(at));
     const qsizetype width = grid.header.size();
     for (qsizetype c = 0; c < width; ++c) {
         const QString why = sheet_grid::overlong(grid.header[c]);
         if (!why.isEmpty()) return fail(QStringLiteral("line 1, field %1").arg(c + 1), why);
     }
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QStringList fields = lines[i].split(QLatin1Char(','));
-        if (blank(fields.first())) continue;
+    for (qsizetype i = 1; at >= 0; ++i) {
+        const qsizetype begin = at + end_of_line.size();
+        at = all.indexOf(end_of_line, begin);
+        const QStringView line = at < 0 ? all.mid(begin) : all.mid(begin, at - begin);
+        const qsizetype first_end = line.indexOf(QLatin1Char(','));
+        if (blank(line.left(first_end < 0 ? line.size() : first_end))) continue;
+        QStringList fields = fields_of(line);
         if (qint64(grid.rows.size() + 2) * width > sheet_grid::kMaxCells)
             return fail(QStringLiteral("line %1").arg(i + 1),
                         QStringLiteral("the table holds more than %1 cells").arg(sheet_grid::kMaxCells));

@@ -5,6 +5,7 @@
 
 #include <QChar>
 #include <QFile>
+#include <QStringEncoder>
 
 #include <sys/stat.h>
 
@@ -33,10 +34,14 @@ QString shortest_decimal(double v)
 QString Value::toString() const
 {
     switch (kind_) {
-    case Kind::Null: return QString();
-    case Kind::Integer: return QString::number(i_);
-    case Kind::Real: return shortest_decimal(d_);
-    case Kind::Text: return s_;
+        case Kind::Null:
+            return QString();
+        case Kind::Integer:
+            return QString::number(i_);
+        case Kind::Real:
+            return shortest_decimal(d_);
+        case Kind::Text:
+            return s_;
     }
     return QString();
 }
@@ -45,13 +50,16 @@ qint64 Value::toInt(bool* ok) const
 {
     if (ok) *ok = true;
     switch (kind_) {
-    case Kind::Integer: return i_;
-    case Kind::Real:
-        // A stored double past every whole number is no whole number, as such a text is none.
-        if (d_ >= -9223372036854775808.0 && d_ < 9223372036854775808.0) return qint64(d_);
-        break;
-    case Kind::Text: return s_.trimmed().toLongLong(ok);
-    case Kind::Null: break;
+        case Kind::Integer:
+            return i_;
+        case Kind::Real:
+            // A stored double past every whole number is no whole number, as such a text is none.
+            if (d_ >= -9223372036854775808.0 && d_ < 9223372036854775808.0) return qint64(d_);
+            break;
+        case Kind::Text:
+            return s_.trimmed().toLongLong(ok);
+        case Kind::Null:
+            break;
     }
     if (ok) *ok = false;
     return 0;
@@ -61,10 +69,14 @@ double Value::toDouble(bool* ok) const
 {
     if (ok) *ok = true;
     switch (kind_) {
-    case Kind::Integer: return double(i_);
-    case Kind::Real: return d_;
-    case Kind::Text: return s_.trimmed().toDouble(ok);
-    case Kind::Null: break;
+        case Kind::Integer:
+            return double(i_);
+        case Kind::Real:
+            return d_;
+        case Kind::Text:
+            return s_.trimmed().toDouble(ok);
+        case Kind::Null:
+            break;
     }
     if (ok) *ok = false;
     return 0;
@@ -74,10 +86,14 @@ bool Value::operator==(const Value& other) const
 {
     if (kind_ != other.kind_) return false;
     switch (kind_) {
-    case Kind::Null: return true;
-    case Kind::Integer: return i_ == other.i_;
-    case Kind::Real: return d_ == other.d_;
-    case Kind::Text: return s_ == other.s_;
+        case Kind::Null:
+            return true;
+        case Kind::Integer:
+            return i_ == other.i_;
+        case Kind::Real:
+            return d_ == other.d_;
+        case Kind::Text:
+            return s_ == other.s_;
     }
     return false;
 }
@@ -173,13 +189,19 @@ int jet_compare(const QString& a, const QString& b)
 int ado_type_code(JetType type)
 {
     switch (type) {
-    case JetType::Integer:
-    case JetType::Counter: return 3;     // adInteger
-    case JetType::Text: return 202;      // adVarWChar
-    case JetType::Memo: return 203;      // adLongVarWChar
-    case JetType::DateTime: return 7;    // adDate
-    case JetType::Bit: return 11;        // adBoolean
-    case JetType::Double: return 5;      // adDouble
+        case JetType::Integer:
+        case JetType::Counter:
+            return 3;  // adInteger
+        case JetType::Text:
+            return 202;  // adVarWChar
+        case JetType::Memo:
+            return 203;  // adLongVarWChar
+        case JetType::DateTime:
+            return 7;  // adDate
+        case JetType::Bit:
+            return 11;  // adBoolean
+        case JetType::Double:
+            return 5;  // adDouble
     }
     return 0;
 }
@@ -201,14 +223,20 @@ QString column_declaration(const ColumnDef& c)
 {
     const QString q = quote_ident(c.name);
     switch (c.type) {
-    case JetType::Integer: return q + QStringLiteral(" INTEGER");
-    case JetType::Counter: return q + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
-    case JetType::Text:
-        return QStringLiteral("%1 TEXT(%2) COLLATE JET CHECK(length(%1) <= %2)").arg(q, QString::number(c.length));
-    case JetType::Memo: return q + QStringLiteral(" LONGTEXT COLLATE JET");
-    case JetType::DateTime: return q + QStringLiteral(" DATETIME");
-    case JetType::Bit: return q + QStringLiteral(" BIT");
-    case JetType::Double: return q + QStringLiteral(" DOUBLE");
+        case JetType::Integer:
+            return q + QStringLiteral(" INTEGER");
+        case JetType::Counter:
+            return q + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
+        case JetType::Text:
+            return QStringLiteral("%1 TEXT(%2) COLLATE JET CHECK(length(%1) <= %2)").arg(q, QString::number(c.length));
+        case JetType::Memo:
+            return q + QStringLiteral(" LONGTEXT COLLATE JET");
+        case JetType::DateTime:
+            return q + QStringLiteral(" DATETIME");
+        case JetType::Bit:
+            return q + QStringLiteral(" BIT");
+        case JetType::Double:
+            return q + QStringLiteral(" DOUBLE");
     }
     return q;
 }
@@ -228,7 +256,9 @@ struct Connection::Handle {
     dev_t dev = 0;
     ino_t ino = 0;
     // Prepared statements kept with the connection, most recent last.
-    std::vector<std::pair<QByteArray, sqlite3_stmt*>> statements;
+    // Keyed by the statement's text as the caller gave it, so that a statement
+    // found again needs no conversion of its text.
+    std::vector<std::pair<QString, sqlite3_stmt*>> statements;
     Authorizer authorizer;
     // While the connection is a run's: the run's name, the operations that
     // hold it, the savepoints open on it, and whether the run ended while
@@ -278,10 +308,11 @@ bool file_identity(const QString& path, dev_t* dev, ino_t* ino)
     return true;
 }
 
-bool cacheable(const QByteArray& sql)
+bool cacheable(const QString& sql)
 {
-    return sql.startsWith("SELECT") || sql.startsWith("INSERT") || sql.startsWith("UPDATE") ||
-           sql.startsWith("DELETE") || sql.startsWith("BEGIN") || sql.startsWith("COMMIT");
+    for (const char* verb : {"SELECT", "INSERT", "UPDATE", "DELETE", "BEGIN", "COMMIT"})
+        if (sql.startsWith(QLatin1String(verb))) return true;
+    return false;
 }
 
 }  // namespace
@@ -289,6 +320,16 @@ bool cacheable(const QByteArray& sql)
 Connection Connection::open(const QString& path, const QString& hex_key, Mode mode)
 {
     Connection c;
+    // A run holds its file until it ends, so the path it was opened by still
+    // names it: every operation of the run is handed its connection at once.
+    for (Handle* h : open_runs())
+        if (h->path == path && h->key == hex_key && !path.isEmpty()) {
+            c.h_ = h;
+            c.db_ = h->db;
+            c.borrowed_ = true;
+            ++h->borrowers;
+            return c;
+        }
     dev_t dev = 0;
     ino_t ino = 0;
     const bool exists = file_identity(path, &dev, &ino);
@@ -384,7 +425,10 @@ Connection& Connection::operator=(Connection&& o) noexcept
     return *this;
 }
 
-Connection::~Connection() { release(); }
+Connection::~Connection()
+{
+    release();
+}
 
 void Connection::release()
 {
@@ -465,7 +509,10 @@ bool Connection::run_usable()
     return true;
 }
 
-void Connection::close_idle() { idle_pool().clear(); }
+void Connection::close_idle()
+{
+    idle_pool().clear();
+}
 
 void Connection::setError(const QString& context)
 {
@@ -481,22 +528,25 @@ sqlite3_stmt* Connection::prepare(const QString& sql, const std::vector<Value>& 
         return nullptr;
     }
     if (borrowed_ && !run_usable()) return nullptr;
-    QByteArray text = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
     auto& cache = h_->statements;
-    for (auto it = cache.begin(); it != cache.end(); ++it)
-        if (it->first == text) {
+    // The most recent first: a save runs the same few statements row after row.
+    for (auto it = cache.rbegin(); it != cache.rend(); ++it)
+        if (it->first == sql) {
             st = it->second;
-            cache.erase(it);
+            cache.erase(std::next(it).base());
             break;
         }
-    if (!st && (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !st)) {
-        setError(QStringLiteral("prepare"));
-        if (st) sqlite3_finalize(st);
-        return nullptr;
+    if (!st) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !st) {
+            setError(QStringLiteral("prepare"));
+            if (st) sqlite3_finalize(st);
+            return nullptr;
+        }
     }
-    if (cacheable(text)) {
-        cache.emplace_back(std::move(text), st);
+    if (cacheable(sql)) {
+        cache.emplace_back(sql, st);
         if (cache.size() > kStatementLimit) {
             sqlite3_finalize(cache.front().second);
             cache.erase(cache.begin());
@@ -506,14 +556,26 @@ sqlite3_stmt* Connection::prepare(const QString& sql, const std::vector<Value>& 
         const Value& v = params[i];
         int idx = int(i) + 1, rc = SQLITE_OK;
         switch (v.kind()) {
-        case Value::Kind::Null: rc = sqlite3_bind_null(st, idx); break;
-        case Value::Kind::Integer: rc = sqlite3_bind_int64(st, idx, v.toInt()); break;
-        case Value::Kind::Real: rc = sqlite3_bind_double(st, idx, v.toDouble()); break;
-        case Value::Kind::Text: {
-            QByteArray u = v.toString().toUtf8();
-            rc = sqlite3_bind_text(st, idx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-            break;
-        }
+            case Value::Kind::Null:
+                rc = sqlite3_bind_null(st, idx);
+                break;
+            case Value::Kind::Integer:
+                rc = sqlite3_bind_int64(st, idx, v.toInt());
+                break;
+            case Value::Kind::Real:
+                rc = sqlite3_bind_double(st, idx, v.toDouble());
+                break;
+            case Value::Kind::Text: {
+                // Encoded into one buffer kept for the purpose: SQLite copies
+                // the text anyway, so no value needs a buffer of its own.
+                thread_local QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+                thread_local std::vector<char> buffer;
+                const QString text = v.toString();
+                buffer.resize(std::size_t(utf8.requiredSpace(text.size())) + 1);
+                const char* end = utf8.appendToBuffer(buffer.data(), text);
+                rc = sqlite3_bind_text(st, idx, buffer.data(), int(end - buffer.data()), SQLITE_TRANSIENT);
+                break;
+            }
         }
         if (rc != SQLITE_OK) {
             setError(QStringLiteral("bind"));
@@ -547,13 +609,19 @@ RowSet Connection::query(const QString& sql, const std::vector<Value>& params)
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER: rs.values_.emplace_back(qint64(sqlite3_column_int64(st, i))); break;
-            case SQLITE_FLOAT: rs.values_.emplace_back(sqlite3_column_double(st, i)); break;
-            case SQLITE_NULL: rs.values_.emplace_back(); break;
-            default: {
-                auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-                rs.values_.emplace_back(QString::fromUtf8(p, sqlite3_column_bytes(st, i)));
-            }
+                case SQLITE_INTEGER:
+                    rs.values_.emplace_back(qint64(sqlite3_column_int64(st, i)));
+                    break;
+                case SQLITE_FLOAT:
+                    rs.values_.emplace_back(sqlite3_column_double(st, i));
+                    break;
+                case SQLITE_NULL:
+                    rs.values_.emplace_back();
+                    break;
+                default: {
+                    auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                    rs.values_.emplace_back(QString::fromUtf8(p, sqlite3_column_bytes(st, i)));
+                }
             }
         }
         ++rs.records_;
@@ -721,8 +789,14 @@ void Connection::set_authorizer(Authorizer authorizer)
         sqlite3_set_authorizer(db_, nullptr, nullptr);
 }
 
-qint64 Connection::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
-qint64 Connection::lastInsertId() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+qint64 Connection::changes() const
+{
+    return db_ ? sqlite3_changes(db_) : 0;
+}
+qint64 Connection::lastInsertId() const
+{
+    return db_ ? sqlite3_last_insert_rowid(db_) : 0;
+}
 
 bool Connection::begin()
 {
@@ -939,7 +1013,9 @@ std::optional<std::vector<ColumnInfo>> table_columns(Connection& c, const QStrin
 
 std::optional<QStringList> table_names(Connection& c)
 {
-    RowSet rs = c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+    RowSet rs =
+        c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                               "ESCAPE '\\' ORDER BY rowid"));
     if (rs.failed()) return std::nullopt;
     QStringList names;
     for (int r = 0; r < rs.recordCount(); ++r) names << rs.text(0, r);
@@ -963,8 +1039,8 @@ namespace {
 // has no such table.
 std::optional<QString> stored_table_name(Connection& c, const QString& table)
 {
-    const RowSet rs =
-        c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"), {table});
+    const RowSet rs = c.query(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"), {table});
     if (rs.failed()) return std::nullopt;
     return rs.isEmpty() ? QString() : rs.text(0, 0);
 }

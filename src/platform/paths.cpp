@@ -1,5 +1,8 @@
 #include "platform/paths.h"
 
+#include <cstdlib>
+#include <string>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -35,14 +38,15 @@ QString canonical_path(const QString& path)
 
 QString program_folder()
 {
-    const QByteArray home = qgetenv("QUENVOR_HOME");
-    if (!home.isEmpty()) {
-        // Asked for by every operation on a database: the cleaned form is kept per setting.
-        thread_local QByteArray last_home;
+    // Asked for by every operation on a database: the cleaned form is kept per
+    // setting, and the setting is compared where it stands, without a copy.
+    const char* home = std::getenv("QUENVOR_HOME");
+    if (home && *home) {
+        thread_local std::string last_home;
         thread_local QString last_folder;
-        if (home != last_home) {
-            last_folder = QDir::cleanPath(QString::fromLocal8Bit(home));
+        if (last_folder.isEmpty() || last_home != home) {
             last_home = home;
+            last_folder = QDir::cleanPath(QString::fromLocal8Bit(home));
         }
         return last_folder;
     }
@@ -50,7 +54,10 @@ QString program_folder()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
 }
 
-QString in_program_folder(const QString& name) { return program_folder() + QLatin1Char('/') + name; }
+QString in_program_folder(const QString& name)
+{
+    return program_folder() + QLatin1Char('/') + name;
+}
 
 QString resolve_inside(const QString& base, const QString& relative)
 {

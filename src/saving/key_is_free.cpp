@@ -84,7 +84,9 @@ KeyAnswer key_is_free(const ShellState& shell, const QString& table_key, const Q
         if (parts.size() < 2) return KeyAnswer::Failed;
         const QDate day = read_day(parts.at(1));
         if (!day.isValid()) return KeyAnswer::Failed;
-        rows = c.query(all(key1) + QStringLiteral(" WHERE \"序号\" = ? AND \"日期\" = ?"),
+        // Whether a record holds the pair is all the rule asks: one column of one row.
+        rows = c.query(QStringLiteral("SELECT \"序号\" FROM ") + quote_ident(key1) +
+                           QStringLiteral(" WHERE \"序号\" = ? AND \"日期\" = ? LIMIT 1"),
                        {number_value(parts.at(0)), day_text(day)});
     } else if (table_key == QStringLiteral("过程参数")) {
         const QStringList parts = key2.split(kSep);

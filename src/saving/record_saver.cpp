@@ -206,8 +206,8 @@ bool queue_outbox_mail(db::Connection& c, const OutboxColumns& col, const Draft&
 
 // What the mail step reads: the outbox columns, the recipients and the settings.
 struct Mail {
-    const OutboxColumns& outbox;
-    const QStringList& pairs;
+    const QStringList& outbox_fields;  // quoted only for a record out of tolerance
+    const RowSet& recipients;          // the series' receivers are picked out only for a record out of tolerance
     const RowSet& settings;
 };
 
@@ -242,11 +242,13 @@ SaveResult store_record(db::Connection& c, saver_kit::Notices& notices, Draft& d
     const QString text =
         record_mail_text(d.written, d.shell.column_counts.header, d.shell.column_counts.items, mail.settings, d.mode);
     if (text.isEmpty()) return SaveResult::Saved;
-    if (mail.pairs.isEmpty()) {
+    const QStringList pairs = series_recipients(d.shell, mail.recipients);
+    if (pairs.isEmpty()) {
         ending.no_recipient = true;
         return SaveResult::Saved;
     }
-    return queue_outbox_mail(c, mail.outbox, d, mail.pairs, text) ? SaveResult::Saved : SaveResult::Failed;
+    return queue_outbox_mail(c, OutboxColumns(mail.outbox_fields), d, pairs, text) ? SaveResult::Saved
+                                                                                   : SaveResult::Failed;
 }
 
 // The notice of a record out of tolerance that no one of the series receives,
@@ -358,14 +360,12 @@ SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, c
     const ListRow black_line{{}, std::vector<int>(std::size_t(columns), kBlack)};
     Draft d{shell, record, record_fields, mode, *drawing, day, day_text(day), 0, written, black_line};
 
-    const OutboxColumns outbox(outbox_fields);
-    const QStringList pairs = series_recipients(shell, recipients);
     Ending ending;
     // The record is refused only by the audit lock, before anything is written.
     const saver_kit::Outcome run = saver_kit::run(
         fun_ml::size_db_path(),
         [&](db::Connection& c, saver_kit::Notices& notices) {
-            return store_record(c, notices, d, Mail{outbox, pairs, settings}, ending);
+            return store_record(c, notices, d, Mail{outbox_fields, recipients, settings}, ending);
         },
         saver_kit::Refusals::BeforeWrites);
 
