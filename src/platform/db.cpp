@@ -359,7 +359,9 @@ Connection Connection::open(const QString& path, const QString& hex_key, Mode mo
     }
 
     auto h = std::make_unique<Handle>();
-    int flags = SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
+    // One operation uses a connection at a time, on one thread: SQLite need
+    // not lock it around every call.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &h->db, flags, nullptr);
     c.db_ = h->db;
     auto fail = [&](const char* what) {

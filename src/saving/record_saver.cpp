@@ -124,6 +124,8 @@ std::optional<bool> day_is_locked(db::Connection& c, const Draft& d)
 bool write_row(db::Connection& c, Draft& d)
 {
     statement::Values values;
+    values.reserve(std::size_t(d.columns()));
+    d.line.texts.reserve(d.columns());
     for (int j = 0; j < d.columns(); ++j) {
         const QString& field = d.record_fields.at(j);
         QString shown;
