@@ -125,7 +125,10 @@ std::optional<int> text_colour(const QString& part, const ItemRule& rule)
 std::optional<Classified> classify_value(const QString& value, const ItemRule& rule)
 {
     Classified result{value, 0, kInside};
-    if (value == no_check_mark()) return result;
+    // A list colours every cell of a column by its rule: the common cases
+    // (the placeholder, an empty cell, one part) make no copy of the value.
+    static const QString placeholder = no_check_mark();
+    if (value.size() == placeholder.size() && value == placeholder) return result;
     if (!rule.limits) return std::nullopt;
     if (value.isEmpty()) return result;
 
@@ -136,12 +139,13 @@ std::optional<Classified> classify_value(const QString& value, const ItemRule& r
         return std::nullopt;
     }
     // One part, or two around the one "-".
-    const QString parts[2] = {first < 0 ? value : value.left(first), first < 0 ? QString() : value.mid(first + 1)};
+    const QString second_parts[2] = {first < 0 ? QString() : value.left(first),
+                                     first < 0 ? QString() : value.mid(first + 1)};
     const int count = first < 0 ? 1 : 2;
 
     int cls = kInside;
     for (int i = 0; i < count; ++i) {
-        const QString& part = parts[i];
+        const QString& part = first < 0 ? value : second_parts[i];
         std::optional<int> colour;
         if (const auto x = numeric_value(part)) {
             cls = combine_class(cls, tolerance_class(*x, *rule.limits));
