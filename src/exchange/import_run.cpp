@@ -13,6 +13,8 @@
 #include "saving/save_failure.h"
 #include "shell/window_catalogue.h"
 
+#include <cmath>
+
 namespace import_run {
 
 namespace {
@@ -45,7 +47,10 @@ QString target_file(const ShellState& shell, Kind kind)
 // A number as the duplicate check writes it: its leading number, "03" as 3.
 QString number_text(const QString& text)
 {
-    return QString::number(entry::leading_number(text), 'g', 15);
+    const double v = entry::leading_number(text);
+    // A whole number, as 序号 nearly always is, is written without the float formatter.
+    if (v == std::trunc(v) && std::abs(v) < 1e15) return QString::number(qint64(v));
+    return QString::number(v, 'g', 15);
 }
 
 QStringList values_of(const saving::ListRow& row, int columns)

@@ -126,6 +126,9 @@ bool write_row(db::Connection& c, Draft& d)
     statement::Values values;
     values.reserve(std::size_t(d.columns()));
     d.line.texts.reserve(d.columns());
+    // The written record is made afresh rather than overwritten in a copy.
+    QStringList written;
+    written.reserve(d.columns());
     for (int j = 0; j < d.columns(); ++j) {
         const QString& field = d.record_fields.at(j);
         QString shown;
@@ -141,9 +144,10 @@ bool write_row(db::Connection& c, Draft& d)
             shown = d.record.values.at(j);
             values.emplace_back(field, shown);
         }
-        d.written.values[j] = shown;
+        written << shown;
         d.line.texts << shown;
     }
+    d.written.values = std::move(written);
     return statement::run(c, statement::insert(d.drawing, values));
 }
 
