@@ -1,10 +1,9 @@
 #include "app/main_wiring.h"
 
-#include "app/list_tools_of.h"
-#include "admin/forms/frm_safe_use_record.h"
-#include "admin/forms/frm_safe_czy.h"
 #include "admin/forms/frm_about.h"
+#include "admin/forms/frm_safe_czy.h"
 #include "admin/forms/frm_safe_mmxg.h"
+#include "admin/forms/frm_safe_use_record.h"
 #include "admin/forms/frm_system_option.h"
 #include "app/list_tools_of.h"
 #include "app/window_registry.h"
@@ -25,6 +24,7 @@
 #include "lists/forms/frm_system_product_require.h"
 #include "mail/forms/frm_mail_man.h"
 #include "mail/forms/frm_mail_set.h"
+#include "mainwindow/forms/current_window.h"
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/forms/mdimain.h"
 #include "quickentry/forms/frm_system_input.h"
@@ -278,8 +278,8 @@ EntryPanelEvents* wire_main_window(MDImain& main)
                          [](ShellApi& m) -> QWidget* { return new Frm_system_excel_input(m); });
     main.register_window(QStringLiteral("frmAbout"), [](ShellApi& m) -> QWidget* { return new frmAbout(m); });
     main.register_window(QStringLiteral("Frm_Query"), [](ShellApi& m) -> QWidget* {
-        return new Frm_Query(m, [](const QString& name) { return value_lists::series_name_list(name); },
-                             m.shell_widget());
+        return new Frm_Query(
+            m, [](const QString& name) { return value_lists::series_name_list(name); }, m.shell_widget());
     });
     // The mail runs show their progress as the menu's long commands do; the
     // menus are built once every window is registered.
@@ -306,8 +306,7 @@ void cmd_input_click(MDImain& main, EntryPanelEvents& events)
         cells.enabled.push_back(main.Text1(i)->isEnabled());
     }
     // The window the save is for: the one the status bar names.
-    const window_rules::WindowRules* rules = window_catalogue::rules_of(shell.window_name);
-    auto* target = rules ? dynamic_cast<SaveTarget*>(main.window(rules->class_name)) : nullptr;
+    auto* target = current_window::as<SaveTarget>(main);
     const saving::WindowView view = target ? target->save_view() : saving::WindowView{};
 
     QPushButton* button = main.Cmd_input();

@@ -56,19 +56,22 @@ QString file_name(const QString& path)
     return QFileInfo(path).fileName();
 }
 
+// The file, or the sheet of a workbook, a notice speaks of.
+QString place_of(const QString& path, const QString& sheet)
+{
+    if (sheet.isNull()) return file_name(path);
+    return file_name(path) + QStringLiteral("的表【") + sheet + QStringLiteral("】");
+}
+
 // The table's width against the list's: a wider table is refused before a row is listed.
 QString too_wide(const QString& path, const QString& sheet, int width, int columns)
 {
-    const QString where =
-        sheet.isNull() ? file_name(path) : file_name(path) + QStringLiteral("的表【") + sheet + QStringLiteral("】");
-    return where + QStringLiteral("有%1列，导入列表只有%2列").arg(width).arg(columns);
+    return place_of(path, sheet) + QStringLiteral("有%1列，导入列表只有%2列").arg(width).arg(columns);
 }
 
 QString no_rows(const QString& path, const QString& sheet)
 {
-    const QString where =
-        sheet.isNull() ? file_name(path) : file_name(path) + QStringLiteral("的表【") + sheet + QStringLiteral("】");
-    return where + QStringLiteral("没有可导入的数据行");
+    return place_of(path, sheet) + QStringLiteral("没有可导入的数据行");
 }
 
 QString with_hint(const QString& cause, const QString& hint)
@@ -78,6 +81,26 @@ QString with_hint(const QString& cause, const QString& hint)
 
 const QString kEmptyHint = QStringLiteral("可能你打开的是空表");
 const QString kWidthHint = QStringLiteral("可能你打开的表列数不对");
+
+// A table is listed only when it was read, is no wider than the list and
+// holds a row; otherwise the cause is told under title.
+bool table_usable(const sheet_grid::Grid& grid, const QString& path, const QString& sheet, int columns,
+                  const QString& title)
+{
+    if (!grid.ok()) {
+        dialogs::message(grid.error, title, dialogs::None);
+        return false;
+    }
+    if (grid.width() > columns) {
+        dialogs::message(with_hint(too_wide(path, sheet, grid.width(), columns), kWidthHint), title, dialogs::None);
+        return false;
+    }
+    if (grid.rows.empty()) {
+        dialogs::message(with_hint(no_rows(path, sheet), kEmptyHint), title, dialogs::None);
+        return false;
+    }
+    return true;
+}
 
 // No reader takes the workbook: the notice of the spreadsheet environment; with
 // WPS Office an .xls is read by the reader of the older workbooks all the same.
@@ -165,19 +188,7 @@ Reading import_file_open(const ShellState& shell, const Setting& setting)
     if (is_csv(path)) {
         out.csv = true;
         sheet_grid::Grid grid = csv_reader::read(path);
-        if (!grid.ok()) {
-            dialogs::message(grid.error, kErrorTitle, dialogs::None);
-            return out;
-        }
-        if (grid.width() > setting.column_count) {
-            dialogs::message(with_hint(too_wide(path, QString(), grid.width(), setting.column_count), kWidthHint),
-                             kErrorTitle, dialogs::None);
-            return out;
-        }
-        if (grid.rows.empty()) {
-            dialogs::message(with_hint(no_rows(path, QString()), kEmptyHint), kErrorTitle, dialogs::None);
-            return out;
-        }
+        if (!table_usable(grid, path, QString(), setting.column_count, kErrorTitle)) return out;
         out.rows = listed_rows(shell, setting, std::move(grid.rows));
         out.hide_sheet_box = out.rows.size() > 1;
         out.start_enabled = true;
@@ -225,19 +236,7 @@ Reading sheet_data_load(const ShellState& shell, const Setting& setting, int she
     if (sheet_index < 0 || sheet_index >= sheets.size()) return out;
     const QString sheet = sheets.at(sheet_index);
     sheet_grid::Grid grid = book.read(sheet_index);
-    if (!grid.ok()) {
-        dialogs::message(grid.error, kHintTitle, dialogs::None);
-        return out;
-    }
-    if (grid.width() > setting.column_count) {
-        dialogs::message(with_hint(too_wide(path, sheet, grid.width(), setting.column_count), kWidthHint), kHintTitle,
-                         dialogs::None);
-        return out;
-    }
-    if (grid.rows.empty()) {
-        dialogs::message(with_hint(no_rows(path, sheet), kEmptyHint), kHintTitle, dialogs::None);
-        return out;
-    }
+    if (!table_usable(grid, path, sheet, setting.column_count, kHintTitle)) return out;
     out.rows = listed_rows(shell, setting, std::move(grid.rows));
     if (shell.window_name == QStringLiteral("报告设置") && shell.sub_page == QStringLiteral("模板设置"))
         dialogs::message(QStringLiteral("建议只导入本窗口导出的数据"), QString(), dialogs::None);

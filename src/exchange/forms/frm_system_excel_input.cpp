@@ -2,6 +2,7 @@
 
 #include "exchange/import_columns.h"
 #include "exchange/spreadsheet_environment.h"
+#include "mainwindow/forms/current_window.h"
 #include "mainwindow/forms/help_viewer.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/list_helpers.h"
@@ -142,7 +143,7 @@ void Frm_system_excel_input::Form_Load()
     list_helpers::shape_around(shape1_, list_);
 
     setting_.column_count = int(columns.columns.size());
-    setting_.captions = entry_captions();
+    setting_.captions = current_window::entry_captions(main_);
     setting_.wps = spreadsheet_environment::current().wps_installed();
 
     structure_ok_ = columns.structure_ok;
@@ -199,23 +200,12 @@ void Frm_system_excel_input::Combo1_Click(int index)
     label3_->setText(excel_input::kHint);
 }
 
-QStringList Frm_system_excel_input::entry_captions() const
-{
-    // The entry cells of the current window, as the save command reads them.
-    QStringList captions;
-    const int count = std::min(main_.shell().entry_cell_count, main_.row_count());
-    for (int i = 0; i < count; ++i) captions << main_.Label1(i)->text();
-    return captions;
-}
-
 import_run::Environment Frm_system_excel_input::environment()
 {
     const ShellState& shell = main_.shell();
     import_run::Environment env;
-    const window_rules::WindowRules* rules = window_catalogue::rules_of(shell.window_name);
-    if (auto* target = rules ? dynamic_cast<SaveTarget*>(main_.window(rules->class_name)) : nullptr)
-        env.view = target->save_view();
-    env.entry_captions = entry_captions();
+    if (auto* target = current_window::as<SaveTarget>(main_)) env.view = target->save_view();
+    env.entry_captions = current_window::entry_captions(main_);
     if (shell.window_name == kRecordWindow) {
         if (auto* records = main_.window<Frm_size_input>()) {
             env.record_columns = records->save_view().column_count;
@@ -268,8 +258,7 @@ import_run::Result Frm_system_excel_input::Command2_Click()
 void Frm_system_excel_input::apply_saved(const import_run::Result& result)
 {
     const ShellState& shell = main_.shell();
-    const window_rules::WindowRules* rules = window_catalogue::rules_of(shell.window_name);
-    auto* target = rules ? dynamic_cast<SaveTarget*>(main_.window(rules->class_name)) : nullptr;
+    auto* target = current_window::as<SaveTarget>(main_);
     auto* records = shell.window_name == kRecordWindow ? main_.window<Frm_size_input>() : nullptr;
     const bool process = records && shell.sub_page == kProcessPage;
     for (const saving::SaveOutcome& outcome : result.saved) {

@@ -53,7 +53,6 @@ private:
     void build_controls();
     void show_rows(const excel_input::Reading& reading);
     void show_outcomes(const import_run::Result& result);
-    QStringList entry_captions() const;
     import_run::Environment environment();
     void apply_saved(const import_run::Result& result);
     void progress(int row, int rows);

@@ -1,6 +1,7 @@
 #include "search/forms/frm_query.h"
 
 #include "data/lookups.h"
+#include "mainwindow/forms/current_window.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/list_helpers.h"
 #include "platform/clock.h"
@@ -305,14 +306,12 @@ void Frm_Query::Check1_Click()
 void Frm_Query::search(search::Trigger trigger)
 {
     const ShellState& shell = main_.shell();
-    const window_rules::WindowRules* rules = window_catalogue::rules_of(shell.window_name);
-    auto* target = rules ? dynamic_cast<SearchTarget*>(main_.window(rules->class_name)) : nullptr;
+    auto* target = current_window::as<SearchTarget>(main_);
     if (!target) return;
     search::Caller caller = search::Caller::of(shell);
-    const int cells = std::min(shell.entry_cell_count, main_.row_count());
-    for (int i = 0; i < cells; ++i)
-        if (const QLabel* l = main_.Label1(i)) caller.captions << l->text();
-    caller.picker = main_.window_text(rules->class_name, window_ops::kCurrentSeries);
+    caller.captions = current_window::entry_captions(main_);
+    caller.picker =
+        main_.window_text(window_catalogue::rules_of(shell.window_name)->class_name, window_ops::kCurrentSeries);
     const search::Outcome out = search::run(caller, request(), trigger, *target, value_lists_);
     if (out.failed && !failure_told_) {
         failure_told_ = true;
