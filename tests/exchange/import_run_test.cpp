@@ -13,6 +13,7 @@
 #include "support/fake_list_tools.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
+#include "support/table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -20,30 +21,16 @@ namespace {
 
 using import_run::RowEnd;
 
-// Rows of a table as their texts joined by "|", NULL as "~".
-QStringList rows_of(const QString& path, const QString& sql)
-{
-    db::Connection c = fun_ml::connect(path);
-    const db::RowSet rs = c.query(sql);
-    QStringList out;
-    for (int r = 0; r < rs.recordCount(); ++r) {
-        QStringList t;
-        for (int f = 0; f < rs.fieldCount(); ++f) t << (rs.at(f, r).isNull() ? QStringLiteral("~") : rs.text(f, r));
-        out << t.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 // Every table of a database file with its rows, for a before-and-after comparison.
 QStringList snapshot(const QString& path)
 {
     QStringList out;
     for (const QString& table :
-         rows_of(path, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))) {
+         table_rows(path, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))) {
         out << QStringLiteral("[") + table + QStringLiteral("]");
         QString quoted = table;
         quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        out << rows_of(path, QStringLiteral("SELECT * FROM \"") + quoted + QStringLiteral("\" ORDER BY rowid"));
+        out << table_rows(path, QStringLiteral("SELECT * FROM \"") + quoted + QStringLiteral("\" ORDER BY rowid"));
     }
     return out;
 }
@@ -96,12 +83,12 @@ protected:
     }
     QStringList records()
     {
-        return rows_of(home.size_db(), QStringLiteral("SELECT 序号, 日期, 炉号, tab1, tab2, tab3 FROM D1 "
-                                                      "ORDER BY 日期, 序号, rowid"));
+        return table_rows(home.size_db(), QStringLiteral("SELECT 序号, 日期, 炉号, tab1, tab2, tab3 FROM D1 "
+                                                         "ORDER BY 日期, 序号, rowid"));
     }
     QStringList outbox()
     {
-        return rows_of(
+        return table_rows(
             home.size_db(),
             QStringLiteral("SELECT 收件人, 主题, 内容, 发送状态, 邮件类型 FROM mail_data ORDER BY 自动编号"));
     }
@@ -173,8 +160,8 @@ TEST_F(RecordImport, DrawingWithoutDatesChecksTheListedNumbers)
     EXPECT_TRUE(r.committed);
     EXPECT_EQ(r.rows, (std::vector<RowEnd>{RowEnd::Refused, RowEnd::Saved}));
     EXPECT_EQ(rec.texts(), QStringList{"日期1900-01-01，序号1已录入，第1行不能导入"});
-    EXPECT_TRUE(rows_of(home.size_db(), QStringLiteral("SELECT 序号, 日期, 炉号 FROM D1 WHERE 日期 = '1900-01-01' "
-                                                       "ORDER BY 序号"))
+    EXPECT_TRUE(table_rows(home.size_db(), QStringLiteral("SELECT 序号, 日期, 炉号 FROM D1 WHERE 日期 = '1900-01-01' "
+                                                          "ORDER BY 序号"))
                     .contains(QStringLiteral("2|1900-01-01|L1")));
 }
 
@@ -308,12 +295,12 @@ protected:
     }
     QStringList people()
     {
-        return rows_of(home.system_db(), QStringLiteral("SELECT * FROM mail_man_set ORDER BY 序号, rowid"));
+        return table_rows(home.system_db(), QStringLiteral("SELECT * FROM mail_man_set ORDER BY 序号, rowid"));
     }
     QStringList outbox()
     {
-        return rows_of(home.size_db(), QStringLiteral("SELECT 序号, 收件人, 主题, 发送状态, 日期, 邮件类型 "
-                                                      "FROM mail_data ORDER BY 自动编号"));
+        return table_rows(home.size_db(), QStringLiteral("SELECT 序号, 收件人, 主题, 发送状态, 日期, 邮件类型 "
+                                                         "FROM mail_data ORDER BY 自动编号"));
     }
 };
 
@@ -433,7 +420,7 @@ TEST_F(ImportRun, ProcessRowsTakeTheWindowTheDrawingAndTheNextNumbers)
     EXPECT_EQ(r.rows, (std::vector<RowEnd>{RowEnd::Saved, RowEnd::Refused, RowEnd::Saved}));
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].text, QStringLiteral("设置的工序编号必须为数字且大于0"));
-    EXPECT_EQ(rows_of(home.system_db(), QStringLiteral("SELECT * FROM 过程参数 ORDER BY 序号")),
+    EXPECT_EQ(table_rows(home.system_db(), QStringLiteral("SELECT * FROM 过程参数 ORDER BY 序号")),
               (QStringList{"4|数据记录|A1|1|1|1|", "5|数据记录|A1|2|1|3|", "6|数据记录|A1|2|2|2|"}));
 }
 
@@ -461,8 +448,8 @@ TEST_F(ImportRun, ItemRowsTakeTheOpenDrawingAndSeries)
     const import_run::Result r = import_run::run(shell, {item("直径"), item("长度")}, 17, env);
     EXPECT_TRUE(r.committed);
     EXPECT_EQ(r.saved_count, 2) << rec.texts().join('|').toStdString();
-    EXPECT_EQ(rows_of(home.system_db(),
-                      QStringLiteral("SELECT 项目名称, 审核, 图号, 系列 FROM sizebase_data ORDER BY 自动编号")),
+    EXPECT_EQ(table_rows(home.system_db(),
+                         QStringLiteral("SELECT 项目名称, 审核, 图号, 系列 FROM sizebase_data ORDER BY 自动编号")),
               (QStringList{"直径|~|D2|S1", "长度|~|D2|S1"}));
 }
 

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
+#include "support/table_rows.h"
 
 #include <QDate>
 #include <QDir>
@@ -82,18 +83,7 @@ protected:
         saving::SaveContext ctx{shell, cells, view};
         return saving::mail_data_change(ctx);
     }
-    QStringList rows(const QString& path, const QString& sql)
-    {
-        db::Connection c = fun_ml::connect(path);
-        const db::RowSet rs = c.query(sql);
-        QStringList out;
-        for (int r = 0; r < rs.recordCount(); ++r) {
-            QStringList line;
-            for (int f = 0; f < rs.fieldCount(); ++f) line << rs.text(f, r);
-            out << line.join('|');
-        }
-        return out;
-    }
+    QStringList rows(const QString& path, const QString& sql) { return table_rows(path, sql, QString()); }
     QStringList outbox() { return rows(home.size_db(), "SELECT * FROM mail_data ORDER BY 自动编号"); }
     QStringList people() { return rows(home.system_db(), "SELECT * FROM mail_man_set ORDER BY 序号, rowid"); }
     QString notice() const { return seen.last() ? seen.last()->text : QString(); }

@@ -6,6 +6,7 @@
 #include "support/lock_probe.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
+#include "support/table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -94,15 +95,7 @@ protected:
     // Every row of a table as its texts joined by "|" ("~" for Null), in rowid order.
     QStringList rows(const QString& table)
     {
-        const db::RowSet rs =
-            statement::read(home.system_db(), QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
-        QStringList out;
-        for (int r = 0; r < rs.recordCount(); ++r) {
-            QStringList t;
-            for (int f = 0; f < rs.fieldCount(); ++f) t << (rs.at(f, r).isNull() ? QStringLiteral("~") : rs.text(f, r));
-            out << t.join(QLatin1Char('|'));
-        }
-        return out;
+        return table_rows(home.system_db(), QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
     }
     QStringList templates() { return rows(QStringLiteral("wordreport")); }
     QStringList cell_map() { return rows(QStringLiteral("reportlist")); }

@@ -7,6 +7,7 @@
 #include "support/lock_probe.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
+#include "support/table_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -127,22 +128,7 @@ protected:
     }
 
     // Every row of a table as its texts joined by "|", in rowid order.
-    QStringList rows(const QString& path, const QString& sql)
-    {
-        const db::RowSet rs = statement_read(path, sql);
-        QStringList out;
-        for (int r = 0; r < rs.recordCount(); ++r) {
-            QStringList t;
-            for (int f = 0; f < rs.fieldCount(); ++f) t << (rs.at(f, r).isNull() ? QStringLiteral("~") : rs.text(f, r));
-            out << t.join(QLatin1Char('|'));
-        }
-        return out;
-    }
-    static db::RowSet statement_read(const QString& path, const QString& sql)
-    {
-        db::Connection c = fun_ml::connect(path);
-        return c.query(sql);
-    }
+    QStringList rows(const QString& path, const QString& sql) { return table_rows(path, sql); }
     QStringList series_rows() { return rows(home.system_db(), QStringLiteral("SELECT * FROM S1 ORDER BY rowid")); }
     QStringList index_rows()
     {

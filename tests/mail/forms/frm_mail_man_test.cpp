@@ -7,6 +7,7 @@
 #include "support/modal.h"
 #include "support/search_dialog.h"
 #include "support/smtp_server.h"
+#include "support/table_rows.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -71,18 +72,7 @@ protected:
         for (int r = 0; r < w->ListView1()->topLevelItemCount(); ++r) out << (has_box(w, r) ? "box" : "-");
         return out;
     }
-    QStringList stored(const QString& path, const QString& sql) const
-    {
-        db::Connection c = fun_ml::connect(path);
-        const db::RowSet rs = c.query(sql);
-        QStringList out;
-        for (int r = 0; r < rs.recordCount(); ++r) {
-            QStringList line;
-            for (int f = 0; f < rs.fieldCount(); ++f) line << rs.text(f, r);
-            out << line.join('|');
-        }
-        return out;
-    }
+    QStringList stored(const QString& path, const QString& sql) const { return table_rows(path, sql, QString()); }
     // The recipients as 序号|姓名, in stored order.
     QStringList people() const
     {
