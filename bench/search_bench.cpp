@@ -13,6 +13,7 @@
 #include "bench_support.h"
 #include "program_folder_support.h"
 #include "series_support.h"
+#include "support/record_model_target.h"
 
 #include "data/db_files.h"
 #include "data/value_lists.h"
@@ -162,20 +163,6 @@ public:
     std::vector<quint32> ends;
     int lines = 0;
     std::vector<std::pair<int, entry::ItemRule>> rules;
-};
-
-// The record list as the record window fills it from a search.
-class ModelTarget : public SearchTarget {
-public:
-    explicit ModelTarget(record_list::Model& m) : model(m) {}
-    void begin_found(const QString&) override { model.begin_fill(); }
-    void add_found(const QByteArrayView* cells, int count) override { model.add_line(cells, count); }
-    void end_found(std::vector<std::pair<int, entry::ItemRule>> rules) override
-    {
-        model.end_fill();
-        model.set_rules(std::move(rules));
-    }
-    record_list::Model& model;
 };
 
 }  // namespace

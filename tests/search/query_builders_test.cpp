@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "records/record_list_model.h"
 #include "support/drawing_fixture.h"
+#include "support/record_model_target.h"
 
 #include <gtest/gtest.h>
 
@@ -47,20 +48,6 @@ public:
     QString page;
     std::vector<QStringList> lines;
     std::vector<std::pair<int, entry::ItemRule>> rules;
-};
-
-// The record list as the record window fills it from a search.
-class ModelTarget : public SearchTarget {
-public:
-    explicit ModelTarget(record_list::Model& m) : model(m) {}
-    void begin_found(const QString&) override { model.begin_fill(); }
-    void add_found(const QByteArrayView* cells, int count) override { model.add_line(cells, count); }
-    void end_found(std::vector<std::pair<int, entry::ItemRule>> rules) override
-    {
-        model.end_fill();
-        model.set_rules(std::move(rules));
-    }
-    record_list::Model& model;
 };
 
 Caller at(const QString& window, const QString& page = QString())
