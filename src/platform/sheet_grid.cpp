@@ -4,6 +4,16 @@
 
 namespace sheet_grid {
 
+QString cell_place(int column, qint64 row)
+{
+    return QStringLiteral("单元格") + column_letters(column) + QString::number(row);
+}
+
+QString line_place(qint64 line, int field)
+{
+    return QStringLiteral("第%1行第%2列").arg(line).arg(field);
+}
+
 QString column_letters(int column)
 {
     QString out;
@@ -13,16 +23,16 @@ QString column_letters(int column)
 
 QString error_text(const QString& path, const QString& sheet, const QString& where, const QString& what)
 {
-    QString out = QFileInfo(path).fileName();
-    if (!sheet.isNull()) out += QStringLiteral(", sheet \"%1\"").arg(sheet);
-    if (!where.isEmpty()) out += QStringLiteral(", ") + where;
-    return out + QStringLiteral(": ") + what;
+    QString out = QStringLiteral("文件“%1”").arg(QFileInfo(path).fileName());
+    if (!sheet.isNull()) out += QStringLiteral("，工作表“%1”").arg(sheet);
+    if (!where.isEmpty()) out += QStringLiteral("，") + where;
+    return out + QStringLiteral("：") + what;
 }
 
 QString overlong(const QString& cell)
 {
     if (cell.size() <= kMaxCellChars) return QString();
-    return QStringLiteral("the cell holds %1 characters, more than %2").arg(cell.size()).arg(kMaxCellChars);
+    return QStringLiteral("单元格有%1个字符，超过%2个").arg(cell.size()).arg(kMaxCellChars);
 }
 
 }  // namespace sheet_grid

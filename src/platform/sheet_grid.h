@@ -34,7 +34,14 @@ struct Grid {
 // Column letters of a column counted from 0: A, B, ..., Z, AA, ...
 QString column_letters(int column);
 
-// "file" or "file, sheet "name"", then ", " + where (when given), then ": " + what.
+// Where a cell lies, as an error tells it: "单元格B7" (column from 0, row from 1),
+// and "第3行第2列" (line and field, both from 1).
+QString cell_place(int column, qint64 row);
+QString line_place(qint64 line, int field);
+
+// 文件“file” or 文件“file”，工作表“name”, then "，" + where (when given), then "：" + what.
+// Every text a reader gives back is Chinese; a library's own cause follows in
+// brackets, as "（…）".
 QString error_text(const QString& path, const QString& sheet, const QString& where, const QString& what);
 
 // A cell text longer than kMaxCellChars, told as what failed; empty when it fits.
