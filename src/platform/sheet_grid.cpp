@@ -29,6 +29,26 @@ QString error_text(const QString& path, const QString& sheet, const QString& whe
     return out + QStringLiteral("：") + what;
 }
 
+QString too_wide(qint64 columns)
+{
+    return QStringLiteral("表有%1列，超过%2列").arg(columns).arg(kMaxColumns);
+}
+
+QString too_long(qint64 rows)
+{
+    return QStringLiteral("表有%1行，超过%2行").arg(rows).arg(kMaxRows);
+}
+
+QString too_many_cells()
+{
+    return QStringLiteral("表的单元格超过%1个").arg(kMaxCells);
+}
+
+QString no_memory()
+{
+    return QStringLiteral("内存不足，无法读取");
+}
+
 QString overlong(const QString& cell)
 {
     if (cell.size() <= kMaxCellChars) return QString();

@@ -44,6 +44,14 @@ QString line_place(qint64 line, int field);
 // brackets, as "（…）".
 QString error_text(const QString& path, const QString& sheet, const QString& where, const QString& what);
 
+// The limits as a refusal tells them, alike for every reader: a table wider
+// than kMaxColumns, longer than kMaxRows, holding more than kMaxCells (a table
+// of no columns counts its rows), and a read the memory could not hold.
+QString too_wide(qint64 columns);
+QString too_long(qint64 rows);
+QString too_many_cells();
+QString no_memory();
+
 // A cell text longer than kMaxCellChars, told as what failed; empty when it fits.
 QString overlong(const QString& cell);
 
