@@ -36,6 +36,35 @@ void append_value(std::string& out, const std::string& value)
     out += '"';
 }
 
+bool is_hex(char ch)
+{
+    return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F') || (ch >= 'a' && ch <= 'f');
+}
+
+// Whether value holds "_xHHHH_" at i: the form in which the file format
+// escapes a character, which a reader would decode.
+bool escape_at(const std::string& value, std::size_t i)
+{
+    return i + 6 < value.size() && value[i] == '_' && value[i + 1] == 'x' && is_hex(value[i + 2]) &&
+           is_hex(value[i + 3]) && is_hex(value[i + 4]) && is_hex(value[i + 5]) && value[i + 6] == '_';
+}
+
+// The text as a string cell stores it: the "_" that starts a literal
+// "_xHHHH_" is itself escaped ("_x005F_"), so that the text reads back as it
+// was written. nullptr when nothing needs escaping (the usual case).
+const char* stored_text(const std::string& value, std::string& buffer)
+{
+    std::size_t i = value.find("_x");
+    while (i != std::string::npos && !escape_at(value, i)) i = value.find("_x", i + 1);
+    if (i == std::string::npos) return nullptr;
+    buffer.assign(value, 0, i);
+    for (; i < value.size(); ++i) {
+        if (escape_at(value, i)) buffer += "_x005F";
+        buffer += value[i];
+    }
+    return buffer.c_str();
+}
+
 // The formats of a workbook, made once each: text, with a border, with a fill.
 class Formats {
 public:
@@ -102,12 +131,15 @@ XlsxResult write_xlsx(const QString& path, const QString& sheet_name, const Tabl
     const bool filled = options.fills.size() == table.cells.size();
     lxw_error first_failure = LXW_NO_ERROR;
     int failed_cells = 0;
+    std::string escaped;
     const int rows = table.rows();
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < table.columns; ++c) {
             const std::size_t i = std::size_t(r) * std::size_t(table.columns) + std::size_t(c);
             lxw_format* f = filled && options.fills[i] != kNoFill ? formats.of(options.fills[i]) : text;
-            const lxw_error e = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), table.cells[i].c_str(), f);
+            const char* stored = stored_text(table.cells[i], escaped);
+            const lxw_error e =
+                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), stored ? stored : table.cells[i].c_str(), f);
             if (e != LXW_NO_ERROR) {
                 if (first_failure == LXW_NO_ERROR) first_failure = e;
                 ++failed_cells;

@@ -1,4 +1,5 @@
 #include "platform/sheet.h"
+#include "platform/xlsx_reader.h"
 #include "support/sheet_reading.h"
 
 #include <QDir>
@@ -127,6 +128,44 @@ TEST(SheetXlsx, FillsAndBordersReachTheStyles)
     EXPECT_EQ(sheet_reading::fill_colours(path), (QStringList{"FF0000", "00FF80"}));
     EXPECT_TRUE(sheet_reading::part(path, "xl/styles.xml").contains(QLatin1String("<left style=\"thin\"")));
     EXPECT_EQ(sheet_reading::xlsx_cells(path).size(), 2u);
+}
+
+TEST(SheetXlsx, AwkwardTextsReadBackUnchangedByOurOwnReader)
+{
+    const std::string long_text = std::string(2500, 'x') + [] {
+        std::string s;
+        for (int i = 0; i < 2500; ++i) s += "量";
+        return s;
+    }();
+    const std::vector<std::string> texts = {
+        "_x0041_",        "_x005F_x0041_", "_x005F_",    "a_x0041_b_x00e9_c",
+        "_x0041__x0042_", "__x0041_",      "_x004_",     "_x00G1_",
+        "=1+1",           "007",           "+5",         "\ttab\tin\t",
+        "two\nlines",     "cr\r\nlf",      " 前后空格 ", "   ",
+        "𠀀😀𠀁",          long_text,       "_x",         "x_",
+    };
+    sheet::Table t;
+    t.columns = 2;
+    t.cells = {"序号", "原文"};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        t.cells.push_back(std::to_string(i + 1));
+        t.cells.push_back(texts[i]);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("awkward.xlsx"));
+    const sheet::XlsxResult w = sheet::write_xlsx(path, QStringLiteral("导出"), t);
+    ASSERT_TRUE(w.saved && w.error.isEmpty()) << w.error.toStdString();
+
+    xlsx_reader::Workbook::Opened o = xlsx_reader::Workbook::open(path);
+    ASSERT_TRUE(o.workbook) << o.error.toStdString();
+    const sheet_grid::Grid g = o.workbook->read_sheet(0);
+    ASSERT_TRUE(g.ok()) << g.error.toStdString();
+    EXPECT_EQ(g.header, (QStringList{"序号", "原文"}));
+    ASSERT_EQ(g.rows.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const QString want = QString::fromStdString(texts[i]);
+        EXPECT_EQ(g.rows[i].value(1), want) << "row " << i + 1 << ": " << texts[i].substr(0, 40);
+    }
 }
 
 TEST(SheetXlsx, UnwritableFileIsAFailure)
