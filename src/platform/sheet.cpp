@@ -65,13 +65,26 @@ const char* stored_text(const std::string& value, std::string& buffer)
     return buffer.c_str();
 }
 
-// The formats of a workbook, made once each: text, with a border, with a fill.
+// The formats of a workbook, made once each: text for the columns, and for
+// the written cells text with a border and with a fill where asked.
 class Formats {
 public:
     Formats(lxw_workbook* book, bool borders) : book_(book), borders_(borders) {}
 
+    // Text alone: the columns carry it, so that what is typed next to the
+    // table is text too; a border here would frame every cell of the sheet.
+    lxw_format* column()
+    {
+        if (!column_) {
+            column_ = workbook_add_format(book_);
+            format_set_num_format(column_, "@");
+        }
+        return column_;
+    }
+
     lxw_format* of(std::int32_t fill)
     {
+        if (!borders_ && fill == kNoFill) return column();
         auto it = made_.find(fill);
         if (it != made_.end()) return it->second;
         lxw_format* f = workbook_add_format(book_);
@@ -88,6 +101,7 @@ public:
 private:
     lxw_workbook* book_;
     bool borders_;
+    lxw_format* column_ = nullptr;
     std::map<std::int32_t, lxw_format*> made_;
 };
 
@@ -125,8 +139,8 @@ XlsxResult write_xlsx(const QString& path, const QString& sheet_name, const Tabl
         ws = workbook_add_worksheet(book, nullptr);
     }
     Formats formats(book, options.borders);
+    worksheet_set_column(ws, 0, kLastColumn, LXW_DEF_COL_WIDTH, formats.column());
     lxw_format* text = formats.of(kNoFill);
-    worksheet_set_column(ws, 0, kLastColumn, LXW_DEF_COL_WIDTH, text);
 
     const bool filled = options.fills.size() == table.cells.size();
     lxw_error first_failure = LXW_NO_ERROR;

@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
+
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -166,6 +170,103 @@ TEST(SheetXlsx, AwkwardTextsReadBackUnchangedByOurOwnReader)
         const QString want = QString::fromStdString(texts[i]);
         EXPECT_EQ(g.rows[i].value(1), want) << "row " << i + 1 << ": " << texts[i].substr(0, 40);
     }
+}
+
+// The style index of each cell of a sheet ("A1" → s), and the border of
+// each cell format (its index → whether it draws any line).
+struct SheetStyles {
+    std::map<std::string, int> cell_style;
+    std::vector<bool> xf_bordered;
+    std::vector<std::tuple<int, int, int>> columns;  // min, max, style
+};
+
+SheetStyles styles_of(const QString& xlsx)
+{
+    SheetStyles out;
+    pugi::xml_document styles, sheet;
+    const QByteArray st = sheet_reading::part(xlsx, "xl/styles.xml").toUtf8();
+    const QByteArray sh = sheet_reading::part(xlsx, "xl/worksheets/sheet1.xml").toUtf8();
+    if (!styles.load_buffer(st.constData(), size_t(st.size())) || !sheet.load_buffer(sh.constData(), size_t(sh.size())))
+        return out;
+    std::vector<bool> border_lines;
+    for (pugi::xml_node b : styles.child("styleSheet").child("borders").children("border")) {
+        bool any = false;
+        for (pugi::xml_node side : b.children())
+            if (side.attribute("style")) any = true;
+        border_lines.push_back(any);
+    }
+    for (pugi::xml_node xf : styles.child("styleSheet").child("cellXfs").children("xf")) {
+        const std::size_t id = xf.attribute("borderId").as_uint(0);
+        out.xf_bordered.push_back(id < border_lines.size() && border_lines[id]);
+    }
+    const pugi::xml_node ws = sheet.child("worksheet");
+    for (pugi::xml_node col : ws.child("cols").children("col"))
+        out.columns.emplace_back(col.attribute("min").as_int(), col.attribute("max").as_int(),
+                                 col.attribute("style").as_int());
+    for (pugi::xml_node row : ws.child("sheetData").children("row"))
+        for (pugi::xml_node c : row.children("c")) out.cell_style[c.attribute("r").value()] = c.attribute("s").as_int();
+    return out;
+}
+
+TEST(SheetXlsx, BordersFrameTheWrittenCellsOnlyAndColumnsStayText)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("framed.xlsx"));
+    sheet::XlsxOptions o;
+    o.borders = true;
+    o.fills = {sheet::kNoFill, sheet::kNoFill, sheet::kNoFill, 0xFF0000, sheet::kNoFill, 0x00FF80};
+    ASSERT_TRUE(
+        sheet::write_xlsx(path, QStringLiteral("A1"), table(3, {"序号", "外径", "长度", "1", "10.5", "20"}), o).saved);
+    const SheetStyles s = styles_of(path);
+    ASSERT_EQ(s.cell_style.size(), 6u);
+    for (const auto& [ref, style] : s.cell_style) {
+        ASSERT_LT(std::size_t(style), s.xf_bordered.size()) << ref;
+        EXPECT_TRUE(s.xf_bordered[std::size_t(style)]) << ref;
+    }
+    // Every column is text, and a cell typed next to the table gets no frame.
+    ASSERT_EQ(s.columns.size(), 1u);
+    const auto [first, last, style] = s.columns[0];
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(last, 16384);
+    ASSERT_LT(std::size_t(style), s.xf_bordered.size());
+    EXPECT_FALSE(s.xf_bordered[std::size_t(style)]);
+    const QString styles = sheet_reading::part(path, "xl/styles.xml");
+    EXPECT_TRUE(styles.contains(QLatin1String("numFmtId=\"49\"")) ||
+                styles.contains(QLatin1String("formatCode=\"@\"")));
+
+    // As the office program reads it (its own flat format): the columns'
+    // default cell style draws no line, every written cell does.
+    if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
+    QTemporaryDir out;
+    const QString fods = docx::Office::convert(path, QStringLiteral("fods"), out.path());
+    ASSERT_FALSE(fods.isEmpty());
+    pugi::xml_document flat;
+    ASSERT_TRUE(flat.load_file(QFile::encodeName(fods).constData()));
+    std::map<std::string, bool> framed;
+    for (pugi::xpath_node st : flat.select_nodes("//style:style")) {
+        bool any = false;
+        for (pugi::xml_attribute a : st.node().child("style:table-cell-properties").attributes())
+            if (std::string_view(a.name()).starts_with("fo:border") && std::string_view(a.value()) != "none")
+                any = true;
+        framed[st.node().attribute("style:name").value()] = any;
+    }
+    const pugi::xml_node sheet = flat.select_node("//table:table").node();
+    ASSERT_TRUE(sheet);
+    std::string column_default;
+    for (pugi::xml_node col : sheet.children("table:table-column")) {
+        const std::string name = col.attribute("table:default-cell-style-name").value();
+        if (column_default.empty()) column_default = name;
+        EXPECT_FALSE(framed[name]) << "columns' cell style " << name;
+    }
+    int written = 0;
+    for (pugi::xml_node row : sheet.children("table:table-row"))
+        for (pugi::xml_node cell : row.children("table:table-cell")) {
+            if (!cell.child("text:p")) continue;
+            ++written;
+            const char* own = cell.attribute("table:style-name").value();
+            EXPECT_TRUE(framed[*own ? own : column_default]) << cell.child("text:p").text().get();
+        }
+    EXPECT_EQ(written, 6);
 }
 
 TEST(SheetXlsx, UnwritableFileIsAFailure)
