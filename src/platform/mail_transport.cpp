@@ -121,13 +121,23 @@ QByteArray percent_utf8(const QString& s)
 }
 
 struct Upload {
+    CURL* curl = nullptr;
     QByteArray data;
     qsizetype pos = 0;
+    bool asked = false;      // whether the connection was looked at yet
+    bool encrypted = false;  // whether the message went over TLS
 };
 
 size_t read_upload(char* buffer, size_t size, size_t count, void* user)
 {
     auto* up = static_cast<Upload*>(user);
+    if (!up->asked) {
+        // The message is being sent: whatever TLS the connection has, it has it now.
+        up->asked = true;
+        curl_tlssessioninfo* tls = nullptr;
+        up->encrypted = curl_easy_getinfo(up->curl, CURLINFO_TLS_SSL_PTR, &tls) == CURLE_OK && tls &&
+                        tls->backend != CURLSSLBACKEND_NONE && tls->internals;
+    }
     const size_t room = size * count;
     const size_t left = size_t(up->data.size() - up->pos);
     const size_t n = left < room ? left : room;
@@ -211,7 +221,7 @@ Result transfer(const Server& server, const Message& message, const QByteArray& 
     curl_slist* rcpt = nullptr;
     for (const QString& a : message.to + message.cc)
         rcpt = curl_slist_append(rcpt, ("<" + a.toLatin1() + ">").constData());
-    Upload up{data, 0};
+    Upload up{c, data};
 
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
 #if LIBCURL_VERSION_NUM >= 0x075500
@@ -260,6 +270,7 @@ Result transfer(const Server& server, const Message& message, const QByteArray& 
 
     r.failure = failure_of(code, errbuf);
     r.smtp_code = reply;
+    r.plain = r.ok() && !up.encrypted;
     if (!r.ok()) r.error = failure_text(r.failure, code, errbuf, server);
     return r;
 }
@@ -426,7 +437,6 @@ Result send(const Server& server, const Message& message)
     r = transfer(server, message, data, tls, login);
     if (r.failure == Failure::TlsUnavailable && server.allow_plain_without_auth && !implicit) {
         r = transfer(server, message, data, Tls::None, false);
-        r.plain = r.ok();
     }
     return r;
 }

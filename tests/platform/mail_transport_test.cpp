@@ -122,6 +122,7 @@ TEST(MailTransport, DeliversToALoopbackServerWithoutLogin)
     m.cc = QStringList{QStringLiteral("copy@example.com")};
     const auto r = mail_transport::send(loopback(smtp), m);
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_TRUE(r.plain);  // the server offers no STARTTLS, and no login was asked for
     const QStringList got = smtp.messages();
     ASSERT_EQ(got.size(), 1);
     EXPECT_EQ(test_smtp::body_text(got[0]), QStringLiteral("第一件：外径超上偏差\r\n下一件"));
