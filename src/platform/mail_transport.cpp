@@ -402,7 +402,10 @@ QByteArray compose(const Message& message, const QDateTime& date, QString* error
         const QByteArray content = f.readAll();
         const QString name = header_text(QFileInfo(path).fileName());
         out += "--" + boundary + "\r\n";
-        out += "Content-Type: application/octet-stream; name=\"" + encoded_words(name) + "\"\r\n";
+        // The name as the MIME parameter form gives a text beyond ASCII
+        // (RFC 2231, as filename* below): an encoded word may not stand in a
+        // quoted string, and unquoted it is no valid parameter value.
+        out += "Content-Type: application/octet-stream; name*=UTF-8''" + percent_utf8(name) + "\r\n";
         out += "Content-Transfer-Encoding: base64\r\n";
         out += "Content-Disposition: attachment; filename*=UTF-8''" + percent_utf8(name) + "\r\n\r\n";
         out += base64_lines(content);

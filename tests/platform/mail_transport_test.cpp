@@ -129,6 +129,33 @@ TEST(MailTransport, DeliversToALoopbackServerWithoutLogin)
     EXPECT_TRUE(test_smtp::header(got[0], QStringLiteral("X-RcptTo")).contains(QStringLiteral("copy@example.com")));
 }
 
+TEST(MailTransport, AttachmentNamesReachAStrictReaderWhole)
+{
+    // The scripted server keeps the message as it came over the wire.
+    test_smtp::Server smtp(test_smtp::Server::Kind::Scripted);
+    ASSERT_TRUE(smtp.ready());
+    QTemporaryDir dir;
+    mail_transport::Message m = simple_message();
+    const QStringList names{QStringLiteral("超差报告 A1(12-15).docx"), QStringLiteral("检验数据；第2批 😀.xlsx"),
+                            QStringLiteral("plain-name.txt"), QStringLiteral("引号\"与'撇号%.csv")};
+    for (const QString& name : names) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("data\n");
+        m.attachments << f.fileName();
+    }
+    const auto r = mail_transport::send(loopback(smtp), m);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    const QStringList got = smtp.messages();
+    ASSERT_EQ(got.size(), 1);
+    const QStringList read = test_smtp::strict_reading(got[0].toUtf8());
+    ASSERT_FALSE(read.isEmpty()) << "the mail parser did not run";
+    QStringList expected;
+    for (const QString& name : names)
+        expected << QStringLiteral("name: ") + name << QStringLiteral("filename: ") + name;
+    EXPECT_EQ(read, expected) << read.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(MailTransport, APasswordIsNeverSentWithoutTls)
 {
     test_smtp::Server smtp(test_smtp::Server::Kind::Scripted);  // offers AUTH, but no STARTTLS

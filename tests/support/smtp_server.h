@@ -178,6 +178,39 @@ inline QString body_text(const QString& raw)
     return body;
 }
 
+// A raw message read by Python's mail parser in its strict mode: one line
+// "defect: …" for every defect it finds in the message or in a header of any
+// part, then for each attachment "name: …" (its Content-Type name) and
+// "filename: …" (its Content-Disposition filename), both decoded. Empty when
+// the parser could not be run.
+inline QStringList strict_reading(const QByteArray& raw)
+{
+    static const char* script = R"PY(
+import email, email.policy, sys
+raw = sys.stdin.buffer.read()
+out = []
+try:
+    m = email.message_from_bytes(raw, policy=email.policy.strict)
+    for part in m.walk():
+        out += ['defect: %r' % d for d in part.defects]
+        for name, value in part.items():
+            out += ['defect: %s: %r' % (name, d) for d in getattr(value, 'defects', ())]
+    for a in m.iter_attachments():
+        out.append('name: %s' % a['Content-Type'].params.get('name'))
+        out.append('filename: %s' % a.get_filename())
+except Exception as e:
+    out.append('defect: %r' % e)
+sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
+)PY";
+    QProcess p;
+    p.start(python(), {QStringLiteral("-c"), QString::fromUtf8(script)});
+    if (!p.waitForStarted(20000)) return {};
+    p.write(raw);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 // A self-signed certificate for 127.0.0.1 in dir: cert.pem and key.pem; false without openssl.
 inline bool make_certificate(const QString& dir)
 {
