@@ -180,25 +180,32 @@ Failure failure_of(CURLcode code, const char* errbuf)
 }
 
 // What the user is told of a failure whose cause is known here; the
-// library's own words only where the cause is the server's or unknown.
+// library's own words, in brackets, where the cause is the server's or unknown.
 QString failure_text(Failure failure, CURLcode code, const char* errbuf, const Server& server)
 {
-    const QString where = server.host + QLatin1Char(':') + QString::number(server.port);
+    const QString where =
+        QStringLiteral("“") + server.host + QLatin1Char(':') + QString::number(server.port) + QStringLiteral("”");
+    const QString cause = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(code));
     switch (failure) {
         case Failure::Connect:
-            return code == CURLE_COULDNT_RESOLVE_HOST ? QStringLiteral("找不到邮件服务器 ") + server.host
-                                                      : QStringLiteral("无法连接邮件服务器 ") + where;
+            return code == CURLE_COULDNT_RESOLVE_HOST
+                       ? QStringLiteral("找不到邮件服务器“") + server.host + QStringLiteral("”")
+                       : QStringLiteral("无法连接邮件服务器") + where;
         case Failure::Timeout:
-            return QStringLiteral("连接邮件服务器 ") + where + QStringLiteral(" 超时");
+            return QStringLiteral("连接邮件服务器") + where + QStringLiteral("超时");
         case Failure::TlsUnavailable:
-            return QStringLiteral("邮件服务器 ") + where +
-                   QStringLiteral(" 没有提供加密连接（STARTTLS），邮箱密码不能明文发送");
+            return QStringLiteral("邮件服务器") + where +
+                   QStringLiteral("没有提供加密连接（STARTTLS），邮箱密码不能明文发送");
         case Failure::Tls:
-            return QStringLiteral("邮件服务器 ") + where + QStringLiteral(" 的加密连接无法验证（证书或握手失败）");
+            return QStringLiteral("邮件服务器") + where + QStringLiteral("的加密连接无法验证（证书或握手失败）");
         case Failure::Login:
             return QStringLiteral("邮件服务器拒绝了邮箱用户名或密码");
+        case Failure::SenderRejected:
+            return QStringLiteral("邮件服务器拒绝了发件人（") + cause + QStringLiteral("）");
+        case Failure::RecipientRejected:
+            return QStringLiteral("邮件服务器拒绝了收件人（") + cause + QStringLiteral("）");
         default:
-            return QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(code));
+            return QStringLiteral("邮件没有发送成功（") + cause + QStringLiteral("）");
     }
 }
 
@@ -396,7 +403,7 @@ QByteArray compose(const Message& message, const QDateTime& date, QString* error
     for (const QString& path : message.attachments) {
         QFile f(path);
         if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
-            if (error) *error = QStringLiteral("附件无法读取：") + path;
+            if (error) *error = QStringLiteral("附件“") + path + QStringLiteral("”无法读取");
             return QByteArray();
         }
         const QByteArray content = f.readAll();
@@ -426,9 +433,11 @@ Result send(const Server& server, const Message& message)
     if (message.to.isEmpty() && message.cc.isEmpty()) return fail(Failure::NoRecipient, QStringLiteral("没有收件人"));
     for (const QString& a : message.to + message.cc)
         if (!valid_address(a))
-            return fail(Failure::BadAddress, QStringLiteral("收件人邮箱地址不正确：") + header_text(a));
+            return fail(Failure::BadAddress,
+                        QStringLiteral("收件人邮箱地址“") + header_text(a) + QStringLiteral("”不正确"));
     if (!valid_host(server.host) || server.port < 1 || server.port > 65535)
-        return fail(Failure::BadHost, QStringLiteral("邮件服务器地址不正确：") + header_text(server.host));
+        return fail(Failure::BadHost,
+                    QStringLiteral("邮件服务器地址“") + header_text(server.host) + QStringLiteral("”不正确"));
 
     QString why;
     const QByteArray data = compose(message, wallclock::now(), &why);

@@ -1,5 +1,7 @@
 #include "platform/sheet.h"
 
+#include "platform/sheet_grid.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -127,7 +129,7 @@ XlsxResult write_xlsx(const QString& path, const QString& sheet_name, const Tabl
     opts.use_zip64 = LXW_TRUE;
     lxw_workbook* book = workbook_new_opt(file.constData(), &opts);
     if (!book) {
-        result.error = QStringLiteral("无法创建文件 ") + path;
+        result.error = sheet_grid::error_text(path, QString(), QString(), QStringLiteral("无法创建"));
         return result;
     }
     const QByteArray name = sheet_name.toUtf8();
@@ -162,12 +164,16 @@ XlsxResult write_xlsx(const QString& path, const QString& sheet_name, const Tabl
     }
     const lxw_error closed = workbook_close(book);
     if (closed != LXW_NO_ERROR) {
-        result.error = path + QStringLiteral(": ") + QString::fromUtf8(lxw_strerror(closed));
+        result.error = sheet_grid::error_text(
+            path, QString(), QString(), QStringLiteral("无法写入（%1）").arg(QString::fromUtf8(lxw_strerror(closed))));
         return result;
     }
     result.saved = true;
     if (failed_cells > 0)
-        result.error = QString::fromUtf8(lxw_strerror(first_failure)) + QStringLiteral(" (%1)").arg(failed_cells);
+        result.error = sheet_grid::error_text(path, QString(), QString(),
+                                              QStringLiteral("%1个单元格没有写入（%2）")
+                                                  .arg(failed_cells)
+                                                  .arg(QString::fromUtf8(lxw_strerror(first_failure))));
     return result;
 }
 
@@ -229,13 +235,16 @@ QByteArray encode_csv(const Table& table)
 QString write_file(const QString& path, const QByteArray& bytes)
 {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) return f.errorString();
+    const auto failed = [&](const QString& why) {
+        return sheet_grid::error_text(path, QString(), QString(), QStringLiteral("无法写入（%1）").arg(why));
+    };
+    if (!f.open(QIODevice::WriteOnly)) return failed(f.errorString());
     if (f.write(bytes) != bytes.size()) {
         const QString why = f.errorString();
         f.cancelWriting();
-        return why;
+        return failed(why);
     }
-    if (!f.commit()) return f.errorString();
+    if (!f.commit()) return failed(f.errorString());
     return QString();
 }
 

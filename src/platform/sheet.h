@@ -66,7 +66,7 @@ QByteArray encode_csv(const Table& table);
 QByteArray to_gb18030(std::string_view utf8);
 
 // Writes the bytes to path, replacing a file there. An empty text when
-// written, else the system's description of the failure.
+// written, else what failed, with the system's description of it.
 QString write_file(const QString& path, const QByteArray& bytes);
 
 }  // namespace sheet

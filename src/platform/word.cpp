@@ -1,6 +1,7 @@
 #include "platform/word.h"
 
 #include "platform/package.h"
+#include "platform/sheet_grid.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -48,7 +49,29 @@ bool ends_with(const char* s, const char* tail)
 // What an exception that stopped reading or writing says.
 QString out_of_memory(const std::exception& e)
 {
-    return dynamic_cast<const std::bad_alloc*>(&e) ? QStringLiteral("out of memory") : QString::fromUtf8(e.what());
+    return dynamic_cast<const std::bad_alloc*>(&e) ? QStringLiteral("内存不足") : QString::fromUtf8(e.what());
+}
+
+// A text with the cause a library gave, in brackets when there is one.
+QString with_cause(const QString& what, const QString& cause)
+{
+    return cause.isEmpty() ? what : what + QStringLiteral("（") + cause + QStringLiteral("）");
+}
+
+// A part of the package as the errors name it.
+QString part_text(const QString& name)
+{
+    return QStringLiteral("部件“") + name + QStringLiteral("”");
+}
+QString part_text(const std::string& name)
+{
+    return part_text(QString::fromStdString(name));
+}
+
+// The error of a file: 文件“name”：what.
+QString file_error(const QString& path, const QString& what)
+{
+    return sheet_grid::error_text(path, QString(), QString(), what);
 }
 
 // The most grid columns a cell is taken to span, and the widest a cell or
@@ -474,11 +497,11 @@ Status DocumentData::load_part(XmlPart& part, const std::string& name, const cha
     } else if (empty_text) {
         parsed = part.xml.load_string(empty_text, kParseFlags);
     } else {
-        return Status::failed(QStringLiteral("the package has no part %1").arg(QString::fromStdString(name)));
+        return Status::failed(QStringLiteral("缺少") + part_text(name));
     }
     if (!parsed || !part.xml.document_element())
-        return Status::failed(QStringLiteral("part %1 cannot be parsed (%2)")
-                                  .arg(QString::fromStdString(name), QString::fromUtf8(parsed.description())));
+        return Status::failed(
+            with_cause(part_text(name) + QStringLiteral("不是有效的XML"), QString::fromUtf8(parsed.description())));
     part.name = name;
     part.loaded = true;
     return {};
@@ -583,7 +606,7 @@ Result<Picture> read_picture(const QString& path)
     QByteArray format = reader.format().toLower();
     Picture picture{reader.read(), std::move(format)};
     if (picture.image.isNull())
-        return {std::nullopt, QStringLiteral("%1: not a picture (%2)").arg(path, reader.errorString())};
+        return {std::nullopt, file_error(path, with_cause(QStringLiteral("不是可用的图片"), reader.errorString()))};
     return {std::move(picture), QString()};
 }
 
@@ -653,7 +676,7 @@ Result<std::string> DocumentData::picture_relationship(const QString& file)
     if (format == "png" || format == "jpeg" || format == "jpg" || format == "gif" || format == "bmp") {
         QFile in(file);
         if (!in.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("%1: cannot be read (%2)").arg(file, in.errorString()));
+            return fail(file_error(file, with_cause(QStringLiteral("无法读取"), in.errorString())));
         bytes = in.readAll();
         extension = format == "jpg" ? "jpeg" : format.toStdString();
     } else {
@@ -661,7 +684,7 @@ Result<std::string> DocumentData::picture_relationship(const QString& file)
         buffer.open(QIODevice::WriteOnly);
         QImageWriter writer(&buffer, "png");
         if (!writer.write(picture->image))
-            return fail(QStringLiteral("%1: cannot be converted to PNG (%2)").arg(file, writer.errorString()));
+            return fail(file_error(file, with_cause(QStringLiteral("图片无法转换"), writer.errorString())));
         extension = "png";
     }
 
@@ -856,7 +879,7 @@ void Cell::set_shading(int colour)
 Status Cell::set_picture(const QString& file, double width, double height)
 {
     if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0)
-        return Status::failed(QStringLiteral("%1: no picture of %2 × %3 points").arg(file).arg(width).arg(height));
+        return Status::failed(file_error(file, QStringLiteral("图片不能放成%1×%2磅").arg(width).arg(height)));
     const Result<std::string> id = doc_->picture_relationship(file);
     if (!id) return Status::failed(id.error);
 
@@ -900,7 +923,7 @@ Status Cell::set_picture(const QString& file, double width, double height)
     pugi::xml_node run = np.append_child(doc_->names->r.c_str());
     if (!run.append_buffer(drawing_xml.data(), drawing_xml.size(), kParseFlags)) {
         tc.remove_child(np);
-        return Status::failed(QStringLiteral("%1: the picture cannot be placed").arg(file));
+        return Status::failed(file_error(file, QStringLiteral("图片无法放入单元格")));
     }
     doc_->keep_only(tc, np);
     doc_->changed = true;
@@ -1016,21 +1039,21 @@ Result<Cell> Table::merge_cells(int r, int c_from, int c_to)
     const Names& n = *doc_->names;
     const auto fail = [&](const QString& why) {
         return Result<Cell>{std::nullopt,
-                            QStringLiteral("cells %1 to %2 of row %3: %4").arg(c_from).arg(c_to).arg(r).arg(why)};
+                            QStringLiteral("第%1行第%2至%3个单元格不能合并：%4").arg(r).arg(c_from).arg(c_to).arg(why)};
     };
     const pugi::xml_node tr = r >= 1 ? doc_->nth(pugi::xml_node(node_), n.tr, r) : pugi::xml_node();
-    if (!tr) return fail(QStringLiteral("no such row"));
-    if (c_from < 1 || c_to < c_from) return fail(QStringLiteral("no such cells"));
+    if (!tr) return fail(QStringLiteral("表中没有这一行"));
+    if (c_from < 1 || c_to < c_from) return fail(QStringLiteral("单元格的范围不对"));
     if (c_from == c_to) {
         std::optional<Cell> only = cell(r, c_from);
-        if (!only) return fail(QStringLiteral("no such cell"));
+        if (!only) return fail(QStringLiteral("没有这个单元格"));
         return {*only, QString()};
     }
     std::vector<pugi::xml_node> cells;
     for (int c = c_from; c <= c_to; ++c) {
         const pugi::xml_node tc = doc_->nth(tr, n.tc, c);
-        if (!tc) return fail(QStringLiteral("the row has no cell %1").arg(c));
-        if (doc_->in_vertical_merge(tc)) return fail(QStringLiteral("cell %1 is part of a vertical merge").arg(c));
+        if (!tc) return fail(QStringLiteral("这一行没有第%1个单元格").arg(c));
+        if (doc_->in_vertical_merge(tc)) return fail(QStringLiteral("第%1个单元格在纵向合并之中").arg(c));
         cells.push_back(tc);
     }
 
@@ -1078,16 +1101,12 @@ Document::~Document() = default;
 
 Result<Document> Document::open(const QString& path)
 try {
-    const auto fail = [&](const QString& why) {
-        return Result<Document>{std::nullopt, path + QStringLiteral(": ") + why};
-    };
+    const auto fail = [&](const QString& why) { return Result<Document>{std::nullopt, file_error(path, why)}; };
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot be read (%1)").arg(file.errorString()));
+    if (!file.open(QIODevice::ReadOnly)) return fail(with_cause(QStringLiteral("无法读取"), file.errorString()));
     if (file.read(8) == QByteArray::fromHex("d0cf11e0a1b11ae1"))
-        return fail(
-            QStringLiteral("is a Word 97-2003 document (.doc), which cannot be opened; "
-                           "save it as a Word document (.docx) first"));
+        return fail(QStringLiteral("是Word 97-2003文档（.doc），不能打开；请先把它另存为Word文档（.docx）"));
     file.close();
     Document doc;
     DocumentData& d = *doc.d_;
@@ -1098,12 +1117,13 @@ try {
 
     // The main document is the target of the package's officeDocument relationship.
     if (!d.package->find("_rels/.rels"))
-        return fail(QStringLiteral("no main document (the package has no _rels/.rels)"));
+        return fail(QStringLiteral("没有主文档：缺少") + part_text(QStringLiteral("_rels/.rels")));
     const package::Part rels = d.package->read("_rels/.rels");
     if (!rels) return fail(rels.error);
     pugi::xml_document rels_xml;
     if (!rels_xml.load_buffer(rels.bytes.constData(), size_t(rels.bytes.size())))
-        return fail(QStringLiteral("no main document (_rels/.rels cannot be parsed)"));
+        return fail(QStringLiteral("没有主文档：") + part_text(QStringLiteral("_rels/.rels")) +
+                    QStringLiteral("不是有效的XML"));
     std::string target;
     for (pugi::xml_node rel : rels_xml.document_element().children()) {
         if (rel.type() != pugi::node_element || !ends_with(rel.name(), "Relationship")) continue;
@@ -1114,10 +1134,9 @@ try {
     }
     while (!target.empty() && (target.front() == '/' || target.rfind("./", 0) == 0))
         target.erase(0, target.front() == '/' ? 1 : 2);
-    if (target.empty()) return fail(QStringLiteral("no main document (no officeDocument relationship)"));
+    if (target.empty()) return fail(QStringLiteral("没有主文档：包中没有指向主文档的关系"));
     const std::optional<qint64> main_index = d.package->find(target);
-    if (!main_index)
-        return fail(QStringLiteral("no main document (part %1 is missing)").arg(QString::fromStdString(target)));
+    if (!main_index) return fail(QStringLiteral("没有主文档：缺少") + part_text(target));
     d.main_part = QString::fromStdString(target);
 
     // The main part is parsed in place in the buffer it was read into.
@@ -1128,12 +1147,13 @@ try {
     const pugi::xml_parse_result parsed =
         d.xml.load_buffer_inplace(d.main_bytes.data(), size_t(d.main_bytes.size()), kParseFlags);
     if (!parsed)
-        return fail(QStringLiteral("main document %1 cannot be parsed (%2 at offset %3)")
-                        .arg(d.main_part, QString::fromUtf8(parsed.description()))
-                        .arg(parsed.offset));
+        return fail(QStringLiteral("主文档") + part_text(d.main_part) +
+                    QStringLiteral("不是有效的XML（%1，第%2字节）")
+                        .arg(QString::fromUtf8(parsed.description()))
+                        .arg(parsed.offset + 1));
     if (const int depth = deepest_nesting(d.xml); depth > kMaxNesting)
-        return fail(
-            QStringLiteral("main document %1 nests its elements more than %2 deep").arg(d.main_part).arg(kMaxNesting));
+        return fail(QStringLiteral("主文档") + part_text(d.main_part) +
+                    QStringLiteral("的元素嵌套超过%1层").arg(kMaxNesting));
 
     // The prefix bound to the WordprocessingML namespace on the root.
     pugi::xml_node root = d.xml.document_element();
@@ -1149,12 +1169,12 @@ try {
         if (prefix) break;
     }
     if (!prefix || std::strcmp(root.name(), (*prefix + "document").c_str()) != 0)
-        return fail(QStringLiteral("no main document (%1 is not a WordprocessingML document)").arg(d.main_part));
+        return fail(QStringLiteral("没有主文档：") + part_text(d.main_part) + QStringLiteral("不是Word文档的正文"));
     d.names = std::make_unique<Names>(*prefix);
-    if (!root.child(d.names->body.c_str())) return fail(QStringLiteral("no main document (the document has no body)"));
+    if (!root.child(d.names->body.c_str())) return fail(QStringLiteral("没有主文档：文档没有正文"));
     return {std::move(doc), QString()};
 } catch (const std::exception& e) {
-    return {std::nullopt, path + QStringLiteral(": cannot be read (%1)").arg(out_of_memory(e))};
+    return {std::nullopt, file_error(path, with_cause(QStringLiteral("无法读取"), out_of_memory(e)))};
 }
 
 QString Document::source_path() const
@@ -1253,12 +1273,12 @@ std::vector<QString> Document::part_names() const
 Result<QByteArray> Document::part_bytes(const QString& name) const
 try {
     const std::optional<qint64> i = d_->package->find(name.toStdString());
-    if (!i) return {std::nullopt, QStringLiteral("no part %1").arg(name)};
+    if (!i) return {std::nullopt, QStringLiteral("缺少") + part_text(name)};
     package::Part part = d_->package->read(*i);
     if (!part) return {std::nullopt, part.error};
     return {std::move(part.bytes), QString()};
 } catch (const std::exception& e) {
-    return {std::nullopt, QStringLiteral("cannot read part %1 (%2)").arg(name, out_of_memory(e))};
+    return {std::nullopt, with_cause(part_text(name) + QStringLiteral("无法读取"), out_of_memory(e))};
 }
 
 namespace {
@@ -1287,11 +1307,14 @@ QString add_parts(zip_t* za, zip_t* source, const std::vector<NewPart>& parts)
 {
     std::vector<bool> written(parts.size(), false);
     const auto add = [&](const char* name, zip_source_t* part, const NewPart* from) -> QString {
-        if (!part) return QStringLiteral("cannot copy part %1: %2").arg(QString::fromUtf8(name), zip_strerror(za));
+        if (!part)
+            return with_cause(part_text(QString::fromUtf8(name)) + QStringLiteral("无法复制"),
+                              QString::fromUtf8(zip_strerror(za)));
         const zip_int64_t added = zip_file_add(za, name, part, ZIP_FL_ENC_RAW);
         if (added < 0) {
             zip_source_free(part);
-            return QStringLiteral("cannot add part %1: %2").arg(QString::fromUtf8(name), zip_strerror(za));
+            return with_cause(part_text(QString::fromUtf8(name)) + QStringLiteral("无法写入"),
+                              QString::fromUtf8(zip_strerror(za)));
         }
         // The fastest deflate: the parts are repetitive XML, which it still packs
         // to a fraction, and a report of a hundred pages is written at once.
@@ -1305,7 +1328,7 @@ QString add_parts(zip_t* za, zip_t* source, const std::vector<NewPart>& parts)
     QString error;
     for (zip_int64_t i = 0; i < n && error.isEmpty(); ++i) {
         const char* name = zip_get_name(source, zip_uint64_t(i), ZIP_FL_ENC_RAW);
-        if (!name) return QStringLiteral("cannot read the name of part %1").arg(i);
+        if (!name) return QStringLiteral("第%1个部件的名称无法读取").arg(i + 1);
         const NewPart* from = nullptr;
         for (size_t k = 0; k < parts.size() && !from; ++k)
             if (parts[k].name == name) {
@@ -1334,11 +1357,11 @@ Status write_package(zip_t* source, const std::vector<NewPart>& parts, const QSt
         zip_error_init_with_code(&ze, code);
         const QString why = zip_error_text(&ze);
         zip_error_fini(&ze);
-        return Status::failed(QStringLiteral("cannot be written (%1)").arg(why));
+        return Status::failed(with_cause(QStringLiteral("无法写入"), why));
     }
     QString error = add_parts(za, source, parts);
     if (error.isEmpty() && zip_close(za) == 0) return {};
-    if (error.isEmpty()) error = QStringLiteral("cannot be written (%1)").arg(zip_strerror(za));
+    if (error.isEmpty()) error = with_cause(QStringLiteral("无法写入"), QString::fromUtf8(zip_strerror(za)));
     zip_discard(za);
     return Status::failed(error);
 }
@@ -1352,7 +1375,7 @@ Result<QByteArray> package_bytes(zip_t* source, const std::vector<NewPart>& part
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &ze);
     zip_t* za = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &ze) : nullptr;
     if (!za) {
-        const QString why = QStringLiteral("cannot be written (%1)").arg(zip_error_text(&ze));
+        const QString why = with_cause(QStringLiteral("无法写入"), zip_error_text(&ze));
         if (buffer) zip_source_free(buffer);
         zip_error_fini(&ze);
         return fail(why);
@@ -1360,7 +1383,8 @@ Result<QByteArray> package_bytes(zip_t* source, const std::vector<NewPart>& part
     zip_error_fini(&ze);
     zip_source_keep(buffer);  // the package stays in it after closing
     QString error = add_parts(za, source, parts);
-    if (error.isEmpty() && zip_close(za) != 0) error = QStringLiteral("cannot be written (%1)").arg(zip_strerror(za));
+    if (error.isEmpty() && zip_close(za) != 0)
+        error = with_cause(QStringLiteral("无法写入"), QString::fromUtf8(zip_strerror(za)));
     if (!error.isEmpty()) {
         zip_discard(za);
         zip_source_free(buffer);
@@ -1372,10 +1396,10 @@ Result<QByteArray> package_bytes(zip_t* source, const std::vector<NewPart>& part
     if (zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(buffer) == 0) {
         bytes.resize(qsizetype(st.size));
         const zip_int64_t got = st.size ? zip_source_read(buffer, bytes.data(), st.size) : 0;
-        if (got != zip_int64_t(st.size)) error = QStringLiteral("cannot be written (the package was cut short)");
+        if (got != zip_int64_t(st.size)) error = QStringLiteral("无法写入：写出的文件不完整");
         zip_source_close(buffer);
     } else {
-        error = QStringLiteral("cannot be written (%1)").arg(zip_error_strerror(zip_source_error(buffer)));
+        error = with_cause(QStringLiteral("无法写入"), QString::fromUtf8(zip_error_strerror(zip_source_error(buffer))));
     }
     zip_source_free(buffer);
     if (!error.isEmpty()) return fail(error);
@@ -1432,24 +1456,23 @@ int write_all(int fd, const QByteArray& bytes)
 
 Status Document::save_as(const QString& path) const
 try {
-    if (path.isEmpty()) return Status::failed(QStringLiteral("no file name to save under"));
+    if (path.isEmpty()) return Status::failed(QStringLiteral("没有保存的文件名"));
     if (same_file(path, d_->path))
-        return Status::failed(QStringLiteral("%1: refusing to write over the document's own file").arg(path));
+        return Status::failed(file_error(path, QStringLiteral("不能保存到文档自己的文件上")));
 
     const SavedParts saved(*d_);
     const Status written = write_package(d_->package->archive(), saved.parts, path);
-    if (!written) return Status::failed(path + QStringLiteral(": ") + written.error);
+    if (!written) return Status::failed(file_error(path, written.error));
     return {};
 } catch (const std::exception& e) {
-    return Status::failed(QStringLiteral("%1: cannot be written (%2)").arg(path, out_of_memory(e)));
+    return Status::failed(file_error(path, with_cause(QStringLiteral("无法写入"), out_of_memory(e))));
 }
 
 Status Document::save_as_new(const QString& path) const
 try {
-    if (path.isEmpty()) return Status::failed(QStringLiteral("no file name to save under"));
+    if (path.isEmpty()) return Status::failed(QStringLiteral("没有保存的文件名"));
     const QFileInfo target(path);
-    if (target.exists() || target.isSymLink())
-        return Status{path + QStringLiteral(": a file of that name exists already"), true};
+    if (target.exists() || target.isSymLink()) return Status{file_error(path, QStringLiteral("同名文件已存在")), true};
 
     // The package is put together in memory and written into a file of our
     // own beside path, created here so that nothing else can take it. No
@@ -1457,10 +1480,10 @@ try {
     // writing the new file out at once and makes the save wait for the disk.
     const SavedParts saved(*d_);
     const Result<QByteArray> bytes = package_bytes(d_->package->archive(), saved.parts);
-    if (!bytes) return Status::failed(path + QStringLiteral(": ") + bytes.error);
+    if (!bytes) return Status::failed(file_error(path, bytes.error));
     const auto failed = [&](int why) {
         return Status::failed(
-            QStringLiteral("%1: cannot be written (%2)").arg(path, QString::fromLocal8Bit(std::strerror(why))));
+            file_error(path, with_cause(QStringLiteral("无法写入"), QString::fromLocal8Bit(std::strerror(why)))));
     };
 
     const QString folder = target.absolutePath();
@@ -1477,7 +1500,7 @@ try {
         else if (errno != EEXIST)
             return failed(errno);
     }
-    if (fd < 0) return Status::failed(QStringLiteral("%1: no free temporary name beside it").arg(path));
+    if (fd < 0) return Status::failed(file_error(path, QStringLiteral("所在文件夹中没有可用的临时文件名")));
 
     const QByteArray from = QFile::encodeName(temporary), to = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     int why = write_all(fd, *bytes);
@@ -1486,12 +1509,11 @@ try {
     if (why)
         result = failed(why);
     else if (::link(from.constData(), to.constData()) != 0)
-        result = errno == EEXIST ? Status{path + QStringLiteral(": a file of that name exists already"), true}
-                                 : failed(errno);
+        result = errno == EEXIST ? Status{file_error(path, QStringLiteral("同名文件已存在")), true} : failed(errno);
     ::unlink(from.constData());
     return result;
 } catch (const std::exception& e) {
-    return Status::failed(QStringLiteral("%1: cannot be written (%2)").arg(path, out_of_memory(e)));
+    return Status::failed(file_error(path, with_cause(QStringLiteral("无法写入"), out_of_memory(e))));
 }
 
 }  // namespace word

@@ -38,7 +38,7 @@ struct Status {
 
     bool ok() const { return error.isEmpty(); }
     explicit operator bool() const { return ok(); }
-    static Status failed(QString text) { return {text.isEmpty() ? QStringLiteral("failed") : std::move(text)}; }
+    static Status failed(QString text) { return {text.isEmpty() ? QStringLiteral("操作失败") : std::move(text)}; }
 };
 
 // A value, or the text of what failed.

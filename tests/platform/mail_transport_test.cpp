@@ -1,5 +1,6 @@
 #include "platform/mail_transport.h"
 #include "support/smtp_server.h"
+#include "support/user_text.h"
 
 #include <QTemporaryDir>
 
@@ -206,28 +207,64 @@ TEST(MailTransport, StartTlsChecksTheCertificateBeforeTheLogin)
     EXPECT_TRUE(auth[0].endsWith(QStringLiteral("tls=yes")));
 }
 
-TEST(MailTransport, FailuresAreToldApart)
+TEST(MailTransport, FailuresAreToldApartInChinese)
 {
     test_smtp::Server smtp(test_smtp::Server::Kind::Scripted);
     ASSERT_TRUE(smtp.ready());
+    const auto chinese = [](const mail_transport::Result& r) {
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_TRUE(user_text::latin_words(r.error).isEmpty()) << r.error.toStdString();
+    };
     mail_transport::Message m = simple_message();
     m.to = QStringList{QStringLiteral("nobody@example.com")};
     auto r = mail_transport::send(loopback(smtp), m);
     EXPECT_EQ(r.failure, Failure::RecipientRejected);
     EXPECT_EQ(r.smtp_code, 550);
+    chinese(r);
 
     mail_transport::Server closed = loopback(smtp);
     closed.port = test_smtp::free_port();
-    EXPECT_EQ(mail_transport::send(closed, simple_message()).failure, Failure::Connect);
+    r = mail_transport::send(closed, simple_message());
+    EXPECT_EQ(r.failure, Failure::Connect);
+    chinese(r);
+
+    mail_transport::Server unknown = loopback(smtp);
+    unknown.host = QStringLiteral("no-such-host.invalid");
+    r = mail_transport::send(unknown, simple_message());
+    EXPECT_FALSE(r.ok());  // not found, or the resolver's time ran out
+    chinese(r);
 
     mail_transport::Server bad = loopback(smtp);
     bad.host = QStringLiteral("evil.com/x");
-    EXPECT_EQ(mail_transport::send(bad, simple_message()).failure, Failure::BadHost);
+    r = mail_transport::send(bad, simple_message());
+    EXPECT_EQ(r.failure, Failure::BadHost);
+    chinese(r);
+
+    mail_transport::Server login = loopback(smtp);
+    login.user = QStringLiteral("qc");
+    login.password = QStringLiteral("secret");
+    r = mail_transport::send(login, simple_message());
+    EXPECT_EQ(r.failure, Failure::TlsUnavailable);
+    chinese(r);
 
     m.to.clear();
-    EXPECT_EQ(mail_transport::send(loopback(smtp), m).failure, Failure::NoRecipient);
+    r = mail_transport::send(loopback(smtp), m);
+    EXPECT_EQ(r.failure, Failure::NoRecipient);
+    chinese(r);
     m.to = QStringList{QStringLiteral("a@b.c>\r\nDATA")};
-    EXPECT_EQ(mail_transport::send(loopback(smtp), m).failure, Failure::BadAddress);
+    r = mail_transport::send(loopback(smtp), m);
+    EXPECT_EQ(r.failure, Failure::BadAddress);
+    chinese(r);
+    m.to = QStringList{QStringLiteral("boss@example.com")};
+    m.from_address = QStringLiteral("qc");
+    r = mail_transport::send(loopback(smtp), m);
+    EXPECT_EQ(r.failure, Failure::BadAddress);
+    chinese(r);
+    m.from_address = QStringLiteral("qc@example.com");
+    m.attachments = QStringList{QStringLiteral("/nonexistent/report.docx")};
+    r = mail_transport::send(loopback(smtp), m);
+    EXPECT_EQ(r.failure, Failure::Attachment);
+    chinese(r);
     EXPECT_TRUE(smtp.messages().isEmpty());
 }
 

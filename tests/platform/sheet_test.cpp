@@ -1,6 +1,7 @@
 #include "platform/sheet.h"
 #include "platform/xlsx_reader.h"
 #include "support/sheet_reading.h"
+#include "support/user_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,7 +79,9 @@ TEST(SheetCsv, WriteReplacesAnExistingFileAndNamesAFailure)
     ASSERT_TRUE(sheet::write_file(path, "first, longer content\r\n").isEmpty());
     ASSERT_TRUE(sheet::write_file(path, "second\r\n").isEmpty());
     EXPECT_EQ(bytes(path), QByteArray("second\r\n"));
-    EXPECT_FALSE(sheet::write_file(dir.filePath(QStringLiteral("missing/a.csv")), "x").isEmpty());
+    const QString failed = sheet::write_file(dir.filePath(QStringLiteral("missing/a.csv")), "x");
+    EXPECT_TRUE(failed.startsWith(QStringLiteral("文件“a.csv”：无法写入"))) << failed.toStdString();
+    EXPECT_TRUE(user_text::latin_words(failed).isEmpty()) << failed.toStdString();
 }
 
 TEST(SheetXlsx, EveryValueStaysTextInTheOfficeProgram)
@@ -275,7 +278,17 @@ TEST(SheetXlsx, UnwritableFileIsAFailure)
     const sheet::XlsxResult r =
         sheet::write_xlsx(dir.filePath(QStringLiteral("missing/x.xlsx")), QStringLiteral("x"), table(1, {"a", "b"}));
     EXPECT_FALSE(r.saved);
-    EXPECT_FALSE(r.error.isEmpty());
+    EXPECT_TRUE(r.error.startsWith(QStringLiteral("文件“x.xlsx”："))) << r.error.toStdString();
+    EXPECT_TRUE(user_text::latin_words(r.error).isEmpty()) << r.error.toStdString();
+
+    // A cell past the format's length is left out, and the others are saved.
+    sheet::Table t = table(2, {"序号", "备注", "1", ""});
+    t.at(1, 1) = std::string(40000, 'x');
+    const sheet::XlsxResult part = sheet::write_xlsx(dir.filePath(QStringLiteral("long.xlsx")), QStringLiteral("x"), t);
+    EXPECT_TRUE(part.saved);
+    EXPECT_TRUE(part.error.startsWith(QStringLiteral("文件“long.xlsx”：1个单元格没有写入（")))
+        << part.error.toStdString();
+    EXPECT_TRUE(user_text::latin_words(part.error).isEmpty()) << part.error.toStdString();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/package.h"
 
 #include "support/docx_fixture.h"
+#include "support/user_text.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -19,6 +20,8 @@
 #include <tuple>
 
 namespace {
+
+using user_text::latin_words;
 
 QByteArray read_all(const QString& path)
 {
@@ -274,8 +277,14 @@ TEST_F(WordDocument, SavingOntoTheSourceIsRefused)
         const word::Status s = doc.save_as(target);
         EXPECT_FALSE(s) << target.toStdString();
         EXPECT_FALSE(s.error.isEmpty());
+        EXPECT_TRUE(latin_words(s.error).isEmpty()) << s.error.toStdString();
     }
     EXPECT_EQ(read_all(source), before);
+    for (const QString& nowhere : {QString(), dir.filePath(QStringLiteral("missing/x.docx"))}) {
+        const word::Status s = doc.save_as(nowhere);
+        EXPECT_FALSE(s) << nowhere.toStdString();
+        EXPECT_TRUE(latin_words(s.error).isEmpty()) << s.error.toStdString();
+    }
 }
 
 TEST_F(WordDocument, FilesThatAreNoDocumentAreRefusedWithTheirReason)
@@ -302,17 +311,34 @@ TEST_F(WordDocument, FilesThatAreNoDocumentAreRefusedWithTheirReason)
     const QString not_word = dir.filePath(QStringLiteral("sheet.docx"));
     docx::package(not_word, docx::parts_with("<?xml version=\"1.0\"?><x:workbook xmlns:x=\"urn:other\"/>"));
 
+    const QString unparsed = dir.filePath(QStringLiteral("cut.docx"));
+    docx::package(unparsed, docx::parts_with("<?xml version=\"1.0\"?><w:document xmlns:w=\"x\"><w:body>"));
+
+    const QString no_rels = dir.filePath(QStringLiteral("norels.docx"));
+    docx::Parts without_rels = docx::parts_with(docx::document_xml(QString()));
+    without_rels.erase(std::remove_if(without_rels.begin(), without_rels.end(),
+                                      [](const auto& p) { return p.first == QLatin1String("_rels/.rels"); }),
+                       without_rels.end());
+    docx::package(no_rels, without_rels);
+
     struct Case {
         QString path;
         const char* reason;
+        bool chinese;  // the refusal is this layer's own; a damaged package is told by the package reader
     };
     for (const Case& k :
-         {Case{broken, "not a zip"}, Case{doc_file, "Word 97-2003"}, Case{no_main, "no main document"},
-          Case{not_word, "no main document"}, Case{dir.filePath(QStringLiteral("missing.docx")), "cannot be read"}}) {
+         {Case{broken, "", false}, Case{doc_file, "是Word 97-2003文档（.doc）", true},
+          Case{no_main, "没有主文档：缺少部件“word/document.xml”", true}, Case{not_word, "没有主文档", true},
+          Case{unparsed, "不是有效的XML（", true}, Case{no_rels, "没有主文档：缺少部件“_rels/.rels”", true},
+          Case{dir.filePath(QStringLiteral("missing.docx")), "无法读取（", true}}) {
         const word::Result<word::Document> doc = word::Document::open(k.path);
         EXPECT_FALSE(doc.ok()) << k.path.toStdString();
         EXPECT_TRUE(doc.error.contains(QString::fromUtf8(k.reason))) << doc.error.toStdString();
-        EXPECT_TRUE(doc.error.contains(k.path));
+        EXPECT_TRUE(doc.error.startsWith(QStringLiteral("文件“%1”：").arg(QFileInfo(k.path).fileName())))
+            << doc.error.toStdString();
+        if (k.chinese) {
+            EXPECT_TRUE(latin_words(doc.error).isEmpty()) << doc.error.toStdString();
+        }
     }
 }
 
@@ -580,6 +606,7 @@ TEST_F(WordPictures, WhatCannotBePlacedIsRefusedAndChangesNothing)
             const word::Status s = cell.set_picture(file, w, h);
             EXPECT_FALSE(s) << file.toStdString();
             EXPECT_FALSE(s.error.isEmpty());
+            EXPECT_TRUE(latin_words(s.error).isEmpty()) << s.error.toStdString();
         }
         EXPECT_EQ(cell.text(), QStringLiteral("x\r\a"));
         ASSERT_TRUE(doc.save_as(saved));
@@ -709,6 +736,7 @@ TEST_F(WordDocument, MergesOverVerticalMergesOrMissingCellsAreRefusedUnchanged)
         const word::Result<word::Cell> merged = t.merge_cells(k.r, k.c_from, k.c_to);
         EXPECT_FALSE(merged.ok());
         EXPECT_FALSE(merged.error.isEmpty());
+        EXPECT_TRUE(latin_words(merged.error).isEmpty()) << merged.error.toStdString();
     }
     const QString saved = dir.filePath(QStringLiteral("unmerged.docx"));
     ASSERT_TRUE(doc.save_as(saved));
@@ -817,6 +845,7 @@ TEST_F(WordDocument, SaveAsNewNeverReplacesAFile)
         EXPECT_FALSE(again) << existing.toStdString();
         EXPECT_TRUE(again.exists);
         EXPECT_FALSE(again.error.isEmpty());
+        EXPECT_TRUE(latin_words(again.error).isEmpty()) << again.error.toStdString();
     }
     EXPECT_EQ(read_all(report), kept);
     EXPECT_EQ(read_all(source), source_bytes);
@@ -824,6 +853,7 @@ TEST_F(WordDocument, SaveAsNewNeverReplacesAFile)
     const word::Status nowhere = doc.save_as_new(dir.filePath(QStringLiteral("missing/x.docx")));
     EXPECT_FALSE(nowhere);
     EXPECT_FALSE(nowhere.exists);
+    EXPECT_TRUE(latin_words(nowhere.error).isEmpty()) << nowhere.error.toStdString();
     // Nothing but the two documents is left in the folder, hidden files included.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
@@ -841,7 +871,7 @@ TEST_F(WordDocument, Word97FilesAreRecognisedByTheirSignature)
     const word::Result<word::Document> opened = word::Document::open(doc_file);
     ASSERT_FALSE(opened.ok());
     EXPECT_TRUE(opened.error.contains(QStringLiteral("Word 97-2003")));
-    EXPECT_TRUE(opened.error.contains(QStringLiteral("(.docx)")));
+    EXPECT_TRUE(opened.error.contains(QStringLiteral("（.docx）")));
 }
 
 TEST_F(WordPictures, LibreOfficeLaysOutCopiesPicturesShadingAndMergedRows)
@@ -905,7 +935,7 @@ TEST_F(WordDocument, DeepNestingIsRefusedAndWhatRealDocumentsNestIsWalked)
         docx::package(source, docx::parts_with(docx::document_xml(body)));
         const word::Result<word::Document> doc = word::Document::open(source);
         if (!doc.ok()) {
-            EXPECT_TRUE(doc.error.contains(QStringLiteral("word/document.xml nests its elements more than")))
+            EXPECT_TRUE(doc.error.contains(QStringLiteral("主文档部件“word/document.xml”的元素嵌套超过")))
                 << doc.error.toStdString();
             continue;
         }

@@ -211,8 +211,8 @@ TEST_F(Login, AFailedResetShowsTheSendersAndTheResetMessagesOnly)
     const QString closed = QStringLiteral("127.0.0.1:%1").arg(loopback::free_port());
     expect_calls(reset_through(closed),
                  {{QStringLiteral("message"), QStringLiteral("网络未连接! "), caption, dialogs::None, 0},
-                  {QStringLiteral("notice"), QStringLiteral("无法连接邮件服务器 ") + closed, QStringLiteral("提示"),
-                   dialogs::None, 3000},
+                  {QStringLiteral("notice"), QStringLiteral("无法连接邮件服务器“%1”").arg(closed),
+                   QStringLiteral("提示"), dialogs::None, 3000},
                   not_sent});
 
     // A server with a checked certificate that refuses the login.
