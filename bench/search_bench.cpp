@@ -7,7 +7,9 @@
 //      item cell of the found lines as the view asks the record list for it,
 //      against classify_value per cell with a rule made beforehand;
 //   3. the record list filled with the found lines (begin_fill, add_line,
-//      end_fill, set_rules), against appending the same cells to a flat buffer.
+//      end_fill, set_rules), against appending the same cells to a flat buffer;
+//      both are filled again and again, each into the memory of the fill
+//      before (the list keeps its blocks as the buffer keeps its capacity).
 //
 //   search_bench [runs]
 #include "bench_support.h"

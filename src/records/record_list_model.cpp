@@ -31,7 +31,7 @@ void Model::set_captions(const QStringList& captions)
     beginResetModel();
     captions_ = captions;
     columns_ = int(captions.size());
-    drop_lines();
+    drop_lines(Store::GiveBack);
     endResetModel();
 }
 
@@ -45,27 +45,32 @@ void Model::set_caption(int column, const QString& caption)
 void Model::clear()
 {
     beginResetModel();
-    drop_lines();
+    drop_lines(Store::GiveBack);
     endResetModel();
 }
 
-void Model::drop_lines()
+void Model::drop_lines(Store store)
 {
     cursor_ = Cursor();
     lines_.clear();
     ticks_.clear();
-    blocks_.clear();
-    block_sizes_.clear();
+    blocks_used_ = 0;
     used_ = 0;
     own_colours_.clear();
     rules_.clear();
+    if (store == Store::GiveBack) {
+        blocks_.clear();
+        block_sizes_.clear();
+        lines_.shrink_to_fit();
+        ticks_.shrink_to_fit();
+    }
 }
 
 void Model::begin_fill()
 {
     beginResetModel();
     filling_ = true;
-    drop_lines();
+    drop_lines(Store::Keep);
 }
 
 void Model::add_line(const QByteArrayView* cells, int count)
@@ -78,9 +83,24 @@ void Model::end_fill()
 {
     if (!filling_) return;
     filling_ = false;
-    lines_.shrink_to_fit();
-    ticks_.shrink_to_fit();
+    // A much shorter list than the one before gives back what it leaves idle.
+    const std::size_t keep = std::max<std::size_t>(1, 2 * blocks_used_);
+    if (blocks_.size() > keep) {
+        blocks_.resize(keep);
+        block_sizes_.resize(keep);
+    }
+    if (lines_.capacity() > 2 * lines_.size()) {
+        lines_.shrink_to_fit();
+        ticks_.shrink_to_fit();
+    }
     endResetModel();
+}
+
+std::size_t Model::held_bytes() const
+{
+    std::size_t n = lines_.capacity() * sizeof(Line) + ticks_.capacity();
+    for (std::size_t size : block_sizes_) n += size;
+    return n;
 }
 
 void Model::set_rules(std::vector<std::pair<int, entry::ItemRule>> rules)
@@ -95,16 +115,26 @@ Model::Line Model::store(const QByteArrayView* cells, int count)
 {
     std::size_t need = 0;
     for (int c = 0; c < columns_; ++c) need += 4 + std::size_t(c < count ? cells[c].size() : 0);
-    if (blocks_.empty() || used_ + need > block_sizes_.back()) {
-        const std::size_t size = std::max(kBlockSize, need);
-        blocks_.push_back(std::make_unique<char[]>(size));
-        block_sizes_.push_back(size);
+    if (blocks_used_ == 0 || used_ + need > block_sizes_[blocks_used_ - 1]) {
+        // The next kept block, or a new one where none is kept or it is too small for the line.
+        if (blocks_used_ == blocks_.size() || block_sizes_[blocks_used_] < need) {
+            const std::size_t size = std::max(kBlockSize, need);
+            if (blocks_used_ == blocks_.size()) {
+                blocks_.emplace_back();
+                block_sizes_.emplace_back();
+            }
+            blocks_[blocks_used_].reset();
+            blocks_[blocks_used_] = std::make_unique_for_overwrite<char[]>(size);
+            block_sizes_[blocks_used_] = size;
+            ++blocks_made_;
+        }
+        ++blocks_used_;
         used_ = 0;
     }
     Line line;
-    line.block = quint32(blocks_.size() - 1);
+    line.block = quint32(blocks_used_ - 1);
     line.offset = quint32(used_);
-    char* p = blocks_.back().get() + used_;
+    char* p = blocks_[blocks_used_ - 1].get() + used_;
     for (int c = 0; c < columns_; ++c) {
         const quint32 n = c < count ? quint32(cells[c].size()) : 0;
         std::memcpy(p, &n, 4);

@@ -38,7 +38,9 @@ public:
 
     // Filling: begin_fill empties the list, add_line appends one line of UTF-8
     // texts (columns beyond the captions are dropped, missing ones are empty),
-    // end_fill shows what was added.
+    // end_fill shows what was added. A refill writes into the memory of the
+    // fill before; end_fill gives back what is more than twice what this fill
+    // needed. New captions, clear() and the list's end give back everything.
     void begin_fill();
     void add_line(const QByteArrayView* cells, int count);
     void end_fill();
@@ -53,6 +55,11 @@ public:
     int colour(int line, int column) const;
     // Texts and colours of a line.
     saving::ListRow line(int line) const;
+
+    // The memory the list holds for its lines (texts, lines and ticks), and
+    // how many blocks of texts it has allocated in its life.
+    std::size_t held_bytes() const;
+    std::size_t blocks_made() const { return blocks_made_; }
 
     // A line with its own colours at the end.
     void append_line(const saving::ListRow& row);
@@ -85,8 +92,10 @@ private:
     };
     // A stored line: per column a 4-byte length, then the bytes.
     Line store(const QByteArrayView* cells, int count);
-    // Every line, its texts, colours and ticks, and the colour rules go (within a reset).
-    void drop_lines();
+    // Every line, its texts, colours and ticks, and the colour rules go (within
+    // a reset); the memory of the texts and lines is kept for a refill or given back.
+    enum class Store { Keep, GiveBack };
+    void drop_lines(Store store);
     void store_row(Line& line, const QStringList& texts);
     int rule_colour(int line, int column) const;
     const char* line_bytes(const Line& line) const;
@@ -101,7 +110,9 @@ private:
     std::vector<char> ticks_;
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::vector<std::size_t> block_sizes_;
-    std::size_t used_ = 0;  // bytes used in the last block
+    std::size_t blocks_used_ = 0;  // blocks holding lines, from the first; the others are kept empty
+    std::size_t used_ = 0;         // bytes used in the last of them
+    std::size_t blocks_made_ = 0;
     std::vector<std::vector<int>> own_colours_;
     std::vector<std::optional<entry::ItemRule>> rules_;  // by list column
     bool filling_ = false;

@@ -188,4 +188,55 @@ TEST_F(RecordList, CellsAreFoundAfreshAfterALineIsStoredAgainOrTheListRefilled)
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
+TEST_F(RecordList, ARefillWritesIntoTheMemoryBeforeShowsOnlyItsOwnLinesAndGivesBackWhatItLeavesIdle)
+{
+    // Line r of a fill tagged t: its number, a text naming the fill and the
+    // line, and a padding that makes 80,000 lines take several blocks.
+    const auto fill = [this](int lines, const QByteArray& tag, int long_line = -1) {
+        list.begin_fill();
+        const QByteArray pad(40, 'x'), very_long(1536 * 1024, 'y');
+        for (int r = 0; r < lines; ++r) {
+            const QByteArray n = QByteArray::number(r + 1), v = tag + '-' + QByteArray::number(r);
+            const QByteArrayView cells[] = {n, "2026-12-15", v, r == long_line ? very_long : pad};
+            list.add_line(cells, 4);
+        }
+        list.end_fill();
+    };
+    const auto wrong_lines = [this](int lines, const QString& tag) {
+        int wrong = list.line_count() == lines ? 0 : -1;
+        for (int r = 0; r < list.line_count() && wrong >= 0; ++r)
+            if (list.text(r, 2) != tag + '-' + QString::number(r) || list.text(r, 0) != QString::number(r + 1) ||
+                list.ticked(r))
+                ++wrong;
+        return wrong;
+    };
+
+    fill(80000, "甲");
+    const std::size_t held = list.held_bytes(), made = list.blocks_made();
+    ASSERT_GE(made, 4u);
+    list.set_ticked(7, true);
+    fill(80000, "乙");
+    EXPECT_EQ(list.blocks_made(), made) << "the same size again allocates nothing";
+    EXPECT_EQ(list.held_bytes(), held);
+    EXPECT_EQ(wrong_lines(80000, "乙"), 0);
+
+    // A much shorter list gives the rest back, and shows none of the lines before.
+    fill(100, "丙");
+    EXPECT_LT(list.held_bytes(), held / 2);
+    EXPECT_EQ(wrong_lines(100, "丙"), 0);
+    EXPECT_EQ(list.text(99, 3), QStringLiteral("x").repeated(40));
+
+    // Longer again, with a line bigger than the kept block it would go into.
+    fill(80000, "丁", 5000);
+    EXPECT_EQ(wrong_lines(80000, "丁"), 0);
+    EXPECT_EQ(list.utf8(5000, 3).size(), 1536 * 1024);
+    EXPECT_EQ(list.text(5001, 3), QStringLiteral("x").repeated(40));
+    fill(80000, "戊");
+    EXPECT_EQ(wrong_lines(80000, "戊"), 0);
+
+    // New columns give everything back.
+    list.set_captions(kColumns);
+    EXPECT_EQ(list.held_bytes(), 0u);
+}
+
 }  // namespace
