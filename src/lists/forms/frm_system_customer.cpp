@@ -63,6 +63,23 @@ void Frm_system_customer::Combo1_Click()
     after_fill();
 }
 
+// Without the series among its entries, a series typed again for the next
+// customer would be taken for a new one: its list emptied and its customers
+// numbered from 1 anew. An empty selector shows the new series at once.
+void Frm_system_customer::apply_saved(const saving::SaveOutcome& outcome)
+{
+    ListWindow::apply_saved(outcome);
+    const QString series = outcome.row.texts.value(1);
+    if (outcome.list_change != saving::ListChange::Append || series.isEmpty() || Combo1()->findText(series) >= 0)
+        return;
+    const bool was_empty = Combo1()->count() == 0;
+    const QString shown = Combo1()->currentText();
+    Combo1()->clear();
+    Combo1()->addItems(combo_entries());
+    Combo1()->setCurrentIndex(Combo1()->findText(was_empty ? series : shown));
+    if (was_empty) set_cell(1, Combo1()->currentText());
+}
+
 void Frm_system_customer::enter_add_mode()
 {
     if (Combo1()->count() == 0) return;

@@ -12,6 +12,9 @@ public:
 
     void combo_add_data() override;
     void Combo1_Click() override;
+    // A customer saved under a series the selector does not offer yet, the
+    // first of a new series, makes the selector offer that series.
+    void apply_saved(const saving::SaveOutcome& outcome) override;
 
 protected:
     QStringList combo_entries() const override;

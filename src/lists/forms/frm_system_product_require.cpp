@@ -78,7 +78,8 @@ void Frm_system_product_require::Combo1_Click()
     ListWindow::Combo1_Click();
     const QString caption = main().shell().drawing_number_caption;
     if (QLabel* label = main().Label1(kDrawingCell)) label->setText(QStringLiteral("(5)") + caption);
-    if (ListView1()->columnCount() > 5) ListView1()->headerItem()->setText(5, caption);
+    // List column k shows field k, as entry cell k does: 图号 is the fifth of both.
+    if (ListView1()->columnCount() > kDrawingCell) ListView1()->headerItem()->setText(kDrawingCell, caption);
 }
 
 bool Frm_system_product_require::keeps_cells() const

@@ -232,4 +232,56 @@ TEST_F(CustomerWindow, LeavingTheSeriesCellMeetsTheSeriesSelector)
     EXPECT_EQ(cell(1), QStringLiteral("丙"));
 }
 
+// Customers added one after another under a series that has none yet, as a
+// new user does: the series typed into its cell (again whenever the cell does
+// not show it), the name, 保存. The series of 系统基础数据 are not the
+// window's: its selector offers the series the customers carry.
+class NewCustomerSeries : public ListWindowTest {
+protected:
+    QString seed() const override
+    {
+        return QStringLiteral(
+            "INSERT INTO 基础资料 VALUES (1, '系列', 'S1', '');\n"
+            "INSERT INTO 顾客名称 VALUES (1, '乙', 'a', '', '');\n");
+    }
+    QStringList stored(const QString& series)
+    {
+        db::Connection c = fun_ml::connect(home.system_db());
+        const db::RowSet rs =
+            c.query(QStringLiteral("SELECT 序号, 名称 FROM 顾客名称 WHERE 系列 = ? ORDER BY rowid"), {series});
+        QStringList out;
+        for (int r = 0; r < rs.recordCount(); ++r) out << rs.text(0, r) + rs.text(1, r);
+        return out;
+    }
+};
+
+TEST_F(NewCustomerSeries, CustomersAddedInARowAreNumberedAndListedUnderTheirSeries)
+{
+    struct Case {
+        const char* series;
+        bool empty_table;  // no customer stored yet: the selector starts empty
+    };
+    for (const Case& k : {Case{"丙", false}, Case{"S1", true}}) {
+        SCOPED_TRACE(k.series);
+        if (k.empty_table) exec_sql(home.system_db(), QStringLiteral("DELETE FROM 顾客名称"));
+        auto* w = open<Frm_system_customer>("system_set_1");
+        ASSERT_NE(w, nullptr) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(w->Combo1()->count(), k.empty_table ? 0 : 1);
+        const QString series = QString::fromUtf8(k.series);
+        for (const QString& name : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}) {
+            if (cell(1) != series) type(1, series);
+            type(2, name);
+            save();
+        }
+        EXPECT_EQ(stored(series).join(' ').toStdString(), "1甲 2乙 3丙") << rec.texts().join('|').toStdString();
+        EXPECT_GE(w->Combo1()->findText(series), 0);
+        // The list shows the series' own rows, and the next customer would be the fourth.
+        EXPECT_EQ(column(w->ListView1(), 2).join(' ').toStdString(), "甲 乙 丙");
+        EXPECT_EQ(cell(0).toStdString(), "4");
+        if (!k.empty_table) {
+            EXPECT_EQ(stored(QStringLiteral("乙")).join(' ').toStdString(), "1a");
+        }
+    }
+}
+
 }  // namespace

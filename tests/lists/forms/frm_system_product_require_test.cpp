@@ -36,6 +36,12 @@ protected:
     // 系统设置 → 产品要求.
     Frm_system_product_require* open() { return ListWindowTest::open<Frm_system_product_require>("system_set_2"); }
     QStringList column(Frm_system_product_require* w, int c) { return ListWindowTest::column(w->ListView1(), c); }
+    static std::string headers(Frm_system_product_require* w)
+    {
+        QStringList out;
+        for (int c = 0; c < w->ListView1()->columnCount(); ++c) out << w->ListView1()->headerItem()->text(c);
+        return out.join('|').toStdString();
+    }
     void choose(Frm_system_product_require* w, const QString& series)
     {
         w->Combo1()->setCurrentIndex(w->Combo1()->findText(series));
@@ -68,7 +74,7 @@ TEST_F(ProductRequireWindow, OpensWithTheSeriesLabelsAndLockedCells)
     EXPECT_EQ(main->shell().current_series, QStringLiteral("S1"));
     EXPECT_EQ(main->shell().drawing_number_caption, QStringLiteral("件号"));
     EXPECT_EQ(main->Label1(4)->text(), QStringLiteral("(5)件号"));
-    EXPECT_EQ(w->ListView1()->headerItem()->text(5), QStringLiteral("件号"));
+    EXPECT_EQ(headers(w), "序号|系列|顾客名称|名称|件号|要求|文件夹路径|备注|自动编号");
     for (int i = 0; i <= 4; ++i) EXPECT_TRUE(main->Text1(i)->isReadOnly()) << i;
     EXPECT_FALSE(main->Text1(5)->isReadOnly());
     EXPECT_EQ(cell(0), QStringLiteral("3"));
@@ -82,7 +88,10 @@ TEST_F(ProductRequireWindow, OpensWithTheSeriesLabelsAndLockedCells)
     EXPECT_EQ(main->shell().current_series, QStringLiteral("S2"));
     EXPECT_EQ(main->shell().drawing_number_caption, QStringLiteral("图号"));
     EXPECT_EQ(main->Label1(4)->text(), QStringLiteral("(5)图号"));
-    EXPECT_EQ(w->ListView1()->headerItem()->text(5), QStringLiteral("图号"));
+    EXPECT_EQ(headers(w), "序号|系列|顾客名称|名称|图号|要求|文件夹路径|备注|自动编号");
+    // Back to the series with its own caption: only the drawing column changes.
+    choose(w, QStringLiteral("S1"));
+    EXPECT_EQ(headers(w), "序号|系列|顾客名称|名称|件号|要求|文件夹路径|备注|自动编号");
     EXPECT_EQ(main->shell().record_layout, fun_ml::inspection_series_lookup(QStringLiteral("S2")));
 }
 
