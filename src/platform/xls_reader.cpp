@@ -1,47 +1,368 @@
 #include "platform/xls_reader.h"
 
 #include "platform/db.h"
+#include "platform/xls_frames.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <freexl.h>
 
-#include <map>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace xls_reader {
 
 namespace {
 
-QString cause(int rc)
+using namespace xls_frames;
+using Clock = std::chrono::steady_clock;
+
+const QString kReaderName = QStringLiteral("quenvor_xls_reader");
+// The sheets a workbook may name, and the bytes of one name.
+constexpr int kMaxSheets = 65535;
+constexpr std::uint32_t kMaxNameBytes = 1024;
+// Descriptors the reading program may hold: its three, the channel, the
+// workbook and the converters' files.
+constexpr rlim_t kMaxFiles = 16;
+
+QString library_cause(int rc)
 {
     switch (rc) {
         case FREEXL_FILE_NOT_FOUND:
-            return QStringLiteral("cannot be read");
-        case FREEXL_INSUFFICIENT_MEMORY:
-            return QStringLiteral("no memory to read the workbook");
+            return QStringLiteral("无法读取");
         case FREEXL_INVALID_CFBF_HEADER:
         case FREEXL_CFBF_INVALID_SIGNATURE:
-            return QStringLiteral("the file is no .xls workbook (no compound file)");
+            return QStringLiteral("不是.xls工作簿（不是复合文档）");
         case FREEXL_CFBF_READ_ERROR:
         case FREEXL_CFBF_SEEK_ERROR:
-            return QStringLiteral("the workbook is cut short");
+            return QStringLiteral("工作簿不完整，文件可能被截断");
         case FREEXL_INVALID_CHARACTER:
-            return QStringLiteral("a text holds bytes that are invalid in the workbook's code page");
+            return QStringLiteral("文本含有工作簿代码页中无效的字节");
         case FREEXL_UNSUPPORTED_CHARSET:
-            return QStringLiteral("the workbook's code page is not supported");
+            return QStringLiteral("不支持工作簿的代码页");
         case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-            return QStringLiteral("the file holds no workbook stream");
+            return QStringLiteral("文件中没有工作簿数据");
         default:
-            return QStringLiteral("the workbook is damaged (FreeXL error %1)").arg(rc);
+            return QStringLiteral("工作簿已损坏（FreeXL错误%1）").arg(rc);
+    }
+}
+
+QString no_memory()
+{
+    return QStringLiteral("读取所需内存超过%1GB").arg(kMemoryBytes >> 30);
+}
+
+QString timed_out()
+{
+    return QStringLiteral("读取超时（%1秒），文件可能已损坏").arg(kSeconds);
+}
+
+QString malformed()
+{
+    return QStringLiteral("读取程序交回的数据有误，文件可能已损坏");
+}
+
+QString folder_of_executable()
+{
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+}
+
+}  // namespace
+
+QString reader_program()
+{
+    const QByteArray set = qgetenv("QUENVOR_XLS_READER");
+    if (!set.isEmpty()) return QFile::decodeName(set);
+    return folder_of_executable() + QLatin1Char('/') + kReaderName;
+}
+
+// The running reading program and its end of the channel.
+struct Workbook::Child {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string buffer;
+    std::size_t at = 0;  // the first byte of buffer not yet taken
+    QString failure;     // why the program is gone; empty while it serves
+    Clock::time_point deadline;
+
+    ~Child() { stop(); }
+
+    void stop()
+    {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        pid = -1;
+    }
+
+    // Starts the program on path; false with failure set.
+    bool start(const QString& path)
+    {
+        const QString program = reader_program();
+        if (!QFileInfo(program).isExecutable()) {
+            failure = QStringLiteral("找不到读取程序“%1”").arg(program);
+            return false;
+        }
+        int sv[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+            failure = QStringLiteral("无法启动读取程序（%1）").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        QByteArray prog = QFile::encodeName(program);
+        QByteArray file = QFile::encodeName(path);
+        char* argv[] = {prog.data(), file.data(), nullptr};
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Only calls that are safe between fork and exec from here on.
+            const int channel = ::fcntl(sv[1], F_DUPFD, 10);
+            if (channel < 0 || null_fd < 0) _exit(126);
+            ::dup2(null_fd, 0);
+            ::dup2(null_fd, 1);
+            ::dup2(channel, 3);
+            ::close_range(4, ~0U, 0);
+            const rlimit memory{rlim_t(kMemoryBytes), rlim_t(kMemoryBytes)};
+            const rlimit cpu{rlim_t(kSeconds), rlim_t(kSeconds) + 1};
+            const rlimit files{kMaxFiles, kMaxFiles};
+            const rlimit core{0, 0};
+            if (::setrlimit(RLIMIT_AS, &memory) != 0 || ::setrlimit(RLIMIT_CPU, &cpu) != 0 ||
+                ::setrlimit(RLIMIT_NOFILE, &files) != 0 || ::setrlimit(RLIMIT_CORE, &core) != 0)
+                _exit(126);
+            ::execv(argv[0], argv);
+            _exit(127);
+        }
+        const int fork_errno = errno;
+        ::close(sv[1]);
+        if (null_fd >= 0) ::close(null_fd);
+        if (child < 0) {
+            ::close(sv[0]);
+            failure = QStringLiteral("无法启动读取程序（%1）").arg(QString::fromLocal8Bit(std::strerror(fork_errno)));
+            return false;
+        }
+        pid = child;
+        fd = sv[0];
+        return true;
+    }
+
+    // Ends the program after a failure of its own and tells why.
+    QString fail(const QString& why)
+    {
+        stop();
+        failure = why;
+        return why;
+    }
+
+    // The program's channel ended: how the program went.
+    QString ended()
+    {
+        ::close(fd);
+        fd = -1;
+        int status = 0;
+        pid_t done = 0;
+        while (true) {
+            done = ::waitpid(pid, &status, WNOHANG);
+            if (done != 0 || Clock::now() >= deadline) break;
+            ::usleep(2000);
+        }
+        if (done != pid) return fail(timed_out());
+        pid = -1;
+        if (WIFSIGNALED(status)) {
+            const int sig = WTERMSIG(status);
+            if (sig == SIGXCPU) return fail(timed_out());
+            return fail(QStringLiteral("读取程序异常结束（信号%1），文件可能已损坏").arg(sig));
+        }
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (code == 127 || code == 126) return fail(QStringLiteral("无法启动读取程序“%1”").arg(reader_program()));
+        if (code != 0) return fail(QStringLiteral("读取程序异常结束（退出码%1），文件可能已损坏").arg(code));
+        return fail(QStringLiteral("读取程序未交回全部数据，文件可能已损坏"));
+    }
+
+    // The next frame, within the deadline; an empty text when one came,
+    // otherwise why none did (the program is then gone).
+    QString next(Type& type, std::string_view& payload)
+    {
+        while (true) {
+            const std::size_t have = buffer.size() - at;
+            if (have >= 5) {
+                const auto* head = reinterpret_cast<const unsigned char*>(buffer.data() + at);
+                const std::uint32_t length = get_u32(head + 1);
+                if (length > kMaxPayload) return fail(malformed());
+                if (have >= 5 + std::size_t(length)) {
+                    type = Type(head[0]);
+                    payload = std::string_view(buffer.data() + at + 5, length);
+                    at += 5 + length;
+                    return QString();
+                }
+            }
+            if (at > 0 && at >= buffer.size() / 2) {
+                buffer.erase(0, at);
+                at = 0;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return fail(timed_out());
+            pollfd p{fd, POLLIN, 0};
+            const int ready = ::poll(&p, 1, int(std::min<long long>(left.count(), 1000)));
+            if (ready < 0 && errno != EINTR) return fail(malformed());
+            if (ready <= 0) continue;
+            char chunk[65536];
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n <= 0) return ended();
+            buffer.append(chunk, std::size_t(n));
+        }
+    }
+
+    void begin_answer() { deadline = Clock::now() + std::chrono::seconds(kSeconds); }
+
+    bool ask(std::uint32_t index)
+    {
+        std::string command;
+        put_u32(command, index);
+        return ::send(fd, command.data(), command.size(), MSG_NOSIGNAL) == ssize_t(command.size());
+    }
+};
+
+namespace {
+
+struct ErrorFrame {
+    ErrorKind kind;
+    int code;
+    std::uint32_t row, column;
+};
+
+bool error_frame(std::string_view payload, ErrorFrame& e)
+{
+    if (payload.size() != 13) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(payload.data());
+    e = {ErrorKind(p[0]), int(get_u32(p + 1)), get_u32(p + 5), get_u32(p + 9)};
+    return true;
+}
+
+QString error_cause(const ErrorFrame& e)
+{
+    switch (e.kind) {
+        case Library:
+            return library_cause(e.code);
+        case Encrypted:
+            return QStringLiteral("工作簿已加密（受密码保护）");
+        case NoMemory:
+            return no_memory();
+        case Overlong:
+            return QStringLiteral("单元格有%1个字符，超过%2个").arg(e.code).arg(sheet_grid::kMaxCellChars);
+        case Damaged:
+            switch (e.code) {
+                case DifatLoop:
+                    return QStringLiteral("文件的主扇区分配表链接成环，文件已损坏");
+                case ChainLoop:
+                    return QStringLiteral("文件的扇区链接成环，文件已损坏");
+                case DirectoryName:
+                    return QStringLiteral("文件的目录项名称超出其长度，文件已损坏");
+                case DimensionTwice:
+                    return QStringLiteral("工作表有两个尺寸记录，文件已损坏");
+                default:
+                    return malformed();
+            }
+        case NoSheet:
+        default:
+            return malformed();
+    }
+}
+
+QString error_place(const ErrorFrame& e)
+{
+    if (e.row == kNoPlace || e.column == kNoPlace) return QString();
+    return sheet_grid::cell_place(int(e.column), qint64(e.row) + 1);
+}
+
+// The text of a cell frame; false when the frame is malformed.
+bool cell_text(std::string_view payload, QString& text, bool& present)
+{
+    if (payload.empty()) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(payload.data());
+    const std::size_t rest = payload.size() - 1;
+    present = true;
+    switch (p[0]) {
+        case Empty:
+            present = false;
+            text.clear();
+            return rest == 0;
+        case Text:
+            text = QString::fromUtf8(payload.data() + 1, qsizetype(rest));
+            return true;
+        case DateTime:
+            // The day alone, as the days of an .xlsx workbook read.
+            text = QString::fromUtf8(payload.data() + 1, qsizetype(rest)).left(10);
+            return true;
+        case Integer:
+            if (rest != 4) return false;
+            text = QString::number(qint32(get_u32(p + 1)));
+            return true;
+        case Real: {
+            if (rest != 8) return false;
+            const std::uint64_t bits = std::uint64_t(get_u32(p + 1)) | std::uint64_t(get_u32(p + 5)) << 32;
+            double v = 0;
+            std::memcpy(&v, &bits, sizeof v);
+            text = db::shortest_decimal(v);
+            return true;
+        }
+        case Truth:
+            if (rest != 1) return false;
+            text = p[1] ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            return true;
+        case Fault: {
+            if (rest != 1) return false;
+            switch (p[1]) {
+                case 0x00:
+                    text = QStringLiteral("#NULL!");
+                    break;
+                case 0x07:
+                    text = QStringLiteral("#DIV/0!");
+                    break;
+                case 0x0F:
+                    text = QStringLiteral("#VALUE!");
+                    break;
+                case 0x17:
+                    text = QStringLiteral("#REF!");
+                    break;
+                case 0x1D:
+                    text = QStringLiteral("#NAME?");
+                    break;
+                case 0x24:
+                    text = QStringLiteral("#NUM!");
+                    break;
+                case 0x2A:
+                    text = QStringLiteral("#N/A");
+                    break;
+                default:
+                    return false;
+            }
+            return true;
+        }
+        default:
+            return false;
     }
 }
 
 }  // namespace
 
-Workbook::~Workbook()
-{
-    if (handle_) freexl_close(handle_);
-}
+Workbook::Workbook() = default;
+Workbook::~Workbook() = default;
 
 Workbook::Opened Workbook::open(const QString& path)
 {
@@ -50,26 +371,29 @@ Workbook::Opened Workbook::open(const QString& path)
     };
     {
         QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("cannot be read (%1)").arg(f.errorString()));
-        if (f.size() > kMaxFileBytes)
-            return fail(QStringLiteral("the file is larger than %1 MB").arg(kMaxFileBytes >> 20));
+        if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("无法读取（%1）").arg(f.errorString()));
+        if (f.size() > kMaxFileBytes) return fail(QStringLiteral("文件超过%1 MB").arg(kMaxFileBytes >> 20));
         if (f.read(8) != QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-            return fail(QStringLiteral("the file is no .xls workbook (no compound file)"));
+            return fail(QStringLiteral("不是.xls工作簿（不是复合文档）"));
     }
     std::unique_ptr<Workbook> wb(new Workbook);
     wb->path_ = path;
-    const int rc = freexl_open(QFile::encodeName(path).constData(), &wb->handle_);
-    if (rc != FREEXL_OK) return fail(cause(rc));
-    unsigned int info = 0;
-    if (freexl_get_info(wb->handle_, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
-        return fail(QStringLiteral("the workbook is encrypted (protected by a password)"));
-    unsigned int sheets = 0;
-    if (const int r = freexl_get_info(wb->handle_, FREEXL_BIFF_SHEET_COUNT, &sheets); r != FREEXL_OK)
-        return fail(cause(r));
-    for (unsigned short i = 0; i < sheets; ++i) {
-        const char* name = nullptr;
-        if (const int r = freexl_get_worksheet_name(wb->handle_, i, &name); r != FREEXL_OK) return fail(cause(r));
-        wb->names_ << QString::fromUtf8(name ? name : "");
+    wb->child_ = std::make_unique<Child>();
+    Child& child = *wb->child_;
+    if (!child.start(path)) return fail(child.failure);
+    child.begin_answer();
+    while (true) {
+        Type type;
+        std::string_view payload;
+        if (const QString why = child.next(type, payload); !why.isEmpty()) return fail(why);
+        if (type == xls_frames::Opened && payload.empty()) break;
+        if (type == Name && payload.size() <= kMaxNameBytes && wb->names_.size() < kMaxSheets) {
+            wb->names_ << QString::fromUtf8(payload.data(), qsizetype(payload.size()));
+            continue;
+        }
+        ErrorFrame e;
+        if (type == Error && error_frame(payload, e)) return fail(child.fail(error_cause(e)));
+        return fail(child.fail(malformed()));
     }
     return {std::move(wb), QString()};
 }
@@ -83,51 +407,52 @@ sheet_grid::Grid Workbook::read_sheet(int index)
         return grid;
     };
     if (index < 0 || index >= names_.size())
-        return fail(QString(), QString(), QStringLiteral("the workbook has no sheet %1").arg(index + 1));
+        return fail(QString(), QString(), QStringLiteral("工作簿没有第%1个工作表").arg(index + 1));
     const QString sheet = names_[index];
-    if (const int r = freexl_select_active_worksheet(handle_, unsigned(index)); r != FREEXL_OK)
-        return fail(sheet, QString(), cause(r));
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (const int r = freexl_worksheet_dimensions(handle_, &rows, &columns); r != FREEXL_OK)
-        return fail(sheet, QString(), cause(r));
-    if (qint64(rows) * columns > sheet_grid::kMaxCells)
-        return fail(sheet, QString(), QStringLiteral("the sheet holds more than %1 cells").arg(sheet_grid::kMaxCells));
+    Child& child = *child_;
+    if (!child.failure.isEmpty()) return fail(sheet, QString(), child.failure);
+    child.begin_answer();
+    if (!child.ask(std::uint32_t(index))) return fail(sheet, QString(), child.ended());
+
+    Type type;
+    std::string_view payload;
+    if (const QString why = child.next(type, payload); !why.isEmpty()) return fail(sheet, QString(), why);
+    ErrorFrame e;
+    if (type == Error && error_frame(payload, e)) return fail(sheet, error_place(e), error_cause(e));
+    if (type != Dimensions || payload.size() != 8) return fail(sheet, QString(), child.fail(malformed()));
+    const auto* d = reinterpret_cast<const unsigned char*>(payload.data());
+    const qint64 rows = get_u32(d), columns = get_u32(d + 4);
+
+    // The limits from the dimensions alone; a sheet of no columns counts by its rows.
+    QString over;
+    if (columns > sheet_grid::kMaxColumns)
+        over = sheet_grid::too_wide(columns);
+    else if (rows > sheet_grid::kMaxRows)
+        over = sheet_grid::too_long(rows);
+    else if (rows * std::max<qint64>(columns, 1) > sheet_grid::kMaxCells)
+        over = sheet_grid::too_many_cells();
+    if (!over.isEmpty()) {
+        if (const QString why = child.next(type, payload); !why.isEmpty()) return fail(sheet, QString(), over);
+        if (type != End || !payload.empty()) child.fail(malformed());
+        return fail(sheet, QString(), over);
+    }
 
     bool header_done = false;
-    for (unsigned int r = 0; r < rows; ++r) {
+    for (qint64 r = 0; r < rows; ++r) {
         QStringList cells;
         cells.reserve(columns);
         bool any = false, first = false;
-        for (unsigned short c = 0; c < columns; ++c) {
-            const QString where = QStringLiteral("cell %1%2").arg(sheet_grid::column_letters(c)).arg(r + 1);
-            FreeXL_CellValue v;
-            if (const int rc = freexl_get_cell_value(handle_, r, c, &v); rc != FREEXL_OK)
-                return fail(sheet, where, cause(rc));
+        for (qint64 c = 0; c < columns; ++c) {
+            if (const QString why = child.next(type, payload); !why.isEmpty()) return fail(sheet, QString(), why);
+            if (type == Error && error_frame(payload, e)) return fail(sheet, error_place(e), error_cause(e));
             QString text;
-            bool present = true;
-            switch (v.type) {
-                case FREEXL_CELL_INT:
-                    text = QString::number(v.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    text = db::shortest_decimal(v.value.double_value);
-                    break;
-                case FREEXL_CELL_DATETIME:
-                    // The day alone, as the days of an .xlsx workbook read.
-                    text = QString::fromUtf8(v.value.text_value ? v.value.text_value : "").left(10);
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_TIME:
-                    text = QString::fromUtf8(v.value.text_value ? v.value.text_value : "");
-                    break;
-                default:
-                    present = false;
+            bool present = false;
+            if (type != Cell || !cell_text(payload, text, present))
+                return fail(sheet, QString(), child.fail(malformed()));
+            if (const QString why = sheet_grid::overlong(text); !why.isEmpty()) {
+                child.fail(malformed());
+                return fail(sheet, sheet_grid::cell_place(int(c), r + 1), why);
             }
-            const QString why = sheet_grid::overlong(text);
-            if (!why.isEmpty()) return fail(sheet, where, why);
             any = any || present;
             if (c == 0) first = present;
             cells.append(std::move(text));
@@ -142,6 +467,8 @@ sheet_grid::Grid Workbook::read_sheet(int index)
             grid.rows.push_back(std::move(cells));
         }
     }
+    if (const QString why = child.next(type, payload); !why.isEmpty()) return fail(sheet, QString(), why);
+    if (type != End || !payload.empty()) return fail(sheet, QString(), child.fail(malformed()));
     return grid;
 }
 

@@ -3,7 +3,9 @@
 #include "platform/xlsx_reader.h"
 
 #include "support/docx_fixture.h"
+#include "support/user_text.h"
 #include "support/workbook_fixture.h"
+#include "support/xls_fixture.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -270,6 +272,14 @@ TEST_F(XlsxReader, BadWorkbooksAreRefusedWithTheFileSheetAndCell)
 
 // ---------------------------------------------------------------- .xls
 
+// The error of opening an .xls workbook and reading its first sheet; empty when both went.
+QString xls_error(const QString& path)
+{
+    auto opened = xls_reader::Workbook::open(path);
+    if (!opened.workbook) return opened.error;
+    return opened.workbook->read_sheet(0).error;
+}
+
 TEST(XlsReader, AWorkbookConvertedByTheOfficeProgramReadsAsItsSource)
 {
     if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
@@ -298,15 +308,169 @@ TEST(XlsReader, AWorkbookConvertedByTheOfficeProgramReadsAsItsSource)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray whole = f.readAll();
     f.close();
-    for (const auto& [bad, expected] : {std::pair{whole.left(whole.size() / 3), "cut short"},
-                                        std::pair{QByteArray("序号,名称\r\n"), "no .xls workbook"}}) {
+    for (const auto& [bad, expected] : {std::pair{whole.left(whole.size() / 3), "截断"},
+                                        std::pair{QByteArray("序号,名称\r\n"), "不是.xls工作簿"}}) {
         const QString path = write_file(dir, QStringLiteral("坏.xls"), bad);
-        auto broken = xls_reader::Workbook::open(path);
-        QString error = broken.error;
-        if (broken.workbook) error = broken.workbook->read_sheet(0).error;
-        EXPECT_TRUE(error.startsWith(QStringLiteral("坏.xls: "))) << error.toStdString();
-        EXPECT_TRUE(error.contains(QLatin1String(expected))) << error.toStdString();
+        const QString error = xls_error(path);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("文件“坏.xls”："))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(expected))) << error.toStdString();
+        EXPECT_TRUE(user_text::latin_words(error).isEmpty()) << error.toStdString();
     }
+}
+
+// A workbook the test writes: texts of the shared table, numbers, whole
+// numbers, truth values and an error code, in two sheets.
+TEST(XlsReader, CellsOfAWrittenWorkbookReadAsThoseOfAnXlsxWorkbook)
+{
+    QTemporaryDir dir;
+    xls_fixture::Book book;
+    xls_fixture::Sheet& a = book.add(QStringLiteral("数据"), 5, 4);
+    const QStringList heads{"序号", "名称", "合格", "值"};
+    for (int c = 0; c < 4; ++c) book.text(a, 0, c, heads[c]);
+    book.integer(a, 1, 0, 1);
+    book.text(a, 1, 1, QStringLiteral("甲"));
+    book.boolerr(a, 1, 2, 1);
+    book.number(a, 1, 3, 12.5);
+    book.text(a, 2, 1, QStringLiteral("不列出"));  // no first value: no record
+    book.integer(a, 3, 0, 0);
+    book.boolerr(a, 3, 2, 0);
+    book.boolerr(a, 3, 3, 0x07, true);
+    book.integer(a, 4, 0, 1);
+    book.integer(a, 4, 2, 1);  // a whole number stays one
+    xls_fixture::Sheet& b = book.add(QStringLiteral("x'y"), 1, 1);
+    book.text(b, 0, 0, QStringLiteral("名"));
+    const QString path = dir.filePath(QStringLiteral("写.xls"));
+    ASSERT_TRUE(xls_fixture::write(path, xls_fixture::compound(book.stream())));
+
+    auto opened = xls_reader::Workbook::open(path);
+    ASSERT_TRUE(opened.workbook) << opened.error.toStdString();
+    EXPECT_EQ(opened.workbook->sheet_names(), (QStringList{"数据", "x'y"}));
+    const sheet_grid::Grid grid = opened.workbook->read_sheet(0);
+    ASSERT_TRUE(grid.ok()) << grid.error.toStdString();
+    EXPECT_EQ(grid.header, heads);
+    EXPECT_EQ(grid.rows, (Rows{{"1", "甲", "TRUE", "12.5"}, {"0", "", "FALSE", "#DIV/0!"}, {"1", "", "1", ""}}));
+    EXPECT_EQ(opened.workbook->read_sheet(1).header, QStringList{"名"});
+    const QString none = opened.workbook->read_sheet(2).error;
+    EXPECT_TRUE(none.contains(QStringLiteral("没有第3个工作表"))) << none.toStdString();
+}
+
+// Sheets over the limits are refused from their dimensions, before a cell is
+// read; a sheet of no columns counts by its rows.
+TEST(XlsReader, SheetsOverTheLimitsAreRefusedAsEveryReaderRefusesThem)
+{
+    QTemporaryDir dir;
+    struct Case {
+        quint32 rows;
+        quint16 columns;
+        QString expected;
+    };
+    for (const Case& k : {Case{1, 65534, sheet_grid::too_wide(65534)},
+                          Case{0xFFFFFFFFu, 0, sheet_grid::too_long(4294967295LL)},
+                          Case{2'000'000, 3, sheet_grid::too_long(2'000'000)},
+                          Case{1'000'000, 6, sheet_grid::too_many_cells()}}) {
+        xls_fixture::Book book;
+        xls_fixture::Sheet& s = book.add(QStringLiteral("大"), k.rows, k.columns);
+        if (k.columns) book.text(s, 0, 0, QStringLiteral("序号"));
+        const QString path = dir.filePath(QStringLiteral("大.xls"));
+        ASSERT_TRUE(xls_fixture::write(path, xls_fixture::compound(book.stream())));
+        const QString error = xls_error(path);
+        EXPECT_EQ(error, sheet_grid::error_text(path, QStringLiteral("大"), QString(), k.expected)) << k.rows;
+    }
+}
+
+// Files that crash FreeXL, make it read past its buffers, take memory without
+// bound or loop: each is refused with its cause, and this process goes on.
+TEST(XlsReader, DamagedWorkbooksAreRefusedWithTheirCause)
+{
+    QTemporaryDir dir;
+    auto small = [] {
+        xls_fixture::Book book;
+        xls_fixture::Sheet& s = book.add(QStringLiteral("表"), 2, 2);
+        book.text(s, 0, 0, QStringLiteral("序号"));
+        book.text(s, 0, 1, QStringLiteral("名称"));
+        book.integer(s, 1, 0, 1);
+        book.text(s, 1, 1, QStringLiteral("甲"));
+        return book;
+    };
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QString expected;
+    };
+    xls_fixture::Book second = small();
+    xls_fixture::Book ten;
+    for (int i = 0; i < 10; ++i) {
+        xls_fixture::Sheet& s = ten.add(QStringLiteral("表%1").arg(i), 65536, 256);
+        ten.integer(s, 0, 0, 1);
+    }
+    xls_fixture::Tweaks name, difat, loop;
+    name.root_name_size_ffff = true;
+    difat.difat_names_itself = true;
+    loop.looping_sectors = 4;
+    const std::vector<Case> cases = {
+        {"a second DIMENSION of 16.7 M x 256",
+         [&] {
+             second.sheet(0).cells += xls_fixture::dimension(0x1000000, 256);
+             return xls_fixture::compound(second.stream());
+         }(),
+         QStringLiteral("两个尺寸记录")},
+        {"a directory name of 0xFFFF bytes", xls_fixture::compound(small().stream(), name),
+         QStringLiteral("目录项名称超出其长度")},
+        {"a DIFAT sector naming itself", xls_fixture::compound(small().stream(), difat),
+         QStringLiteral("主扇区分配表链接成环")},
+        {"a looping sector chain", xls_fixture::compound(small().stream(), loop), QStringLiteral("扇区链接成环")},
+        {"ten sheets of 65,536 x 256", xls_fixture::compound(ten.stream()), QStringLiteral("读取所需内存超过1GB")},
+    };
+    for (const Case& k : cases) {
+        const QString path = dir.filePath(QStringLiteral("坏.xls"));
+        ASSERT_TRUE(xls_fixture::write(path, k.file));
+        const QString error = xls_error(path);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("文件“坏.xls”"))) << k.what << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(k.expected)) << k.what << ": " << error.toStdString();
+        EXPECT_TRUE(user_text::latin_words(error).isEmpty()) << error.toStdString();
+    }
+}
+
+// The reading program itself failing: a crash, a time-out, frames out of
+// form or beyond what was asked, and no program at all.
+TEST(XlsReader, AReadingProgramThatFailsIsRefusedAndEnded)
+{
+    QTemporaryDir dir;
+    xls_fixture::Book book;
+    xls_fixture::Sheet& s = book.add(QStringLiteral("表"), 1, 1);
+    book.text(s, 0, 0, QStringLiteral("序号"));
+    const QString path = dir.filePath(QStringLiteral("表.xls"));
+    ASSERT_TRUE(xls_fixture::write(path, xls_fixture::compound(book.stream())));
+    const QByteArray kept = qgetenv("QUENVOR_XLS_READER");
+    struct Case {
+        const char* script;
+        QString expected;
+    };
+    // One sheet, then for it: one row of one cell, and a cell more than that.
+    const char* extra_cell =
+        "printf 'N\\1\\0\\0\\0aO\\0\\0\\0\\0' >&3; head -c 4 <&3 >/dev/null; "
+        "printf 'D\\10\\0\\0\\0\\1\\0\\0\\0\\1\\0\\0\\0' >&3; "
+        "printf 'C\\1\\0\\0\\0\\0C\\1\\0\\0\\0\\0W\\0\\0\\0\\0' >&3; sleep 5";
+    for (const Case& k : {Case{"kill -SEGV $$", QStringLiteral("读取程序异常结束（信号11）")},
+                          Case{"exit 3", QStringLiteral("读取程序异常结束（退出码3）")},
+                          Case{"printf 'N\\377\\377\\377\\377' >&3; sleep 5", QStringLiteral("交回的数据有误")},
+                          Case{extra_cell, QStringLiteral("交回的数据有误")},
+                          Case{"sleep 100", QStringLiteral("读取超时（30秒）")}}) {
+        const QString program = dir.filePath(QStringLiteral("reader.sh"));
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("#!/bin/sh\n") + k.script + "\n");
+        f.close();
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("QUENVOR_XLS_READER", QFile::encodeName(program));
+        const QString error = xls_error(path);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("文件“表.xls”"))) << k.script << ": " << error.toStdString();
+        EXPECT_TRUE(error.contains(k.expected)) << k.script << ": " << error.toStdString();
+        EXPECT_TRUE(user_text::latin_words(error).isEmpty()) << error.toStdString();
+    }
+    qputenv("QUENVOR_XLS_READER", dir.filePath(QStringLiteral("none")).toLocal8Bit());
+    EXPECT_TRUE(xls_error(path).contains(QStringLiteral("找不到读取程序")));
+    qputenv("QUENVOR_XLS_READER", kept);
 }
 
 }  // namespace
