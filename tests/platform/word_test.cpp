@@ -307,7 +307,7 @@ TEST_F(WordDocument, FilesThatAreNoDocumentAreRefusedWithTheirReason)
         const char* reason;
     };
     for (const Case& k :
-         {Case{broken, "not a zip"}, Case{doc_file, "Word 97-2003"}, Case{no_main, "no main document"},
+         {Case{broken, "不是zip压缩包"}, Case{doc_file, "Word 97-2003"}, Case{no_main, "no main document"},
           Case{not_word, "no main document"}, Case{dir.filePath(QStringLiteral("missing.docx")), "cannot be read"}}) {
         const word::Result<word::Document> doc = word::Document::open(k.path);
         EXPECT_FALSE(doc.ok()) << k.path.toStdString();
@@ -976,11 +976,11 @@ TEST_F(WordDocument, PartsUnpackWithinTheirLimitAndCutShortPartsAreNamed)
         QString reason;
     };
     for (const Case& k :
-         {Case{bomb, QStringLiteral("part word/document.xml unpacks to more than %1, the limit of one part")
+         {Case{bomb, QStringLiteral("部件“word/document.xml”解压后超过单个部件的上限%1")
                          .arg(package::size_text(package::kMaxPartBytes))},
-          Case{four_gb, QStringLiteral("part word/document.xml is cut short (")},
+          Case{four_gb, QStringLiteral("部件“word/document.xml”不完整（")},
           Case{longer,
-               QStringLiteral("part word/document.xml is cut short (%1 of %2 bytes)").arg(real).arg(real + 100)}}) {
+               QStringLiteral("部件“word/document.xml”不完整（只有%1字节，应有%2字节）").arg(real).arg(real + 100)}}) {
         SCOPED_TRACE(k.path.toStdString());
         const bool measured = reset_peak_memory();
         const qint64 before = peak_memory();
@@ -1002,8 +1002,7 @@ TEST_F(WordDocument, PartsUnpackWithinTheirLimitAndCutShortPartsAreNamed)
     word::Document doc = open(source);
     const word::Result<QByteArray> styles = doc.part_bytes(QStringLiteral("word/styles.xml"));
     ASSERT_FALSE(styles.ok());
-    EXPECT_TRUE(styles.error.contains(QStringLiteral("part word/styles.xml is cut short")))
-        << styles.error.toStdString();
+    EXPECT_TRUE(styles.error.contains(QStringLiteral("部件“word/styles.xml”不完整"))) << styles.error.toStdString();
 }
 
 }  // namespace
