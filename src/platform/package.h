@@ -6,8 +6,10 @@
 // of one part, or a package whose parts read together grow past the limit of
 // one package, is refused before the memory is taken. A part that ends
 // before the size its header declares is named as cut short. The file is
-// read where it lies, part by part, and held open while the reader lives.
-// Errors come back as texts; no exception leaves the reader.
+// read where it lies, part by part, and held open while the reader lives. A
+// part too big to hold whole is read piece by piece through a Stream, within
+// a limit of its own. Errors come back as Chinese texts, a library's own cause
+// in brackets; no exception leaves the reader.
 #pragma once
 
 #include <QByteArray>
@@ -18,6 +20,7 @@
 #include <string>
 
 struct zip;
+struct zip_file;
 
 namespace package {
 
@@ -30,6 +33,9 @@ inline constexpr qint64 kMaxPackageBytes = qint64(256) << 20;
 struct Limits {
     qint64 part = kMaxPartBytes;
     qint64 package = kMaxPackageBytes;
+    // The most bytes one part read piece by piece (Reader::stream) may unpack
+    // to; its bytes count against the package limit too.
+    qint64 streamed_part = kMaxPartBytes;
 };
 
 // The bytes of a part, or the text of what failed.
@@ -62,6 +68,11 @@ public:
     Part read(qint64 i);
     Part read(const std::string& name);
 
+    class Stream;
+    // Part i unpacked piece by piece, nothing of it held here; null (with
+    // error set) when the part cannot be opened.
+    std::unique_ptr<Stream> stream(qint64 i, QString& error);
+
     // The bytes unpacked so far, all parts together.
     qint64 unpacked() const { return unpacked_; }
 
@@ -71,6 +82,7 @@ public:
 
 private:
     Reader(::zip* z, Limits limits) : zip_(z), limits_(limits) {}
+    std::unique_ptr<Stream> open_part(qint64 i, qint64 part_limit, QString& error);
     ::zip* zip_;
     Limits limits_;
     qint64 unpacked_ = 0;
@@ -81,7 +93,38 @@ struct Reader::Opened {
     QString error;
 };
 
-// A size as a limit is told: "64 MB", or "1000 bytes" when it is no whole
+// The unpacked bytes of one part, handed on as they come.
+class Reader::Stream {
+public:
+    ~Stream();
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    // Up to size bytes of the part into to: their number, 0 at the end of the
+    // part, -1 when it failed (error() tells why; every later read fails alike).
+    qint64 read(char* to, qint64 size);
+    const QString& error() const { return error_; }
+    // The size the part's headers declare, -1 when they declare none.
+    qint64 declared_size() const { return declared_; }
+
+private:
+    friend class Reader;
+    Stream(Reader& owner, ::zip_file* f, QString part, qint64 declared, qint64 room, bool part_room)
+        : owner_(owner), f_(f), part_(std::move(part)), declared_(declared), room_(room), part_room_(part_room)
+    {
+    }
+    Reader& owner_;
+    ::zip_file* f_;
+    QString part_;
+    qint64 declared_;
+    qint64 room_;     // the bytes the part may unpack to
+    bool part_room_;  // whether the room is the part's limit, not what the package has left
+    qint64 got_ = 0;
+    bool ended_ = false;
+    QString error_;
+};
+
+// A size as a limit is told: "64 MB", or "1000字节" when it is no whole
 // number of megabytes.
 QString size_text(qint64 bytes);
 

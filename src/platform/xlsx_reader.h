@@ -7,8 +7,16 @@
 // (never calculated here: a formula without a stored result is refused). An
 // encrypted workbook, a file that is no zip package or is cut short, a part
 // that is missing, is no well-formed XML or unpacks past the package limits,
-// and a cell over sheet_grid::kMaxCellChars are refused with the file, the
-// sheet and the cell.
+// a sheet past the limits of sheet_grid and a cell over
+// sheet_grid::kMaxCellChars are refused with the file, the sheet and the cell,
+// in Chinese.
+//
+// A sheet and the shared strings are read as they unpack, never held whole:
+// the cells read, not the size of the part, take the memory. Each of those
+// parts may unpack to kMaxSheetBytes, as much as a sheet within the row and
+// cell limits needs in any writer's spelling (our own export of 50,000 × 40
+// cells unpacks to about 100 MB); every other part is read whole within
+// package::kMaxPartBytes, and the package altogether within kLimits.package.
 #pragma once
 
 #include "platform/package.h"
@@ -22,11 +30,15 @@
 
 namespace xlsx_reader {
 
+inline constexpr qint64 kMaxSheetBytes = qint64(1) << 30;
+inline constexpr package::Limits kLimits{package::kMaxPartBytes, kMaxSheetBytes + package::kMaxPackageBytes,
+                                         kMaxSheetBytes};
+
 class Workbook {
 public:
     struct Opened;
     // Opens the workbook and reads its sheet list, shared strings and styles.
-    static Opened open(const QString& path, package::Limits limits = {});
+    static Opened open(const QString& path, package::Limits limits = kLimits);
 
     ~Workbook();
 

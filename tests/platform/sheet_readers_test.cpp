@@ -125,12 +125,12 @@ const Rows kFirstSheetRows = {{"1", "甲", "1.5", "2026-03-05", "3"}, {"3", "  �
 class XlsxReader : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(workbook::write(path)); }
-    xlsx_reader::Workbook::Opened open(package::Limits limits = {})
+    xlsx_reader::Workbook::Opened open(package::Limits limits = xlsx_reader::kLimits)
     {
         return xlsx_reader::Workbook::open(path, limits);
     }
     // The error of opening the workbook, or else of reading its first sheet.
-    QString error_of(package::Limits limits = {})
+    QString error_of(package::Limits limits = xlsx_reader::kLimits)
     {
         auto opened = open(limits);
         if (!opened.workbook) return opened.error;
@@ -213,25 +213,31 @@ TEST_F(XlsxReader, BadWorkbooksAreRefusedWithTheFileSheetAndCell)
         const char* what;
         std::function<void()> make;
         QString expected;
-        package::Limits limits = {};
+        package::Limits limits = xlsx_reader::kLimits;
     } cases[] = {
-        {"not a zip", [&] { rewrite("序号,名称\r\n"); }, QStringLiteral("not a zip package")},
-        {"cut short", [&] { rewrite(whole.left(whole.size() / 2)); }, QStringLiteral("cut short")},
-        {"encrypted", [&] { rewrite(encrypted); }, QStringLiteral("encrypted")},
+        {"not a zip", [&] { rewrite("序号,名称\r\n"); }, QStringLiteral("不是zip压缩包")},
+        {"cut short", [&] { rewrite(whole.left(whole.size() / 2)); }, QStringLiteral("文件不完整或已损坏")},
+        {"encrypted", [&] { rewrite(encrypted); }, QStringLiteral("工作簿已用密码加密")},
         {"a part missing", [&] { fresh(), workbook::replace_part(path, "xl/sharedStrings.xml", QByteArray()); },
-         QStringLiteral("no part xl/sharedStrings.xml")},
+         QStringLiteral("缺少部件“xl/sharedStrings.xml”")},
         {"a sheet's part missing",
          [&] { fresh(), workbook::replace_part(path, "xl/worksheets/sheet1.xml", QByteArray()); },
-         QStringLiteral("sheet \"a$b\": the workbook has no part xl/worksheets/sheet1.xml")},
+         QStringLiteral("工作表“a$b”：缺少部件“xl/worksheets/sheet1.xml”")},
         {"no XML", [&] { fresh(), workbook::replace_part(path, "xl/worksheets/sheet1.xml", "<worksheet><sheetData>"); },
-         QStringLiteral("no well-formed XML")},
+         QStringLiteral("部件“xl/worksheets/sheet1.xml”不是格式正确的XML")},
+        {"ends that do not match",
+         [&] { fresh(), workbook::replace_part(path, "xl/worksheets/sheet1.xml", "<worksheet><sheetData></row>"); },
+         QStringLiteral("不是格式正确的XML")},
+        {"shared strings no XML",
+         [&] { fresh(), workbook::replace_part(path, "xl/sharedStrings.xml", "<sst><si><t>a</si></sst>"); },
+         QStringLiteral("部件“xl/sharedStrings.xml”不是格式正确的XML")},
         {"a formula without its result",
          [&] {
              fresh(), workbook::replace_part(path, "xl/worksheets/sheet1.xml",
                                              workbook::sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c>"
                                                                  "<c r=\"C1\"><f>A1*2</f></c></row>"));
          },
-         QStringLiteral("sheet \"a$b\", cell C1: the formula has no stored result")},
+         QStringLiteral("工作表“a$b”，单元格C1：公式没有保存的结果")},
         {"a cell over the limit",
          [&] {
              fresh(), workbook::replace_part(
@@ -240,14 +246,22 @@ TEST_F(XlsxReader, BadWorkbooksAreRefusedWithTheFileSheetAndCell)
                                                std::string(sheet_grid::kMaxCellChars + 1, 'x') + "</t></is></c></row>")
                                                   .c_str()));
          },
-         QStringLiteral("sheet \"a$b\", cell B7: the cell holds 32768 characters")},
+         QStringLiteral("工作表“a$b”，单元格B7：") + sheet_grid::overlong(QString(sheet_grid::kMaxCellChars + 1, 'x'))},
+        {"a cell far over the limit, never held",
+         [&] {
+             fresh(), workbook::replace_part(path, "xl/worksheets/sheet1.xml",
+                                             workbook::sheet_xml(("<row r=\"7\"><c r=\"B7\" t=\"str\"><v>" +
+                                                                  std::string(1 << 20, 'x') + "</v></c></row>")
+                                                                     .c_str()));
+         },
+         QStringLiteral("单元格B7：") + sheet_grid::overlong(QString(1 << 20, 'x'))},
         {"a shared string that is not there",
          [&] {
              fresh(),
                  workbook::replace_part(path, "xl/worksheets/sheet1.xml",
                                         workbook::sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>99</v></c></row>"));
          },
-         QStringLiteral("cell A1")},
+         QStringLiteral("单元格A1：共享字符串索引“99”超出范围")},
         {"a part damaged",
          [&] {
              QByteArray bytes = whole;
@@ -255,19 +269,214 @@ TEST_F(XlsxReader, BadWorkbooksAreRefusedWithTheFileSheetAndCell)
              for (qsizetype i = at; i < at + 16; ++i) bytes[i] = char(~bytes[i]);
              rewrite(bytes);
          },
-         QStringLiteral("part xl/worksheets/sheet1.xml")},
-        {"a part past the limit", [&] { fresh(); }, QStringLiteral("the limit of one part"), {200, 1 << 20}},
+         QStringLiteral("部件“xl/worksheets/sheet1.xml”")},
+        {"a part past the limit", [&] { fresh(); }, QStringLiteral("超过单个部件的上限"), {200, 1 << 20, 1 << 20}},
+        {"a sheet past its limit",
+         [&] { fresh(); },
+         QStringLiteral("超过单个部件的上限300字节"),
+         {1 << 20, 1 << 20, 300}},
         {"the parts past the package limit",
          [&] { fresh(); },
-         QStringLiteral("the limit of one package"),
-         {1 << 20, 3000}},
+         QStringLiteral("压缩包的各部件解压后共超过上限3000字节"),
+         {1 << 20, 3000, 1 << 20}},
     };
     for (const Case& k : cases) {
         k.make();
         const QString error = error_of(k.limits);
-        EXPECT_TRUE(error.startsWith(QStringLiteral("导入.xlsx"))) << k.what << ": " << error.toStdString();
+        EXPECT_TRUE(error.startsWith(QStringLiteral("文件“导入.xlsx”"))) << k.what << ": " << error.toStdString();
         EXPECT_TRUE(error.contains(k.expected)) << k.what << ": " << error.toStdString();
+        EXPECT_TRUE(user_text::latin_words(error).isEmpty()) << k.what << ": " << error.toStdString();
     }
+}
+
+// A cell of that number format, holding 12.5, reads as a day only when the
+// format writes a year, a month or a day.
+TEST_F(XlsxReader, NumbersReadAsDaysOnlyInADateFormat)
+{
+    const struct Case {
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {"General", "12.5"},
+        {"yyyy-mm-dd", "1900-01-12"},
+        {"[$-804]yyyy\"年\"m\"月\"d\"日\"", "1900-01-12"},
+        {"0.00E+00", "12.5"},
+        {"\"day\"0", "12.5"},
+        {"@", "12.5"},
+        {"#,##0", "12.5"},
+        {"0.00", "12.5"},
+        {"[Red]0.00;[Blue]-0.00", "12.5"},
+        {"0.0\\d", "12.5"},
+        {"mmm", "1900-01-12"},
+        {"m/d/yy h:mm AM/PM", "1900-01-12"},
+        {"dddd", "1900-01-12"},
+        // Times alone read as numbers, as the built-in time formats do: a day
+        // would lose them.
+        {"h:mm", "12.5"},
+        {"[h]:mm:ss", "12.5"},
+        {"mm:ss", "12.5"},
+        {"hh:mm AM/PM", "12.5"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.code);
+        ASSERT_TRUE(workbook::write(path));
+        QByteArray code(k.code);
+        code.replace("&", "&amp;").replace("\"", "&quot;");
+        ASSERT_TRUE(workbook::replace_part(
+            path, "xl/styles.xml",
+            "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts count=\"1\">"
+            "<numFmt numFmtId=\"164\" formatCode=\"" +
+                code +
+                "\"/></numFmts><cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/></cellXfs>"
+                "</styleSheet>"));
+        ASSERT_TRUE(workbook::replace_part(
+            path, "xl/worksheets/sheet1.xml",
+            workbook::sheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>12.5</v></c><c r=\"B2\"><v>12.5</v></c></row>")));
+        const sheet_grid::Grid g = open().workbook->read_sheet(0);
+        ASSERT_TRUE(g.ok()) << g.error.toStdString();
+        EXPECT_EQ(g.rows, (Rows{{k.expected, "12.5"}}));
+    }
+}
+
+// LibreOffice stores number formats of its own, General among them: a CSV it
+// converts reads back with its numbers as numbers.
+TEST(XlsxReaderOffice, AWorkbookTheOfficeProgramConvertsFromCsvKeepsItsNumbers)
+{
+    if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
+    QTemporaryDir dir;
+    // Latin texts only: the office program takes a CSV for Latin-1 unless told.
+    const Rows values = {{"no", "value", "name"}, {"1", "12.5", "a"},    {"2", "1000", "b"},  {"3", "37.5", "c"},
+                         {"4", "-0.25", "d"},     {"5", "2958465", "e"}, {"6", "0.0001", "f"}};
+    QByteArray csv;
+    for (const QStringList& row : values) csv += row.join(',').toUtf8() + "\n";
+    const QString source = write_file(dir, QStringLiteral("数值.csv"), csv);
+    const QString xlsx = docx::Office::convert(source, QStringLiteral("xlsx:Calc MS Excel 2007 XML"), dir.path());
+    ASSERT_FALSE(xlsx.isEmpty());
+    auto opened = xlsx_reader::Workbook::open(xlsx);
+    ASSERT_TRUE(opened.workbook) << opened.error.toStdString();
+    const sheet_grid::Grid g = opened.workbook->read_sheet(0);
+    ASSERT_TRUE(g.ok()) << g.error.toStdString();
+    EXPECT_EQ(g.header, values[0]);
+    int wrong = 0;
+    for (std::size_t r = 1; r < values.size(); ++r)
+        for (int c = 0; c < 3; ++c)
+            if (r - 1 >= g.rows.size() || g.rows[r - 1].value(c) != values[r][c]) ++wrong;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(g.rows, Rows(values.begin() + 1, values.end()));
+}
+
+// Rows and cells as written, and what a damaged one is refused with.
+TEST_F(XlsxReader, RowNumbersReferencesAndIndexesAreWholeNumbersWithinTheLimits)
+{
+    const struct Case {
+        const char* what;
+        std::string cells;  // after A2 holding 2
+        QString expected;   // empty: read, B2 holding "名称"
+    } cases[] = {
+        {"formula, empty <v></v>", "<c r=\"B2\"><f>A2*2</f><v></v></c>",
+         QStringLiteral("单元格B2：公式没有保存的结果")},
+        {"formula, empty <v/>", "<c r=\"B2\"><f>A2*2</f><v/></c>", QStringLiteral("单元格B2：公式没有保存的结果")},
+        {"truth formula, empty <v/>", "<c r=\"B2\" t=\"b\"><f>A2</f><v/></c>",
+         QStringLiteral("单元格B2：公式没有保存的结果")},
+        {"text formula of an empty result", "<c r=\"B2\" t=\"str\"><f>\"\"</f><v></v></c><c t=\"s\"><v>1</v></c>",
+         QString()},
+        {"index 1", "<c r=\"C2\" t=\"s\"><v> 1 </v></c>", QString()},
+        {"index abc", "<c r=\"B2\" t=\"s\"><v>abc</v></c>", QStringLiteral("单元格B2：共享字符串索引“abc”无效")},
+        {"index 1.9", "<c r=\"B2\" t=\"s\"><v>1.9</v></c>", QStringLiteral("共享字符串索引“1.9”无效")},
+        {"index 0x1", "<c r=\"B2\" t=\"s\"><v>0x1</v></c>", QStringLiteral("共享字符串索引“0x1”无效")},
+        {"index empty", "<c r=\"B2\" t=\"s\"><v></v></c>", QStringLiteral("共享字符串索引“”无效")},
+        {"index -1", "<c r=\"B2\" t=\"s\"><v>-1</v></c>", QStringLiteral("共享字符串索引“-1”无效")},
+        {"index huge", "<c r=\"B2\" t=\"s\"><v>18446744073709551617</v></c>",
+         QStringLiteral("共享字符串索引“18446744073709551617”无效")},
+        {"reference A0", "<c r=\"A0\"><v>1</v></c>", QStringLiteral("第2行：单元格引用“A0”无效")},
+        {"reference a2", "<c r=\"a2\"><v>1</v></c>", QStringLiteral("单元格引用“a2”无效")},
+        {"reference of another row", "<c r=\"B3\"><v>1</v></c>", QStringLiteral("单元格引用“B3”不在这一行")},
+        {"reference of a huge row", "<c r=\"B99999999999999999999\"><v>1</v></c>",
+         QStringLiteral("单元格引用“B99999999999999999999”无效")},
+        {"reference before the cell before", "<c r=\"B2\"><v>1</v></c><c r=\"A2\"><v>1</v></c>",
+         QStringLiteral("单元格引用“A2”不在前一个单元格之后")},
+        {"reference past the widest column", "<c r=\"XFE2\"><v>1</v></c>",
+         QStringLiteral("第2行：") + sheet_grid::too_wide(16385)},
+        {"reference of many letters", "<c r=\"ZZZZZZZZZZZZZZZZ2\"><v>1</v></c>",
+         QStringLiteral("单元格引用“ZZZZZZZZZZZZZZZZ2”无效")},
+        {"a cell after the widest column", "<c r=\"XFD2\"><v>1</v></c><c><v>1</v></c>",
+         QStringLiteral("第2行：") + sheet_grid::too_wide(16385)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(workbook::write(path));
+        ASSERT_TRUE(workbook::replace_part(
+            path, "xl/worksheets/sheet1.xml",
+            workbook::sheet_xml(("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c>" +
+                                 k.cells + "</row>")
+                                    .c_str())));
+        auto opened = open();
+        ASSERT_TRUE(opened.workbook) << opened.error.toStdString();
+        const sheet_grid::Grid g = opened.workbook->read_sheet(0);
+        if (k.expected.isEmpty()) {
+            EXPECT_TRUE(g.ok()) << g.error.toStdString();
+            ASSERT_EQ(g.rows.size(), 1u);
+            EXPECT_EQ(g.rows[0].value(0), QStringLiteral("2"));
+            EXPECT_EQ(g.rows[0].value(2), QStringLiteral("名称"));
+            continue;
+        }
+        EXPECT_TRUE(g.error.contains(k.expected)) << g.error.toStdString();
+        EXPECT_TRUE(user_text::latin_words(g.error).isEmpty()) << g.error.toStdString();
+    }
+
+    const struct RowCase {
+        const char* r;
+        QString expected;
+    } row_cases[] = {
+        {"-2147483648", QStringLiteral("行号“-2147483648”无效")},
+        {"0", QStringLiteral("行号“0”无效")},
+        {"1.9", QStringLiteral("行号“1.9”无效")},
+        {"abc", QStringLiteral("行号“abc”无效")},
+        {"99999999999", sheet_grid::too_long(99999999999)},
+        {"1048577", sheet_grid::too_long(1048577)},
+        {"1", QStringLiteral("行号“1”不大于上一行的行号1")},
+    };
+    for (const RowCase& k : row_cases) {
+        SCOPED_TRACE(k.r);
+        ASSERT_TRUE(workbook::write(path));
+        ASSERT_TRUE(workbook::replace_part(
+            path, "xl/worksheets/sheet1.xml",
+            workbook::sheet_xml(
+                (std::string("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"") + k.r + "\"><c><v>2</v></c></row>")
+                    .c_str())));
+        const QString error = error_of();
+        EXPECT_TRUE(error.contains(k.expected)) << error.toStdString();
+        EXPECT_TRUE(user_text::latin_words(error).isEmpty()) << error.toStdString();
+    }
+    // The widest sheet and the longest are read.
+    for (const char* rows : {"<row r=\"1\"><c r=\"XFD1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>",
+                             "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                             "<row r=\"1048576\"><c r=\"A1048576\"><v>2</v></c></row>"}) {
+        ASSERT_TRUE(workbook::write(path));
+        ASSERT_TRUE(workbook::replace_part(path, "xl/worksheets/sheet1.xml", workbook::sheet_xml(rows)));
+        const sheet_grid::Grid g = open().workbook->read_sheet(0);
+        EXPECT_TRUE(g.ok()) << g.error.toStdString();
+        ASSERT_EQ(g.rows.size(), 1u) << rows;
+        EXPECT_EQ(g.rows[0].value(0), QStringLiteral("2"));
+    }
+}
+
+// A sheet is read as it unpacks: one past the limit of a part held whole
+// reads, its texts decoded wherever the pieces of the part fall.
+TEST_F(XlsxReader, ASheetPastTheLimitOfAWholePartReadsAsItUnpacks)
+{
+    QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a&amp;b&#x4E2D;&#20013;\r\nc</t></is></c></row>";
+    rows += QByteArray(package::kMaxPartBytes + 1, ' ');
+    rows += "<!-- a note --><row r=\"2\"><c r=\"A2\" t=\"str\"><v><![CDATA[<x>]]>&lt;y&gt;</v></c></row>";
+    ASSERT_TRUE(workbook::replace_part(path, "xl/worksheets/sheet1.xml", workbook::sheet_xml(rows.constData())));
+    rows = QByteArray();
+    auto opened = open();
+    ASSERT_TRUE(opened.workbook) << opened.error.toStdString();
+    const sheet_grid::Grid g = opened.workbook->read_sheet(0);
+    ASSERT_TRUE(g.ok()) << g.error.toStdString();
+    EXPECT_EQ(g.header, QStringList{QStringLiteral("a&b中中\nc")});
+    EXPECT_EQ(g.rows, (Rows{{"<x><y>"}}));
 }
 
 // ---------------------------------------------------------------- .xls

@@ -324,21 +324,18 @@ TEST_F(WordDocument, FilesThatAreNoDocumentAreRefusedWithTheirReason)
     struct Case {
         QString path;
         const char* reason;
-        bool chinese;  // the refusal is this layer's own; a damaged package is told by the package reader
     };
     for (const Case& k :
-         {Case{broken, "", false}, Case{doc_file, "是Word 97-2003文档（.doc）", true},
-          Case{no_main, "没有主文档：缺少部件“word/document.xml”", true}, Case{not_word, "没有主文档", true},
-          Case{unparsed, "不是有效的XML（", true}, Case{no_rels, "没有主文档：缺少部件“_rels/.rels”", true},
-          Case{dir.filePath(QStringLiteral("missing.docx")), "无法读取（", true}}) {
+         {Case{broken, "不是zip压缩包"}, Case{doc_file, "是Word 97-2003文档（.doc）"},
+          Case{no_main, "没有主文档：缺少部件“word/document.xml”"}, Case{not_word, "没有主文档"},
+          Case{unparsed, "不是有效的XML（"}, Case{no_rels, "没有主文档：缺少部件“_rels/.rels”"},
+          Case{dir.filePath(QStringLiteral("missing.docx")), "无法读取（"}}) {
         const word::Result<word::Document> doc = word::Document::open(k.path);
         EXPECT_FALSE(doc.ok()) << k.path.toStdString();
         EXPECT_TRUE(doc.error.contains(QString::fromUtf8(k.reason))) << doc.error.toStdString();
         EXPECT_TRUE(doc.error.startsWith(QStringLiteral("文件“%1”：").arg(QFileInfo(k.path).fileName())))
             << doc.error.toStdString();
-        if (k.chinese) {
-            EXPECT_TRUE(latin_words(doc.error).isEmpty()) << doc.error.toStdString();
-        }
+        EXPECT_TRUE(latin_words(doc.error).isEmpty()) << doc.error.toStdString();
     }
 }
 
@@ -1006,11 +1003,11 @@ TEST_F(WordDocument, PartsUnpackWithinTheirLimitAndCutShortPartsAreNamed)
         QString reason;
     };
     for (const Case& k :
-         {Case{bomb, QStringLiteral("part word/document.xml unpacks to more than %1, the limit of one part")
+         {Case{bomb, QStringLiteral("部件“word/document.xml”解压后超过单个部件的上限%1")
                          .arg(package::size_text(package::kMaxPartBytes))},
-          Case{four_gb, QStringLiteral("part word/document.xml is cut short (")},
+          Case{four_gb, QStringLiteral("部件“word/document.xml”不完整（")},
           Case{longer,
-               QStringLiteral("part word/document.xml is cut short (%1 of %2 bytes)").arg(real).arg(real + 100)}}) {
+               QStringLiteral("部件“word/document.xml”不完整（只有%1字节，应有%2字节）").arg(real).arg(real + 100)}}) {
         SCOPED_TRACE(k.path.toStdString());
         const bool measured = reset_peak_memory();
         const qint64 before = peak_memory();
@@ -1032,8 +1029,7 @@ TEST_F(WordDocument, PartsUnpackWithinTheirLimitAndCutShortPartsAreNamed)
     word::Document doc = open(source);
     const word::Result<QByteArray> styles = doc.part_bytes(QStringLiteral("word/styles.xml"));
     ASSERT_FALSE(styles.ok());
-    EXPECT_TRUE(styles.error.contains(QStringLiteral("part word/styles.xml is cut short")))
-        << styles.error.toStdString();
+    EXPECT_TRUE(styles.error.contains(QStringLiteral("部件“word/styles.xml”不完整"))) << styles.error.toStdString();
 }
 
 }  // namespace
