@@ -217,8 +217,8 @@ TEST_F(DataImportTest, ChoiceAndWorkbookReadRefusals)
         EXPECT_TRUE(last.text.startsWith(QString::fromUtf8(c.text))) << last.text.toStdString();
         if (c.handed_over) {
             // The reader's cause follows on its own line and names the file.
-            EXPECT_TRUE(last.text.startsWith(QString::fromUtf8(c.text) + QStringLiteral("\r\r") +
-                                             QFileInfo(c.chosen).fileName() + QLatin1Char(':')))
+            EXPECT_TRUE(last.text.startsWith(QString::fromUtf8(c.text) + QStringLiteral("\r\r文件“") +
+                                             QFileInfo(c.chosen).fileName() + QStringLiteral("”：")))
                 << last.text.toStdString();
         } else {
             EXPECT_EQ(last.text, QString::fromUtf8(c.text));
