@@ -1,59 +1,156 @@
 #include "platform/csv_reader.h"
 
 #include <QFile>
+#include <QStringView>
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <new>
 
 namespace csv_reader {
 
 namespace {
 
-struct Decoded {
-    QString text;
-    QString where;  // the line and field of what failed
-    QString error;  // what failed
+// The text is decoded in runs of whole lines of about this many code units,
+// so that no second copy of the whole file is ever held.
+constexpr qsizetype kRunUnits = qsizetype(1) << 20;
+
+constexpr const char* kHostUtf16 = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? "UTF-16LE" : "UTF-16BE";
+
+struct Encoding {
+    const char* code;  // iconv's name
+    const char* told;  // as an error names it
+    qsizetype skip;    // the bytes of the mark
+    int unit;          // bytes per code unit
 };
 
-// Where in the text decoded so far the next character would lie.
-QString place_after(const QByteArray& utf8_before)
+// Whether the bytes are UTF-8 throughout (no overlong forms, no surrogates,
+// nothing past U+10FFFF) and hold at least one character of several bytes.
+bool utf8_with_multibyte(const uchar* p, qsizetype n)
 {
-    const QString before = QString::fromUtf8(utf8_before);
-    const qsizetype line_start = before.lastIndexOf(QLatin1Char('\n')) + 1;
-    const int line = int(before.count(QLatin1Char('\n'))) + 1;
-    const int field = int(QStringView(before).mid(line_start).count(QLatin1Char(','))) + 1;
-    return QStringLiteral("line %1, field %2").arg(line).arg(field);
+    bool multibyte = false;
+    for (qsizetype i = 0; i < n;) {
+        if (n - i >= 8) {
+            quint64 word;
+            std::memcpy(&word, p + i, 8);
+            if (!(word & 0x8080808080808080ULL)) {
+                i += 8;
+                continue;
+            }
+        }
+        const uchar b = p[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int len = 0;
+        uchar lo = 0x80, hi = 0xBF;  // the second byte's range
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (n - i < len || p[i + 1] < lo || p[i + 1] > hi) return false;
+        for (int k = 2; k < len; ++k)
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+        multibyte = true;
+        i += len;
+    }
+    return multibyte;
 }
 
-Decoded decode(const QByteArray& bytes, qsizetype skip, const char* code, const char* told)
+Encoding encoding_of(const QByteArray& bytes)
 {
-    iconv_t cd = iconv_open("UTF-8", code);
-    if (cd == iconv_t(-1))
-        return {QString(), QString(), QStringLiteral("the system cannot decode %1").arg(QLatin1String(told))};
-    QByteArray out;
-    // No character grows by more than half its bytes on its way to UTF-8.
-    out.resize((bytes.size() - skip) * 2 + 16);
-    char* in = const_cast<char*>(bytes.constData()) + skip;
-    size_t in_left = size_t(bytes.size() - skip);
-    char* o = out.data();
-    size_t out_left = size_t(out.size());
-    const size_t rc = iconv(cd, &in, &in_left, &o, &out_left);
-    const int err = errno;
-    iconv_close(cd);
-    out.resize(o - out.constData());
-    if (rc == size_t(-1)) {
-        const qsizetype offset = in - bytes.constData();
-        const QString where = place_after(out);
-        if (err == EINVAL)
-            return {QString(), where,
-                    QStringLiteral("the file ends inside a character (%1 text cut short)").arg(QLatin1String(told))};
-        return {QString(), where,
-                QStringLiteral("byte %1 (0x%2) is no %3 text")
-                    .arg(offset)
-                    .arg(QString::number(uchar(bytes[offset]), 16).toUpper(), QLatin1String(told))};
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    if (bytes.startsWith("\xFF\xFE")) return {"UTF-16LE", "UTF-16", 2, 2};
+    if (bytes.startsWith("\xEF\xBB\xBF")) return {"UTF-8", "UTF-8", 3, 1};
+    if (utf8_with_multibyte(p, bytes.size())) return {"UTF-8", "UTF-8", 0, 1};
+    return {"GB18030", "GB18030", 0, 1};
+}
+
+// The code units of the undecoded text. Line breaks, commas and spaces are
+// the same units in every encoding read here, and no unit of a character of
+// several units is one of them, so the shape of the table is found before
+// anything is decoded.
+template <int Unit>
+struct Units {
+    const uchar* p;
+    qsizetype n;  // units
+
+    char16_t at(qsizetype i) const
+    {
+        if constexpr (Unit == 1)
+            return p[i];
+        else
+            return char16_t(p[2 * i] | p[2 * i + 1] << 8);
     }
-    return {QString::fromUtf8(out), QString(), QString()};
+    qsizetype find(char16_t c, qsizetype from) const
+    {
+        if constexpr (Unit == 1) {
+            const void* hit = std::memchr(p + from, c, std::size_t(n - from));
+            return hit ? static_cast<const uchar*>(hit) - p : -1;
+        } else {
+            for (qsizetype i = from; i < n; ++i)
+                if (at(i) == c) return i;
+            return -1;
+        }
+    }
+    qsizetype count(char16_t c, qsizetype from, qsizetype to) const
+    {
+        if constexpr (Unit == 1)
+            return std::count(p + from, p + to, uchar(c));
+        else {
+            qsizetype k = 0;
+            for (qsizetype i = from; i < to; ++i) k += at(i) == c;
+            return k;
+        }
+    }
+};
+
+// Where the next line break at or after from starts; -1 when there is none.
+template <class U>
+qsizetype next_break(const U& u, qsizetype from, bool crlf)
+{
+    for (qsizetype i = from; (i = u.find(u'\n', i)) >= 0; ++i) {
+        if (!crlf) return i;
+        if (i > from && u.at(i - 1) == u'\r') return i - 1;
+    }
+    return -1;
+}
+
+// The columns the first line gives, and the records that follow it.
+struct Shape {
+    qint64 width = 0;
+    qint64 records = 0;
+};
+
+template <class U>
+Shape shape_of(const U& u, bool crlf)
+{
+    const qsizetype eol = crlf ? 2 : 1;
+    qsizetype at = next_break(u, 0, crlf);
+    Shape s;
+    s.width = 1 + u.count(u',', 0, at);
+    if (s.width > sheet_grid::kMaxColumns) return s;
+    for (qsizetype begin = at + eol; at >= 0; begin = at + eol) {
+        at = next_break(u, begin, crlf);
+        const qsizetype end = at < 0 ? u.n : at;
+        qsizetype i = begin;
+        while (i < end && u.at(i) == u' ') ++i;
+        if (i < end && u.at(i) != u',') ++s.records;
+    }
+    return s;
 }
 
 bool blank(QStringView field)
@@ -63,87 +160,190 @@ bool blank(QStringView field)
     return true;
 }
 
+class Reading {
+public:
+    Reading(const QByteArray& bytes, const QString& path) : bytes_(bytes), path_(path) {}
+
+    sheet_grid::Grid run()
+    {
+        enc_ = encoding_of(bytes_);
+        const auto* p = reinterpret_cast<const uchar*>(bytes_.constData()) + enc_.skip;
+        const qsizetype units = (bytes_.size() - enc_.skip) / enc_.unit;
+        if (enc_.unit == 2)
+            read_units(Units<2>{p, units});
+        else
+            read_units(Units<1>{p, units});
+        return std::move(grid_);
+    }
+
+private:
+    template <class U>
+    void read_units(const U& u)
+    {
+        crlf_ = next_break(u, 0, true) >= 0;
+        const bool table = crlf_ || next_break(u, 0, false) >= 0;
+        if (table) {
+            shape_ = shape_of(u, crlf_);
+            const qint64 lines = shape_.records + 1;
+            if (shape_.width > sheet_grid::kMaxColumns) return fail(QString(), sheet_grid::too_wide(shape_.width));
+            if (lines > sheet_grid::kMaxRows) return fail(QString(), sheet_grid::too_long(lines));
+            if (lines * shape_.width > sheet_grid::kMaxCells) return fail(QString(), sheet_grid::too_many_cells());
+            grid_.rows.reserve(std::size_t(shape_.records));
+        }
+
+        iconv_t cd = iconv_open(kHostUtf16, enc_.code);
+        if (cd == iconv_t(-1))
+            return fail(QString(), QStringLiteral("系统不能解读%1文字").arg(QLatin1String(enc_.told)));
+        struct Closer {
+            iconv_t cd;
+            ~Closer() { iconv_close(cd); }
+        } closer{cd};
+
+        const qsizetype eol = crlf_ ? 2 : 1;
+        for (qsizetype begin = 0;;) {
+            // A run ends after a line break, the last one at the end of the file.
+            qsizetype end = u.n;
+            if (table && u.n - begin > kRunUnits) {
+                const qsizetype at = next_break(u, begin + kRunUnits, crlf_);
+                if (at >= 0) end = at + eol;
+            }
+            const bool last = end == u.n;
+            const char* from = bytes_.constData() + enc_.skip + begin * enc_.unit;
+            const char* to =
+                last ? bytes_.constData() + bytes_.size() : bytes_.constData() + enc_.skip + end * enc_.unit;
+            if (!decode(cd, from, to) || (table && !cut(last)) || last) return;
+            begin = end;
+        }
+    }
+
+    // Decodes the bytes into text_; a failure is told at the line and field
+    // of the character that failed.
+    bool decode(iconv_t cd, const char* from, const char* to)
+    {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        // No code unit comes of less than one byte.
+        text_.resize(to - from + 1);
+        char* in = const_cast<char*>(from);
+        std::size_t in_left = std::size_t(to - from);
+        char* out = reinterpret_cast<char*>(text_.data());
+        std::size_t out_left = std::size_t(text_.size()) * sizeof(QChar);
+        const std::size_t rc = iconv(cd, &in, &in_left, &out, &out_left);
+        const int err = errno;
+        text_.truncate((out - reinterpret_cast<char*>(text_.data())) / qsizetype(sizeof(QChar)));
+        if (rc != std::size_t(-1)) return true;
+        const QStringView done(text_);
+        const QStringView eol = crlf_ ? QStringView(u"\r\n") : QStringView(u"\n");
+        const qsizetype last_break = done.lastIndexOf(eol);
+        const qsizetype field_start = last_break < 0 ? 0 : last_break + eol.size();
+        const qint64 line = line_ + done.count(eol);
+        const int field = 1 + int(done.mid(field_start).count(QLatin1Char(',')));
+        const QString where = sheet_grid::line_place(line, field);
+        if (err == EINVAL)
+            fail(where, QStringLiteral("文件在一个%1字符的中间结束").arg(QLatin1String(enc_.told)));
+        else
+            fail(where, QStringLiteral("第%1个字节（0x%2）不是%3文字")
+                            .arg(in - bytes_.constData() + 1)
+                            .arg(QString::number(uchar(*in), 16).toUpper().rightJustified(2, QLatin1Char('0')),
+                                 QLatin1String(enc_.told)));
+        return false;
+    }
+
+    // Cuts the lines of text_ into the grid; the line after its last break
+    // belongs to it only at the end of the file.
+    bool cut(bool last)
+    {
+        const QStringView all(text_);
+        const QStringView eol = crlf_ ? QStringView(u"\r\n") : QStringView(u"\n");
+        for (qsizetype begin = 0;;) {
+            const qsizetype at = all.indexOf(eol, begin);
+            if (at < 0 && !last) return true;
+            const QStringView line = at < 0 ? all.mid(begin) : all.mid(begin, at - begin);
+            if (!take(line)) return false;
+            ++line_;
+            if (at < 0) return true;
+            begin = at + eol.size();
+        }
+    }
+
+    // One line: the header, a record, or a line without a first value.
+    bool take(QStringView line)
+    {
+        const bool header = line_ == 1;
+        if (!header) {
+            const qsizetype first_end = line.indexOf(QLatin1Char(','));
+            if (blank(line.left(first_end < 0 ? line.size() : first_end))) return true;
+        }
+        // A cell equal to the one above it shares its text.
+        const QStringList* above = grid_.rows.empty() ? nullptr : &grid_.rows.back();
+        QStringList fields;
+        fields.reserve(shape_.width);
+        for (qsizetype from = 0; fields.size() < shape_.width;) {
+            const qsizetype comma = line.indexOf(QLatin1Char(','), from);
+            const QStringView field = comma < 0 ? line.mid(from) : line.mid(from, comma - from);
+            if (field.size() > sheet_grid::kMaxCellChars) {
+                fail(sheet_grid::line_place(line_, int(fields.size()) + 1), sheet_grid::overlong(field.toString()));
+                return false;
+            }
+            const QString* same = above ? &(*above)[fields.size()] : nullptr;
+            fields.append(same && *same == field ? *same : field.toString());
+            if (comma < 0) break;
+            from = comma + 1;
+        }
+        while (fields.size() < shape_.width) fields.append(QString());
+        if (header)
+            grid_.header = std::move(fields);
+        else
+            grid_.rows.push_back(std::move(fields));
+        return true;
+    }
+
+    void fail(const QString& where, const QString& what)
+    {
+        grid_ = sheet_grid::Grid();
+        grid_.error = sheet_grid::error_text(path_, QString(), where, what);
+    }
+
+    const QByteArray& bytes_;
+    const QString& path_;
+    Encoding enc_{};
+    bool crlf_ = false;
+    Shape shape_;
+    qint64 line_ = 1;  // the line cut next, from 1
+    QString text_;     // the run decoded last
+    sheet_grid::Grid grid_;
+};
+
+sheet_grid::Grid refused(const QString& path, const QString& what)
+{
+    sheet_grid::Grid grid;
+    grid.error = sheet_grid::error_text(path, QString(), QString(), what);
+    return grid;
+}
+
 }  // namespace
 
 sheet_grid::Grid read(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {{},
-                {},
-                sheet_grid::error_text(path, QString(), QString(),
-                                       QStringLiteral("cannot be read (%1)").arg(f.errorString()))};
-    if (f.size() > kMaxFileBytes)
-        return {{},
-                {},
-                sheet_grid::error_text(path, QString(), QString(),
-                                       QStringLiteral("the file is larger than %1 MB").arg(kMaxFileBytes >> 20))};
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return {{},
-                {},
-                sheet_grid::error_text(path, QString(), QString(),
-                                       QStringLiteral("cannot be read (%1)").arg(f.errorString()))};
-    return read_bytes(bytes, path);
+    try {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return refused(path, QStringLiteral("无法读取（%1）").arg(f.errorString()));
+        if (f.size() > kMaxFileBytes) return refused(path, QStringLiteral("大小超过%1 MB").arg(kMaxFileBytes >> 20));
+        const QByteArray bytes = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            return refused(path, QStringLiteral("无法读取（%1）").arg(f.errorString()));
+        return read_bytes(bytes, path);
+    } catch (const std::bad_alloc&) {
+        return refused(path, sheet_grid::no_memory());
+    }
 }
 
 sheet_grid::Grid read_bytes(const QByteArray& bytes, const QString& path)
 {
-    sheet_grid::Grid grid;
-    auto fail = [&](const QString& where, const QString& what) {
-        grid = sheet_grid::Grid();
-        grid.error = sheet_grid::error_text(path, QString(), where, what);
-        return grid;
-    };
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return fail(QString(), QStringLiteral("the file is UTF-8 text with a byte-order mark; save it as GB18030 "
-                                              "(ANSI) or as UTF-16 text"));
-    const bool utf16 = bytes.size() >= 2 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xFE;
-    const Decoded d = utf16 ? decode(bytes, 2, "UTF-16LE", "UTF-16") : decode(bytes, 0, "GB18030", "GB18030");
-    if (!d.error.isEmpty()) return fail(d.where, d.error);
-
-    const QString& text = d.text;
-    const bool crlf = text.contains(QStringLiteral("\r\n"));
-    if (!crlf && !text.contains(QLatin1Char('\n'))) return grid;
-    const QStringView all(text);
-    const QStringView end_of_line = crlf ? QStringView(u"\r\n") : QStringView(u"\n");
-    // The fields of one line, as wide as it is: views into the text are cut
-    // into cells only once, without a copy of every line first.
-    const auto fields_of = [](QStringView line) {
-        QStringList fields;
-        qsizetype from = 0;
-        for (qsizetype comma; (comma = line.indexOf(QLatin1Char(','), from)) >= 0; from = comma + 1)
-            fields.append(line.mid(from, comma - from).toString());
-        fields.append(line.mid(from).toString());
-        return fields;
-    };
-
-    qsizetype at = all.indexOf(end_of_line);
-    grid.header = fields_of(all.left(at));
-    const qsizetype width = grid.header.size();
-    for (qsizetype c = 0; c < width; ++c) {
-        const QString why = sheet_grid::overlong(grid.header[c]);
-        if (!why.isEmpty()) return fail(QStringLiteral("line 1, field %1").arg(c + 1), why);
+    try {
+        return Reading(bytes, path).run();
+    } catch (const std::bad_alloc&) {
+        return refused(path, sheet_grid::no_memory());
     }
-    for (qsizetype i = 1; at >= 0; ++i) {
-        const qsizetype begin = at + end_of_line.size();
-        at = all.indexOf(end_of_line, begin);
-        const QStringView line = at < 0 ? all.mid(begin) : all.mid(begin, at - begin);
-        const qsizetype first_end = line.indexOf(QLatin1Char(','));
-        if (blank(line.left(first_end < 0 ? line.size() : first_end))) continue;
-        QStringList fields = fields_of(line);
-        if (qint64(grid.rows.size() + 2) * width > sheet_grid::kMaxCells)
-            return fail(QStringLiteral("line %1").arg(i + 1),
-                        QStringLiteral("the table holds more than %1 cells").arg(sheet_grid::kMaxCells));
-        if (fields.size() > width) fields.erase(fields.begin() + width, fields.end());
-        while (fields.size() < width) fields.append(QString());
-        for (qsizetype c = 0; c < width; ++c) {
-            const QString why = sheet_grid::overlong(fields[c]);
-            if (!why.isEmpty()) return fail(QStringLiteral("line %1, field %2").arg(i + 1).arg(c + 1), why);
-        }
-        grid.rows.push_back(std::move(fields));
-    }
-    return grid;
 }
 
 }  // namespace csv_reader

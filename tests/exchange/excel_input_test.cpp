@@ -1,4 +1,4 @@
-// The reading of the import window: CSV files in both encodings and their
+// The reading of the import window: CSV files in each encoding and their
 // line ends, workbooks with their sheet names and cell kinds, the reader the
 // spreadsheet version chooses, the WPS roads, damaged files, and the colours
 // of inspection records.
@@ -154,12 +154,21 @@ TEST_F(ExcelInput, CsvLinesFieldsAndEncodings)
          QStringLiteral("a,b\r\n  ,x\r\n,y\r\n3,z\r\n4,w\r\n\r\n"),
          {{"3", "z"}, {"4", "w"}}},
     };
+    // LibreOffice writes UTF-8 without the mark, other programs with it.
+    const struct {
+        const char* name;
+        QByteArray (*encode)(const QString&);
+    } encodings[] = {
+        {"GB18030", gb18030},
+        {"UTF-16", utf16_with_mark},
+        {"UTF-8", [](const QString& text) { return text.toUtf8(); }},
+        {"UTF-8 with its mark", [](const QString& text) { return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); }},
+    };
     for (const Case& k : cases)
-        for (const bool utf16 : {false, true}) {
-            SCOPED_TRACE(std::string(k.what) + (utf16 ? " (UTF-16)" : " (GB18030)"));
+        for (const auto& e : encodings) {
+            SCOPED_TRACE(std::string(k.what) + " (" + e.name + ")");
             rec.clear();
-            const QString path =
-                write_file(QStringLiteral("导入.csv"), utf16 ? utf16_with_mark(k.text) : gb18030(k.text));
+            const QString path = write_file(QStringLiteral("导入.csv"), e.encode(k.text));
             const excel_input::Reading r = excel_input::import_file_open(shell, setting(path, 4));
             EXPECT_TRUE(r.csv);
             EXPECT_EQ(texts(r, 2), k.rows);
@@ -199,8 +208,7 @@ TEST_F(ExcelInput, CsvWithoutRowsOrWiderThanTheListIsRefused)
         {"empty", QByteArray(), "可能你打开的是空表"},
         {"wider than the list", gb18030(bulky), "可能你打开的表列数不对"},
         {"wider than the list, UTF-16", utf16_with_mark(bulky), "可能你打开的表列数不对"},
-        {"bytes invalid in the code page", gb18030(QStringLiteral("a,b\r\n1,")) + "\xFF\r\n", "line 2, field 2"},
-        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + "a,b\r\n1,2\r\n", "UTF-8"},
+        {"bytes invalid in the code page", gb18030(QStringLiteral("a,b\r\n1,")) + "\xFF\r\n", "第2行第2列"},
     };
     // A file that gives no row is told with or without WPS Office.
     for (const Case& k : cases)
@@ -214,7 +222,7 @@ TEST_F(ExcelInput, CsvWithoutRowsOrWiderThanTheListIsRefused)
             ASSERT_EQ(rec.calls.size(), 1u) << rec.texts().join('|').toStdString();
             EXPECT_EQ(rec.calls[0].kind, QStringLiteral("message"));
             EXPECT_EQ(rec.calls[0].caption, excel_input::kErrorTitle);
-            EXPECT_TRUE(rec.calls[0].text.startsWith(QStringLiteral("空.csv"))) << rec.calls[0].text.toStdString();
+            EXPECT_TRUE(rec.calls[0].text.contains(QStringLiteral("空.csv"))) << rec.calls[0].text.toStdString();
             EXPECT_TRUE(rec.calls[0].text.contains(QString::fromUtf8(k.cause))) << rec.calls[0].text.toStdString();
         }
 }

@@ -7,11 +7,17 @@
 #include "support/workbook_fixture.h"
 #include "support/xls_fixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +48,11 @@ QByteArray utf16_with_mark(const QString& text)
 
 // ---------------------------------------------------------------- CSV
 
+QByteArray utf8_with_mark(const QString& text)
+{
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
 TEST(CsvReader, LinesFieldsAndTheHeaderAsTheTableTakesThem)
 {
     const struct Case {
@@ -65,20 +76,62 @@ TEST(CsvReader, LinesFieldsAndTheHeaderAsTheTableTakesThem)
          QStringLiteral("a,b\r\n  ,x\r\n,y\r\n\t,t\r\n3,z\r\n\r\n"),
          {"a", "b"},
          {{"\t", "t"}, {"3", "z"}}},
+        {"equal cells one above the other",
+         QStringLiteral("a,b\r\n甲,1\r\n甲,1\r\n甲,2\r\n"),
+         {"a", "b"},
+         {{"甲", "1"}, {"甲", "1"}, {"甲", "2"}}},
         {"header only", QStringLiteral("a,b\r\n"), {"a", "b"}, {}},
         {"no line break", QStringLiteral("a,b"), {}, {}},
         {"empty", QString(), {}, {}},
     };
+    const struct {
+        const char* name;
+        QByteArray (*encode)(const QString&);
+    } encodings[] = {
+        {"GB18030", gb18030},
+        {"UTF-16", utf16_with_mark},
+        {"UTF-8 with its mark", utf8_with_mark},
+        {"UTF-8", [](const QString& text) { return text.toUtf8(); }},
+    };
     QTemporaryDir dir;
     for (const Case& k : cases)
-        for (const bool utf16 : {false, true}) {
-            const QString path =
-                write_file(dir, QStringLiteral("t.csv"), utf16 ? utf16_with_mark(k.text) : gb18030(k.text));
-            const sheet_grid::Grid g = csv_reader::read(path);
-            EXPECT_TRUE(g.ok()) << k.what << ": " << g.error.toStdString();
-            EXPECT_EQ(g.header, k.header) << k.what << (utf16 ? " (UTF-16)" : "");
-            EXPECT_EQ(g.rows, k.rows) << k.what << (utf16 ? " (UTF-16)" : "");
+        for (const auto& e : encodings) {
+            SCOPED_TRACE(std::string(k.what) + " (" + e.name + ")");
+            const sheet_grid::Grid g = csv_reader::read(write_file(dir, QStringLiteral("t.csv"), e.encode(k.text)));
+            EXPECT_TRUE(g.ok()) << g.error.toStdString();
+            EXPECT_EQ(g.header, k.header);
+            EXPECT_EQ(g.rows, k.rows);
         }
+}
+
+// A file without a mark is UTF-8 when every byte of it is and some character
+// takes several bytes; else it is GB18030. GB18030 bytes that happen to be
+// UTF-8 throughout are read as UTF-8: that takes a text made only of the few
+// characters whose two bytes both fall in UTF-8's ranges (路 is C2 B7, "·" in
+// UTF-8); the next ordinary character breaks the match.
+TEST(CsvReader, AFileWithoutAMarkIsReadInTheEncodingItsBytesFit)
+{
+    // An overlong form (C0 AF for "/") makes no UTF-8 file: the bytes are GB18030.
+    const QByteArray overlong = QByteArray("\xC0\xAF") + QStringLiteral("序号").toUtf8();
+    const struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString first;  // the first column's name
+    } cases[] = {
+        {"UTF-8", QStringLiteral("序号").toUtf8(), QStringLiteral("序号")},
+        {"UTF-8 of four bytes", QStringLiteral("😀").toUtf8(), QStringLiteral("😀")},
+        {"GB18030", gb18030(QStringLiteral("序号")), QStringLiteral("序号")},
+        {"GB18030 whose first character fits UTF-8", gb18030(QStringLiteral("炉号")), QStringLiteral("炉号")},
+        {"GB18030 that is UTF-8 throughout", gb18030(QStringLiteral("路卢")), QStringLiteral("·¬")},
+        {"ASCII", QByteArray("a"), QStringLiteral("a")},
+        {"an overlong form", overlong, QStringDecoder("GB18030")(overlong)},
+    };
+    for (const Case& k : cases) {
+        const sheet_grid::Grid g = csv_reader::read_bytes(k.bytes + ",b\r\n1,2\r\n", QStringLiteral("t.csv"));
+        EXPECT_TRUE(g.ok()) << k.what << ": " << g.error.toStdString();
+        EXPECT_EQ(g.header, (QStringList{k.first, "b"})) << k.what;
+        EXPECT_EQ(g.rows, (Rows{{"1", "2"}})) << k.what;
+    }
 }
 
 TEST(CsvReader, BadBytesAreRefusedWithTheFileAndTheirPlace)
@@ -86,27 +139,28 @@ TEST(CsvReader, BadBytesAreRefusedWithTheFileAndTheirPlace)
     const struct Case {
         const char* what;
         QByteArray bytes;
-        QString expected;  // a part of the error
+        QString expected;  // the error after the file's name
     } cases[] = {
-        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + "a,b\r\n1,2\r\n", QStringLiteral("UTF-8")},
         {"invalid GB18030", gb18030(QStringLiteral("名,称\r\n1,甲")) + "\xFF\r\n",
-         QStringLiteral(", line 2, field 2: byte 11 (0xFF)")},
+         QStringLiteral("，第2行第2列：第12个字节（0xFF）不是GB18030文字")},
         {"GB18030 cut inside a character", gb18030(QStringLiteral("a\r\n甲")).chopped(1),
-         QStringLiteral("line 2, field 1")},
+         QStringLiteral("，第2行第1列：文件在一个GB18030字符的中间结束")},
         {"UTF-16 cut inside a character", utf16_with_mark(QStringLiteral("a\r\n1")).chopped(1),
-         QStringLiteral("cut short")},
+         QStringLiteral("，第2行第1列：文件在一个UTF-16字符的中间结束")},
+        {"invalid UTF-8 after its mark", utf8_with_mark(QStringLiteral("a,b\r\n1,2,")) + "\x80\r\n",
+         QStringLiteral("，第2行第3列：第13个字节（0x80）不是UTF-8文字")},
         {"a cell over the limit",
          gb18030(QStringLiteral("a,b\r\n1,") + QString(sheet_grid::kMaxCellChars + 1, QLatin1Char('x'))),
-         QStringLiteral("line 2, field 2")},
+         QStringLiteral("，第2行第2列：") + sheet_grid::overlong(QString(sheet_grid::kMaxCellChars + 1, 'x'))},
         {"a header cell over the limit", gb18030(QString(sheet_grid::kMaxCellChars + 1, QLatin1Char('x')) + "\r\n"),
-         QStringLiteral("line 1, field 1")},
+         QStringLiteral("，第1行第1列：") + sheet_grid::overlong(QString(sheet_grid::kMaxCellChars + 1, 'x'))},
     };
     QTemporaryDir dir;
     for (const Case& k : cases) {
         const sheet_grid::Grid g = csv_reader::read(write_file(dir, QStringLiteral("导入.csv"), k.bytes));
         EXPECT_FALSE(g.ok()) << k.what;
-        EXPECT_TRUE(g.error.startsWith(QStringLiteral("导入.csv"))) << k.what << ": " << g.error.toStdString();
-        EXPECT_TRUE(g.error.contains(k.expected)) << k.what << ": " << g.error.toStdString();
+        EXPECT_EQ(g.error, QStringLiteral("文件“导入.csv”") + k.expected) << k.what;
+        EXPECT_TRUE(user_text::latin_words(g.error).isEmpty()) << g.error.toStdString();
         EXPECT_TRUE(g.header.isEmpty() && g.rows.empty()) << k.what;
     }
     // A cell of exactly the limit is read.
@@ -115,7 +169,103 @@ TEST(CsvReader, BadBytesAreRefusedWithTheFileAndTheirPlace)
         csv_reader::read(write_file(dir, QStringLiteral("t.csv"), gb18030(QStringLiteral("a\r\n") + longest)));
     EXPECT_TRUE(g.ok()) << g.error.toStdString();
     EXPECT_EQ(g.rows, (Rows{{longest}}));
-    EXPECT_FALSE(csv_reader::read(dir.filePath(QStringLiteral("missing.csv"))).ok());
+}
+
+// The columns, the lines and the cells are counted before a cell is made: a
+// file of commas is refused as too wide whatever its size.
+TEST(CsvReader, TablesPastTheLimitsAreRefusedAsTheOtherReadersRefuseThem)
+{
+    const auto lines = [](const QByteArray& header, const QByteArray& line, qint64 count) {
+        QByteArray out = header;
+        out.reserve(header.size() + line.size() * count);
+        for (qint64 i = 0; i < count; ++i) out += line;
+        return out;
+    };
+    const int columns = sheet_grid::kMaxColumns;
+    const struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString error;  // empty: read
+    } cases[] = {
+        {"a header one column too wide", QByteArray(columns, ',') + "\r\n1\r\n", sheet_grid::too_wide(columns + 1)},
+        {"a record of commas", "a\r\n1" + QByteArray(4 << 20, ','), QString()},
+        {"a header of commas", QByteArray(4 << 20, ',') + "\n", sheet_grid::too_wide((4 << 20) + 1)},
+        {"the widest header", QByteArray(columns - 1, ',') + "\r\n1\r\n", QString()},
+        {"one line too many", lines("a\r\n", "1\r\n", sheet_grid::kMaxRows),
+         sheet_grid::too_long(sheet_grid::kMaxRows + 1)},
+        {"the most lines", lines("a\r\n", "1\r\n", sheet_grid::kMaxRows - 1) + "  \r\n,\r\n", QString()},
+        {"one cell too many", lines("a,b,c,d,e\r\n", "1\r\n", sheet_grid::kMaxCells / 5), sheet_grid::too_many_cells()},
+    };
+    for (const Case& k : cases) {
+        const sheet_grid::Grid g = csv_reader::read_bytes(k.bytes, QStringLiteral("大.csv"));
+        if (k.error.isEmpty()) {
+            EXPECT_TRUE(g.ok()) << k.what << ": " << g.error.toStdString();
+            continue;
+        }
+        EXPECT_EQ(g.error, QStringLiteral("文件“大.csv”：") + k.error) << k.what;
+        EXPECT_TRUE(user_text::latin_words(g.error).isEmpty()) << g.error.toStdString();
+    }
+    const sheet_grid::Grid widest = csv_reader::read_bytes(cases[3].bytes, QString());
+    EXPECT_EQ(widest.width(), columns);
+    ASSERT_EQ(widest.rows.size(), 1u);
+    EXPECT_EQ(widest.rows[0].size(), columns);
+}
+
+// Memory that runs out while a table is read is told, and the program goes on.
+TEST(CsvReader, AReadTheMemoryCannotHoldIsRefused)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the test leaves";
+#endif
+    // 1,000,000 lines of four different cells: some 300 MB of cells out of 30 MB.
+    QByteArray bytes = "a,b,c,d\r\n";
+    for (int i = 0; i < 1'000'000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        bytes += n + ",b" + n + ",c" + n + ",d" + n + "\r\n";
+    }
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The address space in use, and 64 MB more.
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly)) _exit(2);
+        const rlim_t used = rlim_t(statm.readAll().split(' ').first().toLongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
+        const rlimit limit{used + (rlim_t(64) << 20), used + (rlim_t(64) << 20)};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+        const sheet_grid::Grid g = csv_reader::read_bytes(bytes, QStringLiteral("大.csv"));
+        if (g.error == QStringLiteral("文件“大.csv”：") + sheet_grid::no_memory()) _exit(0);
+        std::fprintf(stderr, "%s\n", qPrintable(g.error));
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the reading ended with signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(CsvReader, FilesThatCannotBeReadAreToldInChinese)
+{
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("大.csv"));
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(csv_reader::kMaxFileBytes + 1));
+    f.close();
+    const QString folder = dir.filePath(QStringLiteral("目录.csv"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const struct {
+        QString path;
+        QString error;  // how the error starts
+    } cases[] = {
+        {big, QStringLiteral("文件“大.csv”：大小超过64 MB")},
+        {dir.filePath(QStringLiteral("无.csv")), QStringLiteral("文件“无.csv”：无法读取（")},
+        {folder, QStringLiteral("文件“目录.csv”：无法读取（")},
+    };
+    for (const auto& k : cases) {
+        const sheet_grid::Grid g = csv_reader::read(k.path);
+        EXPECT_TRUE(g.error.startsWith(k.error)) << g.error.toStdString();
+        EXPECT_TRUE(user_text::latin_words(g.error).isEmpty()) << g.error.toStdString();
+    }
 }
 
 // ---------------------------------------------------------------- .xlsx

@@ -7,6 +7,7 @@
 // the main document, put into a package with the parts a template has, so
 // that the XML is mutated where a checksum would refuse the changes.
 #include "platform/word.h"
+#include "scratch_folder.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QImage>
 #include <QString>
 
-#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -112,12 +112,7 @@ void write(word::Document& doc)
 // /dev/shm (or the temporary folder).
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    folder = qEnvironmentVariable("DOCX_FUZZ_DIR");
-    if (folder.isEmpty()) {
-        const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-        folder = QDir(base).filePath(QStringLiteral("docx_fuzz.%1").arg(::getpid()));
-    }
-    if (!QDir().mkpath(folder)) std::abort();
+    folder = fuzz::scratch_folder("DOCX_FUZZ_DIR", "docx_fuzz");
     picture = QDir(folder).filePath(QStringLiteral("picture.png"));
     QImage image(3, 2, QImage::Format_RGB32);
     image.fill(Qt::red);
