@@ -373,13 +373,24 @@ void day_cases(int runs, const QString& sys, const QString& size)
             open_size, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(db::quote_ident(c.drawing), marks.join(',')));
         sqlite3_stmt* begin = prepare(open_size, QStringLiteral("BEGIN IMMEDIATE"));
         sqlite3_stmt* commit = prepare(open_size, QStringLiteral("COMMIT"));
-        saving::SaveOutcome last;
+        auto save = [&] {
+            return saving::save_size_data(shell, record, fields, recipients, outbox->names, settings,
+                                          saving::kModeInput);
+        };
+        // One save, checked: it numbers its piece after the table's records and grows the day's row.
+        reset();
+        const saving::SaveOutcome checked = save();
+        const QString expected_piece = QString::number(top + 1);
+        const db::RowSet grown =
+            open_size.query(QStringLiteral("SELECT length(内容) FROM mail_data WHERE rowid = ?"), {outbox_row});
+        if (!checked.saved() || checked.row.text(0) != expected_piece ||
+            (!parts.isEmpty() && grown.at(0, 0).toInt() <= body.size())) {
+            std::fprintf(stderr, "%s: the save stored piece %s, expected %s\n", c.what, qPrintable(checked.row.text(0)),
+                         qPrintable(expected_piece));
+            std::exit(1);
+        }
         const Pair t = paired_medians(
-            runs,
-            [&] {
-                last = saving::save_size_data(shell, record, fields, recipients, outbox->names, settings,
-                                              saving::kModeInput);
-            },
+            runs, [&] { save(); },
             [&] {
                 sqlite3_step(begin);
                 sqlite3_reset(begin);
@@ -391,16 +402,6 @@ void day_cases(int runs, const QString& sys, const QString& size)
             },
             reset);
         for (sqlite3_stmt* st : {ins, begin, commit}) sqlite3_finalize(st);
-        // The last save numbered its piece after the table's records and grew the day's row.
-        const QString expected_piece = QString::number(top + 1);
-        const db::RowSet grown =
-            open_size.query(QStringLiteral("SELECT length(内容) FROM mail_data WHERE rowid = ?"), {outbox_row});
-        if (!last.saved() || last.row.text(0) != expected_piece ||
-            (!parts.isEmpty() && grown.at(0, 0).toInt() <= body.size())) {
-            std::fprintf(stderr, "%s: the save stored piece %s, expected %s\n", c.what, qPrintable(last.row.text(0)),
-                         qPrintable(expected_piece));
-            std::exit(1);
-        }
         reset();
         if (!parts.isEmpty()) open_size.exec(QStringLiteral("DELETE FROM mail_data WHERE rowid > ?"), {outbox_top});
         report(c.what, t.ours, t.bare, c.target);
