@@ -2,7 +2,7 @@
 // each beside the same work done on one already-open connection with a bare
 // prepared statement (the drawing picker has its own benchmark, picker_bench).
 //
-//   db_bench [runs] [group]   groups: reads, saves, list, insert
+//   db_bench [runs] [group]   groups: reads, saves, day, list, insert
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
@@ -297,6 +297,117 @@ void save_cases(int runs, const QString& sys, const QString& size)
     }
 }
 
+// The saves of a day that has grown: save #1,000 of a day whose records are
+// out of tolerance one in 50 (the day's outbox row holds 20 of them) and
+// every one (it holds 999, about 80 KB), and a save into a drawing without
+// dates of 200,000 records; each an out-of-tolerance record, beside one bare
+// committed insert.
+void day_cases(int runs, const QString& sys, const QString& size)
+{
+    const db::RowSet settings =
+        accessfield::select_rows(sys, accessfield::keys::kColourSettings, QString(), accessfield::ReadContext());
+    const db::RowSet recipients =
+        accessfield::select_rows(sys, accessfield::keys::kRecipients, QStringLiteral("S1"), accessfield::ReadContext());
+    const auto outbox = accessfield::table_field_list(size, QStringLiteral("mail_data"));
+    const QStringList fields = record_fields();
+    const int red = int(settings.at(1, 0).toInt());
+
+    // Record r of a day, its first item out of tolerance.
+    auto out_of_tolerance = [&](int r) {
+        saving::RecordInput record;
+        record.values = {QString(), kSaveDay.toString(Qt::ISODate), QStringLiteral("L1"), QStringLiteral("Admin")};
+        record.colours.assign(std::size_t(kRecordColumns), saving::kWhite);
+        for (int k = 1; k <= kItems; ++k) record.values << (k == 1 ? QStringLiteral("10.12") : item_value(r, k));
+        record.values << QString();
+        record.colours[std::size_t(kHeader + 2)] = red;
+        record.captions = entry_captions();
+        return record;
+    };
+    const saving::RecordInput record = out_of_tolerance(1000);
+
+    struct Case {
+        QString drawing;
+        int every;  // one record in `every` out of tolerance; 0: the drawing has no dates
+        const char* what;
+        double target;
+    };
+    const Case cases[] = {{QStringLiteral("P50"), 50, "save #1,000 of a day, 1 in 50 out of tolerance", 1.5},
+                          {QStringLiteral("P1"), 1, "save #1,000 of a day, all out of tolerance", 0},
+                          {QStringLiteral("U200000"), 0, "save into a drawing without dates, 200,000", 2.0}};
+    db::Connection open_size = fun_ml::connect(size);
+    for (const Case& c : cases) {
+        const ShellState shell = record_shell(c.drawing, c.every == 0);
+        // The day's open outbox row as the 999 saves before left it.
+        QStringList parts;
+        for (int r = 1; c.every > 0 && r <= 999; ++r)
+            if (r % c.every == 0)
+                parts << saving::record_mail_text(out_of_tolerance(r), kHeader, kItems, settings, saving::kModeInput);
+        const qint64 outbox_top =
+            open_size.query(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM mail_data")).at(0, 0).toInt();
+        if (!parts.isEmpty())
+            exec_or_die(
+                open_size,
+                QStringLiteral("INSERT INTO mail_data (序号, 收件人, 抄送, 主题, 内容, 附件, 发送状态, 日期, "
+                               "邮件类型) VALUES (1, '李四\\li@example.com', '', ?, ?, '', 'False', ?, '超差数据')"),
+                {c.drawing + QStringLiteral("超差数据(12-15)"), parts.join(QStringLiteral("；下一件：")),
+                 kSaveDay.toString(Qt::ISODate)});
+        const qint64 outbox_row = open_size.query(QStringLiteral("SELECT MAX(rowid) FROM mail_data")).at(0, 0).toInt();
+        const QString body = parts.join(QStringLiteral("；下一件："));
+        const qint64 top =
+            open_size.query(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM ") + db::quote_ident(c.drawing))
+                .at(0, 0)
+                .toInt();
+        // The record goes again, and the outbox is put back as it was.
+        auto reset = [&] {
+            open_size.exec(QStringLiteral("DELETE FROM %1 WHERE rowid > ?").arg(db::quote_ident(c.drawing)), {top});
+            if (parts.isEmpty())
+                open_size.exec(QStringLiteral("DELETE FROM mail_data WHERE rowid > ?"), {outbox_top});
+            else
+                open_size.exec(QStringLiteral("UPDATE mail_data SET 内容 = ? WHERE rowid = ?"), {body, outbox_row});
+        };
+        QStringList marks;
+        for (int i = 0; i < kRecordColumns; ++i) marks << QStringLiteral("?");
+        QStringList texts = record.values;
+        texts[0] = QStringLiteral("1000");
+        sqlite3_stmt* ins = prepare(
+            open_size, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(db::quote_ident(c.drawing), marks.join(',')));
+        sqlite3_stmt* begin = prepare(open_size, QStringLiteral("BEGIN IMMEDIATE"));
+        sqlite3_stmt* commit = prepare(open_size, QStringLiteral("COMMIT"));
+        auto save = [&] {
+            return saving::save_size_data(shell, record, fields, recipients, outbox->names, settings,
+                                          saving::kModeInput);
+        };
+        // One save, checked: it numbers its piece after the table's records and grows the day's row.
+        reset();
+        const saving::SaveOutcome checked = save();
+        const QString expected_piece = QString::number(top + 1);
+        const db::RowSet grown =
+            open_size.query(QStringLiteral("SELECT length(内容) FROM mail_data WHERE rowid = ?"), {outbox_row});
+        if (!checked.saved() || checked.row.text(0) != expected_piece ||
+            (!parts.isEmpty() && grown.at(0, 0).toInt() <= body.size())) {
+            std::fprintf(stderr, "%s: the save stored piece %s, expected %s\n", c.what, qPrintable(checked.row.text(0)),
+                         qPrintable(expected_piece));
+            std::exit(1);
+        }
+        const Pair t = paired_medians(
+            runs, [&] { save(); },
+            [&] {
+                sqlite3_step(begin);
+                sqlite3_reset(begin);
+                bind_texts(ins, texts);
+                sqlite3_step(ins);
+                sqlite3_reset(ins);
+                sqlite3_step(commit);
+                sqlite3_reset(commit);
+            },
+            reset);
+        for (sqlite3_stmt* st : {ins, begin, commit}) sqlite3_finalize(st);
+        reset();
+        if (!parts.isEmpty()) open_size.exec(QStringLiteral("DELETE FROM mail_data WHERE rowid > ?"), {outbox_top});
+        report(c.what, t.ours, t.bare, c.target);
+    }
+}
+
 // The record window's list of a drawing without dates (all its records), every
 // item cell coloured, beside reading the same rows.
 void list_fill_cases(int runs, const QString& size)
@@ -349,6 +460,12 @@ int main(int argc, char** argv)
             make_drawing_rows(s, QStringLiteral("S%1").arg(rows));
             bench::make_record_table(z, QStringLiteral("S%1").arg(rows), rows, 50, kSaveDay, kItems, item_value);
         }
+        for (const char* drawing : {"P50", "P1"}) {
+            make_drawing_rows(s, QString::fromLatin1(drawing));
+            bench::make_record_table(z, QString::fromLatin1(drawing), 999, 999, kSaveDay, kItems, item_value);
+        }
+        make_drawing_rows(s, QStringLiteral("U200000"));
+        bench::make_record_table(z, QStringLiteral("U200000"), 200000, 200000, QDate(1900, 1, 1), kItems, item_value);
         for (int rows : {10000, 50000}) {
             make_drawing_rows(s, QStringLiteral("F%1").arg(rows));
             bench::make_record_table(z, QStringLiteral("F%1").arg(rows), rows, rows, QDate(1900, 1, 1), kItems,
@@ -360,6 +477,7 @@ int main(int argc, char** argv)
     auto wanted = [&](const char* group) { return only.isEmpty() || only == QLatin1String(group); };
     if (wanted("reads")) keyed_read_cases(runs, sys, size);
     if (wanted("saves")) save_cases(runs, sys, size);
+    if (wanted("day")) day_cases(runs, sys, size);
     if (wanted("list")) list_fill_cases(runs, size);
     if (wanted("insert")) {
         db::Connection open_size = fun_ml::connect(size);

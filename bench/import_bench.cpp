@@ -1,21 +1,25 @@
-// 数据导入 of 10,000 inspection records of one drawing from a CSV file of
-// GB18030 bytes (100 days of 100 records, one record in 50 out of
-// tolerance), on the page 数据记录/检验记录 in the mode 新增: the reading
-// (decoding, the column mapping, every item cell classified) and the import
-// run (key check, required items, entry gate, the record saver in the mode
-// "Insert" with its outbox rows, one transaction), beside the bare work: the
-// same file decoded and split, its rows written by one prepared INSERT in one
-// transaction into an identical record table of sizedata.mdb.
+// 数据导入 of inspection records of one drawing from a CSV file of GB18030
+// bytes (one record in 50 out of tolerance), on the page 数据记录/检验记录 in
+// the mode 新增: the reading (decoding, the column mapping, every item cell
+// classified) and the import run (key check, required items, entry gate, the
+// record saver in the mode "Insert" with its outbox rows, one transaction),
+// beside the bare work: the same file decoded and split, its rows written by
+// one prepared INSERT in one transaction into an identical record table of
+// sizedata.mdb. The cases:
+//   spread   10,000 records, 100 days of 100
+//   day      10,000, 40,000 and 100,000 records of one day, and the growth
+//            from 10,000 to 100,000
+//   undated  100,000 records of a drawing without dates (one day to the saver)
 //
-// Before the timed runs one import runs with every statement of the process
-// traced: a statement on the record table that steps through a full scan of
-// it fails the benchmark (the day's count and the key check must go through
-// the table's (日期, 序号) index); the plans of those statements and the
-// statements that took most of the time are printed. Every import and bare
-// run is checked (rows stored, outbox rows, no notice); a failed check ends
-// the benchmark with 1, a missed target is printed as MISSED.
+// Before the timed runs of the spread case one import runs with every
+// statement of the process traced: a statement on the record table that steps
+// through a full scan of it fails the benchmark (the day's count and the key
+// check must go through the table's (日期, 序号) index); the plans of those
+// statements and the statements that took most of the time are printed. Every
+// import and bare run is checked (rows stored, outbox rows, no notice); a
+// failed check ends the benchmark with 1, a missed target is printed as MISSED.
 //
-//   import_bench [runs]
+//   import_bench [runs] [case ...]
 #include "app/window_registry.h"
 #include "archive/record_grid.h"
 #include "bench_support.h"
@@ -39,19 +43,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
 
 using namespace bench;
 
-constexpr int kDays = 100, kPerDay = 100, kRecords = kDays * kPerDay;
-constexpr int kOutOfToleranceEvery = 50;  // records 7 and 57 of every day
+constexpr int kOutOfToleranceEvery = 50;  // records 7, 57, 107, ... of the file
 constexpr int kHeader = 3, kItems = 10, kFooter = 2;
 constexpr int kNumericItems = 8;  // items 9 and 10 are text items with their value lists
 const QString kSeries = QStringLiteral("S1");
 const QString kDrawing = QStringLiteral("IMP1");
 const QString kBareTable = QStringLiteral("IMP2");
+const QString kUndatedDrawing = QStringLiteral("IMP3");
 const QDate kFirstDay(2026, 1, 5);
 const QStringList kHeaderFields = {QStringLiteral("检验员"), QStringLiteral("班次"), QStringLiteral("炉号")};
 const QStringList kFooterFields = {QStringLiteral("备注"), QStringLiteral("审核")};
@@ -91,6 +96,17 @@ int trace_new_connection(sqlite3* db, char**, const void*)
 
 // ---- The drawing and the file -------------------------------------------------
 
+// What one case imports: `days` days of `per_day` records, into the dated
+// drawing or into the drawing without dates (whose records all fall on its
+// no-date day, numbered through).
+struct Case {
+    int days = 0, per_day = 0;
+    bool undated = false;
+
+    int records() const { return days * per_day; }
+    const QString& drawing() const { return undated ? kUndatedDrawing : kDrawing; }
+};
+
 std::vector<db::ColumnDef> record_columns()
 {
     std::vector<db::ColumnDef> cols = {{QStringLiteral("序号"), db::JetType::Integer},
@@ -103,9 +119,10 @@ std::vector<db::ColumnDef> record_columns()
 }
 
 // Series S1 with three header fields, two footer fields (审核 among them) and
-// a recipient of its out-of-tolerance mail; the dated drawing with eight
-// measured items (10 ±0.1, inner ±0.05) and two text items with their value
-// lists; its record table and the bare's identical one, both empty.
+// a recipient of its out-of-tolerance mail; a dated drawing and one without
+// dates, each with eight measured items (10 ±0.1, inner ±0.05) and two text
+// items with their value lists; their record tables and the bare's identical
+// one, all empty.
 void make_drawing()
 {
     make_series(1, kSeries, 0);
@@ -119,6 +136,7 @@ void make_drawing()
         items.push_back({t, QStringLiteral("▲") + t, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
                          QStringLiteral("0"), QStringLiteral("0")});
     register_drawing(sys, kSeries, kDrawing, items, false);
+    register_drawing(sys, kSeries, kUndatedDrawing, items, true);
     for (int i = 0; i < kHeader; ++i)
         exec_or_die(sys, QStringLiteral("INSERT INTO 检验表头 VALUES (?, ?, ?, 50, '')"),
                     {i + 1, kSeries, kHeaderFields.at(i)});
@@ -134,7 +152,7 @@ void make_drawing()
     exec_or_die(sys, QStringLiteral("INSERT INTO mail_man_set VALUES (1, '系统管理', '质检', 'qc@example.com', ?, '')"),
                 {kSeries});
     db::Connection size = fun_ml::connect(fun_ml::size_db_path());
-    for (const QString& table : {kDrawing, kBareTable})
+    for (const QString& table : {kDrawing, kUndatedDrawing, kBareTable})
         if (!record_table::create(size, table, record_columns())) {
             std::fprintf(stderr, "record table %s: %s\n", qPrintable(table), qPrintable(size.error()));
             std::exit(1);
@@ -146,24 +164,27 @@ bool out_of_tolerance(int r)
     return r % kOutOfToleranceEvery == 7;
 }
 
-// The file: the record table's field names, then the records of 100 days,
-// 序号 1…100 within each day, every line ended by CR LF.
-QByteArray csv_bytes()
+// The file: the record table's field names, then the records of the case's
+// days, 序号 1… within each day, every line ended by CR LF. The records of the
+// drawing without dates carry its no-date day already, so that the bare
+// stores what the import does.
+QByteArray csv_bytes(const Case& c)
 {
     std::string text;
     QStringList names;
     for (const db::ColumnDef& c : record_columns()) names << c.name;
     text += names.join(QLatin1Char(',')).toStdString() + "\r\n";
-    for (int r = 0; r < kRecords; ++r) {
+    for (int r = 0; r < c.records(); ++r) {
         QStringList v;
-        v << QString::number(r % kPerDay + 1) << kFirstDay.addDays(r / kPerDay).toString(Qt::ISODate)
+        v << QString::number(r % c.per_day + 1)
+          << (c.undated ? QStringLiteral("1900-01-01") : kFirstDay.addDays(r / c.per_day).toString(Qt::ISODate))
           << (r % 2 ? QStringLiteral("张三") : QStringLiteral("李四"))
           << (r % 3 ? QStringLiteral("白") : QStringLiteral("夜")) << QStringLiteral("L%1").arg(r % 13);
         for (int k = 1; k <= kNumericItems; ++k)
             v << (out_of_tolerance(r) && k == 3 ? QStringLiteral("10.25")
                                                 : QString::number(10 + double((r * 7 + k) % 7 - 3) / 100, 'f', 2));
         for (int t = 0; t < kTextItems.size(); ++t) v << kTextValues[t].at((r + t) % 2);
-        v << QStringLiteral("批%1").arg(r / kPerDay) << QString();
+        v << QStringLiteral("批%1").arg(r / c.per_day) << QString();
         text += v.join(QLatin1Char(',')).toStdString() + "\r\n";
     }
     return sheet::to_gb18030(text);
@@ -178,9 +199,9 @@ struct Import {
     QString path;
 };
 
-// The record page with the drawing open, as the record window leaves the
-// shell for the import window (数据导入 running), and what that window reads.
-Import prepare_import(const QString& path)
+// The record page with the case's drawing open, as the record window leaves
+// the shell for the import window (数据导入 running), and what that window reads.
+Import prepare_import(const QString& path, const Case& c)
 {
     Import in;
     ShellState& s = in.shell;
@@ -197,16 +218,16 @@ Import prepare_import(const QString& path)
     s.current_series = kSeries;
     s.drawing_number_caption = QStringLiteral("图号");
     s.drawing_caption_shown = QStringLiteral("图号");
-    s.drawing_number = kDrawing;
+    s.drawing_number = c.drawing();
     s.column_counts = {kHeader, kItems, kFooter};
     s.entry_cell_count = kHeader + kItems + kFooter;
-    s.no_date_flag = false;
+    s.no_date_flag = c.undated;
     s.option_flags = QStringLiteral("00000000");
     s.import_file = path;
     s.spreadsheet_version = QStringLiteral("0");
 
     const db::RowSet items = accessfield::select_rows(fun_ml::system_db_path(), accessfield::keys::kInspectionItems,
-                                                      kDrawing, s.read_context());
+                                                      c.drawing(), s.read_context());
     for (int j = 0; j < kHeader; ++j) in.captions << QStringLiteral("(%1)").arg(j + 1) + kHeaderFields.at(j);
     for (int k = 1; k <= items.recordCount(); ++k) in.captions << record_grid::item_caption(items, k - 1, k);
     for (int j = 0; j < kFooter; ++j)
@@ -315,29 +336,30 @@ qint64 count_of(const QString& sql)
 void empty_tables()
 {
     db::Connection c = fun_ml::connect(fun_ml::size_db_path());
-    exec_or_die(c, QStringLiteral("DELETE FROM %1").arg(db::quote_ident(kDrawing)));
-    exec_or_die(c, QStringLiteral("DELETE FROM %1").arg(db::quote_ident(kBareTable)));
+    for (const QString& table : {kDrawing, kUndatedDrawing, kBareTable})
+        exec_or_die(c, QStringLiteral("DELETE FROM %1").arg(db::quote_ident(table)));
     exec_or_die(c, QStringLiteral("DELETE FROM mail_data"));
 }
 
 // What one import left: every record stored as the bare stores it, and one
-// unsent 超差数据 row per day holding the day's two records out of tolerance.
-bool check_written(const Ran& ran, const dialogs::Recorder& answers)
+// unsent 超差数据 row per day holding every record of the day out of tolerance.
+bool check_written(const Ran& ran, const dialogs::Recorder& answers, const Case& cs)
 {
+    const qint64 records = cs.records();
     bool ok = true;
     const auto fail = [&ok](const char* what, qint64 got, qint64 want) {
         std::fprintf(stderr, "%s: %lld, expected %lld\n", what, got, want);
         ok = false;
     };
-    if (ran.listed != kRecords) fail("listed rows", ran.listed, kRecords);
+    if (ran.listed != records) fail("listed rows", ran.listed, records);
     if (!ran.result.committed) fail("import committed", 0, 1);
-    if (ran.result.saved_count != kRecords) fail("rows saved", ran.result.saved_count, kRecords);
-    if (ran.progress != kRecords) fail("progress reached row", ran.progress, kRecords);
-    const QString ours = db::quote_ident(kDrawing), bare = db::quote_ident(kBareTable);
+    if (ran.result.saved_count != records) fail("rows saved", ran.result.saved_count, records);
+    if (ran.progress != records) fail("progress reached row", ran.progress, records);
+    const QString ours = db::quote_ident(cs.drawing()), bare = db::quote_ident(kBareTable);
     const qint64 stored = count_of(QStringLiteral("SELECT COUNT(*) FROM ") + ours);
-    if (stored != kRecords) fail("records in the import's table", stored, kRecords);
+    if (stored != records) fail("records in the import's table", stored, records);
     const qint64 bare_stored = count_of(QStringLiteral("SELECT COUNT(*) FROM ") + bare);
-    if (bare_stored != kRecords) fail("records in the bare's table", bare_stored, kRecords);
+    if (bare_stored != records) fail("records in the bare's table", bare_stored, records);
     const qint64 differ =
         count_of(QStringLiteral("SELECT COUNT(*) FROM (SELECT 序号, 日期, 检验员, 班次, 炉号, tab1, tab2, "
                                 "tab3, tab4, tab5, tab6, tab7, tab8, tab9, tab10, 备注, "
@@ -347,11 +369,13 @@ bool check_written(const Ran& ran, const dialogs::Recorder& answers)
                      .arg(ours, bare));
     if (differ != 0) fail("imported records unlike the bare's", differ, 0);
     const qint64 outbox = count_of(QStringLiteral("SELECT COUNT(*) FROM mail_data WHERE 邮件类型 = '超差数据'"));
-    if (outbox != kDays) fail("超差数据 outbox rows", outbox, kDays);
+    if (outbox != cs.days) fail("超差数据 outbox rows", outbox, cs.days);
+    // Each row holds its day's records out of tolerance: one "；下一件：" fewer than they are.
     const qint64 days =
         count_of(QStringLiteral("SELECT COUNT(DISTINCT 日期) FROM mail_data WHERE 邮件类型 = '超差数据' "
-                                "AND 内容 LIKE '%下一件%' AND 内容 NOT LIKE '%下一件%下一件%'"));
-    if (days != kDays) fail("days whose outbox row holds both records out of tolerance", days, kDays);
+                                "AND (length(内容) - length(replace(内容, '；下一件：', ''))) / 5 = %1")
+                     .arg(cs.per_day / kOutOfToleranceEvery - 1));
+    if (days != cs.days) fail("days whose outbox row holds all their records out of tolerance", days, cs.days);
     if (!answers.calls.empty()) {
         fail("notices shown", qint64(answers.calls.size()), 0);
         for (std::size_t i = 0; i < std::min<std::size_t>(answers.calls.size(), 5); ++i)
@@ -363,7 +387,7 @@ bool check_written(const Ran& ran, const dialogs::Recorder& answers)
 // One import with every statement traced: the statements on the record table,
 // each with its plan and whether it scanned the table; the statements that
 // took the most time. False when one scanned the record table.
-bool check_statements(Import& in)
+bool check_statements(Import& in, const Case& cs)
 {
     empty_tables();
     bare_import(in.path);
@@ -374,9 +398,9 @@ bool check_statements(Import& in)
     const Ran ran = import_once(in);
     g_tracing = false;
     db::Connection::close_idle();
-    bool ok = check_written(ran, answers);
+    bool ok = check_written(ran, answers, cs);
 
-    const std::string table = db::quote_ident(kDrawing).toStdString();
+    const std::string table = db::quote_ident(cs.drawing()).toStdString();
     db::Connection c = fun_ml::connect(fun_ml::size_db_path());
     std::printf("\nstatements on the record table during one import (runs, full-scan steps, plan):\n");
     for (const auto& [sql, t] : g_traced) {
@@ -402,54 +426,98 @@ bool check_statements(Import& in)
     return ok;
 }
 
+// Times the import of a case beside its bare; the timed imports are checked
+// as the first one was. The median times, or nothing when a check failed.
+std::optional<Pair> time_case(const Case& cs, int runs, bool trace, QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("records.csv"));
+    const QByteArray bytes = csv_bytes(cs);
+    if (!sheet::write_file(path, bytes).isEmpty()) return std::nullopt;
+    Import in = prepare_import(path, cs);
+    std::printf(
+        "\n%d records of drawing %s (%d days of %d, one in %d out of tolerance), %lld bytes of GB18030 CSV, "
+        "%d runs (medians)\n",
+        cs.records(), qPrintable(cs.drawing()), cs.days, cs.per_day, kOutOfToleranceEvery, qint64(bytes.size()), runs);
+    std::fflush(stdout);
+    bool ok = !trace || check_statements(in, cs);
+
+    // By turns on emptied tables, the bare first: each import is checked
+    // against the bare's rows, untimed.
+    std::vector<double> ours, bare, reading;
+    bool checked = true;
+    for (int i = 0; i < runs; ++i) {
+        empty_tables();
+        bare.push_back(time_us([&] { bare_import(path); }));
+        dialogs::Recorder answers;
+        Ran ran;
+        ours.push_back(time_us([&] { ran = import_once(in); }));
+        reading.push_back(ran.reading_us);
+        checked = check_written(ran, answers, cs) && checked;
+    }
+    for (std::vector<double>* v : {&ours, &bare, &reading}) std::sort(v->begin(), v->end());
+    const Pair t{ours[ours.size() / 2], bare[bare.size() / 2]};
+    // The last bare run left its rows.
+    const qint64 bare_rows = count_of(QStringLiteral("SELECT COUNT(*) FROM ") + db::quote_ident(kBareTable));
+    if (bare_rows != cs.records()) {
+        std::fprintf(stderr, "the bare wrote %lld records\n", bare_rows);
+        ok = false;
+    }
+    std::sort(reading.begin(), reading.end());
+    std::printf("import %.1f ms (the reading alone: %.1f ms), bare %.1f ms\n", t.ours / 1000,
+                reading[reading.size() / 2] / 1000, t.bare / 1000);
+    if (!ok || !checked) return std::nullopt;
+    return t;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int runs = runs_asked(argc, argv, 1, 3);
+    QStringList asked;
+    for (int i = 2; i < argc; ++i) asked << QString::fromLocal8Bit(argv[i]);
+    const auto wanted = [&](const char* name) { return asked.isEmpty() || asked.contains(QLatin1String(name)); };
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(&trace_new_connection));
     QTemporaryDir dir;
     use_fresh_program_folder(dir);
     window_registry::register_window_rules();
     make_drawing();
-    const QString path = dir.filePath(QStringLiteral("records.csv"));
-    const QByteArray bytes = csv_bytes();
-    if (!sheet::write_file(path, bytes).isEmpty()) return 1;
-    Import in = prepare_import(path);
 
-    std::printf(
-        "%d records of one drawing (%d days of %d, one in %d out of tolerance), %lld bytes of GB18030 CSV, "
-        "%d runs (medians)\n",
-        kRecords, kDays, kPerDay, kOutOfToleranceEvery, qint64(bytes.size()), runs);
-    bool ok = check_statements(in);
+    bool ok = true;
+    std::vector<std::pair<std::string, Pair>> lines;
+    const auto run_case = [&](const std::string& what, const Case& cs, bool trace) -> std::optional<Pair> {
+        const std::optional<Pair> t = time_case(cs, runs, trace, dir);
+        if (!t) {
+            ok = false;
+            return t;
+        }
+        lines.emplace_back(what, *t);
+        return t;
+    };
+    if (wanted("spread")) run_case("import: 10,000 records, 100 days of 100", {100, 100, false}, true);
+    if (wanted("day")) {
+        const std::optional<Pair> small = run_case("import: 10,000 records of one day", {1, 10000, false}, false);
+        run_case("import: 40,000 records of one day", {1, 40000, false}, false);
+        const std::optional<Pair> big = run_case("import: 100,000 records of one day", {1, 100000, false}, false);
+        if (small && big) lines.emplace_back("growth", Pair{big->ours / small->ours, 0});
+    }
+    if (wanted("undated")) run_case("import: 100,000 records without dates", {1, 100000, true}, false);
 
-    dialogs::Recorder answers;
-    Ran last;
-    std::vector<double> reading;
-    const Pair t = paired_medians(
-        runs, empty_tables,
-        [&] {
-            answers.clear();
-            last = import_once(in);
-            reading.push_back(last.reading_us);
-        },
-        [&] { bare_import(path); });
-    // Every timed import stored every record without a notice; the last bare run left its rows.
-    if (!last.result.committed || last.result.saved_count != kRecords || !answers.calls.empty()) {
-        std::fprintf(stderr, "a timed import saved %d records (committed: %d) with %d notices\n",
-                     last.result.saved_count, int(last.result.committed), int(answers.calls.size()));
-        ok = false;
-    }
-    const qint64 bare_rows = count_of(QStringLiteral("SELECT COUNT(*) FROM ") + db::quote_ident(kBareTable));
-    if (bare_rows != kRecords) {
-        std::fprintf(stderr, "the bare wrote %lld records\n", bare_rows);
-        ok = false;
-    }
-    std::sort(reading.begin(), reading.end());
     std::printf("\n");
-    report("import: reading + import run of 10,000 records", t, 5.0);
-    std::printf("import %.1f ms (the reading alone: %.1f ms), bare %.1f ms\n", t.ours / 1000,
-                reading[reading.size() / 2] / 1000, t.bare / 1000);
+    for (const auto& [what, t] : lines) {
+        if (what == "growth") {
+            std::printf("%-52s x %5.2f   target <= 12.0  %s\n", "import: one day, 10,000 -> 100,000 records", t.ours,
+                        t.ours <= 12.0 ? "ok" : "MISSED");
+            continue;
+        }
+        // The figures of one day below 100,000 records are reported beside the bare without a target of their own.
+        const bool targeted = what.find("100,000") != std::string::npos || what.find("100 days") != std::string::npos;
+        if (targeted)
+            report(what.c_str(), t, 5.0);
+        else
+            std::printf("%-52s %10.1f us   bare %10.1f us   ratio %5.2f\n", what.c_str(), t.ours, t.bare,
+                        t.ours / t.bare);
+    }
     return ok ? 0 : 1;
 }

@@ -74,8 +74,9 @@ struct Step {
     const window_rules::WindowRules* rules;
     const saving::RecordReads* reads;
     QString drawing;
-    int saved_lines = 0;  // lines the window's list gained so far
-    QString cause;        // why the last row failed, where the saver did not tell it
+    int saved_lines = 0;        // lines the window's list gained so far
+    QString cause;              // why the last row failed, where the saver did not tell it
+    saving::RunMemory records;  // the record saver's days, carried from row to row of the run
 };
 
 // The checks of an inspection record before its saver: 序号 and 日期 not
@@ -130,7 +131,7 @@ saving::SaveOutcome save_row(Step& s, Kind kind, const saving::ListRow& line, in
             record.colours.resize(std::size_t(columns), 0);
             record.captions = s.env.entry_captions;
             return saving::save_size_data(s.shell, record, s.reads->record_fields, s.reads->recipients,
-                                          s.reads->outbox_fields, s.reads->settings, saving::kModeInsert);
+                                          s.reads->outbox_fields, s.reads->settings, saving::kModeInsert, &s.records);
         }
         case Kind::Process: {
             const int process_rows = s.env.process_rows + s.saved_lines;
@@ -186,7 +187,7 @@ Result run(ShellState& shell, const std::vector<saving::ListRow>& rows, int colu
     const window_rules::WindowRules* rules = window_catalogue::rules_of(shell.window_name);
     if (kind == Kind::List && (!rules || !rules->add)) return res;
 
-    Step s{shell, env, rules, nullptr, fun_ml::status_panel_value(shell.drawing_panel()), 0, QString()};
+    Step s{shell, env, rules, nullptr, fun_ml::status_panel_value(shell.drawing_panel()), 0, QString(), {}};
     std::optional<saving::RecordReads> reads;
     if (kind == Kind::Records) {
         reads = saving::record_save_reads(shell);

@@ -80,8 +80,9 @@ struct Draft {
     QDate day;
     QString date;  // the day as stored
     int piece = 0;
-    RecordInput written;  // the record as written
-    ListRow line;         // the list line that shows it
+    RecordInput written;     // the record as written
+    ListRow line;            // the list line that shows it
+    RunMemory::Day known{};  // the day as the save found it, and its outbox row once found
 
     int columns() const { return int(record.values.size()); }
 };
@@ -163,22 +164,27 @@ void colour_line_items(Draft& d)
     }
 }
 
-// The unsent 超差数据 rows of the drawing's day, oldest last: rowid and body.
-RowSet open_outbox_rows(db::Connection& c, const OutboxColumns& col, const QString& date, const QString& subject)
+// The rowid of the last unsent 超差数据 row of the drawing's day; none when
+// the day has no open row, nullopt when the read fails.
+std::optional<std::optional<qint64>> open_outbox_row(db::Connection& c, const OutboxColumns& col, const QString& date,
+                                                     const QString& subject)
 {
-    return c.query(QStringLiteral("SELECT rowid, %1 FROM \"mail_data\" WHERE %2 = ? AND %3 = ? AND %4 = ? AND %5 = ? "
-                                  "ORDER BY %6, rowid")
-                       .arg(col.body, col.sent, col.kind, col.date, col.subject, col.number),
-                   {QStringLiteral("false"), kTolerance, date, subject});
+    const RowSet rows =
+        c.query(QStringLiteral("SELECT rowid FROM \"mail_data\" WHERE %1 = ? AND %2 = ? AND %3 = ? AND %4 = ? "
+                               "ORDER BY %5 DESC, rowid DESC LIMIT 1")
+                    .arg(col.sent, col.kind, col.date, col.subject, col.number),
+                {QStringLiteral("false"), kTolerance, date, subject});
+    if (rows.failed()) return std::nullopt;
+    if (rows.isEmpty()) return std::optional<qint64>();
+    return std::optional<qint64>(rows.at(0, 0).toInt());
 }
 
-// The day's row grows by the next piece; the row read is the row written.
-bool extend_outbox_row(db::Connection& c, const OutboxColumns& col, const RowSet& open_rows, const QString& text)
+// The day's row grows by the next piece, where it lies: the body is not read
+// back to be written whole again.
+bool extend_outbox_row(db::Connection& c, const OutboxColumns& col, qint64 row, const QString& text)
 {
-    const int last = open_rows.recordCount() - 1;
-    const QString body = open_rows.text(1, last) + QStringLiteral("；下一件：") + text;
-    return c.exec(QStringLiteral("UPDATE \"mail_data\" SET %1 = ? WHERE rowid = ?").arg(col.body),
-                  {body, open_rows.at(0, last)}) &&
+    return c.exec(QStringLiteral("UPDATE \"mail_data\" SET %1 = COALESCE(%1, '') || ? WHERE rowid = ?").arg(col.body),
+                  {QStringLiteral("；下一件：") + text, row}) &&
            c.changes() == 1;
 }
 
@@ -198,16 +204,21 @@ bool create_outbox_row(db::Connection& c, const OutboxColumns& col, const QStrin
          QStringLiteral("False"), date, kTolerance});
 }
 
-// The out-of-tolerance mail of the drawing and day: one unsent row per drawing and day.
-bool queue_outbox_mail(db::Connection& c, const OutboxColumns& col, const Draft& d, const QStringList& pairs,
+// The out-of-tolerance mail of the drawing and day: one unsent row per drawing
+// and day. A row found is kept in the draft for the next save of the run.
+bool queue_outbox_mail(db::Connection& c, const OutboxColumns& col, Draft& d, const QStringList& pairs,
                        const QString& text)
 {
     const QString subject =
         d.drawing + QStringLiteral("超差数据(") + d.day.toString(QStringLiteral("MM-dd")) + QLatin1Char(')');
-    const RowSet open_rows = open_outbox_rows(c, col, d.date, subject);
-    if (open_rows.failed()) return false;
-    return open_rows.isEmpty() ? create_outbox_row(c, col, pairs, subject, text, d.date)
-                               : extend_outbox_row(c, col, open_rows, text);
+    if (!d.known.outbox) {
+        const std::optional<std::optional<qint64>> open_row = open_outbox_row(c, col, d.date, subject);
+        if (!open_row) return false;
+        // A new row is found again by the next save rather than taken on trust.
+        if (!*open_row) return create_outbox_row(c, col, pairs, subject, text, d.date);
+        d.known.outbox = **open_row;
+    }
+    return extend_outbox_row(c, col, *d.known.outbox, text);
 }
 
 // What the mail step reads: the outbox columns, the recipients and the settings.
@@ -221,22 +232,31 @@ struct Mail {
 struct Ending {
     bool count_failed = false;  // the piece number could not be counted
     bool no_recipient = false;  // out of tolerance, but no one of the series receives it
+    bool carried = false;       // the run's memory was used for the day
 };
 
 // The steps of one record inside the save's transaction: piece number of the
 // day, audit lock, row, outbox row.
-SaveResult store_record(db::Connection& c, saver_kit::Notices& notices, Draft& d, const Mail& mail, Ending& ending)
+SaveResult store_record(db::Connection& c, saver_kit::Notices& notices, Draft& d, const Mail& mail, Ending& ending,
+                        const RunMemory* memory)
 {
-    const std::optional<int> count = count_on(c, d.drawing, d.day, nullptr);
-    if (!count) {
-        ending.count_failed = true;
-        return SaveResult::Failed;
+    ending.carried = memory && c.in_run();
+    const RunMemory::Day* carried = ending.carried ? memory->find(d.drawing, d.date) : nullptr;
+    if (carried) {
+        d.known = *carried;
+    } else {
+        const std::optional<int> count = count_on(c, d.drawing, d.day, nullptr);
+        if (!count) {
+            ending.count_failed = true;
+            return SaveResult::Failed;
+        }
+        d.known.records = *count;
     }
-    d.piece = *count + 1;
+    d.piece = d.known.records + 1;
 
-    const std::optional<bool> locked = day_is_locked(c, d);
-    if (!locked) return SaveResult::Failed;
-    if (*locked) {
+    if (!d.known.audited) d.known.audited = day_is_locked(c, d);
+    if (!d.known.audited) return SaveResult::Failed;
+    if (*d.known.audited) {
         notices.notice(kDate + d.date + QStringLiteral("数据已审核，不能再录入数据，反审后才能再次录入"),
                        dialogs::Information, 2000, QStringLiteral("录入数据提示"));
         return SaveResult::Refused;
@@ -253,8 +273,8 @@ SaveResult store_record(db::Connection& c, saver_kit::Notices& notices, Draft& d
         ending.no_recipient = true;
         return SaveResult::Saved;
     }
-    return queue_outbox_mail(c, OutboxColumns(mail.outbox_fields), d, pairs, text) ? SaveResult::Saved
-                                                                                   : SaveResult::Failed;
+    const OutboxColumns columns(mail.outbox_fields);
+    return queue_outbox_mail(c, columns, d, pairs, text) ? SaveResult::Saved : SaveResult::Failed;
 }
 
 // The notice of a record out of tolerance that no one of the series receives,
@@ -268,7 +288,24 @@ void tell_no_recipient(const ShellState& shell, const RowSet& settings)
                         dialogs::Question, 5000, QStringLiteral("保存超差数据提示"));
 }
 
+// The key of a drawing's day in the run's memory.
+QString day_key(const QString& drawing, const QString& date)
+{
+    return date + QLatin1Char('\n') + drawing;
+}
+
 }  // namespace
+
+const RunMemory::Day* RunMemory::find(const QString& drawing, const QString& date) const
+{
+    const auto it = days_.constFind(day_key(drawing, date));
+    return it == days_.cend() ? nullptr : &*it;
+}
+
+void RunMemory::keep(const QString& drawing, const QString& date, const Day& day)
+{
+    days_.insert(day_key(drawing, date), day);
+}
 
 std::optional<QString> record_table_drawing(const ShellState& shell, bool columns_fit, const QString& failed_line,
                                             const QString& reason)
@@ -347,7 +384,7 @@ std::optional<int> count_date_rows(const QString& path, const QString& table, co
 
 SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, const QStringList& record_fields,
                            const RowSet& recipients, const QStringList& outbox_fields, const RowSet& settings,
-                           const QString& mode)
+                           const QString& mode, RunMemory* memory)
 {
     const int columns = int(record.values.size());
     const std::optional<QString> drawing = record_table_drawing(
@@ -364,16 +401,26 @@ SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, c
     RecordInput written = record;
     while (int(written.colours.size()) < columns) written.colours.push_back(no_class_colour(mode));
     const ListRow black_line{{}, std::vector<int>(std::size_t(columns), kBlack)};
-    Draft d{shell, record, record_fields, mode, *drawing, day, day_text(day), 0, written, black_line};
+    Draft d{shell, record, record_fields, mode, *drawing, day, day_text(day), 0, written, black_line, {}};
 
     Ending ending;
     // The record is refused only by the audit lock, before anything is written.
     const saver_kit::Outcome run = saver_kit::run(
         fun_ml::size_db_path(),
         [&](db::Connection& c, saver_kit::Notices& notices) {
-            return store_record(c, notices, d, Mail{outbox_fields, recipients, settings}, ending);
+            return store_record(c, notices, d, Mail{outbox_fields, recipients, settings}, ending, memory);
         },
         saver_kit::Refusals::BeforeWrites);
+    if (memory && ending.carried) {
+        // The memory follows the step as it ended; a failed step, whatever it
+        // did or undid, leaves nothing carried.
+        if (run.result == SaveResult::Failed) {
+            memory->forget();
+        } else {
+            if (run.result == SaveResult::Saved) d.known.records = d.piece;
+            memory->keep(d.drawing, d.date, d.known);
+        }
+    }
 
     switch (run.result) {
         case SaveResult::Refused:

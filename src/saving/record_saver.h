@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+
 #include <optional>
 #include <vector>
 
@@ -31,13 +33,39 @@ struct RecordInput {
 inline const QString kModeInput = QStringLiteral("input");
 inline const QString kModeInsert = QStringLiteral("Insert");
 
+// What the saves of one run on sizedata.mdb (db::Run, the import) carry from
+// record to record while the run holds the only write transaction on the
+// file: for each drawing and day they met, the records the file holds that
+// day, whether the day is audited and the day's open outbox row. A day is read
+// from the file the first time a save meets it; from then on the saves move it
+// on themselves. A save that ended saved counts its record; a refused one
+// wrote nothing and leaves what was read; a failed one forgets every day, so
+// that nothing carried is ever other than what the file holds.
+class RunMemory {
+public:
+    struct Day {
+        int records = 0;               // records of the drawing on that day
+        std::optional<bool> audited;   // unknown until read
+        std::optional<qint64> outbox;  // the rowid of the day's open outbox row, once one was found
+    };
+
+    // The day of a drawing, when it is carried.
+    const Day* find(const QString& drawing, const QString& date) const;
+    void keep(const QString& drawing, const QString& date, const Day& day);
+    void forget() { days_.clear(); }
+
+private:
+    QHash<QString, Day> days_;
+};
+
 // Stores the record. record_fields are the names of the drawing's record table
 // in table order, recipients the mail_man_set rows of the current series,
 // outbox_fields the names of mail_data, settings the settings grid. On Saved
 // the outcome's row is the list line (texts and fore colours) to append.
+// memory, inside a run on sizedata.mdb, carries the days from save to save.
 SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, const QStringList& record_fields,
                            const db::RowSet& recipients, const QStringList& outbox_fields, const db::RowSet& settings,
-                           const QString& mode);
+                           const QString& mode, RunMemory* memory = nullptr);
 
 // The opening every save into the open drawing's record table shares (a new
 // record, a modify): the drawing of the panel, when it names a record table

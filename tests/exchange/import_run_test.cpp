@@ -4,6 +4,7 @@
 // exported to CSV that imports back as it was.
 #include "exchange/import_run.h"
 
+#include "data/record_tables.h"
 #include "exchange/excel_input.h"
 #include "exchange/list_export.h"
 #include "platform/db.h"
@@ -16,6 +17,12 @@
 #include "support/table_rows.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
 
 namespace {
 
@@ -34,6 +41,43 @@ QStringList snapshot(const QString& path)
     }
     return out;
 }
+
+// The work SQLite does (steps of its virtual machine) in the statements run on
+// the connections opened while one is alive, by statement text.
+class SqlWork {
+public:
+    SqlWork()
+    {
+        by_text().clear();
+        db::Connection::close_idle();
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&on_open));
+    }
+    ~SqlWork()
+    {
+        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&on_open));
+        db::Connection::close_idle();
+    }
+    std::map<std::string, qint64> steps() const { return by_text(); }
+
+private:
+    static std::map<std::string, qint64>& by_text()
+    {
+        static std::map<std::string, qint64> steps;
+        return steps;
+    }
+    static int on_statement(unsigned, void*, void* statement, void*)
+    {
+        auto* st = static_cast<sqlite3_stmt*>(statement);
+        const char* sql = sqlite3_sql(st);
+        by_text()[sql ? sql : ""] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
+        return 0;
+    }
+    static int on_open(sqlite3* db, char**, const void*)
+    {
+        sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, on_statement, nullptr);
+        return SQLITE_OK;
+    }
+};
 
 saving::ListRow line(const QStringList& texts, std::vector<int> colours = {})
 {
@@ -163,6 +207,116 @@ TEST_F(RecordImport, DrawingWithoutDatesChecksTheListedNumbers)
     EXPECT_TRUE(table_rows(home.size_db(), QStringLiteral("SELECT 序号, 日期, 炉号 FROM D1 WHERE 日期 = '1900-01-01' "
                                                           "ORDER BY 序号"))
                     .contains(QStringLiteral("2|1900-01-01|L1")));
+}
+
+// Rows of several days in turn: each day is numbered on from its own stored
+// records, a number written earlier in the import is taken for a later row,
+// refused rows take no number, and each day's mail goes to its own open row.
+TEST_F(RecordImport, InterleavedDaysAreNumberedAndMailedEachOnItsOwn)
+{
+    exec_sql(home.size_db(), QStringLiteral(R"(
+        INSERT INTO D1 (序号, 日期, 审核) VALUES (1, '2024-03-03', '张三');
+        INSERT INTO mail_data (序号, 收件人, 抄送, 主题, 内容, 附件, 发送状态, 日期, 邮件类型) VALUES
+            (1, '甲\a@x.cn', '', 'D1超差数据(03-01)', '已发', '', 'True', '2024-03-01', '超差数据'),
+            (2, '甲\a@x.cn', '', 'D1超差数据(03-02)', '旧', '', 'False', '2024-03-02', '超差数据');
+    )"));
+    auto on = [](const QString& day, saving::ListRow row) {
+        row.texts[1] = QStringLiteral("2024-03-") + day;
+        return row;
+    };
+    const std::vector<saving::ListRow> rows = {
+        on("01", record("4", "10.12", "20", "良", fixture::kAboveUpper)),
+        on("02", record("1", "10", "20", "良")),
+        on("03", record("2", "10", "20", "良")),  // the day is audited
+        on("01", record("5", "10", "20", "良")),
+        on("02", record("2", "9.94", "20", "良", fixture::kBelowInnerLower)),
+        on("02", record("2", "10", "20", "良")),  // stored by the row before
+        on("02", record("3", "", "20", "良")),    // an empty item
+        on("01", record("6", "10.2", "20", "良", fixture::kAboveUpper)),
+        on("02", record("3", "10", "20", "良")),
+    };
+    const import_run::Result r = import_run::run(shell, rows, 8, env);
+    ASSERT_TRUE(r.committed);
+    EXPECT_EQ(r.rows, (std::vector<RowEnd>{RowEnd::Saved, RowEnd::Saved, RowEnd::Refused, RowEnd::Saved, RowEnd::Saved,
+                                           RowEnd::Refused, RowEnd::Refused, RowEnd::Saved, RowEnd::Saved}));
+    EXPECT_EQ(rec.texts(),
+              (QStringList{"日期2024-03-03数据已审核，不能再录入数据，反审后才能再次录入",
+                           "日期2024-03-02，序号2已录入，第6行不能导入", "【(3)直径】字段没有数据，第7行不能导入"}));
+    QStringList numbers;
+    for (const saving::SaveOutcome& o : r.saved) numbers << o.row.text(1) + QLatin1Char('#') + o.row.text(0);
+    EXPECT_EQ(numbers, (QStringList{"2024-03-01#4", "2024-03-02#1", "2024-03-01#5", "2024-03-02#2", "2024-03-01#6",
+                                    "2024-03-02#3"}));
+    EXPECT_EQ(
+        table_rows(home.size_db(), QStringLiteral("SELECT 日期, 序号, tab1 FROM D1 WHERE rowid > 4 ORDER BY rowid")),
+        (QStringList{"2024-03-01|4|10.12", "2024-03-02|1|10", "2024-03-01|5|10", "2024-03-02|2|9.94",
+                     "2024-03-01|6|10.2", "2024-03-02|3|10"}));
+    EXPECT_EQ(
+        table_rows(home.size_db(), QStringLiteral("SELECT 序号, 主题, 内容, 发送状态 FROM mail_data ORDER BY rowid")),
+        (QStringList{"1|D1超差数据(03-01)|已发|True",
+                     "2|D1超差数据(03-02)|旧；下一件：要求值：(3)直径，实际值：9.94，超下内控|False",
+                     "3|D1超差数据(03-01)|要求值：(3)直径，实际值：10.12，超上偏差；下一件："
+                     "要求值：(3)直径，实际值：10.2，超上偏差|False"}));
+}
+
+// A drawing without dates is one day to the saver: the listed numbers already
+// stored are refused, the rest are numbered on after them.
+TEST_F(RecordImport, DrawingWithoutDatesNumbersOnAcrossItsOneDay)
+{
+    shell.no_date_flag = true;
+    exec_sql(home.size_db(), QStringLiteral("INSERT INTO D1 (序号, 日期, 炉号) VALUES (1, '1900-01-01', 'y'), "
+                                            "(2, '1900-01-01', 'z')"));
+    std::vector<saving::ListRow> rows;
+    for (int i = 1; i <= 5; ++i) {
+        rows.push_back(
+            record(QString::number(i), i == 5 ? "10.2" : "10", "20", "良", i == 5 ? fixture::kAboveUpper : 0));
+        rows.back().texts[1] = excel_input::kNoDateDay;
+    }
+    rows[2] = record("3", "10.12", "20", "良", fixture::kAboveUpper);
+    rows[2].texts[1] = excel_input::kNoDateDay;
+    const import_run::Result r = import_run::run(shell, rows, 8, env);
+    ASSERT_TRUE(r.committed);
+    EXPECT_EQ(r.rows,
+              (std::vector<RowEnd>{RowEnd::Refused, RowEnd::Refused, RowEnd::Saved, RowEnd::Saved, RowEnd::Saved}));
+    EXPECT_EQ(table_rows(home.size_db(),
+                         QStringLiteral("SELECT 序号, tab1 FROM D1 WHERE 日期 = '1900-01-01' ORDER BY rowid")),
+              (QStringList{"1|~", "2|~", "3|10.12", "4|10", "5|10.2"}));
+    EXPECT_EQ(outbox(), QStringList{"李四\\li@example.com|D1超差数据(01-01)|要求值：(3)直径，实际值：10.12，超上偏差；"
+                                    "下一件：要求值：(3)直径，实际值：10.2，超上偏差|False|超差数据"});
+}
+
+// The work of the database in an import grows with its rows, not with their
+// square: a day's records are not counted again for every row.
+TEST_F(RecordImport, WorkGrowsWithTheRowsOfADayNotWithTheirSquare)
+{
+    // The record table as the program keeps it once opened: with the index of its days.
+    ASSERT_TRUE(record_table::add_missing_day_indexes(home.size_db()));
+    auto import_day = [&](const QString& day, int count) {
+        std::vector<saving::ListRow> rows;
+        for (int i = 1; i <= count; ++i) {
+            rows.push_back(record(QString::number(i), "10", "20", "良"));
+            rows.back().texts[1] = day;
+        }
+        SqlWork work;
+        const import_run::Result r = import_run::run(shell, rows, 8, env);
+        EXPECT_TRUE(r.committed);
+        EXPECT_EQ(r.saved_count, count);
+        return work.steps();
+    };
+    const std::map<std::string, qint64> small = import_day(QStringLiteral("2024-04-01"), 40);
+    const std::map<std::string, qint64> big = import_day(QStringLiteral("2024-04-02"), 160);
+    qint64 small_total = 0, big_total = 0;
+    for (const auto& [sql, steps] : small) small_total += steps;
+    // Four times the rows, about four times the work; the statements that grew faster tell why not.
+    std::string grown;
+    for (const auto& [sql, steps] : big) {
+        big_total += steps;
+        const auto it = small.find(sql);
+        if (steps > 5 * (it == small.end() ? 0 : it->second) + 100)
+            grown += sql + ": " + std::to_string(it == small.end() ? 0 : it->second) + " -> " + std::to_string(steps) +
+                     " steps\n";
+    }
+    ASSERT_GT(small_total, 0);
+    EXPECT_LT(double(big_total) / double(small_total), 5.0) << grown;
 }
 
 TEST_F(RecordImport, EmptyListAndThePicturePageStoreNothing)

@@ -4,6 +4,7 @@
 #include "saving/data_input.h"
 #include "saving/record_saver.h"
 #include "support/lock_probe.h"
+#include "support/table_rows.h"
 
 namespace {
 
@@ -264,6 +265,70 @@ TEST_F(RecordSaver, ImportedRecordsTakeBlackAsNoClassAndKeepTheirOwnDay)
         mail.text(4, 0),
         QStringLiteral("要求值：(3)直径，实际值：10.2，超上偏差；下一件：要求值：(3)直径，实际值：10.2，超上偏差"));
     EXPECT_EQ(records().text(7, 0), QString());
+}
+
+// Inside a run the saves carry their days from record to record: a refused
+// record takes no number, a failed one whose record could not be undone has
+// taken its number in the file, and the next save numbers after it; a day
+// with an open outbox row before the run grows that row, where the rows of
+// another day stay apart.
+TEST_F(RecordSaver, InARunTheCarriedDaysFollowTheFileThroughRefusalAndFailure)
+{
+    exec_sql(home.size_db(), QStringLiteral(R"(
+        INSERT INTO D1 (序号, 日期, 审核) VALUES (1, '2026-12-16', '张三');
+        INSERT INTO mail_data (序号, 收件人, 抄送, 主题, 内容, 附件, 发送状态, 日期, 邮件类型)
+            VALUES (1, '李四\li@example.com', '', 'D1超差数据(12-15)', '旧', '', 'False', '2026-12-15', '超差数据');
+    )"));
+    const auto record_fields = accessfield::table_field_list(home.size_db(), QStringLiteral("D1"));
+    const auto outbox_fields = accessfield::table_field_list(home.size_db(), QStringLiteral("mail_data"));
+    ASSERT_TRUE(record_fields && outbox_fields);
+    const db::RowSet recipients = accessfield::select_rows(home.system_db(), accessfield::keys::kRecipients,
+                                                           QStringLiteral("S1"), accessfield::ReadContext());
+    saving::RunMemory memory;
+    // One piece of the day, its number as the save gave it ("" unless saved).
+    auto save = [&](const QDate& day, const QString& diameter, SaveResult expected) {
+        wallclock::set_now(QDateTime(day, QTime(9, 30)));
+        const saving::SaveOutcome outcome =
+            saving::save_size_data(shell, saving::pack_record(shell, piece(diameter), view), record_fields->names,
+                                   recipients, outbox_fields->names, settings, saving::kModeInput, &memory);
+        EXPECT_EQ(outcome.result, expected) << day.toString().toStdString() << " " << diameter.toStdString();
+        return outcome.saved() ? outcome.row.text(0) : QString();
+    };
+    const QDate monday(2026, 12, 14), tuesday(2026, 12, 15), audited(2026, 12, 16);
+
+    db::Run run = fun_ml::open_run(home.size_db(), QStringLiteral("导入数据"));
+    ASSERT_TRUE(run.active()) << run.error().toStdString();
+    EXPECT_EQ(save(tuesday, "10.12", SaveResult::Saved), "1");
+    EXPECT_EQ(save(audited, "10", SaveResult::Refused), "");
+    EXPECT_EQ(save(monday, "10.2", SaveResult::Saved), "1");
+    EXPECT_EQ(save(tuesday, "10", SaveResult::Saved), "2");
+    EXPECT_EQ(save(audited, "10", SaveResult::Refused), "");
+    EXPECT_EQ(save(tuesday, "9.8", SaveResult::Saved), "3");
+    EXPECT_EQ(save(monday, "10", SaveResult::Saved), "2");
+    ASSERT_TRUE(run.commit()) << run.error().toStdString();
+
+    EXPECT_EQ(table_rows(home.size_db(), QStringLiteral("SELECT 日期, 序号, tab1 FROM D1 WHERE 审核 IS NOT '张三' "
+                                                        "ORDER BY rowid")),
+              (QStringList{"2026-12-15|1|10.12", "2026-12-14|1|10.2", "2026-12-15|2|10", "2026-12-15|3|9.8",
+                           "2026-12-14|2|10"}));
+    EXPECT_EQ(table_rows(home.size_db(), QStringLiteral("SELECT 主题, 内容 FROM mail_data ORDER BY rowid")),
+              (QStringList{"D1超差数据(12-15)|旧；下一件：要求值：(3)直径，实际值：10.12，超上偏差；下一件："
+                           "要求值：(3)直径，实际值：9.8，超下偏差",
+                           "D1超差数据(12-14)|要求值：(3)直径，实际值：10.2，超上偏差"}));
+
+    // A record that is written before its outbox row fails cannot be undone
+    // alone: the run is spoiled, and the saves after it number on from the file.
+    memory = saving::RunMemory();
+    db::Run spoiled = fun_ml::open_run(home.size_db(), QStringLiteral("导入数据"));
+    ASSERT_TRUE(spoiled.active()) << spoiled.error().toStdString();
+    EXPECT_EQ(save(tuesday, "10", SaveResult::Saved), "4");
+    exec_sql(home.size_db(), QStringLiteral("CREATE TRIGGER no_longer_mail BEFORE UPDATE ON mail_data "
+                                            "BEGIN SELECT RAISE(ABORT, 'outbox locked'); END;"));
+    EXPECT_EQ(save(tuesday, "10.12", SaveResult::Failed), "");
+    EXPECT_EQ(save(tuesday, "10", SaveResult::Saved), "6");
+    EXPECT_EQ(save(monday, "10", SaveResult::Saved), "3");
+    EXPECT_FALSE(spoiled.commit());
+    EXPECT_EQ(records().recordCount(), 6);
 }
 
 TEST(RecordMailText, PartsFollowTheItemKindAndAnUnknownColourNamesNoClass)
