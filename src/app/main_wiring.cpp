@@ -120,6 +120,7 @@ MainMenu* build_menus(MDImain& main)
     cb.set_banner = [&main](const QString& t) { main.set_banner(t); };
     cb.clock = [&main](bool running) { main.set_clock_running(running); };
     cb.end_program = [&main] { main.end_program(); };
+    cb.command_starting = [&main] { main.keep_front_state(); };
     cb.progress_bar = [&main] { return main.ProgressBar1(); };
     cb.toolbar = [&main] { return main.Toolbar1(); };
     auto* menus = new MainMenu(&main, main.shell(), std::move(cb));

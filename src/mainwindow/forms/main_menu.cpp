@@ -143,6 +143,7 @@ void MainMenu::open_url(const QString& address)
 
 void MainMenu::run(const menu_tree::Item& item)
 {
+    if (callbacks_.command_starting) callbacks_.command_starting();
     bool end = false;
     const command_frame::Hooks hooks{callbacks_.hide_overlay, callbacks_.picturevisual};
     command_frame::run(

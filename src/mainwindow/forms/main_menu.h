@@ -53,6 +53,9 @@ struct MenuCallbacks {
     // The main window's own progress bar and toolbar.
     std::function<QProgressBar*()> progress_bar;
     std::function<QToolBar*()> toolbar;
+    // Runs before every item's command: the main window keeps what the window
+    // in front has set up, before the command changes it.
+    std::function<void()> command_starting;
     // Ends the program after the exit; QCoreApplication::exit(0) when empty.
     std::function<void()> end_program;
 };

@@ -5,6 +5,7 @@
 #include "data/use_log.h"
 #include "mainwindow/forms/frm_guide.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
+#include "mainwindow/front_state.h"
 #include "mainwindow/list_helpers.h"
 #include "mainwindow/maintenance.h"
 #include "mainwindow/mdimain_start.h"
@@ -13,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/registry.h"
+#include "shell/window_catalogue.h"
 #include "startup/forms/frm_start_permit.h"
 #include "startup/version_gate.h"
 
@@ -29,6 +31,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -42,6 +45,19 @@ namespace {
 constexpr int kPanelWidths[9] = {4280, 2200, 1400, 3000, 2501, 800, 3001, 800, 2500};
 // The toolbar button drawn as a separator.
 constexpr int kGapButton = 8;
+
+// The frame of a child window; it tells the main window when a close went through.
+class ChildFrame : public QMdiSubWindow {
+public:
+    std::function<void(QMdiSubWindow*)> closed;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        QMdiSubWindow::closeEvent(event);
+        if (event->isAccepted() && closed) closed(this);
+    }
+};
 
 }  // namespace
 
@@ -294,13 +310,112 @@ QWidget* MDImain::load_window(const QString& class_name)
 {
     QWidget* w = create_window(class_name);
     if (!w) return nullptr;
-    QMdiSubWindow* sub = mdi_->addSubWindow(w);
+    auto* frame = new ChildFrame;
+    frame->setWidget(w);
+    frame->closed = [this](QMdiSubWindow* closed) { front_after_close(closed); };
+    QMdiSubWindow* sub = mdi_->addSubWindow(frame);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // As in every MDI frame whose children are maximized, a new child opens maximized too.
     sub->setWindowState(Qt::WindowMaximized);
     sub->show();
     mdi_->setActiveSubWindow(sub);
+    came_to_front(sub);
     return w;
+}
+
+QString MDImain::class_of(const QWidget* window) const
+{
+    for (const auto& [name, entry] : windows_)
+        if (window && entry.instance == window) return name;
+    return QString();
+}
+
+void MDImain::keep_front_state()
+{
+    QMdiSubWindow* sub = mdi_->currentSubWindow();
+    QWidget* w = sub && !sub->isHidden() ? sub->widget() : nullptr;
+    const QString name = class_of(w);
+    // Only while the shell still speaks for the window in front.
+    const window_rules::WindowRules* rules = window_catalogue::rules_of(shell_.window_name);
+    if (name.isEmpty() || !rules || rules->class_name != name) return;
+
+    FrontState& f = front_states_[name];
+    f.instance = w;
+    f.shell = shell_;
+    f.shell.on_process_number_changed = nullptr;
+    f.panel = panel_;
+    f.cells.clear();
+    for (int i = 0; i < row_count(); ++i) {
+        const QLineEdit* cell = Text1(i);
+        f.cells.push_back({Label1(i)->text(), cell->text(), cell_background(i), !cell->isHidden(), cell->isEnabled(),
+                           cell->isReadOnly()});
+    }
+    f.save_caption = Cmd_input()->text();
+    f.save_enabled = Cmd_input()->isEnabled();
+    f.missing_items = missing_items_;
+}
+
+void MDImain::came_to_front(QMdiSubWindow* frame)
+{
+    std::erase_if(front_order_, [frame](const QPointer<QMdiSubWindow>& f) { return !f || f == frame; });
+    front_order_.push_back(frame);
+    ++front_changes_;
+}
+
+void MDImain::front_after_close(QMdiSubWindow* closed)
+{
+    std::erase_if(front_order_, [closed](const QPointer<QMdiSubWindow>& f) { return !f || f == closed; });
+    // The area activates a child of its own choice as the frame goes; the one
+    // that was in front before takes over after that.
+    QTimer::singleShot(0, this, [this, changes = front_changes_] {
+        if (changes != front_changes_) return;  // another child has come to the front meanwhile
+        QMdiSubWindow* next = nullptr;
+        for (auto it = front_order_.rbegin(); it != front_order_.rend() && !next; ++it)
+            if (*it && !(*it)->isHidden() && (*it)->widget()) next = *it;
+        if (next) {
+            mdi_->setActiveSubWindow(next);
+            came_to_front(next);
+        }
+        restore_front_state(next ? next->widget() : nullptr);
+    });
+}
+
+void MDImain::restore_front_state(QWidget* window)
+{
+    auto it = front_states_.find(class_of(window));
+    if (!window || it == front_states_.end() || it->second.instance != window) {
+        // No window left, or nothing kept for it: nothing of the closed one stays.
+        front_state::forget_window_state(shell_);
+        set_missing_items(0);
+        clear_entry_panel();
+        return;
+    }
+    const FrontState& f = it->second;
+    hide_overlay();
+    front_state::take_window_state(shell_, f.shell);
+    if (f.panel)
+        apply_entry_panel(*f.panel);
+    else
+        clear_entry_panel();
+    const bool was_loading = shell_.loading_cells;
+    shell_.loading_cells = true;
+    for (int i = 0; i < int(f.cells.size()) && i < row_count(); ++i) {
+        const FrontState::Cell& c = f.cells[std::size_t(i)];
+        Label1(i)->setText(c.caption);
+        Text1(i)->setText(c.text);
+        set_cell_background(i, c.background);
+        Text1(i)->setEnabled(c.enabled);
+        Text1(i)->setReadOnly(c.read_only);
+        if (f.panel) set_cell_shown(i, c.shown);
+    }
+    shell_.loading_cells = was_loading;
+    if (f.panel) {
+        Cmd_input()->setText(f.save_caption);
+        Cmd_input()->setEnabled(f.save_enabled);
+    }
+    set_missing_items(f.missing_items);
+    if (f.panel) picturevisual();
+    refresh_status_bar();
 }
 
 QString MDImain::window_text(const QString& class_name, const char* operation) const
@@ -315,6 +430,7 @@ QWidget* MDImain::show_window(const QString& class_name)
     if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
         sub->show();
         mdi_->setActiveSubWindow(sub);
+        came_to_front(sub);
     } else {
         w->show();
         w->raise();
@@ -488,6 +604,7 @@ void MDImain::update_toolbar_offers()
 
 void MDImain::Toolbar1_ButtonClick(int button)
 {
+    keep_front_state();
     switch (button) {
         case 1:
             shell_.window_name = QStringLiteral("工作台");
@@ -535,8 +652,21 @@ void MDImain::hide_overlay()
     Combo1()->hide();
 }
 
+void MDImain::apply_entry_panel(const mod_mdimain_set::EntryPanel& panel)
+{
+    panel_ = panel;
+    entry_->apply_panel(panel);
+}
+
+void MDImain::set_missing_items(int count)
+{
+    missing_items_ = count;
+    entry_->set_missing_items(count);
+}
+
 void MDImain::clear_entry_panel()
 {
+    panel_.reset();
     entry_->clear_panel();
     refresh_status_bar();
 }

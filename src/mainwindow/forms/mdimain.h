@@ -81,6 +81,11 @@ public:
     void unload_window(const QString& class_name);
     // Unloads every window shown as a child window (modal dialogs stay).
     void close_child_windows();
+    // Keeps what the shell and the entry panel hold for the child window in
+    // front, before a command may change them or bring another window to the
+    // front. When a child window closes, the one that comes to the front takes
+    // back what was kept for it; with none left the entry panel is empty.
+    void keep_front_state();
     QMdiArea* mdi_area() const { return mdi_; }
 
     // ---- Menu handlers -----------------------------------------------------
@@ -151,7 +156,7 @@ public:
     QLabel* Label2() const { return entry_->Label2(); }
     // The missing-items warning of the open drawing.
     QLabel* Label10() const { return entry_->Label10(); }
-    void set_missing_items(int count) override { entry_->set_missing_items(count); }
+    void set_missing_items(int count) override;
     QString missing_items_warning() const override { return entry_->missing_items_warning(); }
     // The cell served by the choice overlay Combo1.
     int overlay_cell() const { return entry_->overlay_cell(); }
@@ -167,7 +172,7 @@ public:
     // Builds the entry rows of a layout: removes the rows of the previous one,
     // resets row 0, places captions, cells, frames and the save button and sets
     // the panel height and scroll range.
-    void apply_entry_panel(const mod_mdimain_set::EntryPanel& panel) override { entry_->apply_panel(panel); }
+    void apply_entry_panel(const mod_mdimain_set::EntryPanel& panel) override;
     // Takes back the layout of a window that has closed: the entry panel keeps
     // only an empty row 0, the save button is disabled and the entry area is
     // hidden until the next window lays it out again.
@@ -216,6 +221,13 @@ private:
     void build_toolbar();
     void forward_move(const char* method);
     void update_toolbar_offers();
+    // A child window's frame has closed: once the close is over, the child
+    // that was in front before it comes to the front again, set up as it was
+    // then (none left: the entry panel is emptied).
+    void front_after_close(QMdiSubWindow* closed);
+    void restore_front_state(QWidget* window);
+    void came_to_front(QMdiSubWindow* frame);
+    QString class_of(const QWidget* window) const;
     // How a long operation of the exit shows itself in the status bar.
     Progress progress();
 
@@ -244,4 +256,31 @@ private:
     QTimer* status_refresh_ = nullptr;
 
     EntryArea* entry_ = nullptr;
+    // The layout on the entry panel (none once it was cleared) and the count of
+    // the missing-items warning.
+    std::optional<mod_mdimain_set::EntryPanel> panel_;
+    int missing_items_ = 0;
+
+    // What a child window had set up while it was last in front.
+    struct FrontState {
+        QPointer<QWidget> instance;
+        ShellState shell;
+        std::optional<mod_mdimain_set::EntryPanel> panel;
+        struct Cell {
+            QString caption;
+            QString text;
+            QColor background;
+            bool shown = true;
+            bool enabled = true;
+            bool read_only = false;
+        };
+        std::vector<Cell> cells;
+        QString save_caption;
+        bool save_enabled = false;
+        int missing_items = 0;
+    };
+    std::map<QString, FrontState> front_states_;  // by window class
+    // The child frames in the order they came to the front, the last in front.
+    std::vector<QPointer<QMdiSubWindow>> front_order_;
+    int front_changes_ = 0;  // counts the children that came to the front
 };

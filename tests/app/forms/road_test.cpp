@@ -113,6 +113,7 @@ TEST(RoadWiring, ClosingTheRecordWindowTakesBackItsEntryPanel)
     main.resize(1400, 900);
     main.show();
     QApplication::processEvents();
+    const QString workbench_operation = main.shell().current_operation;
     ASSERT_TRUE(open_drawing(main, QStringLiteral("A1"))) << rec.texts().join('|').toStdString();
     Frm_size_input* records = main.window<Frm_size_input>();
     ASSERT_NE(records, nullptr);
@@ -129,11 +130,12 @@ TEST(RoadWiring, ClosingTheRecordWindowTakesBackItsEntryPanel)
     QApplication::processEvents();
     EXPECT_EQ(main.window<Frm_size_input>(), nullptr);
 
+    // The workbench behind it is in front again, as it was.
     const ShellState& shell = main.shell();
-    EXPECT_EQ(main.panel_text(2), QStringLiteral("窗口："));
+    EXPECT_EQ(main.panel_text(2), QStringLiteral("窗口：工作台"));
     EXPECT_TRUE(main.panel_text(3).isEmpty());
     EXPECT_TRUE(main.panel_text(4).isEmpty()) << main.panel_text(4).toStdString();
-    EXPECT_TRUE(shell.current_operation.isEmpty());
+    EXPECT_EQ(shell.current_operation, workbench_operation);
     EXPECT_EQ(shell.entry_cell_count, 0);
     EXPECT_EQ(shell.column_counts.text(), QStringLiteral("0/0/0"));
     EXPECT_EQ(shell.mode, EntryMode::Add);
