@@ -222,7 +222,7 @@ TEST_F(BlankCells, ReadAndWriteFailuresAreToldAndNothingIsOpened)
     EXPECT_EQ(run(), Located::Failed);
     ASSERT_EQ(dialogs.calls.size(), 2u);
     EXPECT_TRUE(dialogs.calls[1].text.startsWith(kName + QStringLiteral("读取失败：")));
-    EXPECT_TRUE(dialogs.calls[1].text.contains(QStringLiteral("not a zip")));
+    EXPECT_TRUE(dialogs.calls[1].text.contains(QStringLiteral("不是zip压缩包")));
     EXPECT_EQ(busy, (std::vector<bool>{true, false}));
     EXPECT_FALSE(QFileInfo::exists(copy));
 
