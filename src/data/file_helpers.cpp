@@ -66,6 +66,14 @@ QString file_name_part(const QString& path)
     return path.mid(dot + 1);
 }
 
+bool open_saved(const QString& path, const std::function<bool(const QString&)>& open)
+{
+    if (open && open(path)) return true;
+    dialogs::message(QStringLiteral("已保存到“") + QDir::toNativeSeparators(path) + QStringLiteral("”，但无法打开"),
+                     QString(), dialogs::Exclamation);
+    return false;
+}
+
 bool wps_installed()
 {
     const auto e =

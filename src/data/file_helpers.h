@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace fun_ml {
 
 // True when the file cannot be had for reading and writing alone: another
@@ -25,6 +27,11 @@ QString path_part(const QString& path);
 // The extension after the last "." when that "." lies after the last
 // separator; otherwise an empty text.
 QString file_name_part(const QString& path);
+
+// Hands a file the command has saved to `open`; when that fails, tells where
+// the file was saved (modal OK box, exclamation icon: "已保存到“path”，但无法打开").
+// Whether it was opened.
+bool open_saved(const QString& path, const std::function<bool(const QString&)>& open);
 
 // Whether WPS Office records a version for the current user
 // (HKEY_CURRENT_USER\Software\kingsoft\Office\6.0\Common\Version not empty).

@@ -1,5 +1,6 @@
 #include "exchange/mod_tool.h"
 
+#include "data/file_helpers.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/paths.h"
@@ -44,8 +45,10 @@ bool program_ready(SpreadsheetEnvironment& env, const QString& sheet_name, const
                      dialogs::None);
     const QString path = export_file(sheet_name, QStringLiteral("csv"));
     if (path.isEmpty()) return false;
-    array_to_csv(table, path);
-    env.open_text(path);
+    if (array_to_csv(table, path))
+        fun_ml::open_saved(path, [&env](const QString& p) { return env.open_text(p); });
+    else
+        env.open_text(path);
     return false;
 }
 
@@ -60,7 +63,7 @@ void save_and_open(SpreadsheetEnvironment& env, const QString& sheet_name, const
         dialogs::message(QStringLiteral("导出文件没有保存\r\r") + r.error, QString(), dialogs::Error);
         return;
     }
-    env.open(path);
+    fun_ml::open_saved(path, [&env](const QString& p) { return env.open(p); });
     if (!r.error.isEmpty())
         dialogs::message(QStringLiteral("部分数据没有导出\r\r") + r.error, QString(), dialogs::Error);
 }

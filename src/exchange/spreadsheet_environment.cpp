@@ -6,7 +6,6 @@
 
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 namespace spreadsheet_environment {
 
@@ -31,11 +30,7 @@ class Desktop : public SpreadsheetEnvironment {
 public:
     bool program_available() override
     {
-        if (!office().isEmpty()) return true;
-        const QString mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-        return !mime.isEmpty() &&
-               !run_for_output(mime, {QStringLiteral("query"), QStringLiteral("default"), QLatin1String(kXlsxType)})
-                    .isEmpty();
+        return !office().isEmpty() || !sys::default_application(QLatin1String(kXlsxType)).isEmpty();
     }
     QString version() override
     {

@@ -454,9 +454,18 @@ const std::vector<Permission>* permissions(const QString& full_path)
     return it == list.end() ? nullptr : &it->second;
 }
 
+QString backup_set_folder(const QDateTime& when)
+{
+    const QString base = maintenance::backup_folder() + QStringLiteral("/数据初始化") +
+                         when.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    QString folder = base;
+    for (int n = 2; QFileInfo::exists(folder); ++n) folder = base + QLatin1Char('-') + QString::number(n);
+    return folder;
+}
+
 std::optional<QString> back_up()
 {
-    const QString folder = maintenance::backup_folder();
+    const QString folder = backup_set_folder(wallclock::now());
     if (!QDir().mkpath(folder)) return QStringLiteral("不能建立文件夹") + folder;
     for (const QString& file : {fun_ml::system_db_path(), fun_ml::size_db_path()}) {
         const QString target =

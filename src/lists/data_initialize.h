@@ -15,6 +15,7 @@
 #include "platform/db.h"
 #include "shell/shell_state.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -57,8 +58,13 @@ struct Report {
     QStringList problems;
 };
 
-// Both database files exported, verified, into the backup folder under their
-// backup names (as 数据备份 names them, so that 数据还原 finds them); the
+// The folder of one run's backups inside the backup folder: "数据初始化" and
+// the time of the run (yyyy-mm-dd-hhmmss), with "-2", "-3", … when a run of
+// the same second has one already. No 数据备份 or 数据压缩 writes there.
+QString backup_set_folder(const QDateTime& when);
+
+// Both database files exported, verified, into a new backup_set_folder under
+// their backup names (as 数据备份 names them, so that 数据还原 takes them); the
 // cause when one could not be made.
 std::optional<QString> back_up();
 

@@ -7,6 +7,7 @@ namespace {
 class Quiet : public Opener {
 public:
     bool open(const QString&) override { return false; }
+    bool program_for(const QString&) override { return false; }
 };
 
 Quiet quiet;
@@ -26,6 +27,10 @@ void install(Opener* opener)
 bool open(const QString& path)
 {
     return current().open(path);
+}
+bool program_for(const QString& extension)
+{
+    return current().program_for(extension);
 }
 
 bool Recorder::open(const QString& path)

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -137,6 +138,22 @@ QString text_editor()
 QString calculator()
 {
     return first_installed({"gnome-calculator", "kcalc", "mate-calc", "galculator", "qalculate-gtk", "xcalc"});
+}
+
+QString default_application(const QString& mime_type)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return QString();
+    const QString mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (mime.isEmpty()) return QString();
+    QProcess p;
+    p.start(mime, {QStringLiteral("query"), QStringLiteral("default"), mime_type});
+    if (!p.waitForFinished(10000)) {
+        p.kill();
+        p.waitForFinished();
+        return QString();
+    }
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return QString();
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
 }
 
 }  // namespace sys

@@ -40,4 +40,9 @@ QString first_installed(std::initializer_list<const char*> names);
 QString text_editor();
 QString calculator();
 
+// The desktop's application for files of a MIME type, as its launcher
+// (xdg-open) would start it: the name of its desktop entry; empty when the
+// launcher is missing or knows no application for the type.
+QString default_application(const QString& mime_type);
+
 }  // namespace sys

@@ -307,6 +307,16 @@ Outcome dataoutputword(const ShellState& shell, const ListSnapshot& list, const 
     }
 
     busy(true);
+    if (!document_opener::program_for(QStringLiteral("docx"))) {
+        if (fun_ml::wps_installed())
+            dialogs::message(QStringLiteral("1）WPS为早期版本，需升级到最新版本才可使用本命令\r\r"
+                                            "2）最新版本需在【配置工具】选中WPS Office 兼容第三方系统和软件"),
+                             QStringLiteral("提示"), dialogs::Exclamation);
+        else
+            dialogs::message(QStringLiteral("没有安装word程序，不能导出生成报告"), QString(), dialogs::Exclamation);
+        busy(false);
+        return {Result::NoProgram, QString(), false};
+    }
     if (word::is_word97_file(source)) {
         layer_failed(busy, not_docx_text(found->name));
         return {Result::Failed, QString(), false};
@@ -364,12 +374,9 @@ Outcome dataoutputword(const ShellState& shell, const ListSnapshot& list, const 
         return {Result::Failed, QString(), false};
     }
     busy(false);
-    const bool opened = document_opener::open(target);
     dialogs::notice(QStringLiteral("数据已发送至报告模板"), dialogs::None, 1800);
-    if (!opened)
-        dialogs::notice(QStringLiteral("没有可以打开报告的程序，报告已保存为：") + QDir::toNativeSeparators(target),
-                        dialogs::None, 3000);
-    return {Result::Written, target, false};
+    const bool opened = fun_ml::open_saved(target, document_opener::open);
+    return {opened ? Result::Written : Result::NotOpened, target, false};
 }
 
 }  // namespace word_report

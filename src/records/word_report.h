@@ -32,14 +32,16 @@ struct ListSnapshot {
 
 enum class Result {
     Refused,  // a check ended the command, its message shown
-    Written,  // the report was written and handed to the document program
+    Written,    // the report was written and handed to the document program
+    NotOpened,  // the report was written, but could not be opened
+    NoProgram,  // no program takes .docx files; nothing written
     Kept,     // a report of that name exists and was kept; nothing written
     Failed,   // the template could not be read or the report not written
 };
 
 struct Outcome {
     Result result = Result::Refused;
-    QString path;             // the report written (Written)
+    QString path;             // the report written (Written, NotOpened)
     bool focus_list = false;  // the focus goes back to the record list
 };
 

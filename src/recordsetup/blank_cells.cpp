@@ -105,6 +105,11 @@ Located locate_blank_cells(const QString& template_name, const std::function<voi
         if (busy) busy(shown);
     };
     show_busy(true);
+    if (!document_opener::program_for(QStringLiteral("docx"))) {
+        dialogs::message(QStringLiteral("没有安装word程序，不能定位"), QString(), dialogs::Exclamation);
+        show_busy(false);
+        return Located::NoProgram;
+    }
     word::Result<word::Document> doc = word::Document::open(source);
     if (!doc) {
         show_busy(false);
@@ -123,13 +128,8 @@ Located locate_blank_cells(const QString& template_name, const std::function<voi
         failed(QStringLiteral("空格定位文件保存失败：") + saved.error);
         return Located::Failed;
     }
-    if (!document_opener::open(copy)) {
-        dialogs::message(QStringLiteral("没有安装word程序，不能定位"), QString(), dialogs::Exclamation);
-        show_busy(false);
-        return Located::NoProgram;
-    }
     show_busy(false);
-    return Located::Marked;
+    return fun_ml::open_saved(copy, document_opener::open) ? Located::Marked : Located::NotOpened;
 }
 
 }  // namespace blank_cells

@@ -98,13 +98,33 @@ TEST_F(ModToolTest, WorkbookIsSavedInExportAndOpened)
     EXPECT_EQ(cells[2], (QStringList{"2", "S1", "007"}));
 }
 
+TEST_F(ModToolTest, AFileSavedThatCannotBeOpenedIsToldAsSavedAndWhere)
+{
+    env.opens = false;
+    for (const bool workbook : {true, false}) {
+        SCOPED_TRACE(workbook);
+        env.available = workbook;
+        rec.clear();
+        mod_tool::array_to_excel(env, QStringLiteral("顾客名称"), customers());
+        const QString file = exported(workbook ? QStringLiteral("顾客名称.xlsx") : QStringLiteral("顾客名称.csv"));
+        ASSERT_TRUE(rec.last());
+        EXPECT_EQ(rec.last()->text, QStringLiteral("已保存到“") + file + QStringLiteral("”，但无法打开"));
+        EXPECT_EQ(rec.last()->kind, QStringLiteral("message"));
+        EXPECT_EQ(rec.last()->style, int(dialogs::Exclamation));
+        EXPECT_TRUE(QFileInfo(file).isFile());
+    }
+    EXPECT_EQ(env.opened.size(), 1);
+    EXPECT_EQ(env.shown_as_text.size(), 1);
+}
+
 TEST_F(ModToolTest, WorkbookThatCannotBeSavedIsToldAndNotOpened)
 {
     ASSERT_TRUE(QDir().mkpath(exported(QStringLiteral("顾客名称.xlsx"))));  // a folder where the file should go
     mod_tool::array_to_excel(env, QStringLiteral("顾客名称"), customers());
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].style, int(dialogs::Error));
-    EXPECT_TRUE(rec.calls[0].text.startsWith(QStringLiteral("导出文件没有保存\r\r"))) << rec.calls[0].text.toStdString();
+    EXPECT_TRUE(rec.calls[0].text.startsWith(QStringLiteral("导出文件没有保存\r\r")))
+        << rec.calls[0].text.toStdString();
     EXPECT_TRUE(rec.calls[0].text.contains(QStringLiteral("顾客名称.xlsx"))) << "the file is named";
     EXPECT_TRUE(env.opened.isEmpty());
 }

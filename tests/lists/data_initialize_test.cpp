@@ -378,15 +378,31 @@ TEST_F(DataInitialize, FailureInsideADataSetLeavesItWholeAndTheRunGoesOn)
     EXPECT_TRUE(finished());
 }
 
-TEST_F(DataInitialize, BackupMadeBeforeTheDeletesRestoresTheData)
+TEST_F(DataInitialize, BackupMadeBeforeTheDeletesOutlivesLaterBackupsAndRestoresTheData)
 {
+    const auto records = [](const QString& size_file) {
+        db::Connection c = fun_ml::connect(size_file);
+        return c.query(QStringLiteral("SELECT count(*) FROM A1")).at(0, 0).toInt();
+    };
     const Report r = run({QStringLiteral("数据记录")});
     ASSERT_TRUE(r.problems.isEmpty());
-    const QString system_copy = maintenance::backup_folder() + QStringLiteral("/systemdata") + kBackup2026;
-    const QString size_copy = maintenance::backup_folder() + QStringLiteral("/sizedata") + kBackup2026;
-    ASSERT_TRUE(maintenance::is_valid_database(system_copy, QStringLiteral("systemdata")));
-    ASSERT_TRUE(maintenance::is_valid_database(size_copy, QStringLiteral("sizedata")));
     EXPECT_EQ(state().at(QStringLiteral("size:A1")), 0);
+
+    // 数据备份 of both files by hand on the same day, and a second run in the same second.
+    ASSERT_EQ(maintenance::data_backup(home.path() + QChar(0) + QStringLiteral("systemdata.mdb") + QChar(0) +
+                                       QStringLiteral("sizedata.mdb")),
+              maintenance::Result::Done);
+    EXPECT_EQ(records(maintenance::backup_folder() + QStringLiteral("/sizedata") + kBackup2026), 0);
+    ASSERT_TRUE(run({QStringLiteral("数据记录")}).problems.isEmpty());
+
+    const QString first = maintenance::backup_folder() + QStringLiteral("/数据初始化2026-12-15-093000/");
+    const QString second = maintenance::backup_folder() + QStringLiteral("/数据初始化2026-12-15-093000-2/");
+    const QString size_copy = first + QStringLiteral("sizedata") + kBackup2026;
+    ASSERT_TRUE(maintenance::is_valid_database(first + QStringLiteral("systemdata") + kBackup2026,
+                                               QStringLiteral("systemdata")));
+    ASSERT_TRUE(maintenance::is_valid_database(size_copy, QStringLiteral("sizedata")));
+    EXPECT_EQ(records(size_copy), 4);
+    EXPECT_EQ(records(second + QStringLiteral("sizedata") + kBackup2026), 0);
 
     rec.yes_no = {true};
     EXPECT_EQ(maintenance::data_restore(size_copy), maintenance::Result::Done);

@@ -3,6 +3,7 @@
 #include "data/db_files.h"
 #include "platform/dialogs.h"
 #include "platform/document_opener.h"
+#include "platform/registry.h"
 #include "platform/word.h"
 #include "support/drawing_fixture.h"
 #include "support/report_fixture.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -298,12 +300,48 @@ TEST_F(WordReport, ALayerFailureHidesTheBusyPanelAndSaysWhatFailed)
     }
 }
 
-TEST_F(WordReport, NoProgramForTheReportNamesTheSavedFile)
+TEST_F(WordReport, AReportThatCannotBeOpenedIsToldAsSavedAndWhere)
 {
     opener.answers = {false};
-    ASSERT_EQ(run().result, word_report::Result::Written);
-    EXPECT_EQ(dialogs.texts().last(), QStringLiteral("没有可以打开报告的程序，报告已保存为：") + report());
+    ASSERT_EQ(run().result, word_report::Result::NotOpened);
+    EXPECT_EQ(dialogs.texts().mid(dialogs.texts().size() - 2),
+              (QStringList{QStringLiteral("数据已发送至报告模板"),
+                           QStringLiteral("已保存到“") + report() + QStringLiteral("”，但无法打开")}));
+    EXPECT_EQ(dialogs.calls.back().kind, QStringLiteral("message"));
+    EXPECT_EQ(dialogs.calls.back().style, dialogs::Exclamation);
     EXPECT_TRUE(QFileInfo::exists(report()));
+}
+
+TEST_F(WordReport, NoProgramForDocxIsToldBeforeAnythingIsWritten)
+{
+    QTemporaryDir config;
+    qputenv("QUENVOR_CONFIG_DIR", config.path().toLocal8Bit());
+    opener.program = false;
+    const QString no_word = QStringLiteral("没有安装word程序，不能导出生成报告");
+    const QString wps = QStringLiteral(
+        "1）WPS为早期版本，需升级到最新版本才可使用本命令\r\r"
+        "2）最新版本需在【配置工具】选中WPS Office 兼容第三方系统和软件");
+    for (const bool with_wps : {false, true}) {
+        SCOPED_TRACE(with_wps);
+        if (with_wps)
+            registry::write_string(
+                QStringLiteral("HKEY_CURRENT_USER\\Software\\kingsoft\\Office\\6.0\\Common\\Version"),
+                QStringLiteral("11.1"));
+        dialogs.clear();
+        busy.clear();
+        EXPECT_EQ(run().result, word_report::Result::NoProgram);
+        ASSERT_FALSE(dialogs.calls.empty());
+        EXPECT_EQ(dialogs.calls.back().text, with_wps ? wps : no_word);
+        if (with_wps) {
+            EXPECT_EQ(dialogs.calls.back().caption, QStringLiteral("提示"));
+        }
+        EXPECT_EQ(dialogs.calls.back().style, dialogs::Exclamation);
+        EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+        EXPECT_FALSE(dialogs.texts().contains(QStringLiteral("数据已发送至报告模板")));
+        EXPECT_FALSE(QFileInfo::exists(report()));
+        EXPECT_TRUE(opener.opened.empty());
+    }
+    qunsetenv("QUENVOR_CONFIG_DIR");
 }
 
 TEST_F(WordReport, PicturesOutsideTheProgramFolderOrMissingAreSkipped)

@@ -5,6 +5,7 @@
 #include "platform/word.h"
 #include "support/docx_fixture.h"
 #include "support/program_folder.h"
+#include "support/user_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -199,15 +200,31 @@ TEST_F(BlankCells, NoLeavesEverythingAsItWas)
     EXPECT_TRUE(opener.opened.empty());
 }
 
-TEST_F(BlankCells, NoProgramForTheCopyIsToldAndTheCopyStays)
+TEST_F(BlankCells, NoProgramForDocxIsToldBeforeAnythingIsWritten)
+{
+    opener.program = false;
+    dialogs.yes_no = {true};
+    EXPECT_EQ(run(), Located::NoProgram);
+    EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("确认对“检验报告.docx”空格定位吗？"),
+                                            QStringLiteral("没有安装word程序，不能定位")}));
+    EXPECT_EQ(dialogs.calls[1].kind, QStringLiteral("message"));
+    EXPECT_EQ(dialogs.calls[1].style, dialogs::Exclamation);
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("export"))));
+    EXPECT_TRUE(opener.opened.empty());
+}
+
+TEST_F(BlankCells, ACopyThatCannotBeOpenedIsToldAsSavedAndWhere)
 {
     dialogs.yes_no = {true};
     opener.answers = {false};
-    EXPECT_EQ(run(), Located::NoProgram);
+    EXPECT_EQ(run(), Located::NotOpened);
     ASSERT_EQ(dialogs.calls.size(), 2u);
+    const QString told = dialogs.calls[1].text;
+    EXPECT_EQ(told, QStringLiteral("已保存到“") + copy + QStringLiteral("”，但无法打开"));
     EXPECT_EQ(dialogs.calls[1].kind, QStringLiteral("message"));
-    EXPECT_EQ(dialogs.calls[1].text, QStringLiteral("没有安装word程序，不能定位"));
     EXPECT_EQ(dialogs.calls[1].style, dialogs::Exclamation);
+    EXPECT_TRUE(user_text::latin_words(told).isEmpty()) << told.toStdString();
     EXPECT_EQ(busy, (std::vector<bool>{true, false}));
     EXPECT_EQ(cell_texts(copy).at({1, 1, 2}), QStringLiteral("行1列2\r\a"));
 }

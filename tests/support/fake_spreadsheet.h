@@ -14,6 +14,7 @@ public:
     bool available = true;
     bool wps = false;
     bool sixty_four = false;
+    bool opens = true;  // whether a file asked for is opened
     QStringList opened, shown_as_text;
 
     bool program_available() override { return available; }
@@ -23,11 +24,11 @@ public:
     bool open(const QString& path) override
     {
         opened << path;
-        return true;
+        return opens;
     }
     bool open_text(const QString& path) override
     {
         shown_as_text << path;
-        return true;
+        return opens;
     }
 };

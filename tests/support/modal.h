@@ -4,6 +4,7 @@
 
 #include "archive/forms/frm_product_name.h"
 #include "mainwindow/forms/mdimain.h"
+#include "support/focus.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,7 +15,8 @@
 #include <functional>
 
 // Runs `drive` on the first modal dialog of class W that comes up while
-// `open` runs, and closes it if it is still open; false when none came up.
+// `open` runs, once it is the active window, and closes it if it is still
+// open; false when none came up.
 template <class W>
 bool with_modal(const std::function<void()>& open, const std::function<void(W&)>& drive)
 {
@@ -26,6 +28,8 @@ bool with_modal(const std::function<void()>& open, const std::function<void(W&)>
         if (!w) return;
         poll.stop();
         seen = true;
+        // Driven as the user drives it: with the dialog the active window.
+        focus::activate(w);
         drive(*w);
         if (w->isVisible()) w->reject();
     });

@@ -6,6 +6,7 @@
 #include "mainwindow/forms/mdimain.h"
 #include "platform/dialogs.h"
 #include "startup/login.h"
+#include "support/focus.h"
 #include "support/gui_app.h"
 #include "support/login.h"
 #include "support/program_folder.h"
@@ -46,18 +47,18 @@ TEST(PasswordDialog, EnterMovesOnRefusalsEmptyTheirBoxesAndAChangeLogsIn)
         EXPECT_EQ(d.Shape1(i)->geometry(), d.Text1(i)->geometry().adjusted(-1, -1, 1, 1));
     }
     EXPECT_EQ(d.Label1(4)->text(), QStringLiteral("确定密码"));
-    EXPECT_TRUE(d.Text1(2)->hasFocus()) << "the old password comes first";
+    EXPECT_TRUE(focus::on(d.Text1(2))) << "the old password comes first";
 
     // Enter moves from box to box, and from the last to 确定 without pressing it.
     QTest::keyClicks(d.Text1(2), ProgramFolder::admin_password());
     QTest::keyClick(d.Text1(2), Qt::Key_Return);
-    EXPECT_TRUE(d.Text1(3)->hasFocus());
+    EXPECT_TRUE(focus::on(d.Text1(3)));
     QTest::keyClicks(d.Text1(3), QStringLiteral("abcd"));
     QTest::keyClick(d.Text1(3), Qt::Key_Enter);
-    EXPECT_TRUE(d.Text1(4)->hasFocus());
+    EXPECT_TRUE(focus::on(d.Text1(4)));
     QTest::keyClicks(d.Text1(4), QStringLiteral("abce"));
     QTest::keyClick(d.Text1(4), Qt::Key_Return);
-    EXPECT_TRUE(d.cmdQDXG()->hasFocus());
+    EXPECT_TRUE(focus::on(d.cmdQDXG()));
     EXPECT_TRUE(rec.calls.empty()) << "nothing was saved or checked";
     EXPECT_TRUE(d.isVisible());
 
@@ -70,7 +71,7 @@ TEST(PasswordDialog, EnterMovesOnRefusalsEmptyTheirBoxesAndAChangeLogsIn)
     EXPECT_EQ(d.Text1(2)->text(), ProgramFolder::admin_password());
     EXPECT_TRUE(d.Text1(3)->text().isEmpty());
     EXPECT_TRUE(d.Text1(4)->text().isEmpty());
-    EXPECT_TRUE(d.Text1(3)->hasFocus());
+    EXPECT_TRUE(focus::on(d.Text1(3)));
 
     // A wrong old password empties only its own box.
     d.Text1(2)->setText(QStringLiteral("wrong"));

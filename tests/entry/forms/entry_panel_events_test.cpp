@@ -2,6 +2,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "platform/dialogs.h"
+#include "support/focus.h"
 #include "support/gui_app.h"
 #include "support/program_folder.h"
 
@@ -84,7 +85,6 @@ struct TestPanel {
         cells[index]->setFocus(Qt::MouseFocusReason);
         QApplication::processEvents();
     }
-    QWidget* focused() const { return QApplication::focusWidget(); }
 
     QWidget window;
     QList<QLineEdit*> cells;
@@ -209,7 +209,7 @@ TEST_F(RecordPanel, LeavingAnItemCellColoursItByClass)
         panel->type(c.cell, QString::fromUtf8(c.value));
         rec.clear();
         QTest::keyClick(panel->cells[c.cell], Qt::Key_Return);  // Enter moves on, the leave check runs
-        EXPECT_EQ(panel->focused(), panel->cells[c.cell + 1]) << c.value;
+        EXPECT_TRUE(focus::on(panel->cells[c.cell + 1])) << c.value;
         EXPECT_EQ(panel->events->background(c.cell), c.colour) << c.value;
         if (c.caption) {
             ASSERT_EQ(rec.calls.size(), 1u) << c.value;
@@ -224,7 +224,7 @@ TEST_F(RecordPanel, LeavingAnItemCellColoursItByClass)
     rec.clear();
     panel->focus(5);
     EXPECT_EQ(panel->cells[4]->text(), QStringLiteral("12"));
-    EXPECT_EQ(panel->focused(), panel->cells[4]);
+    EXPECT_TRUE(focus::on(panel->cells[4]));
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("序号(5)中只能录入数字!")});
 }
 
@@ -232,14 +232,14 @@ TEST_F(RecordPanel, EnterMovesToTheNextVisibleCellOrTheSaveButton)
 {
     panel->focus(0);
     QTest::keyClick(panel->cells[0], Qt::Key_Return);
-    EXPECT_EQ(panel->focused(), panel->cells[1]);
+    EXPECT_TRUE(focus::on(panel->cells[1]));
     EXPECT_EQ(panel->cells[1]->text(), QString());  // Enter puts no character into the cell
     panel->cells[2]->hide();
     QTest::keyClick(panel->cells[1], Qt::Key_Enter);
-    EXPECT_EQ(panel->focused(), panel->save);  // a hidden next cell: the save button, although cell 4 is visible
+    EXPECT_TRUE(focus::on(panel->save));  // a hidden next cell: the save button, although cell 4 is visible
     panel->focus(7);
     QTest::keyClick(panel->cells[7], Qt::Key_Return);
-    EXPECT_EQ(panel->focused(), panel->save);
+    EXPECT_TRUE(focus::on(panel->save));
     EXPECT_TRUE(rec.calls.empty());
 }
 
@@ -300,7 +300,7 @@ TEST_F(RecordPanel, NoticeWindowsDoNotCountAsLeavingOrEnteringACell)
     QTest::keyClick(panel->cells[2], Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&panel->window));
     EXPECT_EQ(shown.calls.size(), 1u);
-    EXPECT_EQ(panel->focused(), panel->cells[3]);
+    EXPECT_TRUE(focus::on(panel->cells[3]));
     EXPECT_EQ(clipboard->text(), QString());  // cell 3 was entered
     EXPECT_EQ(panel->events->background(2), kRed);
 
@@ -311,7 +311,7 @@ TEST_F(RecordPanel, NoticeWindowsDoNotCountAsLeavingOrEnteringACell)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&panel->window));
     EXPECT_EQ(panel->cells[4]->text(), QString());
     EXPECT_EQ(shown.texts(), QStringList{QStringLiteral("(5)长度10(+0.1,-0.1)中不能录入负数!")});
-    EXPECT_EQ(panel->focused(), panel->cells[4]);
+    EXPECT_TRUE(focus::on(panel->cells[4]));
 }
 
 TEST_F(EntryPanel, LeaveChecksPutTheFocusBackAndTheNextCellIsNotChecked)
@@ -325,7 +325,7 @@ TEST_F(EntryPanel, LeaveChecksPutTheFocusBackAndTheNextCellIsNotChecked)
     rec.clear();
     panel.focus(3);
     EXPECT_EQ(panel.cells[2]->text(), QString());
-    EXPECT_EQ(panel.focused(), panel.cells[2]);
+    EXPECT_TRUE(focus::on(panel.cells[2]));
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("系统保留名称，不能设置")});
     panel.type(2, QStringLiteral("S9"));
     EXPECT_EQ(panel.cells[2]->text(), QStringLiteral("S9"));
@@ -343,7 +343,7 @@ TEST_F(EntryPanel, APasteFarOverTheLimitIsCutOnce)
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].text, QStringLiteral("此处最多只能录入50个字符"));
     EXPECT_EQ(rec.calls[0].timeout_ms, 1500);
-    EXPECT_EQ(panel.focused(), panel.cells[2]);
+    EXPECT_TRUE(focus::on(panel.cells[2]));
     EXPECT_EQ(panel.cells[2]->cursorPosition(), 50);
 }
 

@@ -1,6 +1,7 @@
 // 表结构设置 in the real main window: opened from its menu, the three pages,
 // the default archive columns of a new series, the pick for 修改 and the moves.
 #include "recordsetup/forms/frm_size_name_set.h"
+#include "support/focus.h"
 #include "support/list_window_fixture.h"
 
 #include <QAction>
@@ -212,7 +213,7 @@ TEST_F(StructureWindow, EveryPageKeepsTheSeriesForTheNextRowAfterASave)
             EXPECT_EQ(cell(0), QString::number(c.rows_before + n + 1));
             EXPECT_EQ(cell(1), QStringLiteral("S1"));
             EXPECT_TRUE(main->Text1(1)->isReadOnly());
-            EXPECT_TRUE(main->Text1(2)->hasFocus()) << "the name cell takes the next row";
+            EXPECT_TRUE(focus::on(main->Text1(2))) << "the name cell takes the next row";
         }
     }
     EXPECT_EQ(columns_of(QStringLiteral("S1")).mid(7), (QStringList{"1字段1", "1字段2"}));

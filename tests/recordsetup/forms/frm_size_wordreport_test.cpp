@@ -3,6 +3,7 @@
 #include "recordsetup/forms/frm_size_wordreport.h"
 #include "platform/document_opener.h"
 #include "support/docx_fixture.h"
+#include "support/focus.h"
 #include "support/list_window_fixture.h"
 
 #include <QAction>
@@ -187,7 +188,7 @@ TEST_F(ReportWindow, APickLoadsTheStoredRowThroughTheEntryCells)
     EXPECT_EQ(cell(8), QStringLiteral("12"));
     // The focus passed through 行号, and its leave check put the range in order.
     EXPECT_EQ(cell(2), QStringLiteral("3-9")) << rec.texts().join('|').toStdString();
-    EXPECT_TRUE(w->ListView1()->hasFocus());
+    EXPECT_TRUE(focus::on(w->ListView1()));
 }
 
 TEST_F(ReportWindow, MovesStoreTheCellMapOrderAndNeedEveryAutonumber)

@@ -9,6 +9,7 @@
 #include "records/forms/frm_size_input.h"
 #include "records/record_list_model.h"
 #include "support/drawing_fixture.h"
+#include "support/focus.h"
 #include "support/list_window_fixture.h"
 #include "support/modal.h"
 
@@ -153,7 +154,7 @@ TEST_F(QueryDialog, PickerRulesShowInTheRows)
         EXPECT_EQ(rec.texts(), QStringList{"第2项名称不能与第1项名称相同，需更改"});
         EXPECT_EQ(d.Combo1(1)->currentIndex(), -1);
         EXPECT_EQ(items(d.Combo1(1)), items(d.Combo1(0)));
-        EXPECT_TRUE(d.Combo1(1)->hasFocus());
+        EXPECT_TRUE(focus::on(d.Combo1(1)));
     }));
 }
 
