@@ -176,7 +176,7 @@ std::optional<std::optional<qint64>> open_outbox_row(db::Connection& c, const Ou
                 {QStringLiteral("false"), kTolerance, date, subject});
     if (rows.failed()) return std::nullopt;
     if (rows.isEmpty()) return std::optional<qint64>();
-    return std::optional<qint64>(rows.at(0, 0).toLongLong());
+    return std::optional<qint64>(rows.at(0, 0).toInt());
 }
 
 // The day's row grows by the next piece, where it lies: the body is not read
