@@ -247,13 +247,15 @@ Result run(ShellState& shell, const std::vector<saving::ListRow>& rows, int colu
     }
 
     if (res.failed_row == 0) {
-        if (run.commit()) {
+        const QString mail_failure = s.records.write_outbox();
+        if (mail_failure.isEmpty() && run.commit()) {
             res.committed = true;
             res.saved = std::move(saved);
         } else {
-            res.failure = run.error();
+            if (!mail_failure.isEmpty()) run.rollback();
+            res.failure = mail_failure.isEmpty() ? run.error() : mail_failure;
             saving::show_database_error(kFailedTitle, QStringLiteral("导入的数据没有保存，本次导入已全部撤销"),
-                                        saving::DatabaseError{run.error(), 0});
+                                        saving::DatabaseError{res.failure, 0});
         }
     }
     if (!res.committed) {

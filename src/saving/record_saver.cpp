@@ -83,6 +83,7 @@ struct Draft {
     RecordInput written;     // the record as written
     ListRow line;            // the list line that shows it
     RunMemory::Day known{};  // the day as the save found it, and its outbox row once found
+    QString deferred;        // what the day's outbox row grows by once the run writes it
 
     int columns() const { return int(record.values.size()); }
 };
@@ -179,12 +180,18 @@ std::optional<std::optional<qint64>> open_outbox_row(db::Connection& c, const Ou
     return std::optional<qint64>(rows.at(0, 0).toInt());
 }
 
-// The day's row grows by the next piece, where it lies: the body is not read
-// back to be written whole again.
-bool extend_outbox_row(db::Connection& c, const OutboxColumns& col, qint64 row, const QString& text)
+// What the day's row grows by for the next piece.
+QString next_piece(const QString& text)
 {
-    return c.exec(QStringLiteral("UPDATE \"mail_data\" SET %1 = COALESCE(%1, '') || ? WHERE rowid = ?").arg(col.body),
-                  {QStringLiteral("；下一件：") + text, row}) &&
+    return QStringLiteral("；下一件：") + text;
+}
+
+// The day's row grows by tail, where it lies: the body is not read back to be
+// written whole again. body is the quoted name of its column.
+bool extend_outbox_row(db::Connection& c, const QString& body, qint64 row, const QString& tail)
+{
+    return c.exec(QStringLiteral("UPDATE \"mail_data\" SET %1 = COALESCE(%1, '') || ? WHERE rowid = ?").arg(body),
+                  {tail, row}) &&
            c.changes() == 1;
 }
 
@@ -205,9 +212,11 @@ bool create_outbox_row(db::Connection& c, const OutboxColumns& col, const QStrin
 }
 
 // The out-of-tolerance mail of the drawing and day: one unsent row per drawing
-// and day. A row found is kept in the draft for the next save of the run.
+// and day. A row found is kept in the draft for the next save of the run; in
+// a run (defer) a row found grows only when the run writes what its saves
+// carried, so that a day's row is written once and not once a record.
 bool queue_outbox_mail(db::Connection& c, const OutboxColumns& col, Draft& d, const QStringList& pairs,
-                       const QString& text)
+                       const QString& text, bool defer)
 {
     const QString subject =
         d.drawing + QStringLiteral("超差数据(") + d.day.toString(QStringLiteral("MM-dd")) + QLatin1Char(')');
@@ -218,7 +227,11 @@ bool queue_outbox_mail(db::Connection& c, const OutboxColumns& col, Draft& d, co
         if (!*open_row) return create_outbox_row(c, col, pairs, subject, text, d.date);
         d.known.outbox = **open_row;
     }
-    return extend_outbox_row(c, col, *d.known.outbox, text);
+    if (defer) {
+        d.deferred = next_piece(text);
+        return true;
+    }
+    return extend_outbox_row(c, col.body, *d.known.outbox, next_piece(text));
 }
 
 // What the mail step reads: the outbox columns, the recipients and the settings.
@@ -274,7 +287,7 @@ SaveResult store_record(db::Connection& c, saver_kit::Notices& notices, Draft& d
         return SaveResult::Saved;
     }
     const OutboxColumns columns(mail.outbox_fields);
-    return queue_outbox_mail(c, columns, d, pairs, text) ? SaveResult::Saved : SaveResult::Failed;
+    return queue_outbox_mail(c, columns, d, pairs, text, ending.carried) ? SaveResult::Saved : SaveResult::Failed;
 }
 
 // The notice of a record out of tolerance that no one of the series receives,
@@ -305,6 +318,25 @@ const RunMemory::Day* RunMemory::find(const QString& drawing, const QString& dat
 void RunMemory::keep(const QString& drawing, const QString& date, const Day& day)
 {
     days_.insert(day_key(drawing, date), day);
+}
+
+void RunMemory::grow_outbox(qint64 row, const QString& body, const QString& tail)
+{
+    Growth& g = outbox_[row];
+    g.body = body;
+    g.tail += tail;
+}
+
+QString RunMemory::write_outbox()
+{
+    if (outbox_.isEmpty()) return QString();
+    db::Connection c = fun_ml::connect(fun_ml::size_db_path());
+    if (!c.isOpen()) return c.error().isEmpty() ? QStringLiteral("无法打开数据库") : c.error();
+    for (auto it = outbox_.cbegin(); it != outbox_.cend(); ++it)
+        if (!extend_outbox_row(c, it->body, it.key(), it->tail))
+            return c.error().isEmpty() ? QStringLiteral("超差邮件没有写入") : c.error();
+    outbox_.clear();
+    return QString();
 }
 
 std::optional<QString> record_table_drawing(const ShellState& shell, bool columns_fit, const QString& failed_line,
@@ -401,7 +433,7 @@ SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, c
     RecordInput written = record;
     while (int(written.colours.size()) < columns) written.colours.push_back(no_class_colour(mode));
     const ListRow black_line{{}, std::vector<int>(std::size_t(columns), kBlack)};
-    Draft d{shell, record, record_fields, mode, *drawing, day, day_text(day), 0, written, black_line, {}};
+    Draft d{shell, record, record_fields, mode, *drawing, day, day_text(day), 0, written, black_line, {}, {}};
 
     Ending ending;
     // The record is refused only by the audit lock, before anything is written.
@@ -417,7 +449,11 @@ SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, c
         if (run.result == SaveResult::Failed) {
             memory->forget();
         } else {
-            if (run.result == SaveResult::Saved) d.known.records = d.piece;
+            if (run.result == SaveResult::Saved) {
+                d.known.records = d.piece;
+                if (!d.deferred.isEmpty())
+                    memory->grow_outbox(*d.known.outbox, OutboxColumns(outbox_fields).body, d.deferred);
+            }
             memory->keep(d.drawing, d.date, d.known);
         }
     }

@@ -40,7 +40,9 @@ inline const QString kModeInsert = QStringLiteral("Insert");
 // from the file the first time a save meets it; from then on the saves move it
 // on themselves. A save that ended saved counts its record; a refused one
 // wrote nothing and leaves what was read; a failed one forgets every day, so
-// that nothing carried is ever other than what the file holds.
+// that nothing carried is ever other than what the file holds. What the saves
+// add to a day's open outbox row is carried too, and written once, by
+// write_outbox, before the run commits.
 class RunMemory {
 public:
     struct Day {
@@ -54,8 +56,19 @@ public:
     void keep(const QString& drawing, const QString& date, const Day& day);
     void forget() { days_.clear(); }
 
+    // The open outbox row at rowid row grows by tail (body: its column, quoted).
+    void grow_outbox(qint64 row, const QString& body, const QString& tail);
+    // Writes what the outbox rows grew by, on the run's connection: an empty
+    // text, or what failed (the run is then to be rolled back).
+    QString write_outbox();
+
 private:
+    struct Growth {
+        QString body;
+        QString tail;
+    };
     QHash<QString, Day> days_;
+    QHash<qint64, Growth> outbox_;
 };
 
 // Stores the record. record_fields are the names of the drawing's record table

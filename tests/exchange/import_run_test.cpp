@@ -420,6 +420,29 @@ TEST_F(RecordImport, FailureAtRowFiveLeavesBothDatabasesAsTheyWere)
     EXPECT_EQ(records().size(), 4);
 }
 
+// A day's open outbox row grows once, as the run ends: a failure there undoes
+// the run whole, its rows all saved until then.
+TEST_F(RecordImport, OutboxRowThatCannotGrowAsTheRunEndsUndoesTheRun)
+{
+    exec_sql(home.size_db(), QStringLiteral("CREATE TRIGGER grown BEFORE UPDATE ON mail_data "
+                                            "BEGIN SELECT RAISE(ABORT, 'outbox locked'); END;"));
+    const std::vector<saving::ListRow> rows = {
+        record("4", "10.12", "20", "良", fixture::kAboveUpper),  // opens the day's row
+        record("5", "10.2", "20", "良", fixture::kAboveUpper),
+        record("6", "10.3", "20", "良", fixture::kAboveUpper),
+    };
+    const QStringList size_before = snapshot(home.size_db());
+
+    const import_run::Result r = import_run::run(shell, rows, 8, env);
+    EXPECT_TRUE(r.started);
+    EXPECT_FALSE(r.committed);
+    EXPECT_EQ(r.failed_row, 0);
+    EXPECT_TRUE(r.failure.contains(QStringLiteral("outbox locked"))) << r.failure.toStdString();
+    EXPECT_TRUE(rec.texts().join('|').contains(QStringLiteral("导入的数据没有保存，本次导入已全部撤销")))
+        << rec.texts().join('|').toStdString();
+    EXPECT_EQ(snapshot(home.size_db()), size_before);
+}
+
 // ---- mail pages ---------------------------------------------------------------------
 
 class MailImport : public ImportRun {

@@ -305,6 +305,10 @@ TEST_F(RecordSaver, InARunTheCarriedDaysFollowTheFileThroughRefusalAndFailure)
     EXPECT_EQ(save(audited, "10", SaveResult::Refused), "");
     EXPECT_EQ(save(tuesday, "9.8", SaveResult::Saved), "3");
     EXPECT_EQ(save(monday, "10", SaveResult::Saved), "2");
+    // The outbox rows grow once, as the run ends.
+    EXPECT_EQ(table_rows(home.size_db(), QStringLiteral("SELECT 内容 FROM mail_data WHERE rowid = 1")),
+              QStringList{"旧"});
+    ASSERT_EQ(memory.write_outbox(), QString());
     ASSERT_TRUE(run.commit()) << run.error().toStdString();
 
     EXPECT_EQ(table_rows(home.size_db(), QStringLiteral("SELECT 日期, 序号, tab1 FROM D1 WHERE 审核 IS NOT '张三' "
@@ -316,18 +320,32 @@ TEST_F(RecordSaver, InARunTheCarriedDaysFollowTheFileThroughRefusalAndFailure)
                            "要求值：(3)直径，实际值：9.8，超下偏差",
                            "D1超差数据(12-14)|要求值：(3)直径，实际值：10.2，超上偏差"}));
 
-    // A record that is written before its outbox row fails cannot be undone
-    // alone: the run is spoiled, and the saves after it number on from the file.
+    // A record that is written before its new outbox row fails cannot be
+    // undone alone: the run is spoiled, and the saves after it number on from
+    // the file.
     memory = saving::RunMemory();
+    const QDate thursday(2026, 12, 17);
     db::Run spoiled = fun_ml::open_run(home.size_db(), QStringLiteral("导入数据"));
     ASSERT_TRUE(spoiled.active()) << spoiled.error().toStdString();
     EXPECT_EQ(save(tuesday, "10", SaveResult::Saved), "4");
-    exec_sql(home.size_db(), QStringLiteral("CREATE TRIGGER no_longer_mail BEFORE UPDATE ON mail_data "
+    exec_sql(home.size_db(), QStringLiteral("CREATE TRIGGER no_more_mail BEFORE INSERT ON mail_data "
                                             "BEGIN SELECT RAISE(ABORT, 'outbox locked'); END;"));
-    EXPECT_EQ(save(tuesday, "10.12", SaveResult::Failed), "");
-    EXPECT_EQ(save(tuesday, "10", SaveResult::Saved), "6");
+    EXPECT_EQ(save(thursday, "10.12", SaveResult::Failed), "");
+    EXPECT_EQ(save(thursday, "10", SaveResult::Saved), "2");
     EXPECT_EQ(save(monday, "10", SaveResult::Saved), "3");
     EXPECT_FALSE(spoiled.commit());
+    EXPECT_EQ(records().recordCount(), 6);
+
+    // An outbox row that cannot grow as the run ends is told, and the run is
+    // to be undone whole.
+    memory = saving::RunMemory();
+    db::Run ending = fun_ml::open_run(home.size_db(), QStringLiteral("导入数据"));
+    ASSERT_TRUE(ending.active()) << ending.error().toStdString();
+    exec_sql(home.size_db(), QStringLiteral("CREATE TRIGGER no_longer_mail BEFORE UPDATE ON mail_data "
+                                            "BEGIN SELECT RAISE(ABORT, 'outbox locked'); END;"));
+    EXPECT_EQ(save(tuesday, "10.12", SaveResult::Saved), "4");
+    EXPECT_TRUE(memory.write_outbox().contains(QStringLiteral("outbox locked")));
+    ending.rollback();
     EXPECT_EQ(records().recordCount(), 6);
 }
 
