@@ -13,19 +13,6 @@ namespace {
 
 const char kXlsxType[] = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 
-QString run_for_output(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(10000)) {
-        p.kill();
-        p.waitForFinished();
-        return QString();
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return QString();
-    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
-}
-
 class Desktop : public SpreadsheetEnvironment {
 public:
     bool program_available() override
@@ -39,7 +26,7 @@ public:
             const QString program = office();
             if (!program.isEmpty()) {
                 const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d+\\.\\d+)"))
-                                                      .match(run_for_output(program, {QStringLiteral("--version")}));
+                                                      .match(sys::output_of(program, {QStringLiteral("--version")}));
                 if (m.hasMatch()) version_ = m.captured(1);
             }
         }

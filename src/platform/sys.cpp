@@ -140,13 +140,10 @@ QString calculator()
     return first_installed({"gnome-calculator", "kcalc", "mate-calc", "galculator", "qalculate-gtk", "xcalc"});
 }
 
-QString default_application(const QString& mime_type)
+QString output_of(const QString& program, const QStringList& args)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return QString();
-    const QString mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (mime.isEmpty()) return QString();
     QProcess p;
-    p.start(mime, {QStringLiteral("query"), QStringLiteral("default"), mime_type});
+    p.start(program, args);
     if (!p.waitForFinished(10000)) {
         p.kill();
         p.waitForFinished();
@@ -154,6 +151,14 @@ QString default_application(const QString& mime_type)
     }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return QString();
     return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
+QString default_application(const QString& mime_type)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) return QString();
+    const QString mime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (mime.isEmpty()) return QString();
+    return output_of(mime, {QStringLiteral("query"), QStringLiteral("default"), mime_type});
 }
 
 }  // namespace sys

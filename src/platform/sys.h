@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 
@@ -44,5 +45,9 @@ QString calculator();
 // (xdg-open) would start it: the name of its desktop entry; empty when the
 // launcher is missing or knows no application for the type.
 QString default_application(const QString& mime_type);
+
+// What program, run with args, writes to its standard output, trimmed; empty
+// when it cannot run, fails or takes more than ten seconds.
+QString output_of(const QString& program, const QStringList& args);
 
 }  // namespace sys
