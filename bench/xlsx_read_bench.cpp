@@ -82,14 +82,9 @@ double text_bytes(const QString& s, std::unordered_set<const void*>& seen)
 double grid_bytes(const sheet_grid::Grid& g)
 {
     std::unordered_set<const void*> seen;
-    double bytes = sizeof(sheet_grid::Grid) + double(g.rows.capacity()) * sizeof(QStringList);
-    auto row = [&](const QStringList& r) {
-        bytes += 16 + double(r.capacity()) * sizeof(QString) - double(r.size()) * sizeof(QString);
-        for (const QString& s : r) bytes += text_bytes(s, seen);
-    };
-    row(g.header);
-    for (const QStringList& r : g.rows) row(r);
-    return bytes;
+    double bytes = sizeof(sheet_grid::Grid) + 16 + double(g.header.capacity()) * sizeof(QString);
+    for (const QString& s : g.header) bytes += text_bytes(s, seen) - sizeof(QString);
+    return bytes + double(g.rows.bytes());
 }
 
 struct Run {

@@ -189,7 +189,7 @@ Reading import_file_open(const ShellState& shell, const Setting& setting)
         out.csv = true;
         sheet_grid::Grid grid = csv_reader::read(path);
         if (!table_usable(grid, path, QString(), setting.column_count, kErrorTitle)) return out;
-        out.rows = listed_rows(shell, setting, std::move(grid.rows));
+        out.rows = listed_rows(shell, setting, grid.rows.take_lists());
         out.hide_sheet_box = out.rows.size() > 1;
         out.start_enabled = true;
         return out;
@@ -237,7 +237,7 @@ Reading sheet_data_load(const ShellState& shell, const Setting& setting, int she
     const QString sheet = sheets.at(sheet_index);
     sheet_grid::Grid grid = book.read(sheet_index);
     if (!table_usable(grid, path, sheet, setting.column_count, kHintTitle)) return out;
-    out.rows = listed_rows(shell, setting, std::move(grid.rows));
+    out.rows = listed_rows(shell, setting, grid.rows.take_lists());
     if (shell.window_name == QStringLiteral("报告设置") && shell.sub_page == QStringLiteral("模板设置"))
         dialogs::message(QStringLiteral("建议只导入本窗口导出的数据"), QString(), dialogs::None);
     out.start_enabled = true;

@@ -188,7 +188,6 @@ private:
             if (shape_.width > sheet_grid::kMaxColumns) return fail(QString(), sheet_grid::too_wide(shape_.width));
             if (lines > sheet_grid::kMaxRows) return fail(QString(), sheet_grid::too_long(lines));
             if (lines * shape_.width > sheet_grid::kMaxCells) return fail(QString(), sheet_grid::too_many_cells());
-            grid_.rows.reserve(std::size_t(shape_.records));
         }
 
         iconv_t cd = iconv_open(kHostUtf16, enc_.code);
@@ -273,27 +272,29 @@ private:
             const qsizetype first_end = line.indexOf(QLatin1Char(','));
             if (blank(line.left(first_end < 0 ? line.size() : first_end))) return true;
         }
-        // A cell equal to the one above it shares its text.
-        const QStringList* above = grid_.rows.empty() ? nullptr : &grid_.rows.back();
         QStringList fields;
-        fields.reserve(shape_.width);
-        for (qsizetype from = 0; fields.size() < shape_.width;) {
+        if (header) fields.reserve(shape_.width);
+        for (qsizetype from = 0, taken = 0; taken < shape_.width; ++taken) {
             const qsizetype comma = line.indexOf(QLatin1Char(','), from);
             const QStringView field = comma < 0 ? line.mid(from) : line.mid(from, comma - from);
             if (field.size() > sheet_grid::kMaxCellChars) {
-                fail(sheet_grid::line_place(line_, int(fields.size()) + 1), sheet_grid::overlong(field.toString()));
+                fail(sheet_grid::line_place(line_, int(taken) + 1), sheet_grid::overlong(field.toString()));
                 return false;
             }
-            const QString* same = above ? &(*above)[fields.size()] : nullptr;
-            fields.append(same && *same == field ? *same : field.toString());
+            if (header)
+                fields.append(field.toString());
+            else
+                grid_.rows.add(field);
             if (comma < 0) break;
             from = comma + 1;
         }
-        while (fields.size() < shape_.width) fields.append(QString());
-        if (header)
+        if (header) {
+            while (fields.size() < shape_.width) fields.append(QString());
             grid_.header = std::move(fields);
-        else
-            grid_.rows.push_back(std::move(fields));
+            grid_.rows.set_width(int(shape_.width));
+        } else {
+            grid_.rows.end_row();
+        }
         return true;
     }
 

@@ -2,7 +2,125 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace sheet_grid {
+
+namespace {
+
+// A block is closed at so many rows, or once its characters pass so many, so
+// that a block's growth stays small beside the whole and its offsets fit 32 bits.
+constexpr qsizetype kBlockRows = 1024;
+constexpr qsizetype kBlockChars = qsizetype(1) << 28;
+
+}  // namespace
+
+const Records::Block* Records::block_of(qsizetype row, qsizetype& index) const
+{
+    if (row < 0 || row >= count_) return nullptr;
+    const auto at = std::upper_bound(first_rows_.begin(), first_rows_.end(), row) - 1;
+    index = row - *at;
+    return &blocks_[std::size_t(at - first_rows_.begin())];
+}
+
+QStringView Records::at(qsizetype row, int column) const
+{
+    qsizetype i = 0;
+    const Block* b = block_of(row, i);
+    if (!b || column < 0) return {};
+    const qsizetype first = i == 0 ? 0 : b->row_ends[std::size_t(i - 1)];
+    const qsizetype k = first + column;
+    if (k >= qsizetype(b->row_ends[std::size_t(i)])) return {};
+    const qsizetype from = k == 0 ? 0 : b->cell_ends[std::size_t(k - 1)];
+    return QStringView(b->chars).mid(from, b->cell_ends[std::size_t(k)] - from);
+}
+
+QStringList Records::list_of(const Block& b, qsizetype index) const
+{
+    const qsizetype first = index == 0 ? 0 : b.row_ends[std::size_t(index - 1)];
+    const qsizetype last = b.row_ends[std::size_t(index)];
+    QStringList out;
+    out.reserve(std::max<qsizetype>(width_, last - first));
+    for (qsizetype k = first; k < last; ++k) {
+        const qsizetype from = k == 0 ? 0 : b.cell_ends[std::size_t(k - 1)];
+        out.append(QStringView(b.chars).mid(from, b.cell_ends[std::size_t(k)] - from).toString());
+    }
+    while (out.size() < width_) out.append(QString());
+    return out;
+}
+
+QStringList Records::operator[](qsizetype row) const
+{
+    qsizetype i = 0;
+    const Block* b = block_of(row, i);
+    return b ? list_of(*b, i) : QStringList();
+}
+
+std::vector<QStringList> Records::lists() const
+{
+    std::vector<QStringList> out;
+    out.reserve(std::size_t(count_));
+    for (const Block& b : blocks_)
+        for (qsizetype i = 0; i < qsizetype(b.row_ends.size()); ++i) out.push_back(list_of(b, i));
+    return out;
+}
+
+std::vector<QStringList> Records::take_lists()
+{
+    std::vector<QStringList> out;
+    out.reserve(std::size_t(count_));
+    for (Block& b : blocks_) {
+        for (qsizetype i = 0; i < qsizetype(b.row_ends.size()); ++i) out.push_back(list_of(b, i));
+        b = Block();
+    }
+    *this = Records();
+    return out;
+}
+
+void Records::add(QStringView cell)
+{
+    if (!open_) {
+        blocks_.emplace_back();
+        first_rows_.push_back(count_);
+        open_ = true;
+    }
+    Block& b = blocks_.back();
+    b.chars.append(cell);
+    b.cell_ends.push_back(quint32(b.chars.size()));
+}
+
+void Records::end_row()
+{
+    if (!open_) {
+        blocks_.emplace_back();
+        first_rows_.push_back(count_);
+        open_ = true;
+    }
+    Block& b = blocks_.back();
+    b.row_ends.push_back(quint32(b.cell_ends.size()));
+    ++count_;
+    if (qsizetype(b.row_ends.size()) >= kBlockRows || b.chars.size() >= kBlockChars) {
+        b.chars.squeeze();
+        b.cell_ends.shrink_to_fit();
+        b.row_ends.shrink_to_fit();
+        open_ = false;
+    }
+}
+
+void Records::append(const QStringList& row)
+{
+    for (const QString& cell : row) add(cell);
+    end_row();
+}
+
+std::size_t Records::bytes() const
+{
+    std::size_t n = blocks_.capacity() * sizeof(Block) + first_rows_.capacity() * sizeof(qsizetype);
+    for (const Block& b : blocks_)
+        n += std::size_t(b.chars.capacity()) * sizeof(QChar) + b.cell_ends.capacity() * sizeof(quint32) +
+             b.row_ends.capacity() * sizeof(quint32);
+    return n;
+}
 
 QString cell_place(int column, qint64 row)
 {

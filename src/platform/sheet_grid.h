@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <vector>
 
@@ -22,9 +23,71 @@ inline constexpr qint64 kMaxCells = 5'000'000;
 inline constexpr int kMaxColumns = 16384;
 inline constexpr int kMaxRows = 1048576;
 
+// The records of a table, kept compactly: the characters of many rows lie in
+// one block, beside where each cell ends, so that a cell costs its characters
+// and four bytes instead of a string of its own. Rows are added cell by cell;
+// a row reads as wide as width(), a missing cell as empty.
+class Records {
+public:
+    qsizetype size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    int width() const { return width_; }
+    void set_width(int width) { width_ = width; }
+
+    QStringView at(qsizetype row, int column) const;
+    QStringList operator[](qsizetype row) const;
+    std::vector<QStringList> lists() const;
+    // Every row as a list, giving back each block once its rows are out, so
+    // that the two forms are never held whole at once; the records are empty after.
+    std::vector<QStringList> take_lists();
+
+    void add(QStringView cell);  // a cell of the row being added
+    void end_row();
+    void append(const QStringList& row);
+
+    // The heap bytes held.
+    std::size_t bytes() const;
+
+    class const_iterator {
+    public:
+        using value_type = QStringList;
+        using difference_type = qsizetype;
+        const_iterator(const Records* records, qsizetype row) : records_(records), row_(row) {}
+        QStringList operator*() const { return (*records_)[row_]; }
+        const_iterator& operator++()
+        {
+            ++row_;
+            return *this;
+        }
+        bool operator!=(const const_iterator& other) const { return row_ != other.row_; }
+        bool operator==(const const_iterator& other) const { return row_ == other.row_; }
+
+    private:
+        const Records* records_;
+        qsizetype row_;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, count_}; }
+
+private:
+    struct Block {
+        QString chars;
+        std::vector<quint32> cell_ends;  // in chars, per cell
+        std::vector<quint32> row_ends;   // in cells, per row
+    };
+    const Block* block_of(qsizetype row, qsizetype& index) const;
+    QStringList list_of(const Block& b, qsizetype index) const;
+
+    std::vector<Block> blocks_;
+    std::vector<qsizetype> first_rows_;  // of each block
+    bool open_ = false;                  // whether the last block takes rows
+    qsizetype count_ = 0;
+    int width_ = 0;
+};
+
 struct Grid {
-    QStringList header;             // the first row: the column names
-    std::vector<QStringList> rows;  // the records, each as wide as header
+    QStringList header;  // the first row: the column names
+    Records rows;        // the records, each as wide as header
     QString error;                  // empty when the table was read
 
     bool ok() const { return error.isEmpty(); }

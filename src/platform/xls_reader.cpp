@@ -462,9 +462,10 @@ sheet_grid::Grid Workbook::read_sheet(int index)
         if (!header_done) {
             if (!any) continue;
             grid.header = std::move(cells);
+            grid.rows.set_width(int(columns));
             header_done = true;
         } else if (first) {
-            grid.rows.push_back(std::move(cells));
+            grid.rows.append(cells);
         }
     }
     if (const QString why = child.next(type, payload); !why.isEmpty()) return fail(sheet, QString(), why);

@@ -856,14 +856,17 @@ struct GridBuilder {
         if (first < 0) first = row;
         last = row;
         const bool header = first == row;
-        if (header || row_cells.front().first == 0) {
-            QStringList out;
-            out.resize(row_cells.back().first + 1);
-            for (auto& [c, text] : row_cells) out[c] = std::move(text);
-            if (header)
-                grid.header = std::move(out);
-            else
-                grid.rows.push_back(std::move(out));
+        if (header) {
+            grid.header.resize(row_cells.back().first + 1);
+            for (auto& [c, text] : row_cells) grid.header[c] = std::move(text);
+        } else if (row_cells.front().first == 0) {
+            int next = 0;
+            for (const auto& [c, text] : row_cells) {
+                for (; next < c; ++next) grid.rows.add(QStringView());
+                grid.rows.add(text);
+                next = c + 1;
+            }
+            grid.rows.end_row();
         }
         row_cells.clear();
     }
@@ -1069,7 +1072,7 @@ sheet_grid::Grid Workbook::read_sheet(int index)
         if (qint64(built.last - built.first + 1) * built.width > sheet_grid::kMaxCells)
             return fail(QString(), sheet_grid::too_many_cells());
         grid.header.resize(built.width);
-        for (QStringList& r : grid.rows) r.resize(built.width);
+        grid.rows.set_width(built.width);
         return grid;
     } catch (const std::bad_alloc&) {
         return fail(QString(), sheet_grid::no_memory());

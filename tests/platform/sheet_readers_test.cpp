@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +45,39 @@ QByteArray utf16_with_mark(const QString& text)
     QByteArray out("\xFF\xFE");
     for (QChar ch : text) out += char(ch.unicode() & 0xFF), out += char(ch.unicode() >> 8);
     return out;
+}
+
+// ---------------------------------------------------------------- the records
+
+// Rows of every width up to the table's, over several blocks: each reads back
+// as added, padded to the width, alike by cell, by row, whole and taken.
+TEST(Records, RowsOverManyBlocksReadBackAsAdded)
+{
+    sheet_grid::Records records;
+    records.set_width(4);
+    Rows expected;
+    for (int r = 0; r < 3000; ++r) {
+        QStringList row;
+        for (int c = 0; c < r % 5 && c < 4; ++c) row << (c == 1 ? QString() : QStringLiteral("格%1-%2").arg(r).arg(c));
+        records.append(row);
+        while (row.size() < 4) row << QString();
+        expected.push_back(row);
+    }
+    ASSERT_EQ(records.size(), 3000);
+    for (qsizetype r : {0, 1, 1023, 1024, 1025, 2047, 2048, 2999}) {
+        EXPECT_EQ(records[r], expected[std::size_t(r)]) << r;
+        for (int c = 0; c < 5; ++c)
+            EXPECT_EQ(records.at(r, c).toString(), expected[std::size_t(r)].value(c)) << r << "," << c;
+    }
+    EXPECT_TRUE(records.at(3000, 0).isNull());
+    EXPECT_TRUE(records[-1].isEmpty());
+    Rows walked;
+    for (const QStringList& row : records) walked.push_back(row);
+    EXPECT_EQ(walked, expected);
+    EXPECT_EQ(records.lists(), expected);
+    EXPECT_EQ(records.take_lists(), expected);
+    EXPECT_TRUE(records.empty());
+    EXPECT_LT(records.bytes(), 64u);
 }
 
 // ---------------------------------------------------------------- CSV
@@ -100,7 +134,7 @@ TEST(CsvReader, LinesFieldsAndTheHeaderAsTheTableTakesThem)
             const sheet_grid::Grid g = csv_reader::read(write_file(dir, QStringLiteral("t.csv"), e.encode(k.text)));
             EXPECT_TRUE(g.ok()) << g.error.toStdString();
             EXPECT_EQ(g.header, k.header);
-            EXPECT_EQ(g.rows, k.rows);
+            EXPECT_EQ(g.rows.lists(), k.rows);
         }
 }
 
@@ -130,7 +164,7 @@ TEST(CsvReader, AFileWithoutAMarkIsReadInTheEncodingItsBytesFit)
         const sheet_grid::Grid g = csv_reader::read_bytes(k.bytes + ",b\r\n1,2\r\n", QStringLiteral("t.csv"));
         EXPECT_TRUE(g.ok()) << k.what << ": " << g.error.toStdString();
         EXPECT_EQ(g.header, (QStringList{k.first, "b"})) << k.what;
-        EXPECT_EQ(g.rows, (Rows{{"1", "2"}})) << k.what;
+        EXPECT_EQ(g.rows.lists(), (Rows{{"1", "2"}})) << k.what;
     }
 }
 
@@ -168,7 +202,7 @@ TEST(CsvReader, BadBytesAreRefusedWithTheFileAndTheirPlace)
     const sheet_grid::Grid g =
         csv_reader::read(write_file(dir, QStringLiteral("t.csv"), gb18030(QStringLiteral("a\r\n") + longest)));
     EXPECT_TRUE(g.ok()) << g.error.toStdString();
-    EXPECT_EQ(g.rows, (Rows{{longest}}));
+    EXPECT_EQ(g.rows.lists(), (Rows{{longest}}));
 }
 
 // The columns, the lines and the cells are counted before a cell is made: a
@@ -207,7 +241,7 @@ TEST(CsvReader, TablesPastTheLimitsAreRefusedAsTheOtherReadersRefuseThem)
     }
     const sheet_grid::Grid widest = csv_reader::read_bytes(cases[3].bytes, QString());
     EXPECT_EQ(widest.width(), columns);
-    ASSERT_EQ(widest.rows.size(), 1u);
+    ASSERT_EQ(widest.rows.size(), 1);
     EXPECT_EQ(widest.rows[0].size(), columns);
 }
 
@@ -217,25 +251,30 @@ TEST(CsvReader, AReadTheMemoryCannotHoldIsRefused)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer needs more address space than the test leaves";
 #endif
-    // 1,000,000 lines of four different cells: some 300 MB of cells out of 30 MB.
-    QByteArray bytes = "a,b,c,d\r\n";
-    for (int i = 0; i < 1'000'000; ++i) {
-        const QByteArray n = QByteArray::number(i);
-        bytes += n + ",b" + n + ",c" + n + ",d" + n + "\r\n";
-    }
     std::fflush(nullptr);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        // The address space in use, and 64 MB more.
+        // Lines of four cells of twenty characters (some 176 bytes of cells a
+        // line), enough for the cells to pass the heap the earlier tests left
+        // free by 96 MB.
+        const std::size_t spare = mallinfo2().fordblks;
+        const qsizetype lines = qsizetype((spare + (std::size_t(96) << 20)) / 176);
+        QByteArray bytes = "a,b,c,d\r\n";
+        bytes.reserve(lines * 86);
+        for (qsizetype i = 0; i < lines; ++i) {
+            const QByteArray n = QByteArray::number(i).rightJustified(19, '0');
+            bytes += "a" + n + ",b" + n + ",c" + n + ",d" + n + "\r\n";
+        }
+        // The address space in use, and 32 MB more.
         QFile statm(QStringLiteral("/proc/self/statm"));
         if (!statm.open(QIODevice::ReadOnly)) _exit(2);
         const rlim_t used = rlim_t(statm.readAll().split(' ').first().toLongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
-        const rlimit limit{used + (rlim_t(64) << 20), used + (rlim_t(64) << 20)};
+        const rlimit limit{used + (rlim_t(32) << 20), used + (rlim_t(32) << 20)};
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
         const sheet_grid::Grid g = csv_reader::read_bytes(bytes, QStringLiteral("大.csv"));
         if (g.error == QStringLiteral("文件“大.csv”：") + sheet_grid::no_memory()) _exit(0);
-        std::fprintf(stderr, "%s\n", qPrintable(g.error));
+        std::fprintf(stderr, "%s\n", g.ok() ? "the table was read whole" : qPrintable(g.error));
         _exit(1);
     }
     int status = 0;
@@ -302,10 +341,10 @@ TEST_F(XlsxReader, SheetsInOrderWithStringsNumbersDatesAndStoredFormulaResults)
     const sheet_grid::Grid a = wb.read_sheet(0);
     ASSERT_TRUE(a.ok()) << a.error.toStdString();
     EXPECT_EQ(a.header, (QStringList{"序号", "名称", "数值", "日期", "公式"}));
-    EXPECT_EQ(a.rows, kFirstSheetRows);
+    EXPECT_EQ(a.rows.lists(), kFirstSheetRows);
     const sheet_grid::Grid x = wb.read_sheet(1);
     EXPECT_EQ(x.header, QStringList{"名"});
-    EXPECT_EQ(x.rows, (Rows{{"文本"}}));
+    EXPECT_EQ(x.rows.lists(), (Rows{{"文本"}}));
     const sheet_grid::Grid one = wb.read_sheet(2);
     EXPECT_TRUE(one.ok());
     EXPECT_TRUE(one.rows.empty());
@@ -330,7 +369,7 @@ TEST_F(XlsxReader, CellKindsAndDateSerials)
     const sheet_grid::Grid g = opened.workbook->read_sheet(0);
     ASSERT_TRUE(g.ok()) << g.error.toStdString();
     EXPECT_EQ(g.header, (QStringList{"名", "富文本", "TRUE", "a\rb", "", "0.001"}));
-    EXPECT_EQ(g.rows, (Rows{{"59", "1900-02-28", "1900-02-29", "1900-03-01", "#DIV/0!", ""}}));
+    EXPECT_EQ(g.rows.lists(), (Rows{{"59", "1900-02-28", "1900-02-29", "1900-03-01", "#DIV/0!", ""}}));
 
     // Elements under a prefix of their namespace are the same elements.
     ASSERT_TRUE(workbook::replace_part(
@@ -340,7 +379,7 @@ TEST_F(XlsxReader, CellKindsAndDateSerials)
         "<x:f>1+1</x:f><x:v>2</x:v></x:c></x:row></x:sheetData></x:worksheet>"));
     const sheet_grid::Grid prefixed = open().workbook->read_sheet(0);
     EXPECT_EQ(prefixed.header, QStringList{"序号"}) << prefixed.error.toStdString();
-    EXPECT_EQ(prefixed.rows, (Rows{{"2"}}));
+    EXPECT_EQ(prefixed.rows.lists(), (Rows{{"2"}}));
 }
 
 TEST_F(XlsxReader, BadWorkbooksAreRefusedWithTheFileSheetAndCell)
@@ -485,7 +524,7 @@ TEST_F(XlsxReader, NumbersReadAsDaysOnlyInADateFormat)
                                 "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>12.5</v></c><c r=\"B2\"><v>12.5</v></c></row>")));
         const sheet_grid::Grid g = open().workbook->read_sheet(0);
         ASSERT_TRUE(g.ok()) << g.error.toStdString();
-        EXPECT_EQ(g.rows, (Rows{{k.expected, "12.5"}}));
+        EXPECT_EQ(g.rows.lists(), (Rows{{k.expected, "12.5"}}));
     }
 }
 
@@ -511,9 +550,9 @@ TEST(XlsxReaderOffice, AWorkbookTheOfficeProgramConvertsFromCsvKeepsItsNumbers)
     int wrong = 0;
     for (std::size_t r = 1; r < values.size(); ++r)
         for (int c = 0; c < 3; ++c)
-            if (r - 1 >= g.rows.size() || g.rows[r - 1].value(c) != values[r][c]) ++wrong;
+            if (qsizetype(r) - 1 >= g.rows.size() || g.rows[qsizetype(r) - 1].value(c) != values[r][c]) ++wrong;
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(g.rows, Rows(values.begin() + 1, values.end()));
+    EXPECT_EQ(g.rows.lists(), Rows(values.begin() + 1, values.end()));
 }
 
 // Rows and cells as written, and what a damaged one is refused with.
@@ -566,7 +605,7 @@ TEST_F(XlsxReader, RowNumbersReferencesAndIndexesAreWholeNumbersWithinTheLimits)
         const sheet_grid::Grid g = opened.workbook->read_sheet(0);
         if (k.expected.isEmpty()) {
             EXPECT_TRUE(g.ok()) << g.error.toStdString();
-            ASSERT_EQ(g.rows.size(), 1u);
+            ASSERT_EQ(g.rows.size(), 1);
             EXPECT_EQ(g.rows[0].value(0), QStringLiteral("2"));
             EXPECT_EQ(g.rows[0].value(2), QStringLiteral("名称"));
             continue;
@@ -607,7 +646,7 @@ TEST_F(XlsxReader, RowNumbersReferencesAndIndexesAreWholeNumbersWithinTheLimits)
         ASSERT_TRUE(workbook::replace_part(path, "xl/worksheets/sheet1.xml", workbook::sheet_xml(rows)));
         const sheet_grid::Grid g = open().workbook->read_sheet(0);
         EXPECT_TRUE(g.ok()) << g.error.toStdString();
-        ASSERT_EQ(g.rows.size(), 1u) << rows;
+        ASSERT_EQ(g.rows.size(), 1) << rows;
         EXPECT_EQ(g.rows[0].value(0), QStringLiteral("2"));
     }
 }
@@ -626,7 +665,7 @@ TEST_F(XlsxReader, ASheetPastTheLimitOfAWholePartReadsAsItUnpacks)
     const sheet_grid::Grid g = opened.workbook->read_sheet(0);
     ASSERT_TRUE(g.ok()) << g.error.toStdString();
     EXPECT_EQ(g.header, QStringList{QStringLiteral("a&b中中\nc")});
-    EXPECT_EQ(g.rows, (Rows{{"<x><y>"}}));
+    EXPECT_EQ(g.rows.lists(), (Rows{{"<x><y>"}}));
 }
 
 // ---------------------------------------------------------------- .xls
@@ -658,8 +697,8 @@ TEST(XlsReader, AWorkbookConvertedByTheOfficeProgramReadsAsItsSource)
     // The formulas keep no result here.
     Rows expected = kFirstSheetRows;
     for (auto& row : expected) row[4].clear();
-    EXPECT_EQ(a.rows, expected);
-    EXPECT_EQ(wb.read_sheet(1).rows, (Rows{{"文本"}}));
+    EXPECT_EQ(a.rows.lists(), expected);
+    EXPECT_EQ(wb.read_sheet(1).rows.lists(), (Rows{{"文本"}}));
     EXPECT_FALSE(wb.read_sheet(3).ok());
 
     // Cut short, and no workbook at all.
@@ -707,7 +746,7 @@ TEST(XlsReader, CellsOfAWrittenWorkbookReadAsThoseOfAnXlsxWorkbook)
     const sheet_grid::Grid grid = opened.workbook->read_sheet(0);
     ASSERT_TRUE(grid.ok()) << grid.error.toStdString();
     EXPECT_EQ(grid.header, heads);
-    EXPECT_EQ(grid.rows, (Rows{{"1", "甲", "TRUE", "12.5"}, {"0", "", "FALSE", "#DIV/0!"}, {"1", "", "1", ""}}));
+    EXPECT_EQ(grid.rows.lists(), (Rows{{"1", "甲", "TRUE", "12.5"}, {"0", "", "FALSE", "#DIV/0!"}, {"1", "", "1", ""}}));
     EXPECT_EQ(opened.workbook->read_sheet(1).header, QStringList{"名"});
     const QString none = opened.workbook->read_sheet(2).error;
     EXPECT_TRUE(none.contains(QStringLiteral("没有第3个工作表"))) << none.toStdString();

@@ -168,10 +168,10 @@ TEST(SheetXlsx, AwkwardTextsReadBackUnchangedByOurOwnReader)
     const sheet_grid::Grid g = o.workbook->read_sheet(0);
     ASSERT_TRUE(g.ok()) << g.error.toStdString();
     EXPECT_EQ(g.header, (QStringList{"序号", "原文"}));
-    ASSERT_EQ(g.rows.size(), texts.size());
+    ASSERT_EQ(g.rows.size(), qsizetype(texts.size()));
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const QString want = QString::fromStdString(texts[i]);
-        EXPECT_EQ(g.rows[i].value(1), want) << "row " << i + 1 << ": " << texts[i].substr(0, 40);
+        EXPECT_EQ(g.rows[qsizetype(i)].value(1), want) << "row " << i + 1 << ": " << texts[i].substr(0, 40);
     }
 }
 
