@@ -301,7 +301,7 @@ void save_cases(int runs, const QString& sys, const QString& size)
 // out of tolerance one in 50 (the day's outbox row holds 20 of them) and
 // every one (it holds 999, about 80 KB), and a save into a drawing without
 // dates of 200,000 records; each an out-of-tolerance record, beside one bare
-// committed insert.
+// committed insert on the same connection.
 void day_cases(int runs, const QString& sys, const QString& size)
 {
     const db::RowSet settings =
@@ -330,10 +330,17 @@ void day_cases(int runs, const QString& sys, const QString& size)
         int every;  // one record in `every` out of tolerance; 0: the drawing has no dates
         const char* what;
         double target;
+        bool foreign;  // whether another connection writes between two saves
     };
-    const Case cases[] = {{QStringLiteral("P50"), 50, "save #1,000 of a day, 1 in 50 out of tolerance", 1.5},
-                          {QStringLiteral("P1"), 1, "save #1,000 of a day, all out of tolerance", 0},
-                          {QStringLiteral("U200000"), 0, "save into a drawing without dates, 200,000", 2.0}};
+    // Between two saves the program's own connection puts the tables back, as
+    // in use, where the saves follow each other on the connection used last;
+    // the last case shows a save after another connection wrote, which empties
+    // the saver's page cache.
+    const Case cases[] = {
+        {QStringLiteral("P50"), 50, "save #1,000 of a day, 1 in 50 out of tolerance", 1.5, false},
+        {QStringLiteral("P1"), 1, "save #1,000 of a day, all out of tolerance", 0, false},
+        {QStringLiteral("U200000"), 0, "save into a drawing without dates, 200,000", 2.0, false},
+        {QStringLiteral("U200000"), 0, "the same, another connection wrote before", 0, true}};
     db::Connection open_size = fun_ml::connect(size);
     for (const Case& c : cases) {
         const ShellState shell = record_shell(c.drawing, c.every == 0);
@@ -359,11 +366,14 @@ void day_cases(int runs, const QString& sys, const QString& size)
                 .toInt();
         // The record goes again, and the outbox is put back as it was.
         auto reset = [&] {
-            open_size.exec(QStringLiteral("DELETE FROM %1 WHERE rowid > ?").arg(db::quote_ident(c.drawing)), {top});
+            db::Connection own;
+            if (!c.foreign) own = fun_ml::connect(size);
+            db::Connection& w = c.foreign ? open_size : own;
+            w.exec(QStringLiteral("DELETE FROM %1 WHERE rowid > ?").arg(db::quote_ident(c.drawing)), {top});
             if (parts.isEmpty())
-                open_size.exec(QStringLiteral("DELETE FROM mail_data WHERE rowid > ?"), {outbox_top});
+                w.exec(QStringLiteral("DELETE FROM mail_data WHERE rowid > ?"), {outbox_top});
             else
-                open_size.exec(QStringLiteral("UPDATE mail_data SET 内容 = ? WHERE rowid = ?"), {body, outbox_row});
+                w.exec(QStringLiteral("UPDATE mail_data SET 内容 = ? WHERE rowid = ?"), {body, outbox_row});
         };
         QStringList marks;
         for (int i = 0; i < kRecordColumns; ++i) marks << QStringLiteral("?");
@@ -389,9 +399,21 @@ void day_cases(int runs, const QString& sys, const QString& size)
                          qPrintable(expected_piece));
             std::exit(1);
         }
+        // The bare insert is made on the connection the saves use, unless
+        // another connection writes anyway.
+        const QString insert =
+            QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(db::quote_ident(c.drawing), marks.join(','));
+        const std::vector<db::Value> row(texts.begin(), texts.end());
         const Pair t = paired_medians(
             runs, [&] { save(); },
             [&] {
+                if (!c.foreign) {
+                    db::Connection w = fun_ml::connect(size);
+                    w.begin();
+                    w.exec(insert, row);
+                    w.commit();
+                    return;
+                }
                 sqlite3_step(begin);
                 sqlite3_reset(begin);
                 bind_texts(ins, texts);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <memory>
 #include <system_error>
@@ -342,13 +343,14 @@ Connection Connection::open(const QString& path, const QString& hex_key, Mode mo
                 ++h->borrowers;
                 return c;
             }
+        // The connection used last comes first: its page cache is the warmest.
         auto& pool = idle_pool();
-        for (auto it = pool.begin(); it != pool.end(); ++it) {
+        for (auto it = pool.rbegin(); it != pool.rend(); ++it) {
             Handle* h = it->get();
             if (h->dev == dev && h->ino == ino && h->path == path && h->key == hex_key) {
                 c.h_ = it->release();
                 c.db_ = c.h_->db;
-                pool.erase(it);
+                pool.erase(std::next(it).base());
                 return c;
             }
         }

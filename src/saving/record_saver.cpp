@@ -38,10 +38,21 @@ QString caption_name(const QString& caption)
     return close < 0 ? caption : caption.mid(close + 1);
 }
 
+// The records of a day. The records of a drawing without dates all lie on its
+// one day, so there they are counted as the table's total less the records of
+// every other day and those without one: the total comes of the table's pages
+// alone, where walking the day would step through every record.
 std::optional<int> count_on(db::Connection& c, const QString& table, const QDate& day, DatabaseError* error)
 {
-    RowSet rs =
-        c.query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"日期\" = ?").arg(quote_ident(table)), {day_text(day)});
+    const QString t = quote_ident(table);
+    const QString sql =
+        day == no_date_day()
+            ? QStringLiteral("SELECT (SELECT COUNT(*) FROM %1) - (SELECT COUNT(*) FROM %1 WHERE \"日期\" < ?1) - "
+                             "(SELECT COUNT(*) FROM %1 WHERE \"日期\" > ?1) - "
+                             "(SELECT COUNT(*) FROM %1 WHERE \"日期\" IS NULL)")
+                  .arg(t)
+            : QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"日期\" = ?").arg(t);
+    RowSet rs = c.query(sql, {day_text(day)});
     if (rs.failed() || rs.isEmpty()) {
         if (error) *error = DatabaseError::from(c);
         return std::nullopt;

@@ -402,6 +402,41 @@ TEST(Connection, ABigTableReadAgainComesFromThePageCache)
     EXPECT_EQ(misses(), 0) << "the second read finds them in the cache";
 }
 
+// Of two idle connections to a file, the next operation gets the one used last,
+// whose cache the other's older reads do not spoil.
+TEST(Connection, TheNextOperationGetsTheConnectionUsedLastWithItsCache)
+{
+    Scratch s;
+    {
+        auto c = s.open(db::Connection::Mode::Create);
+        ASSERT_TRUE(c.exec(QStringLiteral("CREATE TABLE t (a INTEGER, b TEXT)")));
+        ASSERT_TRUE(
+            c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                                  "INSERT INTO t SELECT i, printf('%0200d', i) FROM n")));
+        c.close();
+    }
+    const auto read_all = [](db::Connection& c) {
+        int n = 0;
+        EXPECT_TRUE(c.read_rows(QStringLiteral("SELECT * FROM t"), {}, [&n](const db::RowCursor&) { ++n; }));
+        return n;
+    };
+    {
+        auto older = s.open();
+        auto last = s.open();
+        ASSERT_NE(older.handle(), last.handle());
+        ASSERT_EQ(read_all(older), 30000);
+        older = db::Connection();  // idle first
+        ASSERT_TRUE(last.exec(QStringLiteral("UPDATE t SET a = a + 1 WHERE a = 1")));
+        ASSERT_EQ(read_all(last), 30000);
+    }
+    auto next = s.open();
+    int now = 0, high = 0;
+    sqlite3_db_status(next.handle(), SQLITE_DBSTATUS_CACHE_MISS, &now, &high, 1);
+    ASSERT_EQ(read_all(next), 30000);
+    sqlite3_db_status(next.handle(), SQLITE_DBSTATUS_CACHE_MISS, &now, &high, 1);
+    EXPECT_EQ(now, 0) << "the connection that wrote and read last has the table in its cache";
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- runs

@@ -51,6 +51,21 @@ TEST_F(RecordSaver, DrawingWithoutDatesNumbersThroughAndIsNeverLockedByAnAudit)
     EXPECT_EQ(r.outcome.row.texts.value(1), QStringLiteral("1900-01-01"));
 }
 
+// A drawing that had dates before keeps records of other days and records
+// without a date; the undated records alone number the next piece.
+TEST_F(RecordSaver, DrawingWithoutDatesCountsOnlyItsUndatedRecords)
+{
+    shell.no_date_flag = true;
+    exec_sql(home.size_db(), QStringLiteral("INSERT INTO D1 (序号, 日期) VALUES (1, '1900-01-01'), (2, '1900-01-01'), "
+                                            "(1, '2026-12-15'), (1, '1899-12-30'), (9, NULL)"));
+    const auto r = press(piece(QStringLiteral("10")));
+    ASSERT_TRUE(r.saved);
+    EXPECT_EQ(r.outcome.row.texts.value(0), QStringLiteral("3"));
+    const auto next = press(piece(QStringLiteral("10")));
+    ASSERT_TRUE(next.saved);
+    EXPECT_EQ(next.outcome.row.texts.value(0), QStringLiteral("4"));
+}
+
 TEST_F(RecordSaver, AnAuditedDayRefusesTheRecordAndKeepsTheTypedCells)
 {
     exec_sql(home.size_db(), QStringLiteral("INSERT INTO D1 (序号, 日期, 审核) VALUES (1, '2026-12-15', ''), "
