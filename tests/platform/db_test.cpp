@@ -370,36 +370,44 @@ TEST(Connection, RecordsHandedOverOneByOneReadAsAQueryReadsThem)
     EXPECT_FALSE(c.error().isEmpty());
 }
 
+// A table of 30,000 rows of some 200 bytes, some megabytes of pages.
+void make_big_table(Scratch& s)
+{
+    auto c = s.open(db::Connection::Mode::Create);
+    ASSERT_TRUE(c.exec(QStringLiteral("CREATE TABLE t (a INTEGER, b TEXT)")));
+    ASSERT_TRUE(c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                                      "INSERT INTO t SELECT i, printf('%0200d', i) FROM n")));
+    c.close();
+}
+
+int read_all(db::Connection& c)
+{
+    int n = 0;
+    EXPECT_TRUE(c.read_rows(QStringLiteral("SELECT * FROM t"), {}, [&n](const db::RowCursor&) { ++n; }));
+    return n;
+}
+
+// The pages the connection had to decrypt since it was asked last.
+int cache_misses(db::Connection& c)
+{
+    int now = 0, high = 0;
+    sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_MISS, &now, &high, 1);
+    return now;
+}
+
 // Pages that drop out of the page cache are decrypted again on the next read:
 // a table of some megabytes read twice is decrypted once.
 TEST(Connection, ABigTableReadAgainComesFromThePageCache)
 {
     Scratch s;
-    {
-        auto c = s.open(db::Connection::Mode::Create);
-        ASSERT_TRUE(c.exec(QStringLiteral("CREATE TABLE t (a INTEGER, b TEXT)")));
-        ASSERT_TRUE(
-            c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
-                                  "INSERT INTO t SELECT i, printf('%0200d', i) FROM n")));
-        c.close();
-    }
+    make_big_table(s);
     auto c = s.open();
     ASSERT_TRUE(c.isOpen());
-    const auto misses = [&c] {
-        int now = 0, high = 0;
-        sqlite3_db_status(c.handle(), SQLITE_DBSTATUS_CACHE_MISS, &now, &high, 1);
-        return now;
-    };
-    const auto read_all = [&c] {
-        int n = 0;
-        EXPECT_TRUE(c.read_rows(QStringLiteral("SELECT * FROM t"), {}, [&n](const db::RowCursor&) { ++n; }));
-        return n;
-    };
-    misses();
-    ASSERT_EQ(read_all(), 30000);
-    EXPECT_GT(misses(), 1000) << "the first read decrypts the table's pages";
-    ASSERT_EQ(read_all(), 30000);
-    EXPECT_EQ(misses(), 0) << "the second read finds them in the cache";
+    cache_misses(c);
+    ASSERT_EQ(read_all(c), 30000);
+    EXPECT_GT(cache_misses(c), 1000) << "the first read decrypts the table's pages";
+    ASSERT_EQ(read_all(c), 30000);
+    EXPECT_EQ(cache_misses(c), 0) << "the second read finds them in the cache";
 }
 
 // Of two idle connections to a file, the next operation gets the one used last,
@@ -407,19 +415,7 @@ TEST(Connection, ABigTableReadAgainComesFromThePageCache)
 TEST(Connection, TheNextOperationGetsTheConnectionUsedLastWithItsCache)
 {
     Scratch s;
-    {
-        auto c = s.open(db::Connection::Mode::Create);
-        ASSERT_TRUE(c.exec(QStringLiteral("CREATE TABLE t (a INTEGER, b TEXT)")));
-        ASSERT_TRUE(
-            c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
-                                  "INSERT INTO t SELECT i, printf('%0200d', i) FROM n")));
-        c.close();
-    }
-    const auto read_all = [](db::Connection& c) {
-        int n = 0;
-        EXPECT_TRUE(c.read_rows(QStringLiteral("SELECT * FROM t"), {}, [&n](const db::RowCursor&) { ++n; }));
-        return n;
-    };
+    make_big_table(s);
     {
         auto older = s.open();
         auto last = s.open();
@@ -430,11 +426,9 @@ TEST(Connection, TheNextOperationGetsTheConnectionUsedLastWithItsCache)
         ASSERT_EQ(read_all(last), 30000);
     }
     auto next = s.open();
-    int now = 0, high = 0;
-    sqlite3_db_status(next.handle(), SQLITE_DBSTATUS_CACHE_MISS, &now, &high, 1);
+    cache_misses(next);
     ASSERT_EQ(read_all(next), 30000);
-    sqlite3_db_status(next.handle(), SQLITE_DBSTATUS_CACHE_MISS, &now, &high, 1);
-    EXPECT_EQ(now, 0) << "the connection that wrote and read last has the table in its cache";
+    EXPECT_EQ(cache_misses(next), 0) << "the connection that wrote and read last has the table in its cache";
 }
 
 }  // namespace
