@@ -230,6 +230,61 @@ void keyed_read_cases(int runs, const QString& sys, const QString& size)
     }
 }
 
+// The INSERT of one record of the record table: a "?" for every column.
+QString record_insert(const QString& table)
+{
+    QStringList marks;
+    for (int i = 0; i < kRecordColumns; ++i) marks << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(db::quote_ident(table), marks.join(QLatin1Char(',')));
+}
+
+// The least a save must do: one record inserted and committed, by statements
+// prepared once on the connection given, or, when `own`, on the connection the
+// program's next operation on the file gets.
+class BareInsert {
+public:
+    BareInsert(db::Connection& c, const QString& path, const QString& table, const QStringList& texts, bool own)
+        : path_(path), insert_(record_insert(table)), texts_(texts), values_(texts.begin(), texts.end()), own_(own)
+    {
+        ins_ = prepare(c, insert_);
+        begin_ = prepare(c, QStringLiteral("BEGIN IMMEDIATE"));
+        commit_ = prepare(c, QStringLiteral("COMMIT"));
+    }
+    ~BareInsert()
+    {
+        for (sqlite3_stmt* st : {ins_, begin_, commit_}) sqlite3_finalize(st);
+    }
+    BareInsert(const BareInsert&) = delete;
+    BareInsert& operator=(const BareInsert&) = delete;
+
+    void operator()()
+    {
+        if (own_) {
+            db::Connection w = fun_ml::connect(path_);
+            w.begin();
+            w.exec(insert_, values_);
+            w.commit();
+            return;
+        }
+        sqlite3_step(begin_);
+        sqlite3_reset(begin_);
+        bind_texts(ins_, texts_);
+        sqlite3_step(ins_);
+        sqlite3_reset(ins_);
+        sqlite3_step(commit_);
+        sqlite3_reset(commit_);
+    }
+
+private:
+    QString path_, insert_;
+    QStringList texts_;
+    std::vector<db::Value> values_;
+    bool own_;
+    sqlite3_stmt* ins_ = nullptr;
+    sqlite3_stmt* begin_ = nullptr;
+    sqlite3_stmt* commit_ = nullptr;
+};
+
 // One record saved through the record saver, an out-of-tolerance one, so that
 // the day's outbox row is written with it; beside one bare committed insert.
 void save_cases(int runs, const QString& sys, const QString& size)
@@ -267,30 +322,15 @@ void save_cases(int runs, const QString& sys, const QString& size)
             open_size.exec(QStringLiteral("DELETE FROM %1 WHERE rowid > ?").arg(db::quote_ident(drawing)), {top});
             open_size.exec(QStringLiteral("DELETE FROM mail_data WHERE rowid > ?"), {outbox_top});
         };
-        QStringList marks;
-        for (int i = 0; i < kRecordColumns; ++i) marks << QStringLiteral("?");
         QStringList texts = record.values;
         texts[0] = QStringLiteral("51");
-        sqlite3_stmt* ins = prepare(
-            open_size, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(db::quote_ident(drawing), marks.join(',')));
-        sqlite3_stmt* begin = prepare(open_size, QStringLiteral("BEGIN IMMEDIATE"));
-        sqlite3_stmt* commit = prepare(open_size, QStringLiteral("COMMIT"));
+        BareInsert bare(open_size, size, drawing, texts, false);
         const Pair t = paired_medians(
             runs,
             [&] {
                 saving::save_size_data(shell, record, fields, recipients, outbox->names, settings, saving::kModeInput);
             },
-            [&] {
-                sqlite3_step(begin);
-                sqlite3_reset(begin);
-                bind_texts(ins, texts);
-                sqlite3_step(ins);
-                sqlite3_reset(ins);
-                sqlite3_step(commit);
-                sqlite3_reset(commit);
-            },
-            reset);
-        for (sqlite3_stmt* st : {ins, begin, commit}) sqlite3_finalize(st);
+            [&] { bare(); }, reset);
         reset();
         const QByteArray what = QStringLiteral("save_size_data + outbox row, %1 records").arg(rows).toUtf8();
         report(what.constData(), t.ours, t.bare, 2.0);
@@ -375,14 +415,11 @@ void day_cases(int runs, const QString& sys, const QString& size)
             else
                 w.exec(QStringLiteral("UPDATE mail_data SET 内容 = ? WHERE rowid = ?"), {body, outbox_row});
         };
-        QStringList marks;
-        for (int i = 0; i < kRecordColumns; ++i) marks << QStringLiteral("?");
         QStringList texts = record.values;
         texts[0] = QStringLiteral("1000");
-        sqlite3_stmt* ins = prepare(
-            open_size, QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(db::quote_ident(c.drawing), marks.join(',')));
-        sqlite3_stmt* begin = prepare(open_size, QStringLiteral("BEGIN IMMEDIATE"));
-        sqlite3_stmt* commit = prepare(open_size, QStringLiteral("COMMIT"));
+        // The bare insert is made on the connection the saves use, unless
+        // another connection writes anyway.
+        BareInsert bare(open_size, size, c.drawing, texts, !c.foreign);
         auto save = [&] {
             return saving::save_size_data(shell, record, fields, recipients, outbox->names, settings,
                                           saving::kModeInput);
@@ -399,31 +436,8 @@ void day_cases(int runs, const QString& sys, const QString& size)
                          qPrintable(expected_piece));
             std::exit(1);
         }
-        // The bare insert is made on the connection the saves use, unless
-        // another connection writes anyway.
-        const QString insert =
-            QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(db::quote_ident(c.drawing), marks.join(','));
-        const std::vector<db::Value> row(texts.begin(), texts.end());
         const Pair t = paired_medians(
-            runs, [&] { save(); },
-            [&] {
-                if (!c.foreign) {
-                    db::Connection w = fun_ml::connect(size);
-                    w.begin();
-                    w.exec(insert, row);
-                    w.commit();
-                    return;
-                }
-                sqlite3_step(begin);
-                sqlite3_reset(begin);
-                bind_texts(ins, texts);
-                sqlite3_step(ins);
-                sqlite3_reset(ins);
-                sqlite3_step(commit);
-                sqlite3_reset(commit);
-            },
-            reset);
-        for (sqlite3_stmt* st : {ins, begin, commit}) sqlite3_finalize(st);
+            runs, [&] { save(); }, [&] { bare(); }, reset);
         reset();
         if (!parts.isEmpty()) open_size.exec(QStringLiteral("DELETE FROM mail_data WHERE rowid > ?"), {outbox_top});
         report(c.what, t.ours, t.bare, c.target);
@@ -503,9 +517,7 @@ int main(int argc, char** argv)
     if (wanted("list")) list_fill_cases(runs, size);
     if (wanted("insert")) {
         db::Connection open_size = fun_ml::connect(size);
-        QStringList marks;
-        for (int i = 0; i < kRecordColumns; ++i) marks << QStringLiteral("?");
-        const QString ins = QStringLiteral("INSERT INTO \"S0\" VALUES (%1)").arg(marks.join(QLatin1Char(',')));
+        const QString ins = record_insert(QStringLiteral("S0"));
         std::vector<db::Value> v = {1, QStringLiteral("2026-12-16")};
         for (int i = 2; i < kRecordColumns; ++i) v.emplace_back(QStringLiteral("10.001"));
         const int n = 1000;
