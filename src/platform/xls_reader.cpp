@@ -228,6 +228,15 @@ struct Workbook::Child {
         }
     }
 
+    // What came where a frame of the kind wanted was due.
+    struct Refusal {
+        QString where, what;  // what is empty when the frame came
+    };
+    // The next frame, of the kind wanted: nothing when it came; the reader's
+    // own refusal and its place when it sent one; otherwise why no frame came,
+    // or the program is stopped as malformed.
+    Refusal expect(Type wanted, std::string_view& payload);
+
     void begin_answer() { deadline = Clock::now() + std::chrono::seconds(kSeconds); }
 
     bool ask(std::uint32_t index)
@@ -361,6 +370,16 @@ bool cell_text(std::string_view payload, QString& text, bool& present)
 
 }  // namespace
 
+Workbook::Child::Refusal Workbook::Child::expect(Type wanted, std::string_view& payload)
+{
+    Type type;
+    if (const QString why = next(type, payload); !why.isEmpty()) return {QString(), why};
+    if (type == wanted) return {};
+    ErrorFrame e;
+    if (type == Error && error_frame(payload, e)) return {error_place(e), error_cause(e)};
+    return {QString(), fail(malformed())};
+}
+
 Workbook::Workbook() = default;
 Workbook::~Workbook() = default;
 
@@ -414,12 +433,10 @@ sheet_grid::Grid Workbook::read_sheet(int index)
     child.begin_answer();
     if (!child.ask(std::uint32_t(index))) return fail(sheet, QString(), child.ended());
 
-    Type type;
+    auto refused = [&](const Child::Refusal& r) { return fail(sheet, r.where, r.what); };
     std::string_view payload;
-    if (const QString why = child.next(type, payload); !why.isEmpty()) return fail(sheet, QString(), why);
-    ErrorFrame e;
-    if (type == Error && error_frame(payload, e)) return fail(sheet, error_place(e), error_cause(e));
-    if (type != Dimensions || payload.size() != 8) return fail(sheet, QString(), child.fail(malformed()));
+    if (const Child::Refusal r = child.expect(Dimensions, payload); !r.what.isEmpty()) return refused(r);
+    if (payload.size() != 8) return fail(sheet, QString(), child.fail(malformed()));
     const auto* d = reinterpret_cast<const unsigned char*>(payload.data());
     const qint64 rows = get_u32(d), columns = get_u32(d + 4);
 
@@ -432,6 +449,7 @@ sheet_grid::Grid Workbook::read_sheet(int index)
     else if (rows * std::max<qint64>(columns, 1) > sheet_grid::kMaxCells)
         over = sheet_grid::too_many_cells();
     if (!over.isEmpty()) {
+        Type type;
         if (const QString why = child.next(type, payload); !why.isEmpty()) return fail(sheet, QString(), over);
         if (type != End || !payload.empty()) child.fail(malformed());
         return fail(sheet, QString(), over);
@@ -443,12 +461,10 @@ sheet_grid::Grid Workbook::read_sheet(int index)
         cells.reserve(columns);
         bool any = false, first = false;
         for (qint64 c = 0; c < columns; ++c) {
-            if (const QString why = child.next(type, payload); !why.isEmpty()) return fail(sheet, QString(), why);
-            if (type == Error && error_frame(payload, e)) return fail(sheet, error_place(e), error_cause(e));
+            if (const Child::Refusal r = child.expect(Cell, payload); !r.what.isEmpty()) return refused(r);
             QString text;
             bool present = false;
-            if (type != Cell || !cell_text(payload, text, present))
-                return fail(sheet, QString(), child.fail(malformed()));
+            if (!cell_text(payload, text, present)) return fail(sheet, QString(), child.fail(malformed()));
             if (const QString why = sheet_grid::overlong(text); !why.isEmpty()) {
                 child.fail(malformed());
                 return fail(sheet, sheet_grid::cell_place(int(c), r + 1), why);
@@ -468,8 +484,8 @@ sheet_grid::Grid Workbook::read_sheet(int index)
             grid.rows.append(cells);
         }
     }
-    if (const QString why = child.next(type, payload); !why.isEmpty()) return fail(sheet, QString(), why);
-    if (type != End || !payload.empty()) return fail(sheet, QString(), child.fail(malformed()));
+    if (const Child::Refusal r = child.expect(End, payload); !r.what.isEmpty()) return refused(r);
+    if (!payload.empty()) return fail(sheet, QString(), child.fail(malformed()));
     return grid;
 }
 
