@@ -9,8 +9,7 @@
 #include "mainwindow/forms/mdimain.h"
 #include "records/forms/frm_size_input.h"
 #include "search/forms/frm_query.h"
-#include "support/drawing_fixture.h"
-#include "support/list_window_fixture.h"
+#include "support/drawing_window_fixture.h"
 #include "support/modal.h"
 
 #include <QAction>
@@ -83,20 +82,8 @@ std::ostream& operator<<(std::ostream& os, const Search& s)
     return os;
 }
 
-class FrontAfterClose : public ListWindowTest {
+class FrontAfterClose : public SharedDrawingTest {
 protected:
-    void SetUp() override
-    {
-        ensure_gui_app();
-        fixture::build(home);
-        ListWindowTest::SetUp();
-    }
-    void TearDown() override
-    {
-        if (main) main->set_close_switch(false);
-        ListWindowTest::TearDown();
-    }
-
     // The frames that went are deleted and what their close left to do is done.
     static void settle()
     {

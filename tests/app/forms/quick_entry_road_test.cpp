@@ -6,8 +6,7 @@
 #include "quickentry/forms/frm_system_input.h"
 #include "records/forms/frm_size_input.h"
 #include "recordsetup/forms/frm_size_wordreport.h"
-#include "support/drawing_fixture.h"
-#include "support/list_window_fixture.h"
+#include "support/drawing_window_fixture.h"
 #include "support/modal.h"
 #include "support/operators.h"
 
@@ -87,20 +86,7 @@ TEST_F(QuickEntryRoad, DoubleClickedColourCellTakesTheChosenColour)
 
 // In the record window of drawing A1 the time and the folder come by a
 // double-click, and a measured item refuses.
-class QuickEntryRecordRoad : public ListWindowTest {
-protected:
-    void SetUp() override
-    {
-        ensure_gui_app();
-        fixture::build(home);
-        ListWindowTest::SetUp();
-    }
-    void TearDown() override
-    {
-        ListWindowTest::TearDown();
-        wallclock::set_now(QDateTime());
-    }
-};
+class QuickEntryRecordRoad : public SharedDrawingTest {};
 
 TEST_F(QuickEntryRecordRoad, StampsAndRefusals)
 {
@@ -298,10 +284,8 @@ class QuickEntryStampRoad : public QuickEntryRecordRoad {
 protected:
     static constexpr int kTime = 0, kDate = 1, kDiameter = 2, kLength = 3, kEnterer = 5, kConclusion = 6, kAudit = 7;
 
-    void SetUp() override
+    void arrange() override
     {
-        ensure_gui_app();
-        fixture::build(home);
         fixture::Drawing d = fixture::shared_drawing();
         d.header = {{QStringLiteral("时间")}, {QStringLiteral("检验日期")}};
         d.footer = {{QStringLiteral("录入")}, {QStringLiteral("结论"), 255}, {QStringLiteral("审核")}};
@@ -324,7 +308,10 @@ protected:
                             QStringLiteral("部门管理员"));
         test_operators::add(home, QStringLiteral("王五"), QStringLiteral("质检"), QStringLiteral("pw"));
         test_operators::add(home, QStringLiteral("赵六"), QStringLiteral("二车间"), QStringLiteral("pw"));
-        ListWindowTest::SetUp();
+    }
+    void SetUp() override
+    {
+        SharedDrawingTest::SetUp();
         ASSERT_TRUE(open_drawing(*main, QStringLiteral("A1"))) << rec.texts().join('|').toStdString();
         ASSERT_EQ(main->shell().entry_cell_count, 8);
     }

@@ -4,8 +4,7 @@
 #include "platform/document_opener.h"
 #include "platform/word.h"
 #include "records/forms/frm_size_input.h"
-#include "support/drawing_fixture.h"
-#include "support/list_window_fixture.h"
+#include "support/drawing_window_fixture.h"
 #include "support/modal.h"
 #include "support/report_fixture.h"
 
@@ -18,11 +17,10 @@
 
 namespace {
 
-class ReportRoad : public ListWindowTest {
+class ReportRoad : public SharedDrawingTest {
 protected:
-    void SetUp() override
+    void arrange() override
     {
-        fixture::build(home);
         exec_sql(home.system_db(), QStringLiteral(R"(
             INSERT INTO wordreport (序号, 系列, 名称, 图号, 报告模板, 备注) VALUES (1, 'S1', '轴', 'A1', '轴.docx', '');
             INSERT INTO reportlist (序号, 报告模板, 行号, 列号, 类型, 数据字段, 图片) VALUES
@@ -33,12 +31,6 @@ protected:
         )"));
         QDir(home.path()).mkpath(QStringLiteral("Template"));
         docx::grid_template(home.file(QStringLiteral("Template/轴.docx")), 4, 3, {{{1, 1}, QStringLiteral("项目")}});
-        ListWindowTest::SetUp();
-    }
-    void TearDown() override
-    {
-        ListWindowTest::TearDown();
-        wallclock::set_now(QDateTime());
     }
 
     document_opener::Recorder opener;

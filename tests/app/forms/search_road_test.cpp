@@ -4,8 +4,7 @@
 #include "archive/forms/frm_size_check_set.h"
 #include "records/forms/frm_size_input.h"
 #include "shell/window_catalogue.h"
-#include "support/drawing_fixture.h"
-#include "support/list_window_fixture.h"
+#include "support/drawing_window_fixture.h"
 #include "support/modal.h"
 #include "support/search_dialog.h"
 
@@ -15,12 +14,10 @@
 
 namespace {
 
-class SearchRoad : public ListWindowTest {
+class SearchRoad : public SharedDrawingTest {
 protected:
-    void SetUp() override
+    void arrange() override
     {
-        ensure_gui_app();
-        fixture::build(home);
         exec_sql(home.system_db(), QStringLiteral(R"(
             INSERT INTO 基础资料 VALUES (1, '颜色', '红', '');
             INSERT INTO 顾客名称 VALUES (1, 'S1', '甲厂', '', ''), (1, 'S2', '乙厂', '', '');
@@ -30,12 +27,6 @@ protected:
             INSERT INTO 过程参数 VALUES (1, '数据记录', 'A1', '10', '1', '1', ''), (2, '数据记录', 'A1', '20', '2', '2', ''),
                                         (3, '数据记录', 'B-2', '20', '1', '1', '');
         )"));
-        ListWindowTest::SetUp();
-    }
-    void TearDown() override
-    {
-        ListWindowTest::TearDown();
-        wallclock::set_now(QDateTime());
     }
 };
 

@@ -6,8 +6,7 @@
 // must be the one the entry events serve.
 #include "mainwindow/forms/mdimain.h"
 #include "records/forms/frm_size_input.h"
-#include "support/drawing_fixture.h"
-#include "support/list_window_fixture.h"
+#include "support/drawing_window_fixture.h"
 #include "support/modal.h"
 
 #include <QAction>
@@ -45,20 +44,8 @@ const Window kWindows[] = {
 
 // The shared drawing A1 of series S1, so that every window has rows and the
 // record window a drawing to open.
-class WindowChange : public ListWindowTest {
+class WindowChange : public SharedDrawingTest {
 protected:
-    void SetUp() override
-    {
-        ensure_gui_app();
-        fixture::build(home);
-        ListWindowTest::SetUp();
-    }
-    void TearDown() override
-    {
-        if (main) main->set_close_switch(false);
-        ListWindowTest::TearDown();
-    }
-
     // Opens a window from its menu (数据记录 through the picker); true once it is the current window.
     bool open(const Window& w)
     {

@@ -3,9 +3,8 @@
 #include "lists/forms/frm_system_customer.h"
 #include "records/forms/frm_size_input.h"
 #include "records/record_list_model.h"
-#include "support/drawing_fixture.h"
+#include "support/drawing_window_fixture.h"
 #include "support/fake_spreadsheet.h"
-#include "support/list_window_fixture.h"
 #include "support/modal.h"
 #include "support/sheet_reading.h"
 
@@ -13,21 +12,13 @@
 
 namespace {
 
-class DataExportFromMenu : public ListWindowTest {
+class DataExportFromMenu : public SharedDrawingTest {
 protected:
-    void SetUp() override
+    void arrange() override
     {
-        ensure_gui_app();
-        fixture::build(home);
         exec_sql(home.system_db(),
                  QStringLiteral(
                      "INSERT INTO 顾客名称 VALUES (1, 'S1', '甲厂', '007', ''), (2, 'S1', '乙厂', '1-2', '=1+1');"));
-        ListWindowTest::SetUp();
-    }
-    void TearDown() override
-    {
-        ListWindowTest::TearDown();
-        wallclock::set_now(QDateTime());
     }
     void run_export()
     {

@@ -7,9 +7,8 @@
 #include "mainwindow/forms/help_viewer.h"
 #include "platform/colour_numbers.h"
 #include "records/forms/frm_size_input.h"
-#include "support/drawing_fixture.h"
+#include "support/drawing_window_fixture.h"
 #include "support/fake_spreadsheet.h"
-#include "support/list_window_fixture.h"
 #include "support/modal.h"
 
 #include <QComboBox>
@@ -53,20 +52,12 @@ bool write_base_workbook(const QString& path, const std::vector<std::pair<const 
     return workbook_close(wb) == LXW_NO_ERROR;
 }
 
-class ImportWindowTest : public ListWindowTest {
+class ImportWindowTest : public SharedDrawingTest {
 protected:
-    void SetUp() override
+    void arrange() override
     {
-        ensure_gui_app();
-        fixture::build(home);
         exec_sql(home.system_db(),
                  QStringLiteral("INSERT INTO 过程参数 VALUES (1, '数据记录', 'A1', 1, 1, '(1)', '');"));
-        ListWindowTest::SetUp();
-    }
-    void TearDown() override
-    {
-        ListWindowTest::TearDown();
-        wallclock::set_now(QDateTime());
     }
 
     QString write_file(const QString& name, const QByteArray& bytes)

@@ -5,8 +5,7 @@
 #include "lists/forms/frm_system_customer.h"
 #include "records/forms/frm_size_input.h"
 #include "records/record_list_model.h"
-#include "support/drawing_fixture.h"
-#include "support/list_window_fixture.h"
+#include "support/drawing_window_fixture.h"
 #include "support/modal.h"
 
 #include <QHeaderView>
@@ -16,22 +15,14 @@
 
 namespace {
 
-class ListToolsMenu : public ListWindowTest {
+class ListToolsMenu : public SharedDrawingTest {
 protected:
-    void SetUp() override
+    void arrange() override
     {
-        ensure_gui_app();
-        fixture::build(home);
         exec_sql(home.system_db(), QStringLiteral(R"(
             INSERT INTO 顾客名称 VALUES (1, 'S1', '甲厂', '', ''), (2, 'S1', '乙厂', '', '');
             INSERT INTO 过程参数 VALUES (1, '数据记录', 'A1', '10', '1', '1', ''), (2, '数据记录', 'A1', '20', '2', '2', '');
         )"));
-        ListWindowTest::SetUp();
-    }
-    void TearDown() override
-    {
-        ListWindowTest::TearDown();
-        wallclock::set_now(QDateTime());
     }
 
     // 常用工具 item 4 数据反选 or 5 列宽设置.

@@ -5,8 +5,7 @@
 
 #include "archive/forms/frm_product_name.h"
 #include "records/forms/frm_size_input.h"
-#include "support/drawing_fixture.h"
-#include "support/list_window_fixture.h"
+#include "support/drawing_window_fixture.h"
 #include "support/search_dialog.h"
 
 #include <QComboBox>
@@ -269,19 +268,13 @@ TEST_F(SizeBaseSetWindow, DeletesTakeValuesWithTheirListAndRenumber)
 
 // The record window and the entry cells read the value lists through the
 // program's wiring: a value list hides a base list of the same name.
-class ValueListsInRecords : public ListWindowTest {
+class ValueListsInRecords : public SharedDrawingTest {
 protected:
-    void SetUp() override
+    // The shared drawing's text item ▲外观 has the value list 外观 (良, 可).
+    void arrange() override
     {
-        fixture::build(home);  // the text item ▲外观 with the value list 外观 (良, 可)
         exec_sql(home.system_db(), QStringLiteral("INSERT INTO 基础资料 VALUES (3, '新增序列', '外观', '');"
                                                   "INSERT INTO 基础资料 VALUES (1, '外观', '划伤', '');"));
-        ListWindowTest::SetUp();
-    }
-    void TearDown() override
-    {
-        ListWindowTest::TearDown();
-        wallclock::set_now(QDateTime());
     }
     // The drawing A1 opened from the picker; its cell 4 is the text item.
     Frm_size_input* open_drawing()

@@ -8,9 +8,8 @@
 #include "mainwindow/list_helpers.h"
 #include "records/forms/frm_size_input.h"
 #include "records/record_list_model.h"
-#include "support/drawing_fixture.h"
+#include "support/drawing_window_fixture.h"
 #include "support/focus.h"
-#include "support/list_window_fixture.h"
 #include "support/modal.h"
 
 #include <QCheckBox>
@@ -54,23 +53,15 @@ QStringList items(const QComboBox* c)
     return out;
 }
 
-class QueryDialog : public ListWindowTest {
+class QueryDialog : public SharedDrawingTest {
 protected:
-    void SetUp() override
+    void arrange() override
     {
-        ensure_gui_app();
-        fixture::build(home);
         exec_sql(home.system_db(), QStringLiteral(R"(
             INSERT INTO 基础资料 VALUES (1, '颜色', '红', ''), (2, '颜色', '绿', 'S色');
             INSERT INTO 产品要求 VALUES (1, 'S1', '甲厂', '轴', 'B－2．1', '镀锌', '', '', 1),
                                         (2, 'S1', '乙厂', '套', 'C3', '发黑', '', '', 2);
         )"));
-        ListWindowTest::SetUp();
-    }
-    void TearDown() override
-    {
-        ListWindowTest::TearDown();
-        wallclock::set_now(QDateTime());
     }
     // Opens the dialog by the window's mode 查询 and drives it.
     template <class W>
