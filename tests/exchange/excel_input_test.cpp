@@ -5,6 +5,7 @@
 #include "exchange/excel_input.h"
 
 #include "platform/dialogs.h"
+#include "support/csv_encodings.h"
 #include "support/docx_fixture.h"
 #include "support/drawing_fixture.h"
 #include "support/program_folder.h"
@@ -21,18 +22,8 @@ namespace {
 
 using Rows = std::vector<QStringList>;
 
-QByteArray gb18030(const QString& text)
-{
-    QStringEncoder enc("GB18030");
-    return enc(text);
-}
-
-QByteArray utf16_with_mark(const QString& text)
-{
-    QByteArray out("\xFF\xFE");
-    for (QChar ch : text) out += char(ch.unicode() & 0xFF), out += char(ch.unicode() >> 8);
-    return out;
-}
+using csv_encodings::gb18030;
+using csv_encodings::utf16_with_mark;
 
 // A workbook of one sheet named "数据", every cell a string.
 bool write_sheet(const QString& path, const Rows& rows)
@@ -154,18 +145,8 @@ TEST_F(ExcelInput, CsvLinesFieldsAndEncodings)
          QStringLiteral("a,b\r\n  ,x\r\n,y\r\n3,z\r\n4,w\r\n\r\n"),
          {{"3", "z"}, {"4", "w"}}},
     };
-    // LibreOffice writes UTF-8 without the mark, other programs with it.
-    const struct {
-        const char* name;
-        QByteArray (*encode)(const QString&);
-    } encodings[] = {
-        {"GB18030", gb18030},
-        {"UTF-16", utf16_with_mark},
-        {"UTF-8", [](const QString& text) { return text.toUtf8(); }},
-        {"UTF-8 with its mark", [](const QString& text) { return QByteArray("\xEF\xBB\xBF") + text.toUtf8(); }},
-    };
     for (const Case& k : cases)
-        for (const auto& e : encodings) {
+        for (const auto& e : csv_encodings::kAll) {
             SCOPED_TRACE(std::string(k.what) + " (" + e.name + ")");
             rec.clear();
             const QString path = write_file(QStringLiteral("导入.csv"), e.encode(k.text));

@@ -2,6 +2,7 @@
 #include "platform/xls_reader.h"
 #include "platform/xlsx_reader.h"
 
+#include "support/csv_encodings.h"
 #include "support/docx_fixture.h"
 #include "support/user_text.h"
 #include "support/workbook_fixture.h"
@@ -33,19 +34,9 @@ QString write_file(const QTemporaryDir& dir, const QString& name, const QByteArr
     return path;
 }
 
-QByteArray gb18030(const QString& text)
-{
-    QStringEncoder enc("GB18030");
-    EXPECT_TRUE(enc.isValid());
-    return enc(text);
-}
-
-QByteArray utf16_with_mark(const QString& text)
-{
-    QByteArray out("\xFF\xFE");
-    for (QChar ch : text) out += char(ch.unicode() & 0xFF), out += char(ch.unicode() >> 8);
-    return out;
-}
+using csv_encodings::gb18030;
+using csv_encodings::utf16_with_mark;
+using csv_encodings::utf8_with_mark;
 
 // ---------------------------------------------------------------- the records
 
@@ -82,11 +73,6 @@ TEST(Records, RowsOverManyBlocksReadBackAsAdded)
 
 // ---------------------------------------------------------------- CSV
 
-QByteArray utf8_with_mark(const QString& text)
-{
-    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
-}
-
 TEST(CsvReader, LinesFieldsAndTheHeaderAsTheTableTakesThem)
 {
     const struct Case {
@@ -118,18 +104,9 @@ TEST(CsvReader, LinesFieldsAndTheHeaderAsTheTableTakesThem)
         {"no line break", QStringLiteral("a,b"), {}, {}},
         {"empty", QString(), {}, {}},
     };
-    const struct {
-        const char* name;
-        QByteArray (*encode)(const QString&);
-    } encodings[] = {
-        {"GB18030", gb18030},
-        {"UTF-16", utf16_with_mark},
-        {"UTF-8 with its mark", utf8_with_mark},
-        {"UTF-8", [](const QString& text) { return text.toUtf8(); }},
-    };
     QTemporaryDir dir;
     for (const Case& k : cases)
-        for (const auto& e : encodings) {
+        for (const auto& e : csv_encodings::kAll) {
             SCOPED_TRACE(std::string(k.what) + " (" + e.name + ")");
             const sheet_grid::Grid g = csv_reader::read(write_file(dir, QStringLiteral("t.csv"), e.encode(k.text)));
             EXPECT_TRUE(g.ok()) << g.error.toStdString();

@@ -1,0 +1,50 @@
+// CSV text in the encodings the programs of users write it in: GB18030 (the
+// code page of a Chinese desktop), UTF-16 with its mark, and UTF-8 with its
+// mark and without (LibreOffice's default).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+namespace csv_encodings {
+
+inline QByteArray gb18030(const QString& text)
+{
+    QStringEncoder enc("GB18030");
+    EXPECT_TRUE(enc.isValid());
+    return enc(text);
+}
+
+inline QByteArray utf16_with_mark(const QString& text)
+{
+    QByteArray out("\xFF\xFE");
+    for (QChar ch : text) out += char(ch.unicode() & 0xFF), out += char(ch.unicode() >> 8);
+    return out;
+}
+
+inline QByteArray utf8_with_mark(const QString& text)
+{
+    return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+inline QByteArray utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+struct Encoding {
+    const char* name;
+    QByteArray (*encode)(const QString&);
+};
+
+inline const Encoding kAll[] = {
+    {"GB18030", gb18030},
+    {"UTF-16", utf16_with_mark},
+    {"UTF-8 with its mark", utf8_with_mark},
+    {"UTF-8", utf8},
+};
+
+}  // namespace csv_encodings
