@@ -376,11 +376,10 @@ void day_cases(int runs, const QString& sys, const QString& size)
     // in use, where the saves follow each other on the connection used last;
     // the last case shows a save after another connection wrote, which empties
     // the saver's page cache.
-    const Case cases[] = {
-        {QStringLiteral("P50"), 50, "save #1,000 of a day, 1 in 50 out of tolerance", 1.5, false},
-        {QStringLiteral("P1"), 1, "save #1,000 of a day, all out of tolerance", 0, false},
-        {QStringLiteral("U200000"), 0, "save into a drawing without dates, 200,000", 2.0, false},
-        {QStringLiteral("U200000"), 0, "the same, another connection wrote before", 0, true}};
+    const Case cases[] = {{QStringLiteral("P50"), 50, "save #1,000 of a day, 1 in 50 out of tolerance", 1.5, false},
+                          {QStringLiteral("P1"), 1, "save #1,000 of a day, all out of tolerance", 0, false},
+                          {QStringLiteral("U200000"), 0, "save into a drawing without dates, 200,000", 2.0, false},
+                          {QStringLiteral("U200000"), 0, "the same, another connection wrote before", 0, true}};
     db::Connection open_size = fun_ml::connect(size);
     for (const Case& c : cases) {
         const ShellState shell = record_shell(c.drawing, c.every == 0);

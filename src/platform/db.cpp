@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <system_error>
 

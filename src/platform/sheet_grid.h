@@ -88,7 +88,7 @@ private:
 struct Grid {
     QStringList header;  // the first row: the column names
     Records rows;        // the records, each as wide as header
-    QString error;                  // empty when the table was read
+    QString error;       // empty when the table was read
 
     bool ok() const { return error.isEmpty(); }
     int width() const { return int(header.size()); }

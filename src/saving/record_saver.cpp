@@ -45,13 +45,13 @@ QString caption_name(const QString& caption)
 std::optional<int> count_on(db::Connection& c, const QString& table, const QDate& day, DatabaseError* error)
 {
     const QString t = quote_ident(table);
-    const QString sql =
-        day == no_date_day()
-            ? QStringLiteral("SELECT (SELECT COUNT(*) FROM %1) - (SELECT COUNT(*) FROM %1 WHERE \"日期\" < ?1) - "
-                             "(SELECT COUNT(*) FROM %1 WHERE \"日期\" > ?1) - "
-                             "(SELECT COUNT(*) FROM %1 WHERE \"日期\" IS NULL)")
-                  .arg(t)
-            : QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"日期\" = ?").arg(t);
+    const QString sql = day == no_date_day()
+                            ? QStringLiteral(
+                                  "SELECT (SELECT COUNT(*) FROM %1) - (SELECT COUNT(*) FROM %1 WHERE \"日期\" < ?1) - "
+                                  "(SELECT COUNT(*) FROM %1 WHERE \"日期\" > ?1) - "
+                                  "(SELECT COUNT(*) FROM %1 WHERE \"日期\" IS NULL)")
+                                  .arg(t)
+                            : QStringLiteral("SELECT COUNT(*) FROM %1 WHERE \"日期\" = ?").arg(t);
     RowSet rs = c.query(sql, {day_text(day)});
     if (rs.failed() || rs.isEmpty()) {
         if (error) *error = DatabaseError::from(c);

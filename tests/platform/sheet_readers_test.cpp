@@ -723,7 +723,8 @@ TEST(XlsReader, CellsOfAWrittenWorkbookReadAsThoseOfAnXlsxWorkbook)
     const sheet_grid::Grid grid = opened.workbook->read_sheet(0);
     ASSERT_TRUE(grid.ok()) << grid.error.toStdString();
     EXPECT_EQ(grid.header, heads);
-    EXPECT_EQ(grid.rows.lists(), (Rows{{"1", "甲", "TRUE", "12.5"}, {"0", "", "FALSE", "#DIV/0!"}, {"1", "", "1", ""}}));
+    EXPECT_EQ(grid.rows.lists(),
+              (Rows{{"1", "甲", "TRUE", "12.5"}, {"0", "", "FALSE", "#DIV/0!"}, {"1", "", "1", ""}}));
     EXPECT_EQ(opened.workbook->read_sheet(1).header, QStringList{"名"});
     const QString none = opened.workbook->read_sheet(2).error;
     EXPECT_TRUE(none.contains(QStringLiteral("没有第3个工作表"))) << none.toStdString();
