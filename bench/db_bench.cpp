@@ -285,25 +285,46 @@ private:
     sqlite3_stmt* commit_ = nullptr;
 };
 
+// What a record save is handed: the colour settings, the recipients of series
+// S1, the outbox's and the record table's fields; and record r of a day, its
+// first item out of tolerance.
+struct SaveInputs {
+    db::RowSet settings, recipients;
+    QStringList outbox_fields, fields = record_fields();
+
+    SaveInputs(const QString& sys, const QString& size)
+        : settings(
+              accessfield::select_rows(sys, accessfield::keys::kColourSettings, QString(), accessfield::ReadContext())),
+          recipients(accessfield::select_rows(sys, accessfield::keys::kRecipients, QStringLiteral("S1"),
+                                              accessfield::ReadContext())),
+          outbox_fields(accessfield::table_field_list(size, QStringLiteral("mail_data"))->names)
+    {
+    }
+
+    saving::RecordInput out_of_tolerance(int r) const
+    {
+        saving::RecordInput record;
+        record.values = {QString(), kSaveDay.toString(Qt::ISODate), QStringLiteral("L1"), QStringLiteral("Admin")};
+        record.colours.assign(std::size_t(kRecordColumns), saving::kWhite);
+        for (int k = 1; k <= kItems; ++k) record.values << (k == 1 ? QStringLiteral("10.12") : item_value(r, k));
+        record.values << QString();
+        record.colours[std::size_t(kHeader + 2)] = int(settings.at(1, 0).toInt());
+        record.captions = entry_captions();
+        return record;
+    }
+
+    saving::SaveOutcome save(const ShellState& shell, const saving::RecordInput& record) const
+    {
+        return saving::save_size_data(shell, record, fields, recipients, outbox_fields, settings, saving::kModeInput);
+    }
+};
+
 // One record saved through the record saver, an out-of-tolerance one, so that
 // the day's outbox row is written with it; beside one bare committed insert.
 void save_cases(int runs, const QString& sys, const QString& size)
 {
-    const db::RowSet settings =
-        accessfield::select_rows(sys, accessfield::keys::kColourSettings, QString(), accessfield::ReadContext());
-    const db::RowSet recipients =
-        accessfield::select_rows(sys, accessfield::keys::kRecipients, QStringLiteral("S1"), accessfield::ReadContext());
-    const auto outbox = accessfield::table_field_list(size, QStringLiteral("mail_data"));
-    const QStringList fields = record_fields();
-    const int red = int(settings.at(1, 0).toInt());
-
-    saving::RecordInput record;
-    record.values = {QString(), kSaveDay.toString(Qt::ISODate), QStringLiteral("L1"), QStringLiteral("Admin")};
-    record.colours.assign(std::size_t(kRecordColumns), saving::kWhite);
-    for (int k = 1; k <= kItems; ++k) record.values << (k == 1 ? QStringLiteral("10.12") : item_value(1, k));
-    record.values << QString();
-    record.colours[std::size_t(kHeader + 2)] = red;
-    record.captions = entry_captions();
+    const SaveInputs in(sys, size);
+    const saving::RecordInput record = in.out_of_tolerance(1);
 
     db::Connection open_size = fun_ml::connect(size);
     for (int rows : {0, 10000, 50000}) {
@@ -326,11 +347,7 @@ void save_cases(int runs, const QString& sys, const QString& size)
         texts[0] = QStringLiteral("51");
         BareInsert bare(open_size, size, drawing, texts, false);
         const Pair t = paired_medians(
-            runs,
-            [&] {
-                saving::save_size_data(shell, record, fields, recipients, outbox->names, settings, saving::kModeInput);
-            },
-            [&] { bare(); }, reset);
+            runs, [&] { in.save(shell, record); }, [&] { bare(); }, reset);
         reset();
         const QByteArray what = QStringLiteral("save_size_data + outbox row, %1 records").arg(rows).toUtf8();
         report(what.constData(), t.ours, t.bare, 2.0);
@@ -344,26 +361,8 @@ void save_cases(int runs, const QString& sys, const QString& size)
 // committed insert on the same connection.
 void day_cases(int runs, const QString& sys, const QString& size)
 {
-    const db::RowSet settings =
-        accessfield::select_rows(sys, accessfield::keys::kColourSettings, QString(), accessfield::ReadContext());
-    const db::RowSet recipients =
-        accessfield::select_rows(sys, accessfield::keys::kRecipients, QStringLiteral("S1"), accessfield::ReadContext());
-    const auto outbox = accessfield::table_field_list(size, QStringLiteral("mail_data"));
-    const QStringList fields = record_fields();
-    const int red = int(settings.at(1, 0).toInt());
-
-    // Record r of a day, its first item out of tolerance.
-    auto out_of_tolerance = [&](int r) {
-        saving::RecordInput record;
-        record.values = {QString(), kSaveDay.toString(Qt::ISODate), QStringLiteral("L1"), QStringLiteral("Admin")};
-        record.colours.assign(std::size_t(kRecordColumns), saving::kWhite);
-        for (int k = 1; k <= kItems; ++k) record.values << (k == 1 ? QStringLiteral("10.12") : item_value(r, k));
-        record.values << QString();
-        record.colours[std::size_t(kHeader + 2)] = red;
-        record.captions = entry_captions();
-        return record;
-    };
-    const saving::RecordInput record = out_of_tolerance(1000);
+    const SaveInputs in(sys, size);
+    const saving::RecordInput record = in.out_of_tolerance(1000);
 
     struct Case {
         QString drawing;
@@ -387,7 +386,8 @@ void day_cases(int runs, const QString& sys, const QString& size)
         QStringList parts;
         for (int r = 1; c.every > 0 && r <= 999; ++r)
             if (r % c.every == 0)
-                parts << saving::record_mail_text(out_of_tolerance(r), kHeader, kItems, settings, saving::kModeInput);
+                parts << saving::record_mail_text(in.out_of_tolerance(r), kHeader, kItems, in.settings,
+                                                  saving::kModeInput);
         const qint64 outbox_top =
             open_size.query(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM mail_data")).at(0, 0).toInt();
         if (!parts.isEmpty())
@@ -419,10 +419,7 @@ void day_cases(int runs, const QString& sys, const QString& size)
         // The bare insert is made on the connection the saves use, unless
         // another connection writes anyway.
         BareInsert bare(open_size, size, c.drawing, texts, !c.foreign);
-        auto save = [&] {
-            return saving::save_size_data(shell, record, fields, recipients, outbox->names, settings,
-                                          saving::kModeInput);
-        };
+        auto save = [&] { return in.save(shell, record); };
         // One save, checked: it numbers its piece after the table's records and grows the day's row.
         reset();
         const saving::SaveOutcome checked = save();
