@@ -16,9 +16,24 @@
 
 namespace {
 
+// The window's customers as the file stores them.
+class CustomerTest : public ListWindowTest {
+protected:
+    // A series' 序号 and names in stored 序号 order.
+    QStringList stored(const QString& series)
+    {
+        db::Connection c = fun_ml::connect(home.system_db());
+        const db::RowSet rs =
+            c.query(QStringLiteral("SELECT 序号, 名称 FROM 顾客名称 WHERE 系列 = ? ORDER BY 序号, rowid"), {series});
+        QStringList out;
+        for (int r = 0; r < rs.recordCount(); ++r) out << rs.text(0, r) + rs.text(1, r);
+        return out;
+    }
+};
+
 // Series 甲 with eleven customers whose names run against their positions
 // (序号 1 is k, 序号 11 is a), and series 乙 holding a customer also named a.
-class CustomerWindow : public ListWindowTest {
+class CustomerWindow : public CustomerTest {
 protected:
     QString seed() const override
     {
@@ -41,16 +56,6 @@ protected:
         QHeaderView* h = w->ListView1()->header();
         const QPoint at(h->sectionViewportPosition(c) + h->sectionSize(c) / 2, h->height() / 2);
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
-    }
-    // A series' names in stored 序号 order.
-    QStringList stored(const QString& series)
-    {
-        db::Connection c = fun_ml::connect(home.system_db());
-        const db::RowSet rs =
-            c.query(QStringLiteral("SELECT 序号, 名称 FROM 顾客名称 WHERE 系列 = ? ORDER BY 序号, rowid"), {series});
-        QStringList out;
-        for (int r = 0; r < rs.recordCount(); ++r) out << rs.text(0, r) + rs.text(1, r);
-        return out;
     }
     void choose(Frm_system_customer* w, const QString& series)
     {
@@ -236,22 +241,13 @@ TEST_F(CustomerWindow, LeavingTheSeriesCellMeetsTheSeriesSelector)
 // new user does: the series typed into its cell (again whenever the cell does
 // not show it), the name, 保存. The series of 系统基础数据 are not the
 // window's: its selector offers the series the customers carry.
-class NewCustomerSeries : public ListWindowTest {
+class NewCustomerSeries : public CustomerTest {
 protected:
     QString seed() const override
     {
         return QStringLiteral(
             "INSERT INTO 基础资料 VALUES (1, '系列', 'S1', '');\n"
             "INSERT INTO 顾客名称 VALUES (1, '乙', 'a', '', '');\n");
-    }
-    QStringList stored(const QString& series)
-    {
-        db::Connection c = fun_ml::connect(home.system_db());
-        const db::RowSet rs =
-            c.query(QStringLiteral("SELECT 序号, 名称 FROM 顾客名称 WHERE 系列 = ? ORDER BY rowid"), {series});
-        QStringList out;
-        for (int r = 0; r < rs.recordCount(); ++r) out << rs.text(0, r) + rs.text(1, r);
-        return out;
     }
 };
 
