@@ -12,10 +12,9 @@
 #include "shell/shell_state.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
-
-#include <QHash>
 
 #include <optional>
 #include <vector>
