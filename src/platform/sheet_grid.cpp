@@ -1,8 +1,10 @@
 #include "platform/sheet_grid.h"
 
+#include <QDate>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace sheet_grid {
 
@@ -86,6 +88,7 @@ void Records::add(QStringView cell)
     }
     Block& b = blocks_.back();
     b.chars.append(cell);
+    chars_ += cell.size();
     b.cell_ends.push_back(quint32(b.chars.size()));
 }
 
@@ -160,6 +163,29 @@ QString too_long(qint64 rows)
 QString too_many_cells()
 {
     return QStringLiteral("表的单元格超过%1个").arg(kMaxCells);
+}
+
+QString too_much_text()
+{
+    return QStringLiteral("表的单元格共有超过%1个字符").arg(kMaxTableChars);
+}
+
+std::optional<QString> serial_date(double serial, bool base1904)
+{
+    // 0001-01-01 and 9999-12-31 as serials of the 1900 system.
+    constexpr double kFirst = -693593, kLast = 2958466;
+    if (!std::isfinite(serial)) return std::nullopt;
+    const double day = std::floor(serial);
+    QDate d;
+    if (base1904) {
+        if (day < kFirst - 1462 || day >= kLast - 1462) return std::nullopt;
+        d = QDate(1904, 1, 1).addDays(qint64(day));
+    } else {
+        if (day < kFirst || day >= kLast) return std::nullopt;
+        if (day == 60) return QStringLiteral("1900-02-29");
+        d = QDate(1899, 12, day >= 0 && day < 60 ? 31 : 30).addDays(qint64(day));
+    }
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QString no_memory()

@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
 #include <vector>
 
 namespace sheet_grid {
@@ -22,6 +23,12 @@ inline constexpr qint64 kMaxCells = 5'000'000;
 // The widest and the longest sheet a workbook may have.
 inline constexpr int kMaxColumns = 16384;
 inline constexpr int kMaxRows = 1048576;
+// The most characters the cells of one table may hold altogether, its header
+// included: 1 GiB as the records keep them. A file can repeat one long string
+// in every cell (a shared string costs its file once), so the readers count
+// the characters as cells are added and refuse the table once it passes this;
+// a real table within kMaxCells holds a small part of it.
+inline constexpr qint64 kMaxTableChars = qint64(1) << 29;
 
 // The records of a table, kept compactly: the characters of many rows lie in
 // one block, beside where each cell ends, so that a cell costs its characters
@@ -44,6 +51,8 @@ public:
     void add(QStringView cell);  // a cell of the row being added
     void end_row();
     void append(const QStringList& row);
+    // The characters of every cell added so far.
+    qint64 chars() const { return chars_; }
 
     // The heap bytes held.
     std::size_t bytes() const;
@@ -82,6 +91,7 @@ private:
     std::vector<qsizetype> first_rows_;  // of each block
     bool open_ = false;                  // whether the last block takes rows
     qsizetype count_ = 0;
+    qint64 chars_ = 0;
     int width_ = 0;
 };
 
@@ -113,7 +123,19 @@ QString error_text(const QString& path, const QString& sheet, const QString& whe
 QString too_wide(qint64 columns);
 QString too_long(qint64 rows);
 QString too_many_cells();
+QString too_much_text();  // past kMaxTableChars
 QString no_memory();
+
+// A serial day number as yyyy-mm-dd, as the spreadsheet programs count it,
+// for a number cell in a date format; both workbook readers convert through it.
+// In the 1900 system 1 is 1900-01-01 and 60 the 1900-02-29 that the format
+// counts but that never was, so that 0 is 1899-12-31 and 61 is 1900-03-01; a
+// serial below 0 counts days before 1899-12-30 (-1 is 1899-12-29), as
+// LibreOffice shows it. In the 1904 system 0 is 1904-01-01 and a negative
+// serial counts back from there. A time of day (the fraction) is dropped.
+// nullopt for a value that is no number or lies before 0001-01-01 or past
+// 9999-12-31: such a cell reads as its number.
+std::optional<QString> serial_date(double serial, bool base1904);
 
 // A cell text longer than kMaxCellChars, told as what failed; empty when it fits.
 QString overlong(const QString& cell);
