@@ -141,7 +141,15 @@ XlsxResult write_xlsx(const QString& path, const QString& sheet_name, const Tabl
         ws = workbook_add_worksheet(book, nullptr);
     }
     Formats formats(book, options.borders);
+    // A column format counts in libxlsxwriter's used range as if every
+    // column held a cell, and readers that trust the stored range would walk
+    // all 16,384 of them. The range it had before (none yet) is put back, so
+    // that the stored one is that of the written cells alone.
+    const lxw_col_t first_used = ws->dim_colmin;
+    const lxw_col_t last_used = ws->dim_colmax;
     worksheet_set_column(ws, 0, kLastColumn, LXW_DEF_COL_WIDTH, formats.column());
+    ws->dim_colmin = first_used;
+    ws->dim_colmax = last_used;
     lxw_format* text = formats.of(kNoFill);
 
     const bool filled = options.fills.size() == table.cells.size();

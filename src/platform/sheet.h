@@ -50,8 +50,9 @@ bool valid_sheet_name(const QString& name);
 // Writes the table into a new workbook of one worksheet at path (replacing a
 // file there): every value a string cell in the text number format "@", so
 // that nothing is read as a number, a date or a formula, and every column of
-// the sheet in that format. A name the format refuses gives the default
-// worksheet name.
+// the sheet in that format, while the sheet's stored used range is that of
+// the written cells. A name the format refuses gives the default worksheet
+// name.
 XlsxResult write_xlsx(const QString& path, const QString& sheet_name, const Table& table,
                       const XlsxOptions& options = {});
 

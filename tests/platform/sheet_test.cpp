@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -270,6 +271,96 @@ TEST(SheetXlsx, BordersFrameTheWrittenCellsOnlyAndColumnsStayText)
             EXPECT_TRUE(framed[*own ? own : column_default]) << cell.child("text:p").text().get();
         }
     EXPECT_EQ(written, 6);
+}
+
+// The used range the sheet stores ("A1:C3").
+std::string used_range(const QString& xlsx)
+{
+    pugi::xml_document sheet;
+    const QByteArray sh = sheet_reading::part(xlsx, "xl/worksheets/sheet1.xml").toUtf8();
+    if (!sheet.load_buffer(sh.constData(), size_t(sh.size()))) return {};
+    return sheet.child("worksheet").child("dimension").attribute("ref").value();
+}
+
+TEST(SheetXlsx, UsedRangeIsTheWrittenTableWhileEveryColumnStaysText)
+{
+    // 28 columns, so that the last one has two letters; every value looks
+    // like a number and none repeats, so that no cell or row is folded into
+    // its neighbour by the office program.
+    sheet::Table wide;
+    wide.columns = 28;
+    for (int i = 0; i < 28 * 3; ++i) wide.cells.push_back("0" + std::to_string(i));
+    sheet::XlsxOptions coloured;
+    coloured.borders = true;
+    coloured.fills.assign(wide.cells.size(), sheet::kNoFill);
+    coloured.fills[29] = 0xFF0000;
+    coloured.fills[83] = 0x00FF80;
+    struct Case {
+        const char* name;
+        sheet::Table table;
+        sheet::XlsxOptions options;
+        const char* range;
+    } cases[] = {
+        {"plain", table(3, {"图号", "数量", "备注", "007", "3.50", "=1+1"}), {}, "A1:C2"},
+        {"coloured", wide, coloured, "A1:AB3"},
+        {"no rows", table(3, {}), {}, "A1"},
+    };
+    QTemporaryDir dir;
+    const auto path_of = [&](const Case& c) { return dir.filePath(QString::fromUtf8(c.name) + ".xlsx"); };
+    for (const Case& c : cases) {
+        const QString path = path_of(c);
+        ASSERT_TRUE(sheet::write_xlsx(path, QStringLiteral("导出"), c.table, c.options).saved) << c.name;
+        EXPECT_EQ(used_range(path), c.range) << c.name;
+        // The columns past the table keep the text format all the same.
+        const SheetStyles s = styles_of(path);
+        ASSERT_EQ(s.columns.size(), 1u) << c.name;
+        EXPECT_EQ(std::get<0>(s.columns[0]), 1) << c.name;
+        EXPECT_EQ(std::get<1>(s.columns[0]), 16384) << c.name;
+    }
+
+    // As the office program reads the files: every written cell is a text
+    // as it was written, and every column of the sheet is in a text format.
+    if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
+    for (const Case& c : cases) {
+        if (c.table.cells.empty()) continue;
+        QTemporaryDir out;
+        const QString fods = docx::Office::convert(path_of(c), QStringLiteral("fods"), out.path());
+        ASSERT_FALSE(fods.isEmpty()) << c.name;
+        pugi::xml_document flat;
+        ASSERT_TRUE(flat.load_file(QFile::encodeName(fods).constData())) << c.name;
+        std::set<std::string> text_formats;
+        for (pugi::xpath_node n : flat.select_nodes("//number:text-style"))
+            text_formats.insert(n.node().attribute("style:name").value());
+        std::set<std::string> text_styles;
+        for (pugi::xpath_node n : flat.select_nodes("//style:style[@style:family='table-cell']"))
+            if (text_formats.contains(n.node().attribute("style:data-style-name").value()))
+                text_styles.insert(n.node().attribute("style:name").value());
+        const pugi::xml_node sheet = flat.select_node("//table:table").node();
+        ASSERT_TRUE(sheet) << c.name;
+        std::vector<std::string> column_styles;
+        for (pugi::xml_node col : sheet.children("table:table-column"))
+            column_styles.insert(column_styles.end(), col.attribute("table:number-columns-repeated").as_uint(1),
+                                 col.attribute("table:default-cell-style-name").value());
+        ASSERT_EQ(column_styles.size(), 16384u) << c.name;
+        for (std::size_t i = 0; i < column_styles.size(); ++i)
+            ASSERT_TRUE(text_styles.contains(column_styles[i])) << c.name << ": column " << i + 1;
+        std::vector<std::string> texts;
+        for (pugi::xml_node row : sheet.children("table:table-row")) {
+            std::size_t column = 0;
+            for (pugi::xml_node cell : row.children("table:table-cell")) {
+                if (cell.child("text:p")) {
+                    texts.push_back(cell.child("text:p").text().get());
+                    EXPECT_STREQ(cell.attribute("office:value-type").value(), "string")
+                        << c.name << ": " << texts.back();
+                    const char* own = cell.attribute("table:style-name").value();
+                    EXPECT_TRUE(text_styles.contains(*own ? own : column_styles.at(column)))
+                        << c.name << ": " << texts.back();
+                }
+                column += cell.attribute("table:number-columns-repeated").as_uint(1);
+            }
+        }
+        EXPECT_EQ(texts, c.table.cells) << c.name;
+    }
 }
 
 TEST(SheetXlsx, UnwritableFileIsAFailure)
