@@ -130,6 +130,14 @@ struct BareBook {
         book = workbook_new_opt(QFile::encodeName(path).constData(), &o);
         sheet = workbook_add_worksheet(book, name);
     }
+    // Every column in the text format, the stored used range left to the cells.
+    void text_columns(lxw_format* text) const
+    {
+        const lxw_col_t first = sheet->dim_colmin, last = sheet->dim_colmax;
+        worksheet_set_column(sheet, 0, 16383, LXW_DEF_COL_WIDTH, text);
+        sheet->dim_colmin = first;
+        sheet->dim_colmax = last;
+    }
 };
 
 void bare_plain(const QTreeWidget* list, const QString& path)
@@ -137,7 +145,7 @@ void bare_plain(const QTreeWidget* list, const QString& path)
     BareBook b(path, "顾客名称");
     lxw_format* text = workbook_add_format(b.book);
     format_set_num_format(text, "@");
-    worksheet_set_column(b.sheet, 0, 16383, LXW_DEF_COL_WIDTH, text);
+    b.text_columns(text);
     const QTreeWidgetItem* header = list->headerItem();
     for (int c = 0; c < kColumns; ++c)
         worksheet_write_string(b.sheet, 0, lxw_col_t(c), header->text(c).toUtf8().constData(), text);
@@ -166,7 +174,7 @@ void bare_coloured(const QTreeWidget* list, const QString& path)
         return formats.emplace(rgb, f).first->second;
     };
     lxw_format* plain = format(-1);
-    worksheet_set_column(b.sheet, 0, 16383, LXW_DEF_COL_WIDTH, plain);
+    b.text_columns(plain);
     // The shipped class colours, as fills.
     const int above = 0xFF0000, above_inner = 0xFF8080, below_inner = 0x8080FF, below = 0x0000FF;
     const QTreeWidgetItem* header = list->headerItem();
