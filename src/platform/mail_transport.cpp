@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -51,44 +52,173 @@ bool printable_ascii(const QString& s)
     return true;
 }
 
-// RFC 2047 encoded words, each at most 75 characters, never splitting a character.
-QByteArray encoded_words(const QString& value)
+// The characters of a text, each as its UTF-8 bytes (a surrogate pair is one).
+QList<QByteArray> utf8_characters(const QString& value)
 {
-    QList<QByteArray> words;
-    QByteArray chunk;
-    auto flush = [&] {
-        if (chunk.isEmpty()) return;
-        words << "=?UTF-8?B?" + chunk.toBase64() + "?=";
-        chunk.clear();
-    };
+    QList<QByteArray> out;
     for (int i = 0; i < value.size(); ++i) {
         QString one = value.mid(i, 1);
         if (value.at(i).isHighSurrogate() && i + 1 < value.size()) one = value.mid(i++, 2);
-        const QByteArray bytes = one.toUtf8();
-        if (chunk.size() + bytes.size() > 45) flush();
-        chunk += bytes;
+        out << one.toUtf8();
     }
-    flush();
-    return words.join("\r\n ");
+    return out;
 }
 
-QByteArray header_value(const QString& value)
+// One header field, folded before a blank wherever the next piece would take
+// its line past the limit: 78 characters (RFC 5322), 76 on a line that holds an
+// encoded word (RFC 2047). Unfolding gives the pieces back with one blank
+// between each two. A piece longer than a line (an address) stands whole on
+// a line of its own.
+class Field {
+public:
+    explicit Field(const QByteArray& name) : text_(name + ':'), line_(int(text_.size())) {}
+
+    // A piece on this line when it fits, else on the next.
+    void add(const QByteArray& piece)
+    {
+        if (!piece.isEmpty() && !fresh_ && line_ + 1 + piece.size() > limit()) fold();
+        put(piece);
+    }
+
+    // The text as encoded words, each as long as its line allows and never
+    // splitting a character.
+    void add_words(const QString& value)
+    {
+        QByteArray chunk;
+        auto word = [&] { return "=?UTF-8?B?" + chunk.toBase64() + "?="; };
+        // The bytes an encoded word can hold after a blank on this line.
+        auto capacity = [&] { return std::max(0, (std::min(kEncodedLimit - line_ - 1, 75) - 12) / 4 * 3); };
+        for (const QByteArray& bytes : utf8_characters(value)) {
+            if (chunk.size() + bytes.size() > capacity()) {
+                if (!chunk.isEmpty()) {
+                    put(word(), true);
+                    chunk.clear();
+                }
+                if (!fresh_) fold();
+            }
+            chunk += bytes;
+        }
+        if (!chunk.isEmpty()) put(word(), true);
+    }
+
+    // A MIME parameter of any text as RFC 2231 gives it: UTF-8, percent-encoded,
+    // and where it does not fit on a line of its own, cut between characters
+    // into numbered sections, a line each; only the first names the charset.
+    void add_parameter(const QByteArray& attribute, const QString& value)
+    {
+        QList<QByteArray> characters = utf8_characters(value);
+        for (QByteArray& c : characters) c = c.toPercentEncoding();
+        const QByteArray whole = attribute + "*=UTF-8''" + characters.join();
+        if (1 + whole.size() <= kLimit) {
+            add(whole);
+            return;
+        }
+        QList<QByteArray> sections;
+        auto head = [&] {
+            return attribute + '*' + QByteArray::number(sections.size()) + "*=" + (sections.isEmpty() ? "UTF-8''" : "");
+        };
+        QByteArray section = head();
+        qsizetype text_from = section.size();
+        for (const QByteArray& c : characters) {
+            // A blank before the section, its ";" after it.
+            if (section.size() > text_from && 1 + section.size() + c.size() + 1 > kLimit) {
+                sections << section;
+                section = head();
+                text_from = section.size();
+            }
+            section += c;
+        }
+        sections << section;
+        for (int i = 0; i < sections.size(); ++i) add(i + 1 < sections.size() ? sections[i] + ';' : sections[i]);
+    }
+
+    // Whether every line stays within its limit.
+    bool fits() const { return fits_; }
+    QByteArray text() const { return text_ + "\r\n"; }
+
+private:
+    static constexpr int kLimit = 78;
+    static constexpr int kEncodedLimit = 76;
+
+    int limit() const { return encoded_ ? kEncodedLimit : kLimit; }
+    void put(const QByteArray& piece, bool encoded = false)
+    {
+        text_ += ' ' + piece;
+        line_ += 1 + int(piece.size());
+        fresh_ = fresh_ && piece.isEmpty();
+        encoded_ = encoded_ || encoded;
+        fits_ = fits_ && line_ <= limit();
+    }
+    void fold()
+    {
+        text_ += "\r\n";
+        line_ = 0;
+        fresh_ = true;
+        encoded_ = false;
+    }
+
+    QByteArray text_;
+    int line_;
+    bool fresh_ = true;     // no piece on this line yet
+    bool encoded_ = false;  // an encoded word on this line
+    bool fits_ = true;
+};
+
+// A text field (Subject): as it is, folded at its blanks, where it is ASCII
+// and so fits its lines; else as encoded words.
+QByteArray text_field(const QByteArray& name, const QString& value)
 {
     const QString v = header_text(value);
-    if (printable_ascii(v) && v.size() <= 900) return v.toLatin1();
-    return encoded_words(v);
+    if (printable_ascii(v)) {
+        Field plain(name);
+        for (const QString& word : v.split(QLatin1Char(' '))) plain.add(word.toLatin1());
+        if (plain.fits()) return plain.text();
+    }
+    Field words(name);
+    words.add_words(v);
+    return words.text();
 }
 
-QByteArray mailbox(const QString& name, const QString& address)
+QByteArray mailbox_field(const QByteArray& name, const QString& display_name, const QString& address)
 {
-    const QString n = header_text(name).trimmed();
-    if (n.isEmpty()) return address.toLatin1();
-    if (printable_ascii(n)) {
-        QString quoted = n;
-        quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
-        return "\"" + quoted.toLatin1() + "\" <" + address.toLatin1() + ">";
+    Field f(name);
+    const QString n = header_text(display_name).trimmed();
+    if (n.isEmpty()) {
+        f.add(address.toLatin1());
+        return f.text();
     }
-    return encoded_words(n) + " <" + address.toLatin1() + ">";
+    // An ASCII name in quotes where it fits its line, else as encoded words.
+    Field quoted = f;
+    if (printable_ascii(n)) {
+        QString q = n;
+        q.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        quoted.add("\"" + q.toLatin1() + "\"");
+    }
+    if (printable_ascii(n) && quoted.fits())
+        f = quoted;
+    else
+        f.add_words(n);
+    f.add("<" + address.toLatin1() + ">");
+    return f.text();
+}
+
+QByteArray address_field(const QByteArray& name, const QStringList& addresses)
+{
+    Field f(name);
+    for (int i = 0; i < addresses.size(); ++i) f.add(addresses[i].toLatin1() + (i + 1 < addresses.size() ? "," : ""));
+    return f.text();
+}
+
+// The header of one attachment part.
+QByteArray attachment_fields(const QString& file_name)
+{
+    Field type("Content-Type");
+    type.add("application/octet-stream;");
+    type.add_parameter("name", file_name);
+    Field disposition("Content-Disposition");
+    disposition.add("attachment;");
+    disposition.add_parameter("filename", file_name);
+    return type.text() + "Content-Transfer-Encoding: base64\r\n" + disposition.text();
 }
 
 QByteArray base64_lines(const QByteArray& data)
@@ -113,11 +243,6 @@ QByteArray random_hex(int bytes)
     QByteArray raw(bytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), bytes / 4);
     return raw.toHex();
-}
-
-QByteArray percent_utf8(const QString& s)
-{
-    return s.toUtf8().toPercentEncoding();
 }
 
 struct Upload {
@@ -381,10 +506,10 @@ QByteArray compose(const Message& message, const QDateTime& date, QString* error
 {
     QByteArray head;
     head += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + "\r\n";
-    head += "From: " + mailbox(message.from_name, message.from_address) + "\r\n";
-    if (!message.to.isEmpty()) head += "To: " + message.to.join(QStringLiteral(", ")).toLatin1() + "\r\n";
-    if (!message.cc.isEmpty()) head += "Cc: " + message.cc.join(QStringLiteral(", ")).toLatin1() + "\r\n";
-    head += "Subject: " + header_value(message.subject) + "\r\n";
+    head += mailbox_field("From", message.from_name, message.from_address);
+    if (!message.to.isEmpty()) head += address_field("To", message.to);
+    if (!message.cc.isEmpty()) head += address_field("Cc", message.cc);
+    head += text_field("Subject", message.subject);
     const QString domain = message.from_address.section(QLatin1Char('@'), 1);
     head += "Message-ID: <" + random_hex(16) + "@" + (domain.isEmpty() ? QByteArray("localhost") : domain.toLatin1()) +
             ">\r\n";
@@ -407,14 +532,11 @@ QByteArray compose(const Message& message, const QDateTime& date, QString* error
             return QByteArray();
         }
         const QByteArray content = f.readAll();
-        const QString name = header_text(QFileInfo(path).fileName());
         out += "--" + boundary + "\r\n";
         // The name as the MIME parameter form gives a text beyond ASCII
-        // (RFC 2231, as filename* below): an encoded word may not stand in a
-        // quoted string, and unquoted it is no valid parameter value.
-        out += "Content-Type: application/octet-stream; name*=UTF-8''" + percent_utf8(name) + "\r\n";
-        out += "Content-Transfer-Encoding: base64\r\n";
-        out += "Content-Disposition: attachment; filename*=UTF-8''" + percent_utf8(name) + "\r\n\r\n";
+        // (RFC 2231): an encoded word may not stand in a quoted string, and
+        // unquoted it is no valid parameter value.
+        out += attachment_fields(header_text(QFileInfo(path).fileName())) + "\r\n";
         out += base64_lines(content);
     }
     out += "--" + boundary + "--\r\n";

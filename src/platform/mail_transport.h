@@ -80,8 +80,9 @@ bool is_loopback_host(const QString& host);
 // that is no host name or address.
 bool parse_host(const QString& text, int default_port, QString* host, int* port);
 
-// The message as it goes over the wire, with CRLF line ends; empty, with the
-// cause in error, when an attachment cannot be read.
+// The message as it goes over the wire, with CRLF line ends and its header
+// lines folded within 78 characters (76 where they hold an encoded word);
+// empty, with the cause in error, when an attachment cannot be read.
 QByteArray compose(const Message& message, const QDateTime& date, QString* error = nullptr);
 
 // Sends one message; blocks until the server has answered or a time-out hit.

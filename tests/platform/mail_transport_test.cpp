@@ -157,6 +157,54 @@ TEST(MailTransport, AttachmentNamesReachAStrictReaderWhole)
     EXPECT_EQ(read, expected) << read.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST(MailTransport, LongHeadersAreFoldedWithinTheirLinesAndReadBackWhole)
+{
+    test_smtp::Server smtp(test_smtp::Server::Kind::Scripted);
+    ASSERT_TRUE(smtp.ready());
+    QTemporaryDir dir;
+    mail_transport::Message m = simple_message();
+    m.from_name = QStringLiteral("上海某某精密机械制造有限公司质量管理部第三检验室");
+    m.cc = QStringList{QStringLiteral("quality.manager@example.com"), QStringLiteral("workshop.three@example.com"),
+                       QStringLiteral("inspection.office@example.com")};
+    // Long enough that each name takes several lines; one mixes letters, a
+    // blank and a character of four bytes into the Chinese.
+    const QStringList names{
+        QStringLiteral("轴套外径超差报告（第十二批至第十五批，客户：上海某某精密机械制造有限公司）.docx"),
+        QStringLiteral("法兰盘内孔尺寸复检记录汇总表 A1(12-15) 😀 第二车间三号检验台.xlsx")};
+    for (const QString& name : names) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("data\n");
+        m.attachments << f.fileName();
+    }
+    const QStringList subjects{
+        QStringLiteral("A1轴套外径超差数据（第十二批至第十五批），请质量管理部于今日下班前确认并回复处理意见"),
+        QStringLiteral(
+            "Out-of-tolerance report of drawing A1, batches 12 to 15: please confirm before the end of the day"),
+        QStringLiteral("Drawing ") + QString(90, QLatin1Char('x')) + QStringLiteral(" out of tolerance")};
+    for (const QString& subject : subjects) {
+        m.subject = subject;
+        const auto r = mail_transport::send(loopback(smtp), m);
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    }
+    const QStringList got = smtp.messages();
+    ASSERT_EQ(got.size(), subjects.size());
+    for (int i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(subjects[i].toStdString());
+        // RFC 2047: 76 characters on a line that holds an encoded word; RFC 5322: 78 on any other.
+        for (const QString& line : test_smtp::header_lines(got[i]))
+            EXPECT_LE(line.size(), line.contains(QLatin1String("=?")) ? 76 : 78) << line.toStdString();
+        const QStringList read = test_smtp::strict_reading(
+            got[i].toUtf8(), {QStringLiteral("Subject"), QStringLiteral("From"), QStringLiteral("Cc")});
+        QStringList expected{QStringLiteral("Subject: ") + subjects[i],
+                             QStringLiteral("From: ") + m.from_name + QStringLiteral(" <qc@example.com>"),
+                             QStringLiteral("Cc: ") + m.cc.join(QStringLiteral(", "))};
+        for (const QString& name : names)
+            expected << QStringLiteral("name: ") + name << QStringLiteral("filename: ") + name;
+        EXPECT_EQ(read, expected) << read.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 TEST(MailTransport, APasswordIsNeverSentWithoutTls)
 {
     test_smtp::Server smtp(test_smtp::Server::Kind::Scripted);  // offers AUTH, but no STARTTLS

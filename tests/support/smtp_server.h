@@ -178,15 +178,37 @@ inline QString body_text(const QString& raw)
     return body;
 }
 
+// Every header line of a raw message and of the parts of a multipart
+// message, as the sender wrote them (folded, without the lines the scripted
+// server puts in front).
+inline QStringList header_lines(const QString& raw)
+{
+    static const QRegularExpression boundary_of(QStringLiteral("boundary=\"([^\"]+)\""));
+    const QString boundary =
+        QStringLiteral("--") + boundary_of.match(header(raw, QStringLiteral("Content-Type"))).captured(1);
+    QStringList out;
+    bool in_head = true;
+    for (const QString& line : raw.split(QStringLiteral("\r\n"))) {
+        if (line.isEmpty())
+            in_head = false;
+        else if (boundary.size() > 2 && line == boundary)
+            in_head = true;
+        else if (in_head && !line.startsWith(QLatin1String("X-RcptTo:")) && !line.startsWith(QLatin1String("X-TLS:")))
+            out << line;
+    }
+    return out;
+}
+
 // A raw message read by Python's mail parser in its strict mode: one line
 // "defect: …" for every defect it finds in the message or in a header of any
-// part, then for each attachment "name: …" (its Content-Type name) and
-// "filename: …" (its Content-Disposition filename), both decoded. Empty when
-// the parser could not be run.
-inline QStringList strict_reading(const QByteArray& raw)
+// part, then "<name>: …" for each header of the message named in headers
+// (unfolded, encoded words decoded), then for each attachment "name: …" (its
+// Content-Type name) and "filename: …" (its Content-Disposition filename),
+// all decoded. Empty when the parser could not be run.
+inline QStringList strict_reading(const QByteArray& raw, const QStringList& headers = {})
 {
     static const char* script = R"PY(
-import email, email.policy, sys
+import email, email.header, email.policy, re, sys
 raw = sys.stdin.buffer.read()
 out = []
 try:
@@ -195,6 +217,13 @@ try:
         out += ['defect: %r' % d for d in part.defects]
         for name, value in part.items():
             out += ['defect: %s: %r' % (name, d) for d in getattr(value, 'defects', ())]
+    # Unfolded and decoded as RFC 2047 says, the blank between two encoded
+    # words dropped (the strict address classes of Python 3.11 keep it in a
+    # display name).
+    source = dict(m.raw_items())
+    for name in sys.argv[1:]:
+        value = re.sub(r'\r?\n(?=[ \t])', '', source.get(name, ''))
+        out.append('%s: %s' % (name, email.header.make_header(email.header.decode_header(value))))
     for a in m.iter_attachments():
         out.append('name: %s' % a['Content-Type'].params.get('name'))
         out.append('filename: %s' % a.get_filename())
@@ -203,7 +232,7 @@ except Exception as e:
 sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
 )PY";
     QProcess p;
-    p.start(python(), {QStringLiteral("-c"), QString::fromUtf8(script)});
+    p.start(python(), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + headers);
     if (!p.waitForStarted(20000)) return {};
     p.write(raw);
     p.closeWriteChannel();
