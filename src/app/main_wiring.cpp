@@ -325,7 +325,10 @@ void cmd_input_click(MDImain& main, EntryPanelEvents& events)
         panel.set_background(i, r.colours[std::size_t(i)]);
     shell.loading_cells = was_loading;
 
-    if (r.saved && target) target->apply_saved(r.outcome);
+    if (r.saved && target) {
+        target->apply_saved(r.outcome);
+        target->follow_save(r.outcome);
+    }
     if (r.outcome.missing_items) main.set_missing_items(*r.outcome.missing_items);
     if (r.focus_cell >= 0 && r.focus_cell < panel.count()) panel.take_focus(r.focus_cell);
     main.refresh_status_bar();

@@ -104,10 +104,11 @@ Located locate_blank_cells(const QString& template_name, const std::function<voi
     const auto show_busy = [&](bool shown) {
         if (busy) busy(shown);
     };
+    // The busy label is taken down before any message, on every road out.
     show_busy(true);
     if (!document_opener::program_for(QStringLiteral("docx"))) {
-        dialogs::message(QStringLiteral("没有安装word程序，不能定位"), QString(), dialogs::Exclamation);
         show_busy(false);
+        dialogs::message(QStringLiteral("没有安装word程序，不能定位"), QString(), dialogs::Exclamation);
         return Located::NoProgram;
     }
     word::Result<word::Document> doc = word::Document::open(source);

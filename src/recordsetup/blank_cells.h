@@ -27,7 +27,8 @@ QString marked_copy_path(const QString& template_name);
 bool is_blank(const QString& cell_text);
 
 // The checks, the confirmation and the marking for a template name found in
-// the list. busy(true) before the document is worked on, busy(false) after.
+// the list. busy(true) before the document is worked on, busy(false) after
+// it and before any message that follows.
 Located locate_blank_cells(const QString& template_name, const std::function<void(bool shown)>& busy);
 
 }  // namespace blank_cells

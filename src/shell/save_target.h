@@ -10,4 +10,7 @@ public:
     virtual saving::WindowView save_view() const = 0;
     // Appends the saved line or rewrites the picked one, as the outcome says.
     virtual void apply_saved(const saving::SaveOutcome& outcome) = 0;
+    // After a save of the save command, once the list took the outcome and
+    // the entry cells their pre-fill; rows an import saves do not come here.
+    virtual void follow_save(const saving::SaveOutcome&) {}
 };

@@ -3,6 +3,7 @@
 #include "platform/dialogs.h"
 #include "platform/document_opener.h"
 #include "platform/word.h"
+#include "support/box_probe.h"
 #include "support/docx_fixture.h"
 #include "support/program_folder.h"
 #include "support/user_text.h"
@@ -84,9 +85,10 @@ protected:
     }
 
     ProgramFolder home;
-    dialogs::Recorder dialogs;
-    document_opener::Recorder opener;
     std::vector<bool> busy;
+    // Notes at every box whether the busy label was up.
+    BoxProbe dialogs{[this] { return !busy.empty() && busy.back(); }};
+    document_opener::Recorder opener;
     QString source = home.file(QStringLiteral("Template/") + kName);
     QString copy = home.file(QStringLiteral("export/检验报告_空格定位.docx"));
 };
@@ -209,6 +211,7 @@ TEST_F(BlankCells, NoProgramForDocxIsToldBeforeAnythingIsWritten)
                                             QStringLiteral("没有安装word程序，不能定位")}));
     EXPECT_EQ(dialogs.calls[1].kind, QStringLiteral("message"));
     EXPECT_EQ(dialogs.calls[1].style, dialogs::Exclamation);
+    EXPECT_EQ(dialogs.at_box, std::vector<bool>{false}) << "the busy label is down before the message";
     EXPECT_EQ(busy, (std::vector<bool>{true, false}));
     EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("export"))));
     EXPECT_TRUE(opener.opened.empty());
@@ -225,6 +228,7 @@ TEST_F(BlankCells, ACopyThatCannotBeOpenedIsToldAsSavedAndWhere)
     EXPECT_EQ(dialogs.calls[1].kind, QStringLiteral("message"));
     EXPECT_EQ(dialogs.calls[1].style, dialogs::Exclamation);
     EXPECT_TRUE(user_text::latin_words(told).isEmpty()) << told.toStdString();
+    EXPECT_EQ(dialogs.at_box, std::vector<bool>{false});
     EXPECT_EQ(busy, (std::vector<bool>{true, false}));
     EXPECT_EQ(cell_texts(copy).at({1, 1, 2}), QStringLiteral("行1列2\r\a"));
 }
@@ -242,6 +246,7 @@ TEST_F(BlankCells, ReadAndWriteFailuresAreToldAndNothingIsOpened)
     EXPECT_TRUE(dialogs.calls[1].text.contains(QStringLiteral("不是zip压缩包")));
     EXPECT_EQ(busy, (std::vector<bool>{true, false}));
     EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_EQ(dialogs.at_box, std::vector<bool>{false});
 
     // The copy cannot be written: its name is taken by a folder.
     docx::report_template(source);
@@ -252,6 +257,7 @@ TEST_F(BlankCells, ReadAndWriteFailuresAreToldAndNothingIsOpened)
     ASSERT_EQ(dialogs.calls.size(), 2u);
     EXPECT_TRUE(dialogs.calls[1].text.startsWith(QStringLiteral("空格定位文件保存失败：")));
     EXPECT_TRUE(QFileInfo(copy).isDir());
+    EXPECT_EQ(dialogs.at_box, (std::vector<bool>{false, false}));
 
     // The export folder cannot be made.
     QDir(copy).removeRecursively();
@@ -262,6 +268,7 @@ TEST_F(BlankCells, ReadAndWriteFailuresAreToldAndNothingIsOpened)
     EXPECT_EQ(run(), Located::Failed);
     ASSERT_EQ(dialogs.calls.size(), 2u);
     EXPECT_TRUE(dialogs.calls[1].text.startsWith(QStringLiteral("不能建立export文件夹")));
+    EXPECT_EQ(dialogs.at_box, (std::vector<bool>{false, false, false}));
     EXPECT_TRUE(opener.opened.empty());
 }
 
@@ -282,8 +289,7 @@ TEST_F(BlankCells, LibreOfficeOpensTheMarkedCopyAndItsOwnTemplatesAreMarked)
     EXPECT_TRUE(text.contains(QStringLiteral("名称")));
 
     // A template that LibreOffice wrote from a flat ODT source.
-    const QString fodt =
-        QString::fromUtf8(QUENVOR_TEST_SOURCE_DIR "/recordsetup/data/report_template.fodt");
+    const QString fodt = QString::fromUtf8(QUENVOR_TEST_SOURCE_DIR "/recordsetup/data/report_template.fodt");
     const QString lo_template =
         docx::Office::convert(fodt, QStringLiteral("docx:MS Word 2007 XML"), home.file(QStringLiteral("Template")));
     ASSERT_FALSE(lo_template.isEmpty());

@@ -4,38 +4,25 @@
 #pragma once
 
 #include "data/db_files.h"
-#include "platform/dialogs.h"
+#include "support/box_probe.h"
 
 #include <QString>
 
 #include <vector>
 
-class LockProbe : public dialogs::Recorder {
+class LockProbe : public BoxProbe {
 public:
-    explicit LockProbe(QString path) : path_(std::move(path)) {}
+    explicit LockProbe(QString path) : BoxProbe([path] { return file_is_free(path); }) {}
 
-    std::vector<bool> free_at_box;  // one per notice or message, in order
-
-    void notice(const QString& text, int style, int timeout_ms, const QString& caption) override
-    {
-        dialogs::Recorder::notice(text, style, timeout_ms, caption);
-        free_at_box.push_back(file_is_free());
-    }
-    void message(const QString& text, const QString& caption, int style) override
-    {
-        dialogs::Recorder::message(text, caption, style);
-        free_at_box.push_back(file_is_free());
-    }
+    std::vector<bool>& free_at_box = at_box;  // one per notice or message, in order
 
 private:
-    bool file_is_free() const
+    static bool file_is_free(const QString& path)
     {
-        db::Connection c = fun_ml::connect(path_);
+        db::Connection c = fun_ml::connect(path);
         if (!c.isOpen() || !c.exec(QStringLiteral("PRAGMA busy_timeout = 0"))) return false;
         const bool free = c.begin();
         c.rollback();
         return free;
     }
-
-    QString path_;
 };

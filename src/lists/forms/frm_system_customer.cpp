@@ -80,6 +80,20 @@ void Frm_system_customer::apply_saved(const saving::SaveOutcome& outcome)
     if (was_empty) set_cell(1, Combo1()->currentText());
 }
 
+// The selector shows the series with its customers and the pre-fill of mode
+// 新增 follows it, so that the next customer goes into the series the list
+// shows; the other cells stay as the save left them.
+void Frm_system_customer::follow_save(const saving::SaveOutcome& outcome)
+{
+    if (outcome.list_change != saving::ListChange::Append) return;
+    const int index = Combo1()->findText(outcome.row.texts.value(1));
+    if (index < 0 || index == Combo1()->currentIndex()) return;
+    Combo1()->setCurrentIndex(index);
+    const db::RowSet rows = category_rows(Combo1()->currentText());
+    if (!rows.failed() && !rows.isEmpty()) fill_list(rows);
+    if (selected_mode() == 0) prefill_new();
+}
+
 void Frm_system_customer::enter_add_mode()
 {
     if (Combo1()->count() == 0) return;

@@ -15,6 +15,9 @@ public:
     // A customer saved under a series the selector does not offer yet, the
     // first of a new series, makes the selector offer that series.
     void apply_saved(const saving::SaveOutcome& outcome) override;
+    // A customer typed and saved under a series the selector does not show,
+    // the first of a new series, makes the selector show that series.
+    void follow_save(const saving::SaveOutcome& outcome) override;
 
 protected:
     QStringList combo_entries() const override;

@@ -3,12 +3,14 @@
 // and the saves of the save button.
 #include "lists/forms/frm_system_customer.h"
 
+#include "support/focus.h"
 #include "support/list_window_fixture.h"
 #include "support/search_dialog.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -184,13 +186,15 @@ TEST_F(CustomerWindow, TheSaveButtonAddsAndModifiesCustomers)
 {
     Frm_system_customer* w = open();
     ASSERT_NE(w, nullptr);
-    // A series typed over the chosen one makes a new series.
+    // A series typed over the chosen one makes a new series, which the
+    // selector then shows with its customers.
     type(1, QStringLiteral("丙"));
     type(2, QStringLiteral("a"));
     type(3, QStringLiteral("要求一"));
     press();
     EXPECT_EQ(stored(QStringLiteral("丙")), QStringList{"3a"}) << rec.texts().join('|').toStdString();
-    EXPECT_EQ(column(w, 2), (QStringList{"a", "z", "a"}));
+    EXPECT_EQ(w->Combo1()->currentText(), QStringLiteral("丙"));
+    EXPECT_EQ(column(w, 2), QStringList{"a"});
 
     // A name taken in the series is refused.
     choose(w, QStringLiteral("乙"));
@@ -278,6 +282,54 @@ TEST_F(NewCustomerSeries, CustomersAddedInARowAreNumberedAndListedUnderTheirSeri
             EXPECT_EQ(stored(QStringLiteral("乙")).join(' ').toStdString(), "1a");
         }
     }
+}
+
+// Two new series one after the other, three customers each, keyed in as a
+// user does: the series into (2)系列 only where the cell does not show it, the
+// name into the cell that holds the focus after the save, each cell left with
+// Enter. After each save the selector shows the series saved in and (2)系列
+// keeps it, so the next customer goes into the series the list shows.
+TEST_F(NewCustomerSeries, ASecondNewSeriesIsShownAndKeptAfterEachSave)
+{
+    auto* w = open<Frm_system_customer>("system_set_1");
+    ASSERT_NE(w, nullptr) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(focus::activate(main.get()));
+    ASSERT_EQ(w->Combo1()->currentText(), QStringLiteral("乙"));
+    // Text an input method commits into the focused widget, then Enter.
+    const auto key_in = [](const QString& text) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        QInputMethodEvent ime;
+        ime.setCommitString(text);
+        QApplication::sendEvent(at, &ime);
+        QTest::keyClick(at, Qt::Key_Return);
+    };
+    const QStringList names{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")};
+    // 法兰 sorts after the series shown, 丁 before every other.
+    for (const QString& series : {QStringLiteral("法兰"), QStringLiteral("丁")}) {
+        SCOPED_TRACE(series.toStdString());
+        for (int i = 0; i < names.size(); ++i) {
+            if (cell(1) != series) {
+                QTest::mouseClick(main->Text1(1), Qt::LeftButton);
+                main->Text1(1)->selectAll();
+                key_in(series);
+            }
+            ASSERT_TRUE(focus::on(main->Text1(2)));
+            key_in(names.at(i));
+            save();
+            SCOPED_TRACE(i + 1);
+            EXPECT_EQ(w->Combo1()->currentText().toStdString(), series.toStdString());
+            EXPECT_EQ(cell(1).toStdString(), series.toStdString());
+            EXPECT_EQ(cell(0).toStdString(), std::to_string(i + 2));
+            EXPECT_EQ(column(w->ListView1(), 2).join(' ').toStdString(), names.mid(0, i + 1).join(' ').toStdString());
+        }
+        EXPECT_EQ(stored(series).join(' ').toStdString(), "1甲 2乙 3丙") << rec.texts().join('|').toStdString();
+    }
+    EXPECT_EQ(stored(QStringLiteral("乙")).join(' ').toStdString(), "1a");
+    QStringList entries;
+    for (int i = 0; i < w->Combo1()->count(); ++i) entries << w->Combo1()->itemText(i);
+    EXPECT_EQ(entries.size(), 3) << entries.join(' ').toStdString();
+    EXPECT_FALSE(rec.texts().join('|').contains(QStringLiteral("已录入"))) << rec.texts().join('|').toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // template box, the pick for 修改, a move, a delete and 空格定位 up to the locator.
 #include "recordsetup/forms/frm_size_wordreport.h"
 #include "platform/document_opener.h"
+#include "support/box_probe.h"
 #include "support/docx_fixture.h"
 #include "support/focus.h"
 #include "support/list_window_fixture.h"
@@ -306,6 +307,26 @@ TEST_F(ReportWindow, BlankCellLocationAsWiredMarksACopyAndHandsItToTheDesktop)
     EXPECT_EQ(QFileInfo(opener.opened[0]).canonicalFilePath(), QFileInfo(copy).canonicalFilePath());
     EXPECT_TRUE(rec.texts().contains(QStringLiteral("确认对“C.docx”空格定位吗？")));
     EXPECT_TRUE(w->Picture1()->isHidden());
+}
+
+// Without a program for .docx the message stands alone: the busy label is
+// down when the message is told and stays down.
+TEST_F(ReportWindow, BlankCellLocationWithoutAProgramTakesTheBusyLabelDownBeforeItsMessage)
+{
+    Frm_size_wordreport* w = open();
+    ASSERT_NE(w, nullptr);
+    QDir(home.path()).mkpath(QStringLiteral("Template"));
+    docx::report_template(home.file(QStringLiteral("Template/C.docx")));
+    document_opener::Recorder opener;
+    opener.program = false;
+    BoxProbe boxes([w] { return w->Picture1()->isVisible(); });
+    boxes.yes_no = {true};
+    select(w, 1);
+    w->Toolbar1_ButtonClick(3);
+    EXPECT_EQ(boxes.texts(), (QStringList{"确认对“C.docx”空格定位吗？", "没有安装word程序，不能定位"}));
+    EXPECT_EQ(boxes.at_box, std::vector<bool>{false});
+    EXPECT_TRUE(w->Picture1()->isHidden());
+    EXPECT_TRUE(opener.opened.empty());
 }
 
 }  // namespace
