@@ -474,6 +474,30 @@ private:
     qint64 over_ = 0;
 };
 
+// Which <t> of a string (an <si> or an <is>) hold its text: its own, and the
+// first of each run (<r>). A phonetic run (<rPh>) holds a reading of the text,
+// and the phonetic properties (<phoneticPr>) how to show it; neither is part
+// of the text. Told each element that starts one or two levels below the
+// string, in order, from the string's start on.
+class StringText {
+public:
+    void start_string() { in_run_ = false; }
+    // Whether the element of that name, starting so many levels below the string, is a <t> of its text.
+    bool starts(int below, std::string_view name)
+    {
+        if (below == 1) {
+            in_run_ = name == "r";
+            return name == "t";
+        }
+        if (below != 2 || !in_run_ || name != "t") return false;
+        in_run_ = false;
+        return true;
+    }
+
+private:
+    bool in_run_ = false;  // inside a run whose <t> has not come yet
+};
+
 // ---------------------------------------------------------------- number formats
 
 // Whether a number format shows a date: the built-in date formats, or a
@@ -710,9 +734,9 @@ QString read_shared_strings(package::Reader& r, const std::string& part, QString
     const std::unique_ptr<package::Reader::Stream> in = open_stream(r, part, error);
     if (!in) return error;
     XmlPull xml(*in);
-    bool root = false;
+    bool root = false, in_si = false;
     int gather_depth = -1;  // the depth of the <t> whose text is gathered
-    bool run_text = false;  // the run's first <t> was seen
+    StringText string_text;
     Gathered item;
     for (;;) {
         const XmlPull::Event e = xml.next();
@@ -724,14 +748,11 @@ QString read_shared_strings(package::Reader& r, const std::string& part, QString
             if (depth == 1) {
                 root = name == "sst";
             } else if (!root) {
-            } else if (depth == 2 && name == "si") {
+            } else if (depth == 2) {
+                in_si = name == "si";
                 item.clear();
-            } else if (depth == 3 && name == "t") {
-                gather_depth = depth;
-            } else if (depth == 3 && name == "r") {
-                run_text = false;
-            } else if (depth == 4 && name == "t" && !run_text) {
-                run_text = true;
+                string_text.start_string();
+            } else if (in_si && (depth == 3 || depth == 4) && string_text.starts(depth - 2, name)) {
                 gather_depth = depth;
             }
         } else if (e == XmlPull::Text) {
@@ -904,7 +925,9 @@ sheet_grid::Grid Workbook::read_sheet(int index)
         qint64 count = 0;
         // The cell being read.
         std::string type, style, ref;
-        bool has_ref = false, has_v = false, has_is = false, formula = false, run_text = false;
+        bool has_ref = false, has_v = false, has_is = false, formula = false;
+        bool in_is = false;      // inside the cell's first <is>
+        StringText string_text;  // of that <is>
         int gather_depth = -1;
         Gathered value, inline_text;
         Gathered* gathering = nullptr;
@@ -952,10 +975,11 @@ sheet_grid::Grid Workbook::read_sheet(int index)
                     type = t ? std::string(*t) : std::string();
                     const std::optional<std::string_view> s = xml.attribute("s");
                     style = s ? std::string(*s) : std::string();
-                    has_v = has_is = formula = false;
+                    has_v = has_is = in_is = formula = false;
                     value.clear();
                     inline_text.clear();
                 } else if (depth == 5 && in_cell) {
+                    in_is = false;
                     if (name == "v" && !has_v) {
                         has_v = true;
                         gathering = &value;
@@ -964,17 +988,11 @@ sheet_grid::Grid Workbook::read_sheet(int index)
                         formula = true;
                     } else if (name == "is" && !has_is) {
                         has_is = true;
+                        in_is = true;
+                        string_text.start_string();
                     }
-                } else if (depth == 6 && in_cell && has_is && gather_depth < 0) {
-                    // Inside the cell's first <is>: its <t>, or the first <t> of each run.
-                    if (name == "t") {
-                        gathering = &inline_text;
-                        gather_depth = depth;
-                    } else if (name == "r") {
-                        run_text = false;
-                    }
-                } else if (depth == 7 && in_cell && has_is && name == "t" && !run_text) {
-                    run_text = true;
+                } else if ((depth == 6 || depth == 7) && in_cell && in_is && gather_depth < 0 &&
+                           string_text.starts(depth - 5, name)) {
                     gathering = &inline_text;
                     gather_depth = depth;
                 }

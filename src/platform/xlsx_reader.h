@@ -1,7 +1,8 @@
 // .xlsx workbooks, read by our own code through the bounded package reader.
 //
 // The sheets come in the order of the workbook, under their stored names.
-// A cell reads as its text: shared and inline strings as they are, numbers as
+// A cell reads as its text: shared and inline strings as they are (the texts
+// of their runs joined; a phonetic reading is no part of them), numbers as
 // their shortest decimal text, numbers in a date format as yyyy-mm-dd, truth
 // values as TRUE or FALSE, a formula as the result the file stores with it
 // (never calculated here: a formula without a stored result is refused). An
