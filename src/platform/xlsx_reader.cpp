@@ -2,13 +2,11 @@
 
 #include "platform/db.h"
 
-#include <QDate>
 #include <QFile>
 
 #include <pugixml.hpp>
 
 #include <charconv>
-#include <cmath>
 #include <cstring>
 #include <map>
 #include <new>
@@ -560,21 +558,6 @@ bool is_date_format(int id, const QString& code)
     return false;
 }
 
-// A serial day number as yyyy-mm-dd; nullopt when it is no day.
-std::optional<QString> serial_date(double v, bool base1904)
-{
-    if (!std::isfinite(v) || v < 0 || v >= 2958466) return std::nullopt;
-    const qint64 days = qint64(std::floor(v));
-    QDate d;
-    if (base1904)
-        d = QDate(1904, 1, 1).addDays(days);
-    else if (days == 60)
-        return QStringLiteral("1900-02-29");  // the day the format counts that never was
-    else
-        d = QDate(1899, 12, days < 60 ? 31 : 30).addDays(days);
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
 // ---------------------------------------------------------------- numbers and references
 
 // A whole decimal number of at most 18 digits (XML blanks around it allowed);
@@ -1074,7 +1057,7 @@ sheet_grid::Grid Workbook::read_sheet(int index)
                     std::optional<QString> date;
                     if (const std::optional<qint64> s = whole_number(style);
                         s && std::size_t(*s) < d_->date_styles.size() && d_->date_styles[std::size_t(*s)])
-                        date = serial_date(number, d_->base1904);
+                        date = sheet_grid::serial_date(number, d_->base1904);
                     text = date ? *date : db::shortest_decimal(number);
                 }
                 why = sheet_grid::overlong(text);

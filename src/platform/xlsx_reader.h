@@ -3,7 +3,11 @@
 // The sheets come in the order of the workbook, under their stored names.
 // A cell reads as its text: shared and inline strings as they are (the texts
 // of their runs joined; a phonetic reading is no part of them), numbers as
-// their shortest decimal text, numbers in a date format as yyyy-mm-dd, truth
+// their shortest decimal text, numbers in a date format as the day
+// yyyy-mm-dd that sheet_grid::serial_date counts in the workbook's system
+// (1900, or 1904 where the workbook says so; the .xls reader counts alike): a
+// serial below 0 is a day before 1899-12-30, a time of day is dropped, and a
+// number past 9999-12-31 or before 0001-01-01 reads as its number; truth
 // values as TRUE or FALSE, a formula as the result the file stores with it
 // (never calculated here: a formula without a stored result is refused). An
 // encrypted workbook, a file that is no zip package or is cut short, a part

@@ -1,6 +1,9 @@
-// The .xlsx reader on parts as other programs write them.
+// The .xlsx reader on parts as other programs write them: phonetic runs and
+// serial day numbers.
 #include "platform/xlsx_reader.h"
 
+#include "support/serial_dates.h"
+#include "support/sheet_reading.h"
 #include "support/workbook_fixture.h"
 
 #include <QTemporaryDir>
@@ -69,6 +72,46 @@ TEST_F(XlsxParts, PhoneticRunsAreNoPartOfTheText)
         EXPECT_EQ(g.header[i].toStdString(), expected[i].toStdString()) << "shared string " << i;
         EXPECT_EQ(g.rows.at(0, i).toString().toStdString(), expected[i].toStdString()) << "inline string " << i;
     }
+}
+
+// Every serial of the table shared with the .xls reader, as a number cell in
+// a date format; and one of them in a workbook that counts from 1904.
+TEST_F(XlsxParts, SerialsInADateFormatReadAsTheirDays)
+{
+    QByteArray header, record;
+    QStringList expected;
+    for (int i = 0; i < int(serial_dates::kCases.size()); ++i) {
+        const serial_dates::Case& k = serial_dates::kCases[std::size_t(i)];
+        const QByteArray column = sheet_grid::column_letters(i).toLatin1();
+        header += "<c r=\"" + column + "1\" t=\"inlineStr\"><is><t>" + QByteArray::number(k.serial, 'g', 17) +
+                  "</t></is></c>";
+        // s="1": the format yyyy-mm-dd of the fixture's workbook.
+        record += "<c r=\"" + column + "2\" s=\"1\"><v>" + QByteArray::number(k.serial, 'g', 17) + "</v></c>";
+        expected << QString::fromLatin1(k.day);
+    }
+    ASSERT_TRUE(workbook::replace_part(
+        path, "xl/worksheets/sheet1.xml",
+        workbook::sheet_xml("<row r=\"1\">" + header + "</row><row r=\"2\">" + record + "</row>")));
+    const sheet_grid::Grid g = first_sheet();
+    ASSERT_TRUE(g.ok()) << g.error.toStdString();
+    ASSERT_EQ(g.rows.size(), 1);
+    for (int i = 0; i < g.width(); ++i)
+        EXPECT_EQ(g.rows.at(0, i).toString().toStdString(), expected[i].toStdString())
+            << "serial " << g.header[i].toStdString();
+
+    // The 1904 system counts 1,462 days fewer to the same day.
+    QByteArray book = sheet_reading::part(path, "xl/workbook.xml").toUtf8();
+    ASSERT_TRUE(book.contains("<workbookPr"));
+    book.replace("<workbookPr", "<workbookPr date1904=\"1\"");
+    ASSERT_TRUE(workbook::replace_part(path, "xl/workbook.xml", book));
+    ASSERT_TRUE(workbook::replace_part(path, "xl/worksheets/sheet1.xml",
+                                       workbook::sheet_xml("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                                           "<row r=\"2\"><c r=\"A2\" s=\"1\"><v>71648</v></c>"
+                                                           "<c r=\"B2\" s=\"1\"><v>-1</v></c></row>")));
+    const sheet_grid::Grid late = first_sheet();
+    ASSERT_TRUE(late.ok()) << late.error.toStdString();
+    ASSERT_EQ(late.rows.size(), 1);
+    EXPECT_EQ(late.rows[0].join(u' ').toStdString(), "2100-03-01 1903-12-31");
 }
 
 }  // namespace
