@@ -848,11 +848,26 @@ namespace {
 
 // The grid of a sheet, built as its rows come: the first row that holds a
 // cell is the header, every later one that holds a first value a record.
+// The characters held, the header's and the row's at hand among them, are
+// counted as each cell comes: a sheet can show one long shared string in
+// every cell, which its file holds once but the grid as often as it is shown.
 struct GridBuilder {
     sheet_grid::Grid& grid;
     std::vector<std::pair<int, QString>> row_cells;
     int first = -1, last = -1;
     int width = 0;
+    qint64 header_chars = 0, row_chars = 0;
+
+    // Takes a cell of the row at hand; false, taking nothing, when the grid
+    // would hold more than sheet_grid::kMaxTableChars characters with it.
+    bool add(int column, QString text)
+    {
+        if (header_chars + grid.rows.chars() + row_chars + text.size() > sheet_grid::kMaxTableChars) return false;
+        row_chars += text.size();
+        width = std::max(width, column + 1);
+        row_cells.emplace_back(column, std::move(text));
+        return true;
+    }
 
     void end_row(int row)
     {
@@ -863,6 +878,7 @@ struct GridBuilder {
         if (header) {
             grid.header.resize(row_cells.back().first + 1);
             for (auto& [c, text] : row_cells) grid.header[c] = std::move(text);
+            header_chars = row_chars;
         } else if (row_cells.front().first == 0) {
             int next = 0;
             for (const auto& [c, text] : row_cells) {
@@ -873,6 +889,7 @@ struct GridBuilder {
             grid.rows.end_row();
         }
         row_cells.clear();
+        row_chars = 0;
     }
 };
 
@@ -1063,8 +1080,7 @@ sheet_grid::Grid Workbook::read_sheet(int index)
                 why = sheet_grid::overlong(text);
                 if (!why.isEmpty()) return fail(where, why);
                 if (++count > sheet_grid::kMaxCells) return fail(where, sheet_grid::too_many_cells());
-                built.width = std::max(built.width, cc + 1);
-                built.row_cells.emplace_back(cc, std::move(text));
+                if (!built.add(cc, std::move(text))) return fail(where, sheet_grid::too_much_text());
             }
         }
         if (built.first < 0) return grid;

@@ -22,6 +22,10 @@
 // cell limits needs in any writer's spelling (our own export of 50,000 × 40
 // cells unpacks to about 100 MB); every other part is read whole within
 // package::kMaxPartBytes, and the package altogether within kLimits.package.
+// A shared string costs its file once however many cells show it, so the
+// characters of a sheet's cells, its header's included, are counted as each
+// cell is read, and the sheet is refused at the cell that takes them past
+// sheet_grid::kMaxTableChars (sheet_grid::too_much_text).
 #pragma once
 
 #include "platform/package.h"
