@@ -2,13 +2,11 @@
 
 #include "platform/db.h"
 
-#include <QDate>
 #include <QFile>
 
 #include <pugixml.hpp>
 
 #include <charconv>
-#include <cmath>
 #include <cstring>
 #include <map>
 #include <new>
@@ -474,6 +472,30 @@ private:
     qint64 over_ = 0;
 };
 
+// Which <t> of a string (an <si> or an <is>) hold its text: its own, and the
+// first of each run (<r>). A phonetic run (<rPh>) holds a reading of the text,
+// and the phonetic properties (<phoneticPr>) how to show it; neither is part
+// of the text. Told each element that starts one or two levels below the
+// string, in order, from the string's start on.
+class StringText {
+public:
+    void start_string() { in_run_ = false; }
+    // Whether the element of that name, starting so many levels below the string, is a <t> of its text.
+    bool starts(int below, std::string_view name)
+    {
+        if (below == 1) {
+            in_run_ = name == "r";
+            return name == "t";
+        }
+        if (below != 2 || !in_run_ || name != "t") return false;
+        in_run_ = false;
+        return true;
+    }
+
+private:
+    bool in_run_ = false;  // inside a run whose <t> has not come yet
+};
+
 // ---------------------------------------------------------------- number formats
 
 // Whether a number format shows a date: the built-in date formats, or a
@@ -534,21 +556,6 @@ bool is_date_format(int id, const QString& code)
         if (!minute) return true;
     }
     return false;
-}
-
-// A serial day number as yyyy-mm-dd; nullopt when it is no day.
-std::optional<QString> serial_date(double v, bool base1904)
-{
-    if (!std::isfinite(v) || v < 0 || v >= 2958466) return std::nullopt;
-    const qint64 days = qint64(std::floor(v));
-    QDate d;
-    if (base1904)
-        d = QDate(1904, 1, 1).addDays(days);
-    else if (days == 60)
-        return QStringLiteral("1900-02-29");  // the day the format counts that never was
-    else
-        d = QDate(1899, 12, days < 60 ? 31 : 30).addDays(days);
-    return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 // ---------------------------------------------------------------- numbers and references
@@ -710,9 +717,9 @@ QString read_shared_strings(package::Reader& r, const std::string& part, QString
     const std::unique_ptr<package::Reader::Stream> in = open_stream(r, part, error);
     if (!in) return error;
     XmlPull xml(*in);
-    bool root = false;
+    bool root = false, in_si = false;
     int gather_depth = -1;  // the depth of the <t> whose text is gathered
-    bool run_text = false;  // the run's first <t> was seen
+    StringText string_text;
     Gathered item;
     for (;;) {
         const XmlPull::Event e = xml.next();
@@ -724,14 +731,11 @@ QString read_shared_strings(package::Reader& r, const std::string& part, QString
             if (depth == 1) {
                 root = name == "sst";
             } else if (!root) {
-            } else if (depth == 2 && name == "si") {
+            } else if (depth == 2) {
+                in_si = name == "si";
                 item.clear();
-            } else if (depth == 3 && name == "t") {
-                gather_depth = depth;
-            } else if (depth == 3 && name == "r") {
-                run_text = false;
-            } else if (depth == 4 && name == "t" && !run_text) {
-                run_text = true;
+                string_text.start_string();
+            } else if (in_si && (depth == 3 || depth == 4) && string_text.starts(depth - 2, name)) {
                 gather_depth = depth;
             }
         } else if (e == XmlPull::Text) {
@@ -844,11 +848,26 @@ namespace {
 
 // The grid of a sheet, built as its rows come: the first row that holds a
 // cell is the header, every later one that holds a first value a record.
+// The characters held, the header's and the row's at hand among them, are
+// counted as each cell comes: a sheet can show one long shared string in
+// every cell, which its file holds once but the grid as often as it is shown.
 struct GridBuilder {
     sheet_grid::Grid& grid;
     std::vector<std::pair<int, QString>> row_cells;
     int first = -1, last = -1;
     int width = 0;
+    qint64 header_chars = 0, row_chars = 0;
+
+    // Takes a cell of the row at hand; false, taking nothing, when the grid
+    // would hold more than sheet_grid::kMaxTableChars characters with it.
+    bool add(int column, QString text)
+    {
+        if (header_chars + grid.rows.chars() + row_chars + text.size() > sheet_grid::kMaxTableChars) return false;
+        row_chars += text.size();
+        width = std::max(width, column + 1);
+        row_cells.emplace_back(column, std::move(text));
+        return true;
+    }
 
     void end_row(int row)
     {
@@ -859,6 +878,7 @@ struct GridBuilder {
         if (header) {
             grid.header.resize(row_cells.back().first + 1);
             for (auto& [c, text] : row_cells) grid.header[c] = std::move(text);
+            header_chars = row_chars;
         } else if (row_cells.front().first == 0) {
             int next = 0;
             for (const auto& [c, text] : row_cells) {
@@ -869,6 +889,7 @@ struct GridBuilder {
             grid.rows.end_row();
         }
         row_cells.clear();
+        row_chars = 0;
     }
 };
 
@@ -904,7 +925,9 @@ sheet_grid::Grid Workbook::read_sheet(int index)
         qint64 count = 0;
         // The cell being read.
         std::string type, style, ref;
-        bool has_ref = false, has_v = false, has_is = false, formula = false, run_text = false;
+        bool has_ref = false, has_v = false, has_is = false, formula = false;
+        bool in_is = false;      // inside the cell's first <is>
+        StringText string_text;  // of that <is>
         int gather_depth = -1;
         Gathered value, inline_text;
         Gathered* gathering = nullptr;
@@ -952,10 +975,11 @@ sheet_grid::Grid Workbook::read_sheet(int index)
                     type = t ? std::string(*t) : std::string();
                     const std::optional<std::string_view> s = xml.attribute("s");
                     style = s ? std::string(*s) : std::string();
-                    has_v = has_is = formula = false;
+                    has_v = has_is = in_is = formula = false;
                     value.clear();
                     inline_text.clear();
                 } else if (depth == 5 && in_cell) {
+                    in_is = false;
                     if (name == "v" && !has_v) {
                         has_v = true;
                         gathering = &value;
@@ -964,17 +988,11 @@ sheet_grid::Grid Workbook::read_sheet(int index)
                         formula = true;
                     } else if (name == "is" && !has_is) {
                         has_is = true;
+                        in_is = true;
+                        string_text.start_string();
                     }
-                } else if (depth == 6 && in_cell && has_is && gather_depth < 0) {
-                    // Inside the cell's first <is>: its <t>, or the first <t> of each run.
-                    if (name == "t") {
-                        gathering = &inline_text;
-                        gather_depth = depth;
-                    } else if (name == "r") {
-                        run_text = false;
-                    }
-                } else if (depth == 7 && in_cell && has_is && name == "t" && !run_text) {
-                    run_text = true;
+                } else if ((depth == 6 || depth == 7) && in_cell && in_is && gather_depth < 0 &&
+                           string_text.starts(depth - 5, name)) {
                     gathering = &inline_text;
                     gather_depth = depth;
                 }
@@ -1056,14 +1074,13 @@ sheet_grid::Grid Workbook::read_sheet(int index)
                     std::optional<QString> date;
                     if (const std::optional<qint64> s = whole_number(style);
                         s && std::size_t(*s) < d_->date_styles.size() && d_->date_styles[std::size_t(*s)])
-                        date = serial_date(number, d_->base1904);
+                        date = sheet_grid::serial_date(number, d_->base1904);
                     text = date ? *date : db::shortest_decimal(number);
                 }
                 why = sheet_grid::overlong(text);
                 if (!why.isEmpty()) return fail(where, why);
                 if (++count > sheet_grid::kMaxCells) return fail(where, sheet_grid::too_many_cells());
-                built.width = std::max(built.width, cc + 1);
-                built.row_cells.emplace_back(cc, std::move(text));
+                if (!built.add(cc, std::move(text))) return fail(where, sheet_grid::too_much_text());
             }
         }
         if (built.first < 0) return grid;

@@ -1,8 +1,13 @@
 // .xlsx workbooks, read by our own code through the bounded package reader.
 //
 // The sheets come in the order of the workbook, under their stored names.
-// A cell reads as its text: shared and inline strings as they are, numbers as
-// their shortest decimal text, numbers in a date format as yyyy-mm-dd, truth
+// A cell reads as its text: shared and inline strings as they are (the texts
+// of their runs joined; a phonetic reading is no part of them), numbers as
+// their shortest decimal text, numbers in a date format as the day
+// yyyy-mm-dd that sheet_grid::serial_date counts in the workbook's system
+// (1900, or 1904 where the workbook says so; the .xls reader counts alike): a
+// serial below 0 is a day before 1899-12-30, a time of day is dropped, and a
+// number past 9999-12-31 or before 0001-01-01 reads as its number; truth
 // values as TRUE or FALSE, a formula as the result the file stores with it
 // (never calculated here: a formula without a stored result is refused). An
 // encrypted workbook, a file that is no zip package or is cut short, a part
@@ -17,6 +22,10 @@
 // cell limits needs in any writer's spelling (our own export of 50,000 × 40
 // cells unpacks to about 100 MB); every other part is read whole within
 // package::kMaxPartBytes, and the package altogether within kLimits.package.
+// A shared string costs its file once however many cells show it, so the
+// characters of a sheet's cells, its header's included, are counted as each
+// cell is read, and the sheet is refused at the cell that takes them past
+// sheet_grid::kMaxTableChars (sheet_grid::too_much_text).
 #pragma once
 
 #include "platform/package.h"

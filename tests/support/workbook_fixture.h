@@ -69,12 +69,20 @@ inline bool replace_part(const QString& path, const char* part, const QByteArray
 }
 
 // A sheet part holding the given <sheetData> rows.
-inline QByteArray sheet_xml(const char* rows)
+inline QByteArray sheet_xml(const QByteArray& rows)
 {
     return QByteArray(
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?><worksheet "
                "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>") +
            rows + "</sheetData></worksheet>";
+}
+
+// A shared strings part holding the given <si> items.
+inline QByteArray shared_strings_xml(const QByteArray& items)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><sst "
+           "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
+           items + "</sst>";
 }
 
 }  // namespace workbook
