@@ -452,10 +452,16 @@ private:
                     fail(sheet_grid::line_place(f.line, int(taken) + 1), sheet_grid::overlong(cell.toString()));
                     return false;
                 }
-                if (header)
+                if (header_chars_ + grid_.rows.chars() + cell.size() > sheet_grid::kMaxTableChars) {
+                    fail(QString(), sheet_grid::too_much_text());
+                    return false;
+                }
+                if (header) {
                     fields.append(cell.toString());
-                else
+                    header_chars_ += cell.size();
+                } else {
                     grid_.rows.add(cell);
+                }
             }
             if (f.how != End::Comma) break;
             f = scan.next(true);
@@ -483,6 +489,7 @@ private:
     bool crlf_ = false;
     Shape shape_;
     bool header_taken_ = false;
+    qint64 header_chars_ = 0;
     QString text_;      // the run decoded last
     QString unquoted_;  // the value of a quoted field that held quotes
     sheet_grid::Grid grid_;

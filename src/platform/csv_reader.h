@@ -30,8 +30,10 @@
 // The table's columns, records and cells are counted before any cell is
 // made, by the same fields (line breaks and commas inside quotes count for
 // nothing), and a table past the limits of sheet_grid is refused as the other
-// readers refuse it. The text is decoded in runs of whole records, so that
-// the file is never held twice. No exception leaves the reader: memory that runs
+// readers refuse it; the characters of its cells, the header's included, are
+// counted as cells are added, and a table past sheet_grid::kMaxTableChars is
+// refused as well. The text is decoded in runs of whole records, so that the
+// file is never held twice. No exception leaves the reader: memory that runs
 // out is told as sheet_grid::no_memory().
 #pragma once
 
