@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <vector>
 
 namespace csv_reader {
 
@@ -79,10 +81,10 @@ Encoding encoding_of(const QByteArray& bytes)
     return {"GB18030", "GB18030", 0, 1};
 }
 
-// The code units of the undecoded text. Line breaks, commas and spaces are
-// the same units in every encoding read here, and no unit of a character of
-// several units is one of them, so the shape of the table is found before
-// anything is decoded.
+// The code units of the undecoded text. Line breaks, commas, double quotes
+// and spaces are the same units in every encoding read here, and no unit of
+// a character of several units is one of them, so the shape of the table is
+// found before anything is decoded.
 template <int Unit>
 struct Units {
     const uchar* p;
@@ -95,62 +97,231 @@ struct Units {
         else
             return char16_t(p[2 * i] | p[2 * i + 1] << 8);
     }
-    qsizetype find(char16_t c, qsizetype from) const
+    // The first c in [from, to), or -1.
+    qsizetype find(char16_t c, qsizetype from, qsizetype to) const
     {
         if constexpr (Unit == 1) {
-            const void* hit = std::memchr(p + from, c, std::size_t(n - from));
+            const void* hit = std::memchr(p + from, c, std::size_t(to - from));
             return hit ? static_cast<const uchar*>(hit) - p : -1;
         } else {
-            for (qsizetype i = from; i < n; ++i)
+            for (qsizetype i = from; i < to; ++i)
                 if (at(i) == c) return i;
             return -1;
         }
     }
-    qsizetype count(char16_t c, qsizetype from, qsizetype to) const
+};
+
+// The decoded text of a run, read as the units are.
+struct Chars {
+    QStringView s;
+    qsizetype n;
+
+    explicit Chars(QStringView text) : s(text), n(text.size()) {}
+    char16_t at(qsizetype i) const { return s[i].unicode(); }
+    qsizetype find(char16_t c, qsizetype from, qsizetype to) const
     {
-        if constexpr (Unit == 1)
-            return std::count(p + from, p + to, uchar(c));
-        else {
-            qsizetype k = 0;
-            for (qsizetype i = from; i < to; ++i) k += at(i) == c;
-            return k;
-        }
+        const qsizetype hit = s.mid(from, to - from).indexOf(QChar(c));
+        return hit < 0 ? -1 : from + hit;
     }
 };
 
-// Where the next line break at or after from starts; -1 when there is none.
+// How a field ends.
+enum class End {
+    Comma,  // a "," follows: the record goes on
+    Break,  // a line break follows: the record ends
+    Text,   // the text ends
+    Open,   // a quoted value is still open where the text ends
+    Stray,  // a closing quote is followed by something else than those
+};
+
+struct Field {
+    qsizetype begin = 0, end = 0;  // the value's units, inside the quotes of a quoted one
+    qsizetype stop = 0;            // where what ends it begins; the end of the text for Text and Open
+    qint64 line = 0;               // the line it begins on
+    bool quoted = false;
+    End how = End::Text;
+};
+
+// Walks the fields of a text from a record's start. Every line break is
+// counted, those inside quoted values too.
 template <class U>
-qsizetype next_break(const U& u, qsizetype from, bool crlf)
-{
-    for (qsizetype i = from; (i = u.find(u'\n', i)) >= 0; ++i) {
-        if (!crlf) return i;
-        if (i > from && u.at(i - 1) == u'\r') return i - 1;
+class Scanner {
+public:
+    Scanner(const U& u, bool crlf, qsizetype at = 0, qint64 line = 1) : u_(u), crlf_(crlf), at_(at), line_(line) {}
+
+    bool done() const { return at_ >= u_.n; }
+    qsizetype at() const { return at_; }
+    qint64 line() const { return line_; }
+
+    // The field at at(), which then moves past what ends it. After a Stray
+    // it stays on the stray unit; lenient instead reads on from there, as an
+    // unquoted value does, to the next "," or line break.
+    Field next(bool lenient = false)
+    {
+        Field f;
+        f.line = line_;
+        if (at_ >= u_.n || u_.at(at_) != u'"') {
+            f.begin = at_;
+            return finish(f, at_);
+        }
+        f.quoted = true;
+        f.begin = at_ + 1;
+        for (qsizetype i = at_ + 1;;) {
+            const qsizetype quote = u_.find(u'"', i, u_.n);
+            line_ += breaks(i, quote < 0 ? u_.n : quote);
+            if (quote < 0) {
+                f.end = f.stop = at_ = u_.n;
+                f.how = End::Open;
+                return f;
+            }
+            if (quote + 1 < u_.n && u_.at(quote + 1) == u'"') {
+                i = quote + 2;
+                continue;
+            }
+            f.end = quote;
+            break;
+        }
+        const qsizetype after = f.end + 1;
+        if (after < u_.n && u_.at(after) != u',' && !break_at(after) && !lenient) {
+            f.stop = at_ = after;
+            f.how = End::Stray;
+            return f;
+        }
+        return finish(f, after);
     }
-    return -1;
+
+private:
+    bool break_at(qsizetype i) const
+    {
+        return crlf_ ? u_.at(i) == u'\r' && i + 1 < u_.n && u_.at(i + 1) == u'\n' : u_.at(i) == u'\n';
+    }
+
+    qint64 breaks(qsizetype from, qsizetype to) const
+    {
+        qint64 k = 0;
+        for (qsizetype i = from; (i = u_.find(u'\n', i, to)) >= 0; ++i)
+            if (!crlf_ || (i > from && u_.at(i - 1) == u'\r')) ++k;
+        return k;
+    }
+
+    // Ends the field at the first "," or line break from i on.
+    Field finish(Field f, qsizetype i)
+    {
+        for (; i < u_.n; ++i) {
+            const char16_t c = u_.at(i);
+            if (c == u',') {
+                f.how = End::Comma;
+                at_ = i + 1;
+                break;
+            }
+            if ((c == u'\n' || c == u'\r') && break_at(i)) {
+                f.how = End::Break;
+                at_ = i + (crlf_ ? 2 : 1);
+                ++line_;
+                break;
+            }
+        }
+        if (i == u_.n) {
+            f.how = End::Text;
+            at_ = i;
+        }
+        f.stop = i;
+        if (!f.quoted) f.end = i;
+        return f;
+    }
+
+    const U& u_;
+    bool crlf_;
+    qsizetype at_;
+    qint64 line_;
+};
+
+// Whether lines end in CR LF: whether, with a line break at every LF, some
+// break outside quoted values follows a CR.
+template <class U>
+bool crlf_lines(const U& u)
+{
+    for (Scanner<U> s(u, false); !s.done();) {
+        const Field f = s.next(true);
+        if (f.how == End::Open) return false;
+        if (f.how == End::Break && f.stop > 0 && u.at(f.stop - 1) == u'\r') return true;
+    }
+    return false;
 }
 
-// The columns the first line gives, and the records that follow it.
+template <class U>
+bool blank(const U& u, const Field& f)
+{
+    for (qsizetype i = f.begin; i < f.end; ++i)
+        if (u.at(i) != u' ') return false;
+    return true;
+}
+
+// Where a run of records to decode and cut at once begins, and its line.
+struct Run {
+    qsizetype at = 0;
+    qint64 line = 1;
+};
+
+// A field that holds no value: an open or stray quote, as found.
+struct Fault {
+    qint64 line = 0;
+    qint64 field = 0;
+    End how = End::Text;
+};
+
+// The columns the header gives, and the records that follow it.
 struct Shape {
     qint64 width = 0;
-    qint64 records = 0;
+    qint64 records = 0;            // with a first value
+    bool table = false;            // whether a line break ends the header
+    std::vector<Run> runs{Run{}};  // the records cut in turn
+    std::optional<Fault> fault;
 };
 
 template <class U>
 Shape shape_of(const U& u, bool crlf)
 {
-    const qsizetype eol = crlf ? 2 : 1;
-    qsizetype at = next_break(u, 0, crlf);
     Shape s;
-    s.width = 1 + u.count(u',', 0, at);
-    if (s.width > sheet_grid::kMaxColumns) return s;
-    for (qsizetype begin = at + eol; at >= 0; begin = at + eol) {
-        at = next_break(u, begin, crlf);
-        const qsizetype end = at < 0 ? u.n : at;
-        qsizetype i = begin;
-        while (i < end && u.at(i) == u' ') ++i;
-        if (i < end && u.at(i) != u',') ++s.records;
+    Scanner<U> scan(u, crlf);
+    for (bool header = true; header || !scan.done(); header = false) {
+        if (scan.at() - s.runs.back().at >= kRunUnits) s.runs.push_back({scan.at(), scan.line()});
+        qint64 fields = 0;
+        Field f;
+        do {
+            f = scan.next();
+            ++fields;
+            if (f.how == End::Open || f.how == End::Stray) {
+                s.fault = Fault{f.line, fields, f.how};
+                return s;
+            }
+            if (!header && fields == 1 && !blank(u, f)) ++s.records;
+        } while (f.how == End::Comma);
+        if (header) {
+            s.width = fields;
+            s.table = f.how == End::Break;
+            if (!s.table || s.width > sheet_grid::kMaxColumns) return s;
+        }
     }
     return s;
+}
+
+// The line and field from 1 of the unit at i, where the run begins at a record.
+template <class U>
+QString place_of(const U& u, bool crlf, const Run& run, qsizetype i)
+{
+    Scanner<U> scan(u, crlf, run.at, run.line);
+    for (int field = 1;;) {
+        const Field f = scan.next(true);
+        if (i < f.stop || f.how == End::Text || f.how == End::Open) return sheet_grid::line_place(f.line, field);
+        field = f.how == End::Comma ? field + 1 : 1;
+    }
+}
+
+QString fault_text(End how)
+{
+    return how == End::Open ? QStringLiteral("以双引号开始的值缺少结束的双引号")
+                            : QStringLiteral("双引号括起的值之后、下一个逗号之前还有字符");
 }
 
 bool blank(QStringView field)
@@ -180,10 +351,11 @@ private:
     template <class U>
     void read_units(const U& u)
     {
-        crlf_ = next_break(u, 0, true) >= 0;
-        const bool table = crlf_ || next_break(u, 0, false) >= 0;
-        if (table) {
-            shape_ = shape_of(u, crlf_);
+        crlf_ = crlf_lines(u);
+        shape_ = shape_of(u, crlf_);
+        if (const auto& f = shape_.fault)
+            return fail(sheet_grid::line_place(f->line, int(f->field)), fault_text(f->how));
+        if (shape_.table) {
             const qint64 lines = shape_.records + 1;
             if (shape_.width > sheet_grid::kMaxColumns) return fail(QString(), sheet_grid::too_wide(shape_.width));
             if (lines > sheet_grid::kMaxRows) return fail(QString(), sheet_grid::too_long(lines));
@@ -198,26 +370,22 @@ private:
             ~Closer() { iconv_close(cd); }
         } closer{cd};
 
-        const qsizetype eol = crlf_ ? 2 : 1;
-        for (qsizetype begin = 0;;) {
-            // A run ends after a line break, the last one at the end of the file.
-            qsizetype end = u.n;
-            if (table && u.n - begin > kRunUnits) {
-                const qsizetype at = next_break(u, begin + kRunUnits, crlf_);
-                if (at >= 0) end = at + eol;
-            }
-            const bool last = end == u.n;
-            const char* from = bytes_.constData() + enc_.skip + begin * enc_.unit;
-            const char* to =
-                last ? bytes_.constData() + bytes_.size() : bytes_.constData() + enc_.skip + end * enc_.unit;
-            if (!decode(cd, from, to) || (table && !cut(last)) || last) return;
-            begin = end;
+        // Each run but the last ends where the next record begins; the last
+        // takes the bytes to the end of the file.
+        const char* base = bytes_.constData() + enc_.skip;
+        for (std::size_t k = 0; k < shape_.runs.size(); ++k) {
+            const Run& run = shape_.runs[k];
+            const bool last = k + 1 == shape_.runs.size();
+            const char* from = base + run.at * enc_.unit;
+            const char* to = last ? bytes_.constData() + bytes_.size() : base + shape_.runs[k + 1].at * enc_.unit;
+            if (!decode(u, run, cd, from, to) || (shape_.table && !cut(run))) return;
         }
     }
 
     // Decodes the bytes into text_; a failure is told at the line and field
     // of the character that failed.
-    bool decode(iconv_t cd, const char* from, const char* to)
+    template <class U>
+    bool decode(const U& u, const Run& run, iconv_t cd, const char* from, const char* to)
     {
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
         // No code unit comes of less than one byte.
@@ -230,13 +398,8 @@ private:
         const int err = errno;
         text_.truncate((out - reinterpret_cast<char*>(text_.data())) / qsizetype(sizeof(QChar)));
         if (rc != std::size_t(-1)) return true;
-        const QStringView done(text_);
-        const QStringView eol = crlf_ ? QStringView(u"\r\n") : QStringView(u"\n");
-        const qsizetype last_break = done.lastIndexOf(eol);
-        const qsizetype field_start = last_break < 0 ? 0 : last_break + eol.size();
-        const qint64 line = line_ + done.count(eol);
-        const int field = 1 + int(done.mid(field_start).count(QLatin1Char(',')));
-        const QString where = sheet_grid::line_place(line, field);
+        const char* base = bytes_.constData() + enc_.skip;
+        const QString where = place_of(u, crlf_, run, (in - base) / enc_.unit);
         if (err == EINVAL)
             fail(where, QStringLiteral("文件在一个%1字符的中间结束").arg(QLatin1String(enc_.told)));
         else
@@ -247,51 +410,67 @@ private:
         return false;
     }
 
-    // Cuts the lines of text_ into the grid; the line after its last break
-    // belongs to it only at the end of the file.
-    bool cut(bool last)
+    // Cuts the records of text_, a run of whole records, into the grid.
+    bool cut(const Run& run)
     {
-        const QStringView all(text_);
-        const QStringView eol = crlf_ ? QStringView(u"\r\n") : QStringView(u"\n");
-        for (qsizetype begin = 0;;) {
-            const qsizetype at = all.indexOf(eol, begin);
-            if (at < 0 && !last) return true;
-            const QStringView line = at < 0 ? all.mid(begin) : all.mid(begin, at - begin);
-            if (!take(line)) return false;
-            ++line_;
-            if (at < 0) return true;
-            begin = at + eol.size();
-        }
+        const Chars chars{QStringView(text_)};
+        for (Scanner<Chars> scan(chars, crlf_, 0, run.line); !scan.done();)
+            if (!take(chars, scan)) return false;
+        return true;
     }
 
-    // One line: the header, a record, or a line without a first value.
-    bool take(QStringView line)
+    // The value of a field: inside its quotes, each doubled quote as one.
+    QStringView value(const Chars& chars, const Field& f)
     {
-        const bool header = line_ == 1;
-        if (!header) {
-            const qsizetype first_end = line.indexOf(QLatin1Char(','));
-            if (blank(line.left(first_end < 0 ? line.size() : first_end))) return true;
+        const QStringView inside = chars.s.mid(f.begin, f.end - f.begin);
+        if (!f.quoted || !inside.contains(QLatin1Char('"'))) return inside;
+        unquoted_.clear();
+        for (qsizetype i = 0; i < inside.size(); ++i) {
+            unquoted_.append(inside[i]);
+            if (inside[i] == QLatin1Char('"')) ++i;
+        }
+        return unquoted_;
+    }
+
+    // One record: the header, a record, or one without a first value. The
+    // shape of the text has been read: no quoted value is open or followed
+    // by strays.
+    bool take(const Chars& chars, Scanner<Chars>& scan)
+    {
+        const bool header = !header_taken_;
+        Field f = scan.next(true);
+        if (!header && blank(value(chars, f))) {
+            while (f.how == End::Comma) f = scan.next(true);
+            return true;
         }
         QStringList fields;
         if (header) fields.reserve(shape_.width);
-        for (qsizetype from = 0, taken = 0; taken < shape_.width; ++taken) {
-            const qsizetype comma = line.indexOf(QLatin1Char(','), from);
-            const QStringView field = comma < 0 ? line.mid(from) : line.mid(from, comma - from);
-            if (field.size() > sheet_grid::kMaxCellChars) {
-                fail(sheet_grid::line_place(line_, int(taken) + 1), sheet_grid::overlong(field.toString()));
-                return false;
+        for (qint64 taken = 0;; ++taken) {
+            if (taken < shape_.width) {
+                const QStringView cell = value(chars, f);
+                if (cell.size() > sheet_grid::kMaxCellChars) {
+                    fail(sheet_grid::line_place(f.line, int(taken) + 1), sheet_grid::overlong(cell.toString()));
+                    return false;
+                }
+                if (header_chars_ + grid_.rows.chars() + cell.size() > sheet_grid::kMaxTableChars) {
+                    fail(QString(), sheet_grid::too_much_text());
+                    return false;
+                }
+                if (header) {
+                    fields.append(cell.toString());
+                    header_chars_ += cell.size();
+                } else {
+                    grid_.rows.add(cell);
+                }
             }
-            if (header)
-                fields.append(field.toString());
-            else
-                grid_.rows.add(field);
-            if (comma < 0) break;
-            from = comma + 1;
+            if (f.how != End::Comma) break;
+            f = scan.next(true);
         }
         if (header) {
             while (fields.size() < shape_.width) fields.append(QString());
             grid_.header = std::move(fields);
             grid_.rows.set_width(int(shape_.width));
+            header_taken_ = true;
         } else {
             grid_.rows.end_row();
         }
@@ -309,8 +488,10 @@ private:
     Encoding enc_{};
     bool crlf_ = false;
     Shape shape_;
-    qint64 line_ = 1;  // the line cut next, from 1
-    QString text_;     // the run decoded last
+    bool header_taken_ = false;
+    qint64 header_chars_ = 0;
+    QString text_;      // the run decoded last
+    QString unquoted_;  // the value of a quoted field that held quotes
     sheet_grid::Grid grid_;
 };
 

@@ -87,7 +87,7 @@ TEST(CsvReader, LinesFieldsAndTheHeaderAsTheTableTakesThem)
          QStringLiteral("a,b\r\n1,x\ny\r\n2\n3,z\r\n"),
          {"a", "b"},
          {{"1", "x\ny"}, {"2\n3", "z"}}},
-        {"quotes stay, commas split", QStringLiteral("a,b\r\n\"1,5\",q\r\n"), {"a", "b"}, {{"\"1", "5\""}}},
+        {"a quoted comma", QStringLiteral("a,b\r\n\"1,5\",q\r\n"), {"a", "b"}, {{"1,5", "q"}}},
         {"short and long lines",
          QStringLiteral("a,b,c\r\n1\r\n2,x,y,z\r\n"),
          {"a", "b", "c"},

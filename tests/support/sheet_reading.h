@@ -61,17 +61,24 @@ inline std::vector<QStringList> parse_csv(const QString& text)
     return rows;
 }
 
-// The cells of the workbook's first sheet, as LibreOffice Calc reads them:
-// converted to UTF-8 CSV in a private profile.
-inline std::vector<QStringList> xlsx_cells(const QString& xlsx)
+// The workbook's first sheet as LibreOffice Calc saves it as CSV, in a
+// private profile; options are the filter's (separator, quote and character
+// set, as "44,34,76" for UTF-8). Empty when the conversion failed.
+inline QByteArray office_csv(const QString& xlsx, const QString& options = QStringLiteral("44,34,76"))
 {
     QTemporaryDir out;
     const QString csv =
-        docx::Office::convert(xlsx, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), out.path());
+        docx::Office::convert(xlsx, QStringLiteral("csv:Text - txt - csv (StarCalc):") + options, out.path());
     if (csv.isEmpty()) return {};
     QFile f(csv);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return parse_csv(QString::fromUtf8(f.readAll()));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The cells of the workbook's first sheet, as LibreOffice Calc reads them:
+// converted to UTF-8 CSV.
+inline std::vector<QStringList> xlsx_cells(const QString& xlsx)
+{
+    return parse_csv(QString::fromUtf8(office_csv(xlsx)));
 }
 
 // One part of the package, as text.
