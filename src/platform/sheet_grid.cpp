@@ -170,6 +170,11 @@ QString too_much_text()
     return QStringLiteral("表的单元格共有超过%1个字符").arg(kMaxTableChars);
 }
 
+QString too_much_shared_text()
+{
+    return QStringLiteral("共享字符串共有超过%1个字符").arg(kMaxTableChars);
+}
+
 std::optional<QString> serial_date(double serial, bool base1904)
 {
     // 0001-01-01 and 9999-12-31 as serials of the 1900 system.

@@ -27,7 +27,9 @@ inline constexpr int kMaxRows = 1048576;
 // included: 1 GiB as the records keep them. A file can repeat one long string
 // in every cell (a shared string costs its file once), so the readers count
 // the characters as cells are added and refuse the table once it passes this;
-// a real table within kMaxCells holds a small part of it.
+// a real table within kMaxCells holds a small part of it. A workbook's table
+// of shared strings is held to it as well, since a real one holds no more
+// than the cells that show its strings.
 inline constexpr qint64 kMaxTableChars = qint64(1) << 29;
 
 // The records of a table, kept compactly: the characters of many rows lie in
@@ -123,7 +125,8 @@ QString error_text(const QString& path, const QString& sheet, const QString& whe
 QString too_wide(qint64 columns);
 QString too_long(qint64 rows);
 QString too_many_cells();
-QString too_much_text();  // past kMaxTableChars
+QString too_much_text();         // past kMaxTableChars
+QString too_much_shared_text();  // a workbook's shared strings past kMaxTableChars
 QString no_memory();
 
 // A serial day number as yyyy-mm-dd, as the spreadsheet programs count it,

@@ -721,6 +721,7 @@ QString read_shared_strings(package::Reader& r, const std::string& part, QString
     int gather_depth = -1;  // the depth of the <t> whose text is gathered
     StringText string_text;
     Gathered item;
+    qint64 chars = 0;
     for (;;) {
         const XmlPull::Event e = xml.next();
         if (e == XmlPull::Failed) return xml.read_failed() ? xml.error() : not_xml(part, xml.error());
@@ -747,6 +748,8 @@ QString read_shared_strings(package::Reader& r, const std::string& part, QString
                 std::optional<QString> text = item.text(why);
                 if (!text) return QStringLiteral("第%1个共享字符串：%2").arg(out.size() + 1).arg(why);
                 if (out.size() >= sheet_grid::kMaxCells) return sheet_grid::too_many_cells();
+                chars += text->size();
+                if (chars > sheet_grid::kMaxTableChars) return sheet_grid::too_much_shared_text();
                 out << std::move(*text);
             }
         }

@@ -159,6 +159,34 @@ TEST_F(XlsxParts, CellsRepeatingOneLongStringAreRefusedPastTheTablesCharacters)
 #endif
 }
 
+// A table of shared strings whose characters pass the bound is refused as
+// it is read, however few cells show its strings, its memory held within
+// about that bound.
+TEST_F(XlsxParts, SharedStringsPastTheTablesCharactersAreRefused)
+{
+    const QByteArray item = "<si><t>" + QByteArray(sheet_grid::kMaxCellChars, 'x') + "</t></si>";
+    const qint64 items = sheet_grid::kMaxTableChars / sheet_grid::kMaxCellChars + 1;
+    QByteArray all;
+    all.reserve(qsizetype(items) * item.size());
+    for (qint64 i = 0; i < items; ++i) all += item;
+    ASSERT_TRUE(workbook::replace_part(path, "xl/sharedStrings.xml", workbook::shared_strings_xml(all)));
+    all = QByteArray();
+    const child_memory::Result read = child_memory::run(
+        [&] {
+            auto opened = xlsx_reader::Workbook::open(path);
+            return (opened.workbook ? QStringLiteral("opened") : opened.error).toUtf8();
+        },
+        qint64(2) << 30);
+    ASSERT_TRUE(read.ok()) << read.failure.toStdString();
+    std::printf("%lld shared strings of %d characters in a file of %lld bytes: peak %ld KiB\n", qlonglong(items),
+                sheet_grid::kMaxCellChars, qlonglong(QFileInfo(path).size()), read.peak_kib);
+    EXPECT_EQ(read.output.toStdString(),
+              (QStringLiteral("文件“导入.xlsx”：") + sheet_grid::too_much_shared_text()).toStdString());
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(read.peak_kib, sheet_grid::kMaxTableChars * 2 * 6 / 5 / 1024);
+#endif
+}
+
 // A list as long as the cell limit allows, of the cells an inspection list
 // holds (numbers, days, names, a remark now and then), reads whole.
 TEST_F(XlsxParts, ASheetAtTheCellLimitReads)

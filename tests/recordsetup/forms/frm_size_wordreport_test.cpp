@@ -42,6 +42,12 @@ protected:
     }
     // 记录管理 → 报告设置.
     Frm_size_wordreport* open() { return ListWindowTest::open<Frm_size_wordreport>("product_report_4"); }
+    // The template of the first line, C.docx, in the templates folder.
+    void put_template()
+    {
+        QDir(home.path()).mkpath(QStringLiteral("Template"));
+        docx::report_template(home.file(QStringLiteral("Template/C.docx")));
+    }
     QStringList column(Frm_size_wordreport* w, int c) { return ListWindowTest::column(w->ListView1(), c); }
     void select(Frm_size_wordreport* w, int row) { ListWindowTest::select(w->ListView1(), row); }
     QStringList combo(Frm_size_wordreport* w)
@@ -296,8 +302,7 @@ TEST_F(ReportWindow, BlankCellLocationAsWiredMarksACopyAndHandsItToTheDesktop)
 {
     Frm_size_wordreport* w = open();
     ASSERT_NE(w, nullptr);
-    QDir(home.path()).mkpath(QStringLiteral("Template"));
-    docx::report_template(home.file(QStringLiteral("Template/C.docx")));
+    put_template();
     document_opener::Recorder opener;
     rec.yes_no = {true};
     select(w, 1);
@@ -315,8 +320,7 @@ TEST_F(ReportWindow, BlankCellLocationWithoutAProgramTakesTheBusyLabelDownBefore
 {
     Frm_size_wordreport* w = open();
     ASSERT_NE(w, nullptr);
-    QDir(home.path()).mkpath(QStringLiteral("Template"));
-    docx::report_template(home.file(QStringLiteral("Template/C.docx")));
+    put_template();
     document_opener::Recorder opener;
     opener.program = false;
     BoxProbe boxes([w] { return w->Picture1()->isVisible(); });
