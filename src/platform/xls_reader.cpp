@@ -133,6 +133,8 @@ struct Workbook::Child {
         }
         pid = child;
         fd = sv[0];
+        buffer.clear();
+        at = 0;
         return true;
     }
 
@@ -418,14 +420,37 @@ Workbook::Opened Workbook::open(const QString& path)
         if (f.read(8) != QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
             return fail(QStringLiteral("不是.xls工作簿（不是复合文档）"));
     }
-    std::unique_ptr<Workbook> wb(new Workbook);
-    wb->path_ = path;
-    wb->child_ = std::make_unique<Child>();
-    if (const QString why = wb->serve(wb->names_); !why.isEmpty()) return fail(why);
-    return {std::move(wb), QString()};
+    try {
+        std::unique_ptr<Workbook> wb(new Workbook);
+        wb->path_ = path;
+        wb->child_ = std::make_unique<Child>();
+        if (const QString why = wb->serve(wb->names_); !why.isEmpty()) return fail(why);
+        return {std::move(wb), QString()};
+    } catch (const std::bad_alloc&) {
+        return fail(sheet_grid::no_memory());
+    }
 }
 
 sheet_grid::Grid Workbook::read_sheet(int index)
+{
+    if (index < 0 || index >= names_.size()) {
+        sheet_grid::Grid grid;
+        grid.error = sheet_grid::error_text(path_, QString(), QString(),
+                                            QStringLiteral("工作簿没有第%1个工作表").arg(index + 1));
+        return grid;
+    }
+    try {
+        return take_sheet(index);
+    } catch (const std::bad_alloc&) {
+        // The reading program is left inside the sheet: the next sheet starts it anew.
+        child_->stop();
+        sheet_grid::Grid grid;
+        grid.error = sheet_grid::error_text(path_, names_[index], QString(), sheet_grid::no_memory());
+        return grid;
+    }
+}
+
+sheet_grid::Grid Workbook::take_sheet(int index)
 {
     sheet_grid::Grid grid;
     auto fail = [&](const QString& sheet, const QString& where, const QString& what) {
@@ -433,11 +458,16 @@ sheet_grid::Grid Workbook::read_sheet(int index)
         grid.error = sheet_grid::error_text(path_, sheet, where, what);
         return grid;
     };
-    if (index < 0 || index >= names_.size())
-        return fail(QString(), QString(), QStringLiteral("工作簿没有第%1个工作表").arg(index + 1));
     const QString sheet = names_[index];
     Child& child = *child_;
     if (!child.failure.isEmpty()) return fail(sheet, QString(), child.failure);
+    if (child.fd < 0) {
+        // Stopped inside an earlier sheet this side refused: started anew, it
+        // must tell the same sheets.
+        QStringList names;
+        if (const QString why = serve(names); !why.isEmpty()) return fail(sheet, QString(), why);
+        if (names != names_) return fail(sheet, QString(), child.fail(malformed()));
+    }
     child.begin_answer();
     if (!child.ask(std::uint32_t(index))) return fail(sheet, QString(), child.ended());
 
@@ -463,10 +493,15 @@ sheet_grid::Grid Workbook::read_sheet(int index)
         return fail(sheet, QString(), over);
     }
 
+    // The characters the sheet holds, its header's and those of the row being
+    // read counted, are bounded as each cell comes: a file that repeats one
+    // long string in every cell is refused before it multiplies.
+    qint64 header_chars = 0;
     bool header_done = false;
     for (qint64 r = 0; r < rows; ++r) {
         QStringList cells;
         cells.reserve(columns);
+        qint64 row_chars = 0;
         bool any = false, first = false;
         for (qint64 c = 0; c < columns; ++c) {
             if (const Child::Refusal r = child.expect(Cell, payload); !r.what.isEmpty()) return refused(r);
@@ -476,6 +511,11 @@ sheet_grid::Grid Workbook::read_sheet(int index)
             if (const QString why = sheet_grid::overlong(text); !why.isEmpty()) {
                 child.fail(malformed());
                 return fail(sheet, sheet_grid::cell_place(int(c), r + 1), why);
+            }
+            row_chars += text.size();
+            if (header_chars + grid.rows.chars() + row_chars > sheet_grid::kMaxTableChars) {
+                child.stop();
+                return fail(sheet, QString(), sheet_grid::too_much_text());
             }
             any = any || present;
             if (c == 0) first = present;
@@ -487,6 +527,7 @@ sheet_grid::Grid Workbook::read_sheet(int index)
             if (!any) continue;
             grid.header = std::move(cells);
             grid.rows.set_width(int(columns));
+            header_chars = row_chars;
             header_done = true;
         } else if (first) {
             grid.rows.append(cells);

@@ -18,9 +18,11 @@
 // its kin. The result of a formula is not read: a formula cell reads as
 // empty. A workbook that is encrypted, is no compound file or is damaged, a
 // text not held whole or invalid in the workbook's encoding (refused with its
-// cell, never read as another text), a sheet over the limits of sheet_grid
-// and a cell over sheet_grid::kMaxCellChars are refused with the file, and
-// the sheet and cell where known.
+// cell, never read as another text), a sheet over the limits of sheet_grid,
+// a cell over sheet_grid::kMaxCellChars and a sheet whose cells hold more
+// than sheet_grid::kMaxTableChars characters (counted as they come) are
+// refused with the file, and the sheet and cell where known; a read the
+// memory cannot hold is refused as sheet_grid::no_memory().
 #pragma once
 
 #include "platform/sheet_grid.h"
@@ -62,6 +64,7 @@ private:
     // Starts the reading program and takes the names it tells; empty when it
     // serves, otherwise why not.
     QString serve(QStringList& names);
+    sheet_grid::Grid take_sheet(int index);
     std::unique_ptr<Child> child_;
     QString path_;
     QStringList names_;

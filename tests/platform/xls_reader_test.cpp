@@ -1,6 +1,6 @@
 // The .xls reader on workbooks the test writes as the spreadsheet programs
 // write them: long texts over CONTINUE records, small streams, days from
-// their serial numbers, and the older BIFF5.
+// their serial numbers, the older BIFF5, and sheets whose texts multiply.
 #include "platform/xls_reader.h"
 
 #include "support/docx_fixture.h"
@@ -14,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <xlsxwriter.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -307,6 +311,109 @@ TEST(XlsReader, ABiff5WorkbookReadsInItsCodePage)
     ASSERT_TRUE(g.ok()) << g.error.toStdString();
     EXPECT_EQ(g.header, (QStringList{"序号", "名称", "日期", "合格"}));
     EXPECT_EQ(g.rows.lists(), (Rows{{"1", "苏州精密 法兰", "2100-03-01", "TRUE"}, {"2.5", "Φ10±0.1", "", ""}}));
+}
+
+// ---------------------------------------------------------------- memory
+
+// The peak of this process's resident memory, in MB.
+long peak_mb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+
+// 130,000 cells that all show one 15,000-character shared string (a file of
+// some 2 MB) would take 3.9 GB as cells: the sheet is refused once its texts
+// pass sheet_grid::kMaxTableChars, with no more memory than that bound and
+// no exception out of the reader; the workbook's next sheet reads after it.
+// Read in a process of its own, whose peak memory is told.
+TEST(XlsReader, ASheetRepeatingOneLongStringIsRefusedAtTheBoundOfItsTexts)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the test leaves";
+#endif
+    QTemporaryDir dir;
+    Book book;
+    Sheet& s = book.add(QStringLiteral("表"), 1301, 100);
+    for (int c = 0; c < 100; ++c) book.text(s, 0, c, QStringLiteral("列%1").arg(c + 1));
+    const QString text = long_text(kLatin, 15000);
+    for (int r = 1; r <= 1300; ++r)
+        for (int c = 0; c < 100; ++c) book.text(s, r, c, text);
+    Sheet& small = book.add(QStringLiteral("小"), 1, 1);
+    book.text(small, 0, 0, QStringLiteral("名"));
+    const QString path = write_book(dir, book);
+    std::printf("the workbook: %lld bytes\n", static_cast<long long>(QFileInfo(path).size()));
+
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The address space in use and 3 GB more: the 3.9 GB the cells would take do not fit.
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly)) _exit(2);
+        const rlim_t used = rlim_t(statm.readAll().split(' ').first().toLongLong()) * rlim_t(sysconf(_SC_PAGESIZE));
+        const rlimit limit{used + (rlim_t(3) << 30), used + (rlim_t(3) << 30)};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+        const long before = peak_mb();
+        auto opened = xls_reader::Workbook::open(path);
+        if (!opened.workbook) _exit(2);
+        sheet_grid::Grid g, next;
+        try {
+            g = opened.workbook->read_sheet(0);
+        } catch (...) {
+            std::fprintf(stderr, "an exception left the reader at a peak of %ld MB\n", peak_mb());
+            _exit(4);
+        }
+        std::fprintf(stderr, "peak memory: %ld MB before the reading, %ld MB after\n", before, peak_mb());
+        const QString expected =
+            sheet_grid::error_text(path, QStringLiteral("表"), QString(), sheet_grid::too_much_text());
+        if (g.error != expected) {
+            std::fprintf(stderr, "%s\n", g.ok() ? "the sheet was read whole" : qPrintable(g.error));
+            _exit(1);
+        }
+        // The next sheet reads all the same.
+        next = opened.workbook->read_sheet(1);
+        if (next.header != QStringList{QStringLiteral("名")}) {
+            std::fprintf(stderr, "the next sheet: %s\n", qPrintable(next.error));
+            _exit(5);
+        }
+        _exit(peak_mb() - before < 1536 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "the reading ended with signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: not refused as too much text; 3: more than 1.5 GB taken; 4: an exception; 5: the next sheet not read";
+}
+
+// A sheet of as many cells as a table may hold, as a real one holds them
+// (texts of the shared table and numbers), reads whole.
+TEST(XlsReader, ASheetAtTheCellLimitReads)
+{
+    QTemporaryDir dir;
+    constexpr int kRows = 50'000, kColumns = 100;
+    static_assert(qint64(kRows) * kColumns == sheet_grid::kMaxCells);
+    Book book;
+    Sheet& s = book.add(QStringLiteral("大表"), kRows, kColumns);
+    for (int c = 0; c < kColumns; ++c) book.text(s, 0, c, QStringLiteral("列%1").arg(c + 1));
+    QList<double> numbers;
+    for (int c = 10; c < kColumns; ++c) numbers << c * 0.25;
+    for (int r = 1; r < kRows; ++r) {
+        book.integer(s, r, 0, r);
+        for (int c = 1; c < 10; ++c) book.text(s, r, c, QStringLiteral("苏州精密零件%1").arg((r * 7 + c) % 500));
+        book.numbers(s, r, 10, numbers);
+    }
+    const sheet_grid::Grid g = read_first(write_book(dir, book));
+    ASSERT_TRUE(g.ok()) << g.error.toStdString();
+    ASSERT_EQ(g.rows.size(), kRows - 1);
+    EXPECT_EQ(g.header.value(99), QStringLiteral("列100"));
+    for (qsizetype r : {0, 24'999, kRows - 2}) {
+        const QStringList row = g.rows[r];
+        EXPECT_EQ(row.value(0), QString::number(r + 1));
+        EXPECT_EQ(row.value(9), QStringLiteral("苏州精密零件%1").arg(((r + 1) * 7 + 9) % 500));
+        EXPECT_EQ(row.value(99), QStringLiteral("24.75"));
+    }
 }
 
 }  // namespace
