@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <freexl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -36,28 +34,6 @@ constexpr std::uint32_t kMaxNameBytes = 1024;
 // Descriptors the reading program may hold: its three, the channel, the
 // workbook and the converters' files.
 constexpr rlim_t kMaxFiles = 16;
-
-QString library_cause(int rc)
-{
-    switch (rc) {
-        case FREEXL_FILE_NOT_FOUND:
-            return QStringLiteral("无法读取");
-        case FREEXL_INVALID_CFBF_HEADER:
-        case FREEXL_CFBF_INVALID_SIGNATURE:
-            return QStringLiteral("不是.xls工作簿（不是复合文档）");
-        case FREEXL_CFBF_READ_ERROR:
-        case FREEXL_CFBF_SEEK_ERROR:
-            return QStringLiteral("工作簿不完整，文件可能被截断");
-        case FREEXL_INVALID_CHARACTER:
-            return QStringLiteral("文本含有工作簿代码页中无效的字节");
-        case FREEXL_UNSUPPORTED_CHARSET:
-            return QStringLiteral("不支持工作簿的代码页");
-        case FREEXL_BIFF_WORKBOOK_NOT_FOUND:
-            return QStringLiteral("文件中没有工作簿数据");
-        default:
-            return QStringLiteral("工作簿已损坏（FreeXL错误%1）").arg(rc);
-    }
-}
 
 QString no_memory()
 {
@@ -157,6 +133,8 @@ struct Workbook::Child {
         }
         pid = child;
         fd = sv[0];
+        buffer.clear();
+        at = 0;
         return true;
     }
 
@@ -266,14 +244,24 @@ bool error_frame(std::string_view payload, ErrorFrame& e)
 QString error_cause(const ErrorFrame& e)
 {
     switch (e.kind) {
-        case Library:
-            return library_cause(e.code);
         case Encrypted:
             return QStringLiteral("工作簿已加密（受密码保护）");
         case NoMemory:
             return no_memory();
         case Overlong:
             return QStringLiteral("单元格有%1个字符，超过%2个").arg(e.code).arg(sheet_grid::kMaxCellChars);
+        case TextCut:
+            if (e.code == 0) return QStringLiteral("单元格的文本不完整，文件已损坏");
+            return QStringLiteral("共享字符串表的第%1个字符串不完整，文件已损坏").arg(quint32(e.code));
+        case NoString:
+            return QStringLiteral("共享字符串表没有第%1个字符串，文件已损坏").arg(quint32(e.code));
+        case BadText:
+            if (e.code == 1200) return QStringLiteral("文本含有无效的UTF-16字符");
+            return QStringLiteral("文本含有工作簿代码页（%1）中无效的字节").arg(e.code);
+        case CodePage:
+            return QStringLiteral("不支持工作簿的代码页（%1）").arg(e.code);
+        case Unreadable:
+            return QStringLiteral("无法读取");
         case Damaged:
             switch (e.code) {
                 case DifatLoop:
@@ -284,6 +272,16 @@ QString error_cause(const ErrorFrame& e)
                     return QStringLiteral("文件的目录项名称超出其长度，文件已损坏");
                 case DimensionTwice:
                     return QStringLiteral("工作表有两个尺寸记录，文件已损坏");
+                case Truncated:
+                    return QStringLiteral("工作簿不完整，文件可能被截断");
+                case NoStream:
+                    return QStringLiteral("文件中没有工作簿数据");
+                case NotBiff:
+                    return QStringLiteral("工作簿不是Excel 97或Excel 95的格式，无法读取");
+                case Header:
+                    return QStringLiteral("文件的复合文档头已损坏");
+                case SheetPlace:
+                    return QStringLiteral("工作表的数据不在工作簿所记的位置，文件已损坏");
                 default:
                     return malformed();
             }
@@ -314,10 +312,16 @@ bool cell_text(std::string_view payload, QString& text, bool& present)
         case Text:
             text = QString::fromUtf8(payload.data() + 1, qsizetype(rest));
             return true;
-        case DateTime:
-            // The day alone, as the days of an .xlsx workbook read.
-            text = QString::fromUtf8(payload.data() + 1, qsizetype(rest)).left(10);
+        case Day: {
+            // The day alone (a time of day dropped), as every reader counts it.
+            if (rest != 9 || p[9] > 1) return false;
+            const std::uint64_t bits = std::uint64_t(get_u32(p + 1)) | std::uint64_t(get_u32(p + 5)) << 32;
+            double v = 0;
+            std::memcpy(&v, &bits, sizeof v);
+            const std::optional<QString> day = sheet_grid::serial_date(v, p[9] == 1);
+            text = day ? *day : db::shortest_decimal(v);
             return true;
+        }
         case Integer:
             if (rest != 4) return false;
             text = QString::number(qint32(get_u32(p + 1)));
@@ -383,6 +387,27 @@ Workbook::Child::Refusal Workbook::Child::expect(Type wanted, std::string_view& 
 Workbook::Workbook() = default;
 Workbook::~Workbook() = default;
 
+QString Workbook::serve(QStringList& names)
+{
+    Child& child = *child_;
+    if (!child.start(path_)) return child.failure;
+    child.begin_answer();
+    names.clear();
+    while (true) {
+        Type type;
+        std::string_view payload;
+        if (const QString why = child.next(type, payload); !why.isEmpty()) return why;
+        if (type == xls_frames::Opened && payload.empty()) return QString();
+        if (type == Name && payload.size() <= kMaxNameBytes && names.size() < kMaxSheets) {
+            names << QString::fromUtf8(payload.data(), qsizetype(payload.size()));
+            continue;
+        }
+        ErrorFrame e;
+        if (type == Error && error_frame(payload, e)) return child.fail(error_cause(e));
+        return child.fail(malformed());
+    }
+}
+
 Workbook::Opened Workbook::open(const QString& path)
 {
     auto fail = [&](const QString& what) {
@@ -395,29 +420,37 @@ Workbook::Opened Workbook::open(const QString& path)
         if (f.read(8) != QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
             return fail(QStringLiteral("不是.xls工作簿（不是复合文档）"));
     }
-    std::unique_ptr<Workbook> wb(new Workbook);
-    wb->path_ = path;
-    wb->child_ = std::make_unique<Child>();
-    Child& child = *wb->child_;
-    if (!child.start(path)) return fail(child.failure);
-    child.begin_answer();
-    while (true) {
-        Type type;
-        std::string_view payload;
-        if (const QString why = child.next(type, payload); !why.isEmpty()) return fail(why);
-        if (type == xls_frames::Opened && payload.empty()) break;
-        if (type == Name && payload.size() <= kMaxNameBytes && wb->names_.size() < kMaxSheets) {
-            wb->names_ << QString::fromUtf8(payload.data(), qsizetype(payload.size()));
-            continue;
-        }
-        ErrorFrame e;
-        if (type == Error && error_frame(payload, e)) return fail(child.fail(error_cause(e)));
-        return fail(child.fail(malformed()));
+    try {
+        std::unique_ptr<Workbook> wb(new Workbook);
+        wb->path_ = path;
+        wb->child_ = std::make_unique<Child>();
+        if (const QString why = wb->serve(wb->names_); !why.isEmpty()) return fail(why);
+        return {std::move(wb), QString()};
+    } catch (const std::bad_alloc&) {
+        return fail(sheet_grid::no_memory());
     }
-    return {std::move(wb), QString()};
 }
 
 sheet_grid::Grid Workbook::read_sheet(int index)
+{
+    if (index < 0 || index >= names_.size()) {
+        sheet_grid::Grid grid;
+        grid.error = sheet_grid::error_text(path_, QString(), QString(),
+                                            QStringLiteral("工作簿没有第%1个工作表").arg(index + 1));
+        return grid;
+    }
+    try {
+        return take_sheet(index);
+    } catch (const std::bad_alloc&) {
+        // The reading program is left inside the sheet: the next sheet starts it anew.
+        child_->stop();
+        sheet_grid::Grid grid;
+        grid.error = sheet_grid::error_text(path_, names_[index], QString(), sheet_grid::no_memory());
+        return grid;
+    }
+}
+
+sheet_grid::Grid Workbook::take_sheet(int index)
 {
     sheet_grid::Grid grid;
     auto fail = [&](const QString& sheet, const QString& where, const QString& what) {
@@ -425,11 +458,16 @@ sheet_grid::Grid Workbook::read_sheet(int index)
         grid.error = sheet_grid::error_text(path_, sheet, where, what);
         return grid;
     };
-    if (index < 0 || index >= names_.size())
-        return fail(QString(), QString(), QStringLiteral("工作簿没有第%1个工作表").arg(index + 1));
     const QString sheet = names_[index];
     Child& child = *child_;
     if (!child.failure.isEmpty()) return fail(sheet, QString(), child.failure);
+    if (child.fd < 0) {
+        // Stopped inside an earlier sheet this side refused: started anew, it
+        // must tell the same sheets.
+        QStringList names;
+        if (const QString why = serve(names); !why.isEmpty()) return fail(sheet, QString(), why);
+        if (names != names_) return fail(sheet, QString(), child.fail(malformed()));
+    }
     child.begin_answer();
     if (!child.ask(std::uint32_t(index))) return fail(sheet, QString(), child.ended());
 
@@ -455,10 +493,15 @@ sheet_grid::Grid Workbook::read_sheet(int index)
         return fail(sheet, QString(), over);
     }
 
+    // The characters the sheet holds, its header's and those of the row being
+    // read counted, are bounded as each cell comes: a file that repeats one
+    // long string in every cell is refused before it multiplies.
+    qint64 header_chars = 0;
     bool header_done = false;
     for (qint64 r = 0; r < rows; ++r) {
         QStringList cells;
         cells.reserve(columns);
+        qint64 row_chars = 0;
         bool any = false, first = false;
         for (qint64 c = 0; c < columns; ++c) {
             if (const Child::Refusal r = child.expect(Cell, payload); !r.what.isEmpty()) return refused(r);
@@ -468,6 +511,11 @@ sheet_grid::Grid Workbook::read_sheet(int index)
             if (const QString why = sheet_grid::overlong(text); !why.isEmpty()) {
                 child.fail(malformed());
                 return fail(sheet, sheet_grid::cell_place(int(c), r + 1), why);
+            }
+            row_chars += text.size();
+            if (header_chars + grid.rows.chars() + row_chars > sheet_grid::kMaxTableChars) {
+                child.stop();
+                return fail(sheet, QString(), sheet_grid::too_much_text());
             }
             any = any || present;
             if (c == 0) first = present;
@@ -479,6 +527,7 @@ sheet_grid::Grid Workbook::read_sheet(int index)
             if (!any) continue;
             grid.header = std::move(cells);
             grid.rows.set_width(int(columns));
+            header_chars = row_chars;
             header_done = true;
         } else if (first) {
             grid.rows.append(cells);

@@ -1,19 +1,28 @@
-// .xls workbooks (BIFF, the older binary format), read through FreeXL in a
-// reading program of our own (quenvor_xls_reader, beside the program), so
-// that a workbook FreeXL cannot read safely ends that program and not this
-// one. The reading program runs with at most kMemoryBytes of address space,
-// kSeconds of processor time, a few open files and no core file; each answer
-// it owes comes within kSeconds, and what it hands back is held to the limits
-// of sheet_grid. A crash, a limit or a time-out is told as a refusal.
+// .xls workbooks (BIFF8 of Excel 97 and later, BIFF5 of Excel 95), read by
+// our own code in a reading program of its own (quenvor_xls_reader, beside
+// the program, xls_child_main.cpp), so that a workbook whose reading goes
+// wrong ends that program and not this one. The reading program runs with at
+// most kMemoryBytes of address space, kSeconds of processor time, a few open
+// files and no core file; each answer it owes comes within kSeconds, and what
+// it hands back is held to the limits of sheet_grid. A crash, a limit or a
+// time-out is told as a refusal.
 //
 // The sheets come in the order of the workbook. A cell reads as its text:
-// strings as they are, numbers as their shortest decimal text, dates (with a
-// time or without) as yyyy-mm-dd, times as hh:mm:ss. FreeXL keeps no
-// result of a formula, so a formula cell reads as empty. A workbook that is
-// encrypted, is no compound file or is damaged, a string invalid in the
-// workbook's code page, a sheet over the limits of sheet_grid and a cell over
-// sheet_grid::kMaxCellChars are refused with the file, and the sheet and cell
-// where known.
+// strings as they are, whole however many CONTINUE records they go on in (up
+// to sheet_grid::kMaxCellChars); numbers as their shortest decimal text; a
+// number in a date format (with a time or without) as the day
+// sheet_grid::serial_date counts for it in the workbook's 1900 or 1904 system
+// (0 is 1899-12-31, a negative serial a day before 1899-12-30; a serial past
+// 9999-12-31 reads as its number); a number in a time format as the time of
+// day, hh:mm:ss; truth values as TRUE or FALSE, error codes as #DIV/0! and
+// its kin. The result of a formula is not read: a formula cell reads as
+// empty. A workbook that is encrypted, is no compound file or is damaged, a
+// text not held whole or invalid in the workbook's encoding (refused with its
+// cell, never read as another text), a sheet over the limits of sheet_grid,
+// a cell over sheet_grid::kMaxCellChars and a sheet whose cells hold more
+// than sheet_grid::kMaxTableChars characters (counted as they come) are
+// refused with the file, and the sheet and cell where known; a read the
+// memory cannot hold is refused as sheet_grid::no_memory().
 #pragma once
 
 #include "platform/sheet_grid.h"
@@ -25,7 +34,7 @@
 
 namespace xls_reader {
 
-// The largest file that is read (FreeXL holds the whole workbook).
+// The largest file that is read (the reading program holds its Workbook stream whole).
 inline constexpr qint64 kMaxFileBytes = qint64(256) << 20;
 // What the reading program may take.
 inline constexpr qint64 kMemoryBytes = qint64(1) << 30;
@@ -52,6 +61,10 @@ public:
 private:
     struct Child;
     Workbook();
+    // Starts the reading program and takes the names it tells; empty when it
+    // serves, otherwise why not.
+    QString serve(QStringList& names);
+    sheet_grid::Grid take_sheet(int index);
     std::unique_ptr<Child> child_;
     QString path_;
     QStringList names_;

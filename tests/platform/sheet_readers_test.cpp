@@ -754,8 +754,8 @@ TEST(XlsReader, SheetsOverTheLimitsAreRefusedAsEveryReaderRefusesThem)
     }
 }
 
-// Files that crash FreeXL, make it read past its buffers, take memory without
-// bound or loop: each is refused with its cause, and this process goes on.
+// Files whose structure is broken, that would take memory without bound or
+// loop: each is refused with its cause, and this process goes on.
 TEST(XlsReader, DamagedWorkbooksAreRefusedWithTheirCause)
 {
     QTemporaryDir dir;
@@ -795,7 +795,7 @@ TEST(XlsReader, DamagedWorkbooksAreRefusedWithTheirCause)
         {"a DIFAT sector naming itself", xls_fixture::compound(small().stream(), difat),
          QStringLiteral("主扇区分配表链接成环")},
         {"a looping sector chain", xls_fixture::compound(small().stream(), loop), QStringLiteral("扇区链接成环")},
-        {"ten sheets of 65,536 x 256", xls_fixture::compound(ten.stream()), QStringLiteral("读取所需内存超过1GB")},
+        {"ten sheets of 65,536 x 256", xls_fixture::compound(ten.stream()), sheet_grid::too_many_cells()},
     };
     for (const Case& k : cases) {
         const QString path = dir.filePath(QStringLiteral("坏.xls"));
