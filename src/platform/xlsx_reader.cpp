@@ -1,6 +1,7 @@
 #include "platform/xlsx_reader.h"
 
 #include "platform/db.h"
+#include "platform/number_format.h"
 
 #include <QFile>
 
@@ -498,64 +499,11 @@ private:
 
 // ---------------------------------------------------------------- number formats
 
-// Whether a number format shows a date: the built-in date formats, or a
-// format code whose first section, read as the format reads it, writes a
-// year, a month or a day. Quoted text, escaped and padding characters,
-// [...] sections (a locale, a colour, a condition, an elapsed time), General,
-// the exponent of a scientific format and AM/PM are no part of that; a format
-// of times only is no date either, as the built-in time formats are not, for
-// a cell reads as a day.
+// Whether a number format shows a date, read as the .xls reader reads it
+// (number_format.h): a format of times only is no date, for a cell reads as a day.
 bool is_date_format(int id, const QString& code)
 {
-    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return true;
-    if (code.isEmpty()) return false;
-    // The letters that are format tokens, lower case, in order.
-    QString tokens;
-    bool quoted = false, bracket = false;
-    for (qsizetype i = 0; i < code.size(); ++i) {
-        const QChar ch = code[i];
-        const QStringView rest = QStringView(code).mid(i);
-        if (quoted) {
-            quoted = ch != QLatin1Char('"');
-        } else if (bracket) {
-            bracket = ch != QLatin1Char(']');
-        } else if (ch == QLatin1Char('"')) {
-            quoted = true;
-        } else if (ch == QLatin1Char('[')) {
-            bracket = true;
-        } else if (ch == QLatin1Char('\\') || ch == QLatin1Char('_') || ch == QLatin1Char('*')) {
-            ++i;
-        } else if (ch == QLatin1Char(';')) {
-            break;  // the first section decides
-        } else if (rest.startsWith(QLatin1String("general"), Qt::CaseInsensitive)) {
-            i += 6;
-        } else if (rest.startsWith(QLatin1String("am/pm"), Qt::CaseInsensitive)) {
-            i += 4;
-        } else if (rest.startsWith(QLatin1String("a/p"), Qt::CaseInsensitive)) {
-            i += 2;
-        } else if ((ch == QLatin1Char('e') || ch == QLatin1Char('E')) && i + 1 < code.size() &&
-                   (code[i + 1] == QLatin1Char('+') || code[i + 1] == QLatin1Char('-'))) {
-            ++i;  // the exponent of 0.00E+00
-        } else if (ch.isLetter() && ch.unicode() < 0x80) {
-            tokens += ch.toLower();
-        } else if (ch == QLatin1Char(':')) {
-            tokens += ch;  // a time's separator keeps the minutes apart from a month
-        }
-    }
-    for (qsizetype i = 0; i < tokens.size(); ++i) {
-        const QChar t = tokens[i];
-        if (t == QLatin1Char('y') || t == QLatin1Char('d') || t == QLatin1Char('e')) return true;
-        if (t != QLatin1Char('m')) continue;
-        // m is a minute next to an hour or a second, else a month.
-        qsizetype b = i - 1;
-        while (b >= 0 && (tokens[b] == QLatin1Char('m') || tokens[b] == QLatin1Char(':'))) --b;
-        qsizetype a = i + 1;
-        while (a < tokens.size() && (tokens[a] == QLatin1Char('m') || tokens[a] == QLatin1Char(':'))) ++a;
-        const bool minute =
-            (b >= 0 && tokens[b] == QLatin1Char('h')) || (a < tokens.size() && tokens[a] == QLatin1Char('s'));
-        if (!minute) return true;
-    }
-    return false;
+    return number_format::shows(id, code.toStdString()) == number_format::Shows::Day;
 }
 
 // ---------------------------------------------------------------- numbers and references
