@@ -4,10 +4,17 @@
 
 #include "shell/save_context.h"
 
+#include <vector>
+
 class SaveTarget {
 public:
     virtual ~SaveTarget() = default;
     virtual saving::WindowView save_view() const = 0;
     // Appends the saved line or rewrites the picked one, as the outcome says.
     virtual void apply_saved(const saving::SaveOutcome& outcome) = 0;
+    // After an import committed: the outcomes of its saved rows, in row order.
+    virtual void apply_imported(const std::vector<saving::SaveOutcome>& saved)
+    {
+        for (const saving::SaveOutcome& outcome : saved) apply_saved(outcome);
+    }
 };
