@@ -33,6 +33,15 @@ Statement select(const QString& table, const Values& keys, const QString& order_
     return s;
 }
 
+Statement highest(const QString& table, const QString& column, const Values& keys)
+{
+    Statement s;
+    s.sql = QStringLiteral("SELECT MAX(%1) FROM %2").arg(db::quote_ident(column), db::quote_ident(table));
+    const QString where = conditions(keys, s.params);
+    if (!where.isEmpty()) s.sql += QStringLiteral(" WHERE ") + where;
+    return s;
+}
+
 Statement insert(const QString& table, const Values& values)
 {
     Statement s;

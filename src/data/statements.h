@@ -23,6 +23,8 @@ using Values = std::vector<std::pair<QString, db::Value>>;
 
 // SELECT * FROM table WHERE k1 = ? AND … ORDER BY order_by (none when empty).
 Statement select(const QString& table, const Values& keys, const QString& order_by = QStringLiteral("序号"));
+// SELECT MAX(column) FROM table WHERE k1 = ? AND …: the highest value among the rows the keys find.
+Statement highest(const QString& table, const QString& column, const Values& keys);
 // INSERT INTO table (c1, …) VALUES (?, …).
 Statement insert(const QString& table, const Values& values);
 // UPDATE table SET c1 = ?, … WHERE k1 = ? AND ….

@@ -74,9 +74,10 @@ struct Step {
     const window_rules::WindowRules* rules;
     const saving::RecordReads* reads;
     QString drawing;
-    int saved_lines = 0;        // lines the window's list gained so far
-    QString cause;              // why the last row failed, where the saver did not tell it
-    saving::RunMemory records;  // the record saver's days, carried from row to row of the run
+    int saved_lines = 0;         // lines the window's list gained so far
+    QString cause;               // why the last row failed, where the saver did not tell it
+    saving::RunMemory records;   // the record saver's days, carried from row to row of the run
+    saving::RunNumbers numbers;  // the list savers' numbers within their groups, likewise
 };
 
 // The checks of an inspection record before its saver: 序号 and 日期 not
@@ -154,10 +155,10 @@ saving::SaveOutcome save_row(Step& s, Kind kind, const saving::ListRow& line, in
     saving::EntryCells cells;
     cells.texts = values;
     cells.captions = s.env.entry_captions;
-    saving::WindowView view = s.env.view;
-    view.row_count += s.saved_lines;
-    saving::SaveContext ctx{s.shell, cells, view};
-    return s.rules->add(ctx, values);
+    saving::SaveContext ctx{s.shell, cells, s.env.view, &s.numbers};
+    saving::SaveOutcome outcome = s.rules->add(ctx, values);
+    s.numbers.settle(outcome.saved());
+    return outcome;
 }
 
 void stop(Result& res, int r, const QString& why)
@@ -187,7 +188,7 @@ Result run(ShellState& shell, const std::vector<saving::ListRow>& rows, int colu
     const window_rules::WindowRules* rules = window_catalogue::rules_of(shell.window_name);
     if (kind == Kind::List && (!rules || !rules->add)) return res;
 
-    Step s{shell, env, rules, nullptr, fun_ml::status_panel_value(shell.drawing_panel()), 0, QString(), {}};
+    Step s{shell, env, rules, nullptr, fun_ml::status_panel_value(shell.drawing_panel()), 0, QString(), {}, {}};
     std::optional<saving::RecordReads> reads;
     if (kind == Kind::Records) {
         reads = saving::record_save_reads(shell);

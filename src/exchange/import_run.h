@@ -5,6 +5,9 @@
 // for an empty item, then pass the entry gate and the record saver in mode
 // "Insert".
 //
+// A row of a list window takes the next number of its own group (its series,
+// list, template or drawing) from the stored rows, carried from row to row.
+//
 // The whole import is one transaction on the target's file (db::Run): a
 // refused row undoes its own step and the import goes on; a saver that fails
 // stops the import and undoes every row of it. The window's lists change only
@@ -47,8 +50,8 @@ struct Result {
     bool started = false;  // false: nothing was run (the layout check refused, or no target)
     bool committed = false;
     std::vector<RowEnd> rows;  // one per list row
-    // The lines the windows add, in row order, for the rows that were saved
-    // (only once committed).
+    // The outcomes of the rows that were saved, in row order (only once
+    // committed): a list window takes the lines of the group it shows.
     std::vector<saving::SaveOutcome> saved;
     int saved_count = 0, refused_count = 0;
     int failed_row = 0;  // from 1; 0 when no row failed

@@ -71,8 +71,9 @@ SaveOutcome save_system_base(SaveContext& ctx, QStringList& row)
     const auto fields = list_saver::table_fields(kTable, kNotAdded);
     if (!fields) return SaveOutcome::failed();
 
-    const int number = ctx.view.row_count + 1;
-    row[0] = QString::number(number);
+    const std::optional<int> number =
+        list_saver::number_row(ctx, {fun_ml::system_db_path(), kTable, {{kSeriesColumn, row.at(1)}}}, row, kNotAdded);
+    if (!number) return SaveOutcome::failed();
     if (row.size() != fields->count()) {
         dialogs::notice(QStringLiteral("数据列数不对，不能录入数据"), dialogs::None, 1500);
         return SaveOutcome::refused();
@@ -83,7 +84,7 @@ SaveOutcome save_system_base(SaveContext& ctx, QStringList& row)
     for (int i = 0; i < fields->count(); ++i) {
         outcome.row.texts << list_saver::stored_text(row.at(i));
         values.emplace_back(fields->names.at(i),
-                            i == 0 ? db::Value(number) : db::Value(list_saver::stored_text(row.at(i))));
+                            i == 0 ? db::Value(*number) : db::Value(list_saver::stored_text(row.at(i))));
     }
     return list_saver::append_row(fun_ml::system_db_path(), kTable, values, std::move(outcome.row), kNotAdded);
 }

@@ -41,21 +41,25 @@ SaveOutcome save_customer(SaveContext& ctx, QStringList& row)
     if (!new_row_passes(ctx, row, focus)) return SaveOutcome::refused(focus);
     const auto fields = list_saver::table_fields(kTable, kNotAdded, 3);
     if (!fields) return SaveOutcome::failed();
-    const int number = ctx.view.row_count + 1;
-    row[0] = QString::number(number);
     if (row.size() != fields->count()) {
         dialogs::notice(QStringLiteral("数据列数不对，不能录入数据"), dialogs::None, 1500);
         return SaveOutcome::refused();
     }
+    const QString series = row.at(1);
+    const std::optional<int> number = list_saver::number_row(
+        ctx, {fun_ml::system_db_path(), kTable, {{fields->names.at(1), series}}}, row, kNotAdded);
+    if (!number) return SaveOutcome::failed();
 
     SaveOutcome outcome;
     statement::Values values;
     for (int i = 0; i < fields->count(); ++i) {
         const QString text = list_saver::stored_text(row.at(i));
         outcome.row.texts << text;
-        values.emplace_back(fields->names.at(i), i == 0 ? db::Value(number) : db::Value(text));
+        values.emplace_back(fields->names.at(i), i == 0 ? db::Value(*number) : db::Value(text));
     }
-    return list_saver::append_row(fun_ml::system_db_path(), kTable, values, std::move(outcome.row), kNotAdded);
+    outcome = list_saver::append_row(fun_ml::system_db_path(), kTable, values, std::move(outcome.row), kNotAdded);
+    outcome.filed_elsewhere = list_saver::filed_elsewhere(ctx, series);
+    return outcome;
 }
 
 namespace {

@@ -11,7 +11,7 @@
 namespace saving {
 
 // Adds the row (one element per column of 顾客名称, element 0 set here to the
-// list's line count + 1); the window appends the returned line.
+// next number of its series); the window appends the returned line.
 SaveOutcome save_customer(SaveContext& ctx, QStringList& row);
 
 // Writes cells 1..n-1 into the row with the 序号 of cell 0 in the series of

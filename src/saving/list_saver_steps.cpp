@@ -7,6 +7,20 @@
 
 namespace saving::list_saver {
 
+namespace {
+
+const QString kNumber = QStringLiteral("序号");
+
+// The group as the run's numbers name it.
+QStringList group_texts(const NumberGroup& group)
+{
+    QStringList texts{group.path, group.table};
+    for (const auto& [column, value] : group.keys) texts << column << value.toString();
+    return texts;
+}
+
+}  // namespace
+
 QString stored_text(const QString& text)
 {
     return text.isNull() ? QStringLiteral("") : text;
@@ -42,6 +56,35 @@ std::optional<accessfield::FieldList> table_fields(const QString& path, const QS
         return std::nullopt;
     }
     return fields;
+}
+
+std::optional<int> number_row(const SaveContext& ctx, const NumberGroup& group, QStringList& row,
+                              const QString& failed_line)
+{
+    const QStringList texts = ctx.run_numbers ? group_texts(group) : QStringList();
+    std::optional<int> highest = ctx.run_numbers ? ctx.run_numbers->highest(texts) : std::nullopt;
+    if (!highest) {
+        const db::RowSet rs = statement::read(group.path, statement::highest(group.table, kNumber, group.keys));
+        if (rs.failed() || rs.isEmpty()) {
+            const QString what = group.table + QStringLiteral("的序号无法读取");
+            show_database_error(
+                kFailedTitle, failed_line,
+                DatabaseError{rs.error().isEmpty() ? what : what + QStringLiteral("：") + rs.error(), 0});
+            return std::nullopt;
+        }
+        highest = int(rs.at(0, 0).toInt());  // an empty group: NULL, read as 0
+        if (ctx.run_numbers) ctx.run_numbers->keep(texts, *highest);
+    }
+    const int next = *highest + 1;
+    if (ctx.run_numbers) ctx.run_numbers->offer(texts, next);
+    if (row.isEmpty()) row << QString();
+    row[0] = QString::number(next);
+    return next;
+}
+
+bool filed_elsewhere(const SaveContext& ctx, const QString& group)
+{
+    return ctx.run_numbers && db::jet_compare(group, ctx.view.selector_text) != 0;
 }
 
 SaveOutcome told_failure(const saver_kit::Outcome& run, const QString& failed_line)

@@ -1,5 +1,6 @@
 // The steps every list window's saver shares: the key check with its notices,
-// the table's field list, the told failure and the rewritten picked line.
+// the table's field list, the number of a new row within its group, the told
+// failure and the rewritten picked line.
 #pragma once
 
 #include "data/keyed_reads.h"
@@ -29,6 +30,30 @@ bool name_is_free(const ShellState& shell, const QString& table_key, const QStri
 std::optional<accessfield::FieldList> table_fields(const QString& table, const QString& failed_line, int min_count = 0);
 std::optional<accessfield::FieldList> table_fields(const QString& path, const QString& table,
                                                    const QString& failed_line, int min_count);
+
+// The rows a list numbers its rows within: those of the table in the file at
+// path whose columns hold the values (a series, a list, a template, a
+// drawing, a mail type); without keys the whole table.
+struct NumberGroup {
+    QString path;
+    QString table;
+    statement::Values keys;
+};
+
+// Numbers a new row of the group: its 序号 (element 0 of the row, and the
+// result) is one more than the highest the group holds (1 for an empty group),
+// whatever the list on screen shows, so that no two rows of a group share a
+// number and a group numbered 1..n goes on with n + 1. Inside a run
+// (ctx.run_numbers, the import) the group is read once and its numbers are
+// carried from row to row. nullopt, told with failed_line, when the group
+// cannot be read.
+std::optional<int> number_row(const SaveContext& ctx, const NumberGroup& group, QStringList& row,
+                              const QString& failed_line);
+
+// Whether an imported row of that group goes to another group than the one
+// the selector shows. A row typed by hand never does: the list shows the
+// group it is typed into.
+bool filed_elsewhere(const SaveContext& ctx, const QString& group);
 
 // Shows the failure of a run and gives the failed outcome.
 SaveOutcome told_failure(const saver_kit::Outcome& run, const QString& failed_line);

@@ -123,12 +123,15 @@ SaveOutcome add_mail(SaveContext& ctx, QStringList& row)
     const auto fields = list_saver::table_fields(fun_ml::size_db_path(), kOutbox, kMailNotAdded, 10);
     if (!fields) return SaveOutcome::failed();
     while (row.size() < fields->count()) row << QString();
-    const int number = ctx.view.row_count + 1;
-    row[0] = QString::number(number);
+    // Numbered among the unsent bulk mails, the ones the page lists.
+    const statement::Values unsent{{fields->names.at(6), QStringLiteral("False")}, {fields->names.at(8), kBulk}};
+    const std::optional<int> number =
+        list_saver::number_row(ctx, {fun_ml::size_db_path(), kOutbox, unsent}, row, kMailNotAdded);
+    if (!number) return SaveOutcome::failed();
     row[6] = QStringLiteral("False");
     row[7] = day_text(wallclock::today());
     row[8] = kBulk;
-    return append(fun_ml::size_db_path(), kOutbox, *fields, row, number, kMailNotAdded);
+    return append(fun_ml::size_db_path(), kOutbox, *fields, row, *number, kMailNotAdded);
 }
 
 SaveOutcome add_person(SaveContext& ctx, QStringList& row)
@@ -144,9 +147,11 @@ SaveOutcome add_person(SaveContext& ctx, QStringList& row)
     const auto fields = list_saver::table_fields(kRecipients, kPersonNotAdded, 4);
     if (!fields) return SaveOutcome::failed();
     while (row.size() < fields->count()) row << QString();
-    const int number = ctx.view.row_count + 1;
-    row[0] = QString::number(number);
-    return append(fun_ml::system_db_path(), kRecipients, *fields, row, number, kPersonNotAdded);
+    // The recipients are one list.
+    const std::optional<int> number =
+        list_saver::number_row(ctx, {fun_ml::system_db_path(), kRecipients, {}}, row, kPersonNotAdded);
+    if (!number) return SaveOutcome::failed();
+    return append(fun_ml::system_db_path(), kRecipients, *fields, row, *number, kPersonNotAdded);
 }
 
 }  // namespace

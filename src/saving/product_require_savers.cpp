@@ -52,8 +52,9 @@ SaveOutcome save_product_require(SaveContext& ctx, QStringList& row)
         return SaveOutcome::refused();
     }
 
-    const int number = ctx.view.row_count + 1;
-    row[0] = QString::number(number);
+    const std::optional<int> number =
+        list_saver::number_row(ctx, {fun_ml::system_db_path(), kTable, {{kSeries, row.at(1)}}}, row, kNotAdded);
+    if (!number) return SaveOutcome::failed();
     SaveOutcome outcome;
     statement::Values values;
     int autonumber_at = -1;
@@ -64,7 +65,7 @@ SaveOutcome save_product_require(SaveContext& ctx, QStringList& row)
             autonumber_at = i;
             continue;
         }
-        values.emplace_back(name, i == 0 ? db::Value(number) : db::Value(list_saver::stored_text(row.at(i))));
+        values.emplace_back(name, i == 0 ? db::Value(*number) : db::Value(list_saver::stored_text(row.at(i))));
     }
     qint64 autonumber = 0;
     const saver_kit::Outcome run =

@@ -53,14 +53,15 @@ SaveOutcome save_record_base(SaveContext& ctx, QStringList& row)
     const auto fields = list_saver::table_fields(kTable, kNotAdded, 3);
     if (!fields) return SaveOutcome::failed();
 
-    const int number = ctx.view.row_count + 1;
-    row[0] = QString::number(number);
+    const std::optional<int> number =
+        list_saver::number_row(ctx, {fun_ml::system_db_path(), kTable, {{kListColumn, row.at(1)}}}, row, kNotAdded);
+    if (!number) return SaveOutcome::failed();
     SaveOutcome outcome;
     statement::Values values;
     for (int i = 0; i < fields->count(); ++i) {
         const QString text = list_saver::stored_text(row.value(i));
         outcome.row.texts << text;
-        values.emplace_back(fields->names.at(i), i == 0 ? db::Value(number) : db::Value(text));
+        values.emplace_back(fields->names.at(i), i == 0 ? db::Value(*number) : db::Value(text));
     }
     return list_saver::append_row(fun_ml::system_db_path(), kTable, values, std::move(outcome.row), kNotAdded);
 }

@@ -161,12 +161,14 @@ SaveResult map_row_passes(SaveContext& ctx, const QStringList& row)
         [&] { notice(cell_taken_text(row, QStringLiteral("已录入，不能录入数据")), 2000); }, kMapNotAdded);
 }
 
+// The row joins the rows of its series (模板清单) or template (模板设置), field 1.
 SaveOutcome add_row(SaveContext& ctx, QStringList& row, const QString& table, const QString& failed_line)
 {
-    const auto fields = list_saver::table_fields(table, failed_line);
+    const auto fields = list_saver::table_fields(table, failed_line, 2);
     if (!fields) return SaveOutcome::failed();
-    const int number = ctx.view.row_count + 1;
-    row[0] = QString::number(number);
+    const std::optional<int> number = list_saver::number_row(
+        ctx, {fun_ml::system_db_path(), table, {{fields->names.at(1), row.value(1)}}}, row, failed_line);
+    if (!number) return SaveOutcome::failed();
 
     SaveOutcome outcome;
     statement::Values values;
@@ -180,7 +182,7 @@ SaveOutcome add_row(SaveContext& ctx, QStringList& row, const QString& table, co
             id_at = i;
             continue;
         }
-        values.emplace_back(field, i == 0 ? db::Value(number) : db::Value(text));
+        values.emplace_back(field, i == 0 ? db::Value(*number) : db::Value(text));
     }
 
     qint64 id = 0;

@@ -143,9 +143,9 @@ SaveOutcome add_archive(SaveContext& ctx, QStringList& row)
     if (!series_table_allowed(series)) return SaveOutcome::refused();
     const auto fields = list_saver::table_fields(series, kArchiveNotAdded);
     if (!fields) return SaveOutcome::failed();
-    const int number = ctx.view.row_count + 1;
-    if (row.isEmpty()) row << QString();
-    row[0] = QString::number(number);
+    const std::optional<int> number =
+        list_saver::number_row(ctx, {fun_ml::system_db_path(), series, {{kSeries, series}}}, row, kArchiveNotAdded);
+    if (!number) return SaveOutcome::failed();
 
     const int name_at = int(fields->names.indexOf(kName));
     const int number_at = int(fields->names.indexOf(kNumber));
@@ -160,7 +160,7 @@ SaveOutcome add_archive(SaveContext& ctx, QStringList& row)
         return SaveOutcome::refused();
 
     // The drawing's row in its series and its index row, both or neither.
-    const RowWrite w = row_write(fields->names, row, ctx.shell.entry_cell_count, number);
+    const RowWrite w = row_write(fields->names, row, ctx.shell.entry_cell_count, *number);
     const saver_kit::Outcome run =
         saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices&) {
             if (!statement::run(c, statement::insert(series, w.values))) return SaveResult::Failed;
@@ -366,9 +366,12 @@ SaveOutcome add_item(SaveContext& ctx, QStringList& row)
 
     const auto fields = list_saver::table_fields(kItemTable, kItemNotAdded);
     if (!fields) return SaveOutcome::failed();
-    const int number = ctx.view.row_count + 1;
-    row[0] = QString::number(number);
-    RowWrite w = row_write(fields->names, row, ctx.shell.entry_cell_count, number);
+    // The items are numbered within their drawing, the one the row is filed under.
+    const QString filed_under = row.value(int(fields->names.indexOf(kNumber)));
+    const std::optional<int> number = list_saver::number_row(
+        ctx, {fun_ml::system_db_path(), kItemTable, {{kNumber, filed_under}}}, row, kItemNotAdded);
+    if (!number) return SaveOutcome::failed();
+    RowWrite w = row_write(fields->names, row, ctx.shell.entry_cell_count, *number);
     qint64 id = 0;
     const saver_kit::Outcome run =
         saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices&) {

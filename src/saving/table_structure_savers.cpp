@@ -287,16 +287,17 @@ SaveOutcome save_size_table(SaveContext& ctx, QStringList& row)
         return SaveOutcome::refused();
     }
 
-    const int number = ctx.view.row_count + 1;
-    row[0] = QString::number(number);
+    const QString series = row.at(kSeriesCell);
+    const std::optional<int> number =
+        list_saver::number_row(ctx, {fun_ml::system_db_path(), page->table, {{kSeriesColumn, series}}}, row, kNotAdded);
+    if (!number) return SaveOutcome::failed();
     SaveOutcome outcome;
     statement::Values values;
     for (int i = 0; i < n; ++i) {
         const QString v = list_saver::stored_text(row.value(i));
         outcome.row.texts << v;
-        values.emplace_back(fields->names.at(i), i == 0 ? db::Value(number) : db::Value(v));
+        values.emplace_back(fields->names.at(i), i == 0 ? db::Value(*number) : db::Value(v));
     }
-    const QString series = row.at(kSeriesCell);
     const saver_kit::Outcome run =
         saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c, saver_kit::Notices& notices) {
             if (!statement::run(c, statement::insert(page->table, values))) return SaveResult::Failed;
@@ -307,6 +308,7 @@ SaveOutcome save_size_table(SaveContext& ctx, QStringList& row)
 
     outcome.result = SaveResult::Saved;
     outcome.list_change = ListChange::Append;
+    outcome.filed_elsewhere = list_saver::filed_elsewhere(ctx, series);
     return outcome;
 }
 

@@ -12,7 +12,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace saving {
@@ -68,6 +70,9 @@ struct SaveOutcome {
     ListRow row;                       // the line to append, or the new content of the picked line
     int focus_cell = -1;               // a cell the saver wants the focus in, -1 for none
     std::optional<int> missing_items;  // items the open drawing still lacks, for Label10 (0 hides it)
+    // An imported row stored under another group than the one the list shows
+    // (a customer of another series): the list shown does not take its line.
+    bool filed_elsewhere = false;
 
     static SaveOutcome refused(int focus = -1)
     {
@@ -85,6 +90,31 @@ struct SaveOutcome {
     bool saved() const { return result == SaveResult::Saved; }
 };
 
+// What the saves of one run (the import) carry from row to row of a list
+// window: for each group a list numbers its rows within (a series, a list, a
+// template, a drawing), the highest 序号 it holds, read from the file the
+// first time a save meets the group and moved on by the run from then on. The
+// save of a row offers the number it gives; the run keeps it once the row has
+// ended saved, and lets it go when the row was refused.
+class RunNumbers {
+public:
+    // A group is named by texts (its file, table, columns and values), compared
+    // as the database compares texts: letter case and trailing blanks do not count.
+    std::optional<int> highest(const QStringList& group) const;
+    // The group's highest 序号 as the file holds it.
+    void keep(const QStringList& group, int highest);
+    void offer(const QStringList& group, int number);
+    // The row's save has ended: saved keeps the number it offered.
+    void settle(bool saved);
+
+private:
+    struct TextOrder {
+        bool operator()(const QStringList& a, const QStringList& b) const;
+    };
+    std::map<QStringList, int, TextOrder> highest_;
+    std::optional<std::pair<QStringList, int>> offered_;
+};
+
 // Everything one save reads; the cells may be changed by the saver (for
 // instance a position it fills itself), and the save command hands the
 // changed texts back to the panel.
@@ -92,6 +122,8 @@ struct SaveContext {
     ShellState& shell;
     EntryCells& cells;
     const WindowView& view;
+    // Inside a run (the import): the numbers its saves carry; null on the entry road.
+    RunNumbers* run_numbers = nullptr;
 };
 
 }  // namespace saving

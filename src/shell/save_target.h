@@ -4,6 +4,8 @@
 
 #include "shell/save_context.h"
 
+#include <vector>
+
 class SaveTarget {
 public:
     virtual ~SaveTarget() = default;
@@ -13,4 +15,9 @@ public:
     // After a save of the save command, once the list took the outcome and
     // the entry cells their pre-fill; rows an import saves do not come here.
     virtual void follow_save(const saving::SaveOutcome&) {}
+    // After an import committed: the outcomes of its saved rows, in row order.
+    virtual void apply_imported(const std::vector<saving::SaveOutcome>& saved)
+    {
+        for (const saving::SaveOutcome& outcome : saved) apply_saved(outcome);
+    }
 };

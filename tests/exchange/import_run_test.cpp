@@ -10,6 +10,7 @@
 #include "platform/db.h"
 #include "platform/dialogs.h"
 #include "platform/sheet.h"
+#include "saving/customer_savers.h"
 #include "support/drawing_fixture.h"
 #include "support/fake_list_tools.h"
 #include "support/program_folder.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -628,6 +630,381 @@ TEST_F(ImportRun, ItemRowsTakeTheOpenDrawingAndSeries)
     EXPECT_EQ(table_rows(home.system_db(),
                          QStringLiteral("SELECT 项目名称, 审核, 图号, 系列 FROM sizebase_data ORDER BY 自动编号")),
               (QStringList{"直径|~|D2|S1", "长度|~|D2|S1"}));
+}
+
+// ---- list windows: the number of a row within its group ------------------------------
+
+// A list window numbers its rows within a group (a series, a list, a template,
+// a drawing, a mail type; 人员管理 the whole table). Every case stores rows of
+// the group shown and of another group, and imports rows of the group shown,
+// of the other group and of a group nothing is stored under yet, while the
+// list on screen holds none of them: each stored row takes the next number of
+// its own group, and each group stays numbered 1..n.
+class ListImport : public ImportRun {
+protected:
+    struct Group {
+        const char* value;     // ignored for a case numbered over the whole table
+        QStringList numbered;  // 序号 + name, in 序号 order
+    };
+    struct Case {
+        const char* window;
+        const char* page;
+        const char* system_sql;
+        const char* size_sql;
+        std::function<void(const ProgramFolder&, ShellState&)> arrange;  // beyond the rows, where a case needs it
+        const char* shown;
+        const char* selector_caption;
+        QStringList captions;
+        std::vector<QStringList> rows;
+        std::vector<RowEnd> ends;
+        const char* table;
+        const char* group_column;  // empty: the whole table is one group
+        const char* name_column;
+        std::vector<Group> groups;
+        bool in_size_db = false;
+    };
+
+    import_run::Result import(const Case& c, const ProgramFolder& folder)
+    {
+        if (*c.system_sql) exec_sql(folder.system_db(), QString::fromUtf8(c.system_sql));
+        if (*c.size_sql) exec_sql(folder.size_db(), QString::fromUtf8(c.size_sql));
+        shell = test_shell::admin(QString::fromUtf8(c.window), QString::fromUtf8(c.page), QStringLiteral("新增"));
+        shell.mode = EntryMode::Add;
+        shell.entry_cell_count = int(c.captions.size());
+        if (c.arrange) c.arrange(folder, shell);
+        env.view.selector_text = QString::fromUtf8(c.shown);
+        env.view.selector_caption = QString::fromUtf8(c.selector_caption);
+        env.view.selector_count = 2;
+        env.view.row_count = 0;
+        env.view.column_count = int(c.captions.size());
+        env.entry_captions = c.captions;
+        std::vector<saving::ListRow> rows;
+        for (const QStringList& r : c.rows) rows.push_back(line(r));
+        return import_run::run(shell, rows, int(c.captions.size()), env);
+    }
+    static QStringList numbered(const Case& c, const Group& g, const ProgramFolder& folder)
+    {
+        const QString path = c.in_size_db ? folder.size_db() : folder.system_db();
+        const QString table = QString::fromUtf8(c.table), column = QString::fromUtf8(c.group_column);
+        QString sql = QStringLiteral("SELECT 序号, \"%1\" FROM \"%2\"").arg(QString::fromUtf8(c.name_column), table);
+        std::vector<db::Value> params;
+        if (!column.isEmpty()) {
+            sql += QStringLiteral(" WHERE \"%1\" = ?").arg(column);
+            params.push_back(QString::fromUtf8(g.value));
+        }
+        db::Connection con = fun_ml::connect(path);
+        const db::RowSet rs = con.query(sql + QStringLiteral(" ORDER BY 序号, rowid"), params);
+        QStringList out;
+        for (int r = 0; r < rs.recordCount(); ++r) out << rs.text(0, r) + rs.text(1, r);
+        return out;
+    }
+};
+
+TEST_F(ListImport, EachRowTakesTheNextNumberOfItsOwnGroup)
+{
+    const QStringList base_captions{"(1)序号", "(2)系列", "(3)名称", "(4)备注"};
+    const auto item = [](const char* name) {
+        return QStringList{"",      QString::fromUtf8(name),
+                           "Φ",     "10",
+                           "0.1",   "0.05",
+                           "-0.05", "-0.1",
+                           "",      "卡尺",
+                           "",      "",
+                           "Admin", "",
+                           "X9",    "S9",
+                           "77"};
+    };
+    const auto mail = [](const char* subject) {
+        return QStringList{"9",          "丙\\c@x.cn", "",  QString::fromUtf8(subject), "内容", "", "True",
+                           "1999-01-01", "超差数据",   "55"};
+    };
+    const std::vector<Case> cases = {
+        {"顾客名称",
+         "",
+         "INSERT INTO 顾客名称 VALUES (1, '轴套', 'a', '', ''), (2, '轴套', 'b', '', ''), (1, '法兰', 'c', '', ''),"
+         " (2, '法兰', 'd', '', ''), (3, '法兰', 'e', '', '');",
+         "",
+         nullptr,
+         "轴套",
+         "系列",
+         {"(1)序号", "(2)系列", "(3)名称", "(4)要求", "(5)备注"},
+         {{"", "轴套", "f", "", ""},
+          {"", "法兰", "g", "", ""},
+          {"", "法兰", "c", "", ""},  // the name is taken in its series
+          {"", "新系", "h", "", ""},
+          {"", "法兰", "i", "", ""},
+          {"", "新系", "j", "", ""}},
+         {RowEnd::Saved, RowEnd::Saved, RowEnd::Refused, RowEnd::Saved, RowEnd::Saved, RowEnd::Saved},
+         "顾客名称",
+         "系列",
+         "名称",
+         {{"轴套", {"1a", "2b", "3f"}}, {"法兰", {"1c", "2d", "3e", "4g", "5i"}}, {"新系", {"1h", "2j"}}}},
+        {"表结构设置",
+         "档案表头",
+         "INSERT INTO 基础资料 VALUES (1, '系列', 'S1', ''), (2, '系列', 'S2', ''), (3, '系列', 'S3', '');"
+         "INSERT INTO Tablewidth VALUES (1, 'S1', '序号', 50, '隐藏', ''), (2, 'S1', '系列', 50, '隐藏', ''),"
+         " (1, 'S2', '序号', 50, '隐藏', ''), (2, 'S2', '系列', 50, '隐藏', ''), (3, 'S2', '名称', 50, '显示', '');",
+         "",
+         nullptr,
+         "S1",
+         "系列",
+         {"(1)序号", "(2)系列", "(3)名称", "(4)数据长", "(5)显示", "(6)备注"},
+         {{"", "S1", "材质", "50", "显示", ""},
+          {"", "S2", "颜色", "50", "显示", ""},
+          {"", "S3", "重量", "50", "显示", ""},
+          {"", "S2", "硬度", "50", "显示", ""}},
+         {RowEnd::Saved, RowEnd::Saved, RowEnd::Saved, RowEnd::Saved},
+         "Tablewidth",
+         "系列",
+         "名称",
+         {{"S1", {"1序号", "2系列", "3材质"}},
+          {"S2", {"1序号", "2系列", "3名称", "4颜色", "5硬度"}},
+          {"S3", {"1重量"}}}},
+        {"表结构设置",
+         "检验表头",
+         "INSERT INTO 基础资料 VALUES (1, '系列', 'S1', ''), (2, '系列', 'S2', '');"
+         "INSERT INTO 检验表头 VALUES (1, 'S1', '炉号', 50, ''), (2, 'S1', '班次', 50, ''), (1, 'S2', '批号', 50, '');",
+         "",
+         nullptr,
+         "S1",
+         "系列",
+         {"(1)序号", "(2)系列", "(3)名称", "(4)数据长", "(5)备注"},
+         {{"", "S1", "操作员", "50", ""},
+          {"", "S2", "温度", "50", ""},
+          {"", "S9", "湿度", "50", ""},
+          {"", "S1", "机台", "50", ""}},
+         {RowEnd::Saved, RowEnd::Refused, RowEnd::Refused, RowEnd::Saved},
+         "检验表头",
+         "系列",
+         "名称",
+         {{"S1", {"1炉号", "2班次", "3操作员", "4机台"}}, {"S2", {"1批号"}}, {"S9", {}}}},
+        {"系统基础数据",
+         "",
+         "INSERT INTO 基础资料 VALUES (1, '系列', 'S1', ''), (2, '系列', 'S2', '');",
+         "",
+         nullptr,
+         "系列",
+         "系列",
+         base_captions,
+         {{"", "系列", "S3", ""}, {"", "工作部门", "质检", ""}, {"", "颜色", "红", ""}, {"", "系列", "S4", ""}},
+         {RowEnd::Saved, RowEnd::Refused, RowEnd::Refused, RowEnd::Saved},
+         "基础资料",
+         "系列",
+         "名称",
+         {{"系列", {"1S1", "2S2", "3S3", "4S4"}}, {"工作部门", {"1系统管理"}}, {"颜色", {}}}},
+        {"记录基础数据",
+         "",
+         "INSERT INTO 记录基础资料 VALUES (2, '新增序列', '材质', ''), (1, '材质', '钢', ''), (2, '材质', '铁', '');",
+         "",
+         nullptr,
+         "材质",
+         "系列",
+         base_captions,
+         {{"", "材质", "铜", ""}, {"", "前缀", "●", ""}, {"", "颜色", "红", ""}, {"", "材质", "铝", ""}},
+         {RowEnd::Saved, RowEnd::Refused, RowEnd::Refused, RowEnd::Saved},
+         "记录基础资料",
+         "系列",
+         "名称",
+         {{"材质", {"1钢", "2铁", "3铜", "4铝"}}, {"前缀", {"1▲"}}, {"颜色", {}}}},
+        {"产品要求",
+         "",
+         "INSERT INTO 产品要求 (序号, 系列, 顾客名称, 名称, 图号, 要求, 文件夹路径, 备注) VALUES"
+         " (1, 'S1', '甲', '轴', 'A1', 'r', '', ''), (2, 'S1', '甲', '轴', 'A2', 'r', '', ''),"
+         " (1, 'S2', '乙', '盘', 'B1', 'r', '', '');",
+         "",
+         nullptr,
+         "S1",
+         "系列",
+         {"(1)序号", "(2)系列", "(3)顾客名称", "(4)名称", "(5)图号", "(6)要求", "(7)文件夹路径", "(8)备注",
+          "(9)自动编号"},
+         {{"", "S1", "甲", "轴", "A3", "r", "", "", ""},
+          {"", "S2", "乙", "盘", "B2", "r", "", "", ""},
+          {"", "S9", "丙", "套", "C1", "r", "", "", ""},
+          {"", "S1", "甲", "轴", "A4", "r", "", "", ""}},
+         {RowEnd::Saved, RowEnd::Refused, RowEnd::Refused, RowEnd::Saved},
+         "产品要求",
+         "系列",
+         "图号",
+         {{"S1", {"1A1", "2A2", "3A3", "4A4"}}, {"S2", {"1B1"}}, {"S9", {}}}},
+        {"报告设置",
+         "模板清单",
+         "INSERT INTO 基础资料 VALUES (1, '系列', 'S1', ''), (2, '系列', 'S2', '');"
+         "INSERT INTO wordreport (序号, 系列, 名称, 图号, 报告模板, 备注) VALUES (1, 'S1', '轴', 'A1', 't1.docx', ''),"
+         " (2, 'S1', '轴', 'A2', 't2.docx', ''), (1, 'S2', '盘', 'B1', 't3.docx', '');",
+         "",
+         nullptr,
+         "S1",
+         "系列",
+         {"(1)序号", "(2)系列", "(3)名称", "(4)图号", "(5)报告模板", "(6)备注", "(7)自动编号"},
+         {{"9", "S1", "轴", "A3", "t4.docx", "", ""},
+          {"9", "S2", "盘", "B2", "t5.docx", "", ""},
+          {"9", "S9", "套", "C1", "t6.docx", "", ""},
+          {"9", "S1", "轴", "A4", "t7.docx", "", ""}},
+         {RowEnd::Saved, RowEnd::Refused, RowEnd::Refused, RowEnd::Saved},
+         "wordreport",
+         "系列",
+         "图号",
+         {{"S1", {"1A1", "2A2", "3A3", "4A4"}}, {"S2", {"1B1"}}, {"S9", {}}}},
+        {"报告设置",
+         "模板设置",
+         "INSERT INTO reportlist (序号, 报告模板, 行号, 列号, 类型, 数据字段, 图片, 备注) VALUES"
+         " (1, 't1.docx', '1', '1', '检验表头', '炉号', '', ''), (2, 't1.docx', '1', '2', '检验表头', '班次', '', ''),"
+         " (1, 't2.docx', '1', '1', '检验表头', '炉号', '', '');",
+         "",
+         nullptr,
+         "t1.docx",
+         "模板",
+         {"(1)序号", "(2)报告模板", "(3)行号", "(4)列号", "(5)类型", "(6)数据字段", "(7)图片", "(8)备注",
+          "(9)自动编号"},
+         {{"9", "t1.docx", "2", "1", "检验数据", "tab1", "", "", ""},
+          {"9", "t2.docx", "2", "1", "检验数据", "tab1", "", "", ""},
+          {"9", "t9.docx", "2", "1", "检验数据", "tab1", "", "", ""},
+          {"9", "t1.docx", "2", "2", "检验数据", "tab2", "", "", ""}},
+         {RowEnd::Saved, RowEnd::Refused, RowEnd::Refused, RowEnd::Saved},
+         "reportlist",
+         "报告模板",
+         "数据字段",
+         {{"t1.docx", {"1炉号", "2班次", "3tab1", "4tab2"}}, {"t2.docx", {"1炉号"}}, {"t9.docx", {}}}},
+        {"项目设置",
+         "档案目录",
+         "INSERT INTO 基础资料 VALUES (1, '系列', 'S1', ''), (2, '系列', 'S2', '');",
+         "",
+         [](const ProgramFolder& home, ShellState& s) {
+             fixture::create_table(home.system_db(), QStringLiteral("S1"), fixture::archive_columns());
+             exec_sql(home.system_db(), QStringLiteral("INSERT INTO S1 (序号, 系列, 名称, 图号) VALUES (1, 'S1', '轴', "
+                                                       "'A1'), (2, 'S1', '轴', 'A2');"
+                                                       "INSERT INTO 档案目录 (系列, 名称, 图号) VALUES ('S1', '轴', "
+                                                       "'A1'), ('S1', '轴', 'A2');"));
+             s.drawing_number_caption = QStringLiteral("图号");
+         },
+         "S1",
+         "系列",
+         {"(1)序号", "(2)系列", "(3)名称", "(4)图号", "(5)图片", "(6)图片路径", "(7)备注", "(8)审核"},
+         {{"", "S1", "轴", "A3", "", "", "", ""},
+          {"", "S2", "盘", "B1", "", "", "", ""},
+          {"", "S9", "套", "C1", "", "", "", ""},
+          {"", "S1", "套", "A4", "", "", "", ""}},
+         {RowEnd::Saved, RowEnd::Refused, RowEnd::Refused, RowEnd::Saved},
+         "S1",
+         "系列",
+         "图号",
+         {{"S1", {"1A1", "2A2", "3A3", "4A4"}}}},
+        // The items of the open drawing: every imported item goes to it.
+        {"项目设置",
+         "检验项目",
+         "INSERT INTO 基础资料 VALUES (1, '系列', 'S1', '');",
+         "",
+         [](const ProgramFolder& home, ShellState& s) {
+             const auto items = [](const QStringList& names) {
+                 std::vector<fixture::Item> out;
+                 for (const QString& n : names) out.push_back({n, QString(), "1", "0.1", "0.05", "-0.05", "-0.1"});
+                 return out;
+             };
+             fixture::add_drawing(home, {"S1", "盘", "D2", 1, {}, {}, items({"a", "b", "c", "d"})});
+             fixture::add_drawing(home, {"S1", "轴", "D3", 1, {}, {}, items({"x"})});
+             // Two of D2's four item columns are still free.
+             exec_sql(home.system_db(), QStringLiteral("DELETE FROM sizebase_data WHERE 项目名称 IN ('c', 'd')"));
+             s.current_series = QStringLiteral("S1");
+             s.drawing_number = QStringLiteral("D2");
+             s.drawing_number_caption = QStringLiteral("零件号");
+             s.drawing_caption_shown = QStringLiteral("零件号");
+         },
+         "S1",
+         "系列",
+         {"(1)序号", "(2)项目名称", "(3)前缀", "(4)基准值", "(5)上偏差", "(6)上内控", "(7)下内控", "(8)下偏差",
+          "(9)自定义", "(10)检测工具", "(11)检验方法", "(12)备注", "(13)录入", "(14)审核", "(15)零件号", "(16)系列",
+          "(17)自动编号"},
+         {item("直径"), item("长度")},
+         {RowEnd::Saved, RowEnd::Saved},
+         "sizebase_data",
+         "图号",
+         "项目名称",
+         {{"D2", {"1a", "2b", "3直径", "4长度"}}, {"D3", {"1x"}}}},
+        // Every imported mail is a bulk mail, numbered among the unsent ones.
+        {"分发邮件",
+         "群发数据",
+         "",
+         "INSERT INTO mail_data VALUES (1, '甲\\a@x.cn', '', '旧一', '正文', '', 'False', '2024-03-01', '群发数据', 7),"
+         " (2, '甲\\a@x.cn', '', '旧二', '正文', '', 'False', '2024-03-01', '群发数据', 8),"
+         " (1, '乙\\b@x.cn', '', '超差', '正文', '', 'False', '2024-03-01', '超差数据', 9);",
+         nullptr,
+         "",
+         "",
+         {"(1)序号", "(2)收件人", "(3)抄送", "(4)主题", "(5)内容", "(6)附件", "(7)发送状态", "(8)日期", "(9)邮件类型",
+          "(10)自动编号"},
+         {mail("新一"), mail("新二")},
+         {RowEnd::Saved, RowEnd::Saved},
+         "mail_data",
+         "邮件类型",
+         "主题",
+         {{"群发数据", {"1旧一", "2旧二", "3新一", "4新二"}}, {"超差数据", {"1超差"}}},
+         true},
+        // The recipients are one list.
+        {"分发邮件",
+         "人员管理",
+         "INSERT INTO mail_man_set VALUES (1, '质检', '张三', 'zhang@x.cn', 'S1', ''), (2, '质检', '李四', "
+         "'li@x.cn', '', '');",
+         "",
+         nullptr,
+         "",
+         "",
+         {"(1)序号", "(2)工作部门", "(3)收件人姓名", "(4)收件人邮箱", "(5)接收数据", "(6)备注"},
+         {{"x", "质检", "王五", "wang@x.cn", "S1", ""}, {"x", "生产", "钱七", "qian@x.cn", "", ""}},
+         {RowEnd::Saved, RowEnd::Saved},
+         "mail_man_set",
+         "",
+         "收件人姓名",
+         {{"", {"1张三", "2李四", "3王五", "4钱七"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + "/" + c.page);
+        const ProgramFolder folder;
+        rec.clear();
+        const import_run::Result r = import(c, folder);
+        ASSERT_TRUE(r.committed) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(r.rows, c.ends) << rec.texts().join('|').toStdString();
+        for (const Group& g : c.groups)
+            EXPECT_EQ(numbered(c, g, folder).join(' ').toStdString(), g.numbered.join(' ').toStdString()) << g.value;
+    }
+}
+
+// 修改 finds a customer by 序号 and series: an imported customer numbered
+// after the list shown would share its 序号 with one of its own series, and
+// the modification would rewrite both.
+TEST_F(ListImport, AnImportedCustomerIsModifiedAlone)
+{
+    exec_sql(home.system_db(), QStringLiteral("INSERT INTO 顾客名称 VALUES (1, '轴套', 'a', '', ''), (2, '轴套', 'b', "
+                                              "'', ''), (1, '法兰', 'c', '', ''), (2, '法兰', 'd', '', ''), (3, "
+                                              "'法兰', 'e', '', '');"));
+    shell = test_shell::admin(QStringLiteral("顾客名称"), QString(), QStringLiteral("新增"));
+    shell.entry_cell_count = 5;
+    env.entry_captions = {"(1)序号", "(2)系列", "(3)名称", "(4)要求", "(5)备注"};
+    env.view.selector_text = QStringLiteral("轴套");
+    env.view.row_count = 2;  // the list shows 轴套's two customers
+    env.view.column_count = 5;
+    const import_run::Result r = import_run::run(shell, {line({"", "法兰", "g", "", ""})}, 5, env);
+    ASSERT_TRUE(r.committed) << rec.texts().join('|').toStdString();
+    ASSERT_EQ(r.saved.size(), 1u);
+    const QStringList before = table_rows(home.system_db(), QStringLiteral("SELECT * FROM 顾客名称 ORDER BY rowid"));
+
+    shell.mode = EntryMode::Modify;
+    shell.current_operation = QStringLiteral("修改");
+    shell.picked_key = QStringLiteral("g");
+    saving::WindowView view;
+    view.selector_text = QStringLiteral("法兰");
+    view.selected = r.saved[0].row;
+    saving::EntryCells cells;
+    cells.texts = {r.saved[0].row.text(0), QStringLiteral("法兰"), QStringLiteral("g"), QStringLiteral("新要求"), ""};
+    cells.captions = env.entry_captions;
+    saving::SaveContext ctx{shell, cells, view};
+    ASSERT_TRUE(saving::customerchange(ctx).saved()) << rec.texts().join('|').toStdString();
+
+    const QStringList after = table_rows(home.system_db(), QStringLiteral("SELECT * FROM 顾客名称 ORDER BY rowid"));
+    ASSERT_EQ(after.size(), before.size());
+    QStringList changed;
+    for (int i = 0; i < after.size(); ++i)
+        if (after[i] != before[i]) changed << after[i];
+    EXPECT_EQ(changed.join(' ').toStdString(), "4|法兰|g|新要求|");
 }
 
 }  // namespace

@@ -91,15 +91,15 @@ TEST_F(CustomerSavers, AddRefusals)
     EXPECT_EQ(series(QStringLiteral("甲")), (QStringList{"1a/", "2b/"}));
 }
 
-TEST_F(CustomerSavers, AddStoresAnotherSeriesAsGivenNumberedAfterTheListShown)
+TEST_F(CustomerSavers, AddStoresAnotherSeriesAsGivenNumberedWithinIt)
 {
-    // An imported or typed row of a series not shown is stored under its own series.
+    // A row of a series not shown is stored under its own series, after that series' customers.
     const auto outcome = add({"", "乙", "b", "要求", ""}, QStringLiteral("甲"), 2);
     EXPECT_EQ(outcome.result, SaveResult::Saved) << seen.texts().join('|').toStdString();
     EXPECT_EQ(outcome.list_change, ListChange::Append);
-    EXPECT_EQ(outcome.row.texts, (QStringList{"3", "乙", "b", "要求", ""}));
-    EXPECT_EQ(added_row.at(0), QStringLiteral("3"));
-    EXPECT_EQ(series(QStringLiteral("乙")), (QStringList{"1a/", "3b/要求"}));
+    EXPECT_EQ(outcome.row.texts, (QStringList{"2", "乙", "b", "要求", ""}));
+    EXPECT_EQ(added_row.at(0), QStringLiteral("2"));
+    EXPECT_EQ(series(QStringLiteral("乙")), (QStringList{"1a/", "2b/要求"}));
 }
 
 TEST_F(CustomerSavers, ModifyFindsTheRowByNumberAndSeries)

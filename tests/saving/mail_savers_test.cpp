@@ -144,8 +144,9 @@ TEST_F(MailSavers, AddRefusalsStoreNothing)
 }
 
 // Whatever the row carries in 序号, 发送状态, 日期 and 邮件类型, the mail is
-// stored as a new unsent bulk mail of today, and its line shows the
-// autonumber the database gave it, though older mails share its 序号.
+// stored as a new unsent bulk mail of today, numbered after the unsent bulk
+// mails stored (the list shows none), and its line shows the autonumber the
+// database gave it.
 TEST_F(MailSavers, NewBulkMailShowsItsOwnAutonumber)
 {
     exec_sql(home.size_db(), "DELETE FROM mail_data WHERE 自动编号 = 8");
@@ -157,10 +158,10 @@ TEST_F(MailSavers, NewBulkMailShowsItsOwnAutonumber)
     EXPECT_TRUE(seen.calls.empty());
     const QStringList stored = outbox();
     ASSERT_EQ(stored.size(), 3);
-    EXPECT_EQ(stored.last(), "1|甲\\a@x.cn||通知|内容|" + attachments + "|False|2024-03-05|群发数据|10");
+    EXPECT_EQ(stored.last(), "2|甲\\a@x.cn||通知|内容|" + attachments + "|False|2024-03-05|群发数据|10");
     EXPECT_EQ(out.list_change, ListChange::Append);
-    EXPECT_EQ(out.row.texts.join('|'), "1|甲\\a@x.cn||通知|内容|" + attachments + "|False|2024-03-05|群发数据|10");
-    EXPECT_EQ(saved_row.value(0), "1") << "the caller sees the positions the saver set";
+    EXPECT_EQ(out.row.texts.join('|'), "2|甲\\a@x.cn||通知|内容|" + attachments + "|False|2024-03-05|群发数据|10");
+    EXPECT_EQ(saved_row.value(0), "2") << "the caller sees the positions the saver set";
 }
 
 TEST_F(MailSavers, RecipientWithoutReceivedSeriesAndRemark)

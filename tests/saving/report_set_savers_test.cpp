@@ -220,14 +220,14 @@ TEST_F(ReportSetSavers, AddTemplateRowNumberedAfterTheListNullsStoredEmpty)
 
 TEST_F(ReportSetSavers, AddMapRowShowsTheAutoNumberItWasGiven)
 {
-    // The list shows one line while the template holds a row numbered 2: the
-    // new row is numbered 2 as well, and its line carries its own 自动编号.
+    // The list shows one line while the template holds two: the new row is
+    // numbered after the template's rows, and its line carries its own 自动编号.
     map_page();
     const auto o = add({"7", "a.docx", "1", "2", "检验表头", "批号", "", "", ""}, 1);
     ASSERT_EQ(o.result, SaveResult::Saved) << seen.texts().join('|').toStdString();
     EXPECT_EQ(o.list_change, ListChange::Append);
-    EXPECT_EQ(o.row.texts, (QStringList{"2", "a.docx", "1", "2", "检验表头", "批号", "", "", "4"}));
-    EXPECT_EQ(cell_map().last(), QStringLiteral("2|a.docx|1|2|检验表头|批号|||4"));
+    EXPECT_EQ(o.row.texts, (QStringList{"3", "a.docx", "1", "2", "检验表头", "批号", "", "", "4"}));
+    EXPECT_EQ(cell_map().last(), QStringLiteral("3|a.docx|1|2|检验表头|批号|||4"));
 
     // The same cell in another template is a row of its own.
     choose(QStringLiteral("模板"), QStringLiteral("z.docx"), 2);

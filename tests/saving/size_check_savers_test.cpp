@@ -484,7 +484,7 @@ TEST_F(SizeCheckSavers, ItemsAreAddedUpToTheItemColumns)
     EXPECT_EQ(o.row.texts.at(13), QString());
     EXPECT_EQ(o.row.texts.at(16), first_id);
 
-    // A second item numbered 1 as well (the list shows none): its own 自动编号 all the same.
+    // A second item, numbered after the drawing's first though the list shows none, with its own 自动编号.
     o = add(item("外观", "(A)▲", {"", "", "", "", ""}), 0);
     ASSERT_EQ(o.result, SaveResult::Saved) << seen.texts().join('|').toStdString();
     EXPECT_EQ(o.missing_items, std::optional<int>(0));
@@ -493,7 +493,7 @@ TEST_F(SizeCheckSavers, ItemsAreAddedUpToTheItemColumns)
     ASSERT_EQ(stored.size(), 2);
     const QString second_id = stored.at(1).section(QLatin1Char('|'), -1);
     EXPECT_NE(second_id, first_id);
-    EXPECT_EQ(stored.at(1), QStringLiteral("1|外观|(A)▲|0|0|0|0|0|~|") + second_id);
+    EXPECT_EQ(stored.at(1), QStringLiteral("2|外观|(A)▲|0|0|0|0|0|~|") + second_id);
     EXPECT_EQ(o.row.texts.at(16), second_id);
 
     // Every item column has its item.

@@ -143,9 +143,9 @@ TEST_F(TableStructureSavers, AnAddedArchiveColumnIsNumberedShownAndBuiltIntoTheT
     ASSERT_TRUE(saving::data_input(ctx).saved());
     EXPECT_EQ(columns(QStringLiteral("S1")).last(), QStringLiteral("布氏"));
 
-    // An imported archive row keeps the series it carries.
+    // A row of another series keeps the series it carries and is numbered within it.
     ASSERT_TRUE(add({"", "S2", "图号", "50", "隐藏", ""}, 8).saved());
-    EXPECT_EQ(rows(QStringLiteral("Tablewidth"), QStringLiteral("S2")), QStringList{"9/S2/图号/50/隐藏/"});
+    EXPECT_EQ(rows(QStringLiteral("Tablewidth"), QStringLiteral("S2")), QStringList{"1/S2/图号/50/隐藏/"});
     EXPECT_EQ(columns(QStringLiteral("S2")), QStringList{QStringLiteral("图号")});
 }
 

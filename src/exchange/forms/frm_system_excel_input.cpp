@@ -261,13 +261,13 @@ void Frm_system_excel_input::apply_saved(const import_run::Result& result)
     auto* target = current_window::as<SaveTarget>(main_);
     auto* records = shell.window_name == kRecordWindow ? main_.window<Frm_size_input>() : nullptr;
     const bool process = records && shell.sub_page == kProcessPage;
-    for (const saving::SaveOutcome& outcome : result.saved) {
-        if (process)
-            records->append_process_row(outcome.row);
-        else if (target)
-            target->apply_saved(outcome);
-        if (outcome.missing_items) main_.set_missing_items(*outcome.missing_items);
+    if (process) {
+        for (const saving::SaveOutcome& outcome : result.saved) records->append_process_row(outcome.row);
+    } else if (target) {
+        target->apply_imported(result.saved);
     }
+    for (const saving::SaveOutcome& outcome : result.saved)
+        if (outcome.missing_items) main_.set_missing_items(*outcome.missing_items);
 }
 
 void Frm_system_excel_input::show_outcomes(const import_run::Result& result)

@@ -720,3 +720,28 @@ void ListWindow::apply_saved(const saving::SaveOutcome& outcome)
         if (selected >= 0) set_line(list_->topLevelItem(selected), outcome.row.texts);
     }
 }
+
+void ListWindow::apply_imported(const std::vector<saving::SaveOutcome>& saved)
+{
+    bool elsewhere = false;
+    for (const saving::SaveOutcome& outcome : saved) {
+        if (outcome.filed_elsewhere)
+            elsewhere = true;
+        else
+            apply_saved(outcome);
+    }
+    if (elsewhere) {
+        const QString shown = combo_->currentText();
+        const QStringList entries = combo_entries();
+        combo_->clear();
+        combo_->addItems(entries);
+        if (shown.isEmpty() && combo_->count() > 0) {
+            // Nothing was shown: the first group is, as when the window opens.
+            combo_->setCurrentIndex(0);
+            Combo1_Click();
+            return;
+        }
+        combo_->setCurrentIndex(combo_->findText(shown));
+    }
+    if (selected_mode() == 0) set_cell(0, QString::number(list_->topLevelItemCount() + 1));
+}

@@ -109,6 +109,10 @@ public:
     // ---- Save target ------------------------------------------------------------------
     saving::WindowView save_view() const override;
     void apply_saved(const saving::SaveOutcome& outcome) override;
+    // The list takes the lines of the group it shows; a group the rows were
+    // filed under besides joins the selector, the group shown staying shown.
+    // In mode 新增 cell 0 then holds the next number of the group shown.
+    void apply_imported(const std::vector<saving::SaveOutcome>& saved) override;
 
     // ---- Search target ----------------------------------------------------------------
     // The one list, as laid out for the page shown, takes the found lines;

@@ -4,6 +4,7 @@
 // closing, and the road from the 常用工具 menu with the file chooser answered.
 #include "exchange/forms/frm_system_excel_input.h"
 #include "lists/forms/frm_system_base_set.h"
+#include "lists/forms/frm_system_customer.h"
 #include "mainwindow/forms/help_viewer.h"
 #include "platform/colour_numbers.h"
 #include "records/forms/frm_size_input.h"
@@ -486,6 +487,86 @@ TEST_F(ImportWindowTest, TheMenuCommandOpensTheWindowOnTheChosenFile)
     EXPECT_EQ(series_rows(QStringLiteral("S3")), 1);
     EXPECT_EQ(series_rows(QStringLiteral("S4")), 1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// 顾客名称 with 轴套 shown while 法兰 holds more customers: an import of rows
+// of 轴套, of 法兰 and of a new series numbers each within its own series,
+// and the window goes on showing 轴套, its list and the next number its own.
+class CustomerImportTest : public ImportWindowTest {
+protected:
+    void arrange() override
+    {
+        ImportWindowTest::arrange();
+        exec_sql(home.system_db(), QStringLiteral(R"(
+            INSERT INTO 顾客名称 VALUES (1, '轴套', 'a', '', ''), (2, '轴套', 'b', '', ''), (3, '轴套', 'c', '', '');
+            INSERT INTO 顾客名称 VALUES (1, '法兰', 'd', '', ''), (2, '法兰', 'e', '', ''), (3, '法兰', 'f', '', ''),
+                                        (4, '法兰', 'g', '', '');
+        )"));
+    }
+    QStringList stored(const QString& series) const
+    {
+        db::Connection c = fun_ml::connect(home.system_db());
+        const db::RowSet rs =
+            c.query(QStringLiteral("SELECT 序号, 名称 FROM 顾客名称 WHERE 系列 = ? ORDER BY 序号, rowid"), {series});
+        QStringList out;
+        for (int r = 0; r < rs.recordCount(); ++r) out << rs.text(0, r) + rs.text(1, r);
+        return out;
+    }
+};
+
+TEST_F(CustomerImportTest, TheSeriesShownKeepsItsListAndItsNextNumber)
+{
+    auto* customers = open<Frm_system_customer>("system_set_1");
+    ASSERT_NE(customers, nullptr);
+    customers->Combo1()->setCurrentIndex(customers->Combo1()->findText(QStringLiteral("轴套")));
+    customers->Combo1_Click();
+    ASSERT_EQ(column(customers->ListView1(), 2), (QStringList{"a", "b", "c"}));
+    ASSERT_EQ(cell(0), QStringLiteral("4"));
+
+    const QString path = write_file(QStringLiteral("customers.csv"),
+                                    utf16_csv(QStringLiteral("序号,系列,名称,要求,备注\r\n1,法兰,h,,\r\n2,轴套,i,,\r\n"
+                                                             "3,新系,j,,\r\n4,法兰,k,,\r\n5,新系,l,,\r\n")));
+    rec.clear();
+    auto w = import_window(path);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->ListView1()->topLevelItemCount(), 5) << rec.texts().join('|').toStdString();
+    const import_run::Result r = w->Command2_Click();
+    ASSERT_TRUE(r.committed) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(r.saved_count, 5);
+    w->Command3_Click();
+
+    EXPECT_EQ(stored(QStringLiteral("轴套")), (QStringList{"1a", "2b", "3c", "4i"}));
+    EXPECT_EQ(stored(QStringLiteral("法兰")), (QStringList{"1d", "2e", "3f", "4g", "5h", "6k"}));
+    EXPECT_EQ(stored(QStringLiteral("新系")), (QStringList{"1j", "2l"}));
+    // The window shows 轴套 as before, the new series offered beside it.
+    EXPECT_EQ(customers->Combo1()->currentText(), QStringLiteral("轴套"));
+    EXPECT_GE(customers->Combo1()->findText(QStringLiteral("新系")), 0);
+    EXPECT_EQ(column(customers->ListView1(), 0), (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(column(customers->ListView1(), 2), (QStringList{"a", "b", "c", "i"}));
+    EXPECT_EQ(cell(0), QStringLiteral("5"));
+    EXPECT_EQ(cell(1), QStringLiteral("轴套"));
+    QDir().mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(main->grab().save(QStringLiteral("screenshots/frm_system_customer_after_import.png")));
+}
+
+// Into a window without customers the import brings series: the window shows
+// the first of them with its own customers.
+TEST_F(ImportWindowTest, CustomersImportedIntoAnEmptyWindowShowTheFirstSeries)
+{
+    auto* customers = open<Frm_system_customer>("system_set_1");
+    ASSERT_NE(customers, nullptr);
+    ASSERT_EQ(customers->Combo1()->count(), 0);
+    auto w = import_window(write_file(QStringLiteral("customers.csv"),
+                                      utf16_csv(QStringLiteral("序号,系列,名称,要求,备注\r\n1,轴套,a,,\r\n"
+                                                               "2,法兰,b,,\r\n3,轴套,c,,\r\n"))));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->Command2_Click().committed) << rec.texts().join('|').toStdString();
+    w->Command3_Click();
+    EXPECT_EQ(customers->Combo1()->count(), 2);
+    EXPECT_EQ(customers->Combo1()->currentText(), QStringLiteral("法兰"));
+    EXPECT_EQ(column(customers->ListView1(), 2), QStringList{"b"});
+    EXPECT_EQ(cell(0), QStringLiteral("2"));
+    EXPECT_EQ(cell(1), QStringLiteral("法兰"));
 }
 
 }  // namespace

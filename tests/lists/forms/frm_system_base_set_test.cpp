@@ -41,8 +41,8 @@ protected:
     QStringList stored(const QString& list)
     {
         db::Connection c = fun_ml::connect(home.system_db());
-        const db::RowSet rs = c.query(
-            QStringLiteral("SELECT 序号, 名称 FROM 基础资料 WHERE 系列 = ? ORDER BY 序号, rowid"), {list});
+        const db::RowSet rs =
+            c.query(QStringLiteral("SELECT 序号, 名称 FROM 基础资料 WHERE 系列 = ? ORDER BY 序号, rowid"), {list});
         QStringList out;
         for (int r = 0; r < rs.recordCount(); ++r) out << rs.text(0, r) + rs.text(1, r);
         return out;
@@ -313,11 +313,14 @@ TEST_F(BaseSetSaves, AddsThroughTheSaveButtonWithTheirRefusals)
     Frm_system_base_set* w = open();
     ASSERT_NE(w, nullptr);
     choose(w, QStringLiteral("颜色"));
+    // The list's numbers 1, 2 and 5 leave a gap: the new value takes the number
+    // after the highest, which none of the list's values holds.
     type(2, QStringLiteral("紫"));
     press();
     EXPECT_EQ(column(w, 2), (QStringList{"红", "绿", "蓝", "紫"})) << rec.texts().join('|').toStdString();
-    EXPECT_EQ(column(w, 0).last(), QStringLiteral("4"));
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 基础资料 WHERE 系列 = '颜色' AND 名称 = '紫' AND 序号 = 4")), 1);
+    EXPECT_EQ(column(w, 0).last(), QStringLiteral("6"));
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 基础资料 WHERE 系列 = '颜色' AND 名称 = '紫' AND 序号 = 6")),
+              1);
     EXPECT_EQ(cell(0), QStringLiteral("5"));
     EXPECT_EQ(cell(1), QStringLiteral("颜色"));
 
@@ -366,7 +369,8 @@ TEST_F(BaseSetSaves, SeriesRenameMovesTheLayoutAndKeepsTheArchiveColumns)
     rec.clear();
     press();
     ASSERT_FALSE(rec.calls.empty());
-    EXPECT_EQ(rec.calls.back().text, QStringLiteral("已录入1条记录，【项目设置→档案目录】删除系列【S1】全部记录才能修改"));
+    EXPECT_EQ(rec.calls.back().text,
+              QStringLiteral("已录入1条记录，【项目设置→档案目录】删除系列【S1】全部记录才能修改"));
     EXPECT_EQ(column(w, 2), (QStringList{"S1", "S2"}));
     EXPECT_EQ(columns_of(QStringLiteral("S1")), (QStringList{"序号", "系列", "图号"}));
 
@@ -401,8 +405,7 @@ TEST_F(BaseSetSaves, DeletesRefuseReservedNamesAndSeriesWithArchiveRowsBeforeDel
     rec.clear();
     rec.yes_no = {true};
     w->Commdel_Click();
-    EXPECT_EQ(rec.texts().last(),
-              QStringLiteral("已录入1条记录\r\r【项目设置→档案目录】删除【S1】全部记录才可删除"));
+    EXPECT_EQ(rec.texts().last(), QStringLiteral("已录入1条记录\r\r【项目设置→档案目录】删除【S1】全部记录才可删除"));
     EXPECT_EQ(column(w, 2), (QStringList{"S1", "S2"})) << "S2, further down, is not deleted either";
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 基础资料 WHERE 系列 = '系列'")), 2);
 
@@ -439,8 +442,7 @@ TEST_F(BaseSetSaves, SeriesDeleteCascadesAndWritesTheUsageLog)
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM Tablewidth WHERE 系列 = 'S1'")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 检验表头 WHERE 系列 = 'S1'")), 0);
     EXPECT_EQ(stored(QStringLiteral("系列")), (QStringList{"1S2"}));
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 使用日志 WHERE 窗口 = '系统基础数据' AND 操作 = '删除'")),
-              1);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 使用日志 WHERE 窗口 = '系统基础数据' AND 操作 = '删除'")), 1);
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 使用日志")), logged + 1);
 }
 
@@ -463,8 +465,9 @@ TEST_F(BaseSetSaves, DeletingAUserListTakesItsValuesAndItsEntry)
 
 TEST_F(BaseSetSaves, AFailureInTheMiddleOfADeleteLeavesEverythingAsItWas)
 {
-    exec_sql(home.system_db(), QStringLiteral(
-        "CREATE TRIGGER no_head_delete BEFORE DELETE ON 检验表头 BEGIN SELECT RAISE(ABORT, 'forced'); END;"));
+    exec_sql(home.system_db(),
+             QStringLiteral(
+                 "CREATE TRIGGER no_head_delete BEFORE DELETE ON 检验表头 BEGIN SELECT RAISE(ABORT, 'forced'); END;"));
     Frm_system_base_set* w = open();
     ASSERT_NE(w, nullptr);
     w->select_mode(3);

@@ -44,8 +44,9 @@ protected:
             sql += QStringLiteral("INSERT INTO 顾客名称 VALUES (%1, '甲', '%2', '', '');\n")
                        .arg(i)
                        .arg(QChar('k' - i + 1));
-        sql += QStringLiteral("INSERT INTO 顾客名称 VALUES (1, '乙', 'a', '', '');\n"
-                              "INSERT INTO 顾客名称 VALUES (2, '乙', 'z', '', '');\n");
+        sql += QStringLiteral(
+            "INSERT INTO 顾客名称 VALUES (1, '乙', 'a', '', '');\n"
+            "INSERT INTO 顾客名称 VALUES (2, '乙', 'z', '', '');\n");
         return sql;
     }
     // 系统设置 → 顾客名称.
@@ -186,13 +187,13 @@ TEST_F(CustomerWindow, TheSaveButtonAddsAndModifiesCustomers)
 {
     Frm_system_customer* w = open();
     ASSERT_NE(w, nullptr);
-    // A series typed over the chosen one makes a new series, which the
-    // selector then shows with its customers.
+    // A series typed over the chosen one makes a new series, numbered from 1,
+    // which the selector then shows with its customers.
     type(1, QStringLiteral("丙"));
     type(2, QStringLiteral("a"));
     type(3, QStringLiteral("要求一"));
     press();
-    EXPECT_EQ(stored(QStringLiteral("丙")), QStringList{"3a"}) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(stored(QStringLiteral("丙")), QStringList{"1a"}) << rec.texts().join('|').toStdString();
     EXPECT_EQ(w->Combo1()->currentText(), QStringLiteral("丙"));
     EXPECT_EQ(column(w, 2), QStringList{"a"});
 
@@ -201,7 +202,8 @@ TEST_F(CustomerWindow, TheSaveButtonAddsAndModifiesCustomers)
     type(2, QStringLiteral("z"));
     rec.clear();
     press();
-    EXPECT_TRUE(rec.texts().contains(QStringLiteral("z名称已录入，不能录入数据"))) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.texts().contains(QStringLiteral("z名称已录入，不能录入数据")))
+        << rec.texts().join('|').toStdString();
     EXPECT_EQ(stored(QStringLiteral("乙")), (QStringList{"1a", "2z"}));
 
     // 修改: the picked row is found by 序号 and series and keeps its 序号.
