@@ -20,3 +20,14 @@ inline QStringList table_rows(const QString& path, const QString& sql, const QSt
     }
     return out;
 }
+
+// The customers of a series as 序号 and name run together ("1甲"), in stored 序号 order.
+inline QStringList stored_customers(const QString& path, const QString& series)
+{
+    db::Connection c = fun_ml::connect(path);
+    const db::RowSet rs =
+        c.query(QStringLiteral("SELECT 序号, 名称 FROM 顾客名称 WHERE 系列 = ? ORDER BY 序号, rowid"), {series});
+    QStringList out;
+    for (int r = 0; r < rs.recordCount(); ++r) out << rs.text(0, r) + rs.text(1, r);
+    return out;
+}

@@ -11,6 +11,7 @@
 #include "support/drawing_window_fixture.h"
 #include "support/fake_spreadsheet.h"
 #include "support/modal.h"
+#include "support/table_rows.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -503,15 +504,7 @@ protected:
                                         (4, '法兰', 'g', '', '');
         )"));
     }
-    QStringList stored(const QString& series) const
-    {
-        db::Connection c = fun_ml::connect(home.system_db());
-        const db::RowSet rs =
-            c.query(QStringLiteral("SELECT 序号, 名称 FROM 顾客名称 WHERE 系列 = ? ORDER BY 序号, rowid"), {series});
-        QStringList out;
-        for (int r = 0; r < rs.recordCount(); ++r) out << rs.text(0, r) + rs.text(1, r);
-        return out;
-    }
+    QStringList stored(const QString& series) const { return stored_customers(home.system_db(), series); }
 };
 
 TEST_F(CustomerImportTest, TheSeriesShownKeepsItsListAndItsNextNumber)

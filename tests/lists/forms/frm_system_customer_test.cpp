@@ -6,6 +6,7 @@
 #include "support/focus.h"
 #include "support/list_window_fixture.h"
 #include "support/search_dialog.h"
+#include "support/table_rows.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -22,15 +23,7 @@ namespace {
 class CustomerTest : public ListWindowTest {
 protected:
     // A series' 序号 and names in stored 序号 order.
-    QStringList stored(const QString& series)
-    {
-        db::Connection c = fun_ml::connect(home.system_db());
-        const db::RowSet rs =
-            c.query(QStringLiteral("SELECT 序号, 名称 FROM 顾客名称 WHERE 系列 = ? ORDER BY 序号, rowid"), {series});
-        QStringList out;
-        for (int r = 0; r < rs.recordCount(); ++r) out << rs.text(0, r) + rs.text(1, r);
-        return out;
-    }
+    QStringList stored(const QString& series) { return stored_customers(home.system_db(), series); }
 };
 
 // Series 甲 with eleven customers whose names run against their positions
