@@ -867,7 +867,10 @@ void Workbook::send_sheet(std::uint32_t index)
     flush();
 }
 
-int run(const char* path)
+// The workbook at path: its sheet names, then each sheet next(workbook,
+// index) asks for until it answers false.
+template <typename Next>
+int run(const char* path, Next next)
 {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -884,20 +887,41 @@ int run(const char* path)
     for (const std::string& name : wb.names()) send(Name, name);
     send(Opened, std::string());
     flush();
-    for (std::uint32_t index = 0; read_index(index);) wb.send_sheet(index);
+    for (std::uint32_t index = 0; next(wb, index);) wb.send_sheet(index);
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// A read the memory cannot hold is told as such.
+template <typename Next>
+int guarded_run(const char* path, Next next)
 {
-    if (argc != 2) return 2;
     try {
-        return run(argv[1]);
+        return run(path, next);
     } catch (const std::bad_alloc&) {
         pending.clear();
         send_error({NoMemory});
         return 0;
     }
 }
+
+}  // namespace
+
+#ifdef QUENVOR_XLS_FUZZ
+// The fuzz target's way in: the workbook at path read as the program reads
+// it, every sheet in turn and one past the last, the frames on descriptor 3.
+int xls_read_every_sheet(const char* path)
+{
+    std::uint32_t next = 0;
+    return guarded_run(path, [&](const Workbook& wb, std::uint32_t& index) {
+        if (next > wb.names().size()) return false;
+        index = next++;
+        return true;
+    });
+}
+#else
+int main(int argc, char** argv)
+{
+    if (argc != 2) return 2;
+    return guarded_run(argv[1], [](const Workbook&, std::uint32_t& index) { return read_index(index); });
+}
+#endif

@@ -5,10 +5,14 @@
 //   csv   tables through the program's CSV export (GB18030), and the same
 //         texts as UTF-16 and UTF-8, with and without the mark;
 //   xlsx  the same tables through the program's workbook writer, the workbook
-//         of the reader tests, and the first sheet of each alone.
+//         of the reader tests, and the first sheet of each alone;
+//   xls   workbooks of the .xls fixture: the same tables, long texts over
+//         CONTINUE records, days, truth values, a small one in the mini
+//         stream and one in Excel 95's format.
 #include "platform/sheet.h"
 #include "support/docx_fixture.h"
 #include "support/workbook_fixture.h"
+#include "support/xls_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,10 +136,60 @@ int xlsx_seeds(const QDir& dir)
 
 }  // namespace
 
+int xls_seeds(const QDir& dir)
+{
+    using xls_fixture::Book;
+    std::vector<std::pair<QString, QByteArray>> books;
+    for (const auto& [name, table] : tables()) {
+        Book book;
+        const int rows = int(table.cells.size()) / table.columns;
+        xls_fixture::Sheet& s = book.add(QString::fromUtf8(name), quint32(rows), quint16(table.columns));
+        for (int i = 0; i < int(table.cells.size()); ++i)
+            book.text(s, i / table.columns, i % table.columns, QString::fromStdString(table.cells[std::size_t(i)]));
+        books.emplace_back(QString::fromUtf8(name), xls_fixture::compound(book.stream()));
+    }
+    {
+        Book book;
+        xls_fixture::Sheet& s = book.add(QStringLiteral("长文本"), 3, 2);
+        book.text(s, 0, 0, QStringLiteral("序号"));
+        book.text(s, 0, 1, QStringLiteral("文本"));
+        book.integer(s, 1, 0, 1);
+        book.text(s, 1, 1, QString(9000, QChar(u'中')), 3, 40);
+        book.integer(s, 2, 0, 2);
+        book.label(s, 2, 1, QStringLiteral("ab").repeated(4200));
+        books.emplace_back(QStringLiteral("long_texts"), xls_fixture::compound(book.stream()));
+    }
+    {
+        Book book;
+        book.base1904 = true;
+        xls_fixture::Sheet& s = book.add(QStringLiteral("日期"), 2, 4);
+        const quint16 day = book.format(14), own = book.format(QStringLiteral("yyyy\\-mm\\-dd hh:mm")),
+                      time = book.format(21);
+        for (int c = 0; c < 4; ++c) book.text(s, 0, c, QStringLiteral("列%1").arg(c));
+        book.number(s, 1, 0, 45000.5, day);
+        book.integer(s, 1, 1, -1, own);
+        book.number(s, 1, 2, 0.75, time);
+        book.boolerr(s, 1, 3, 1);
+        books.emplace_back(QStringLiteral("days"), xls_fixture::compound(book.stream()));
+    }
+    {
+        Book book(5, 936);
+        xls_fixture::Sheet& s = book.add(QStringLiteral("旧"), 2, 2);
+        book.text(s, 0, 0, QStringLiteral("名称"));
+        book.text(s, 0, 1, QStringLiteral("值"));
+        book.text(s, 1, 0, QStringLiteral("轴套"));
+        book.boolerr(s, 1, 1, 0x07, true);
+        books.emplace_back(QStringLiteral("biff5"), xls_fixture::compound(book.stream()));
+    }
+    for (const auto& [name, bytes] : books)
+        if (!write(dir, name + QStringLiteral(".xls"), bytes)) return 1;
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s docx|csv|xlsx FOLDER\n", argv[0]);
+        std::fprintf(stderr, "usage: %s docx|csv|xlsx|xls FOLDER\n", argv[0]);
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[2]));
@@ -144,6 +198,7 @@ int main(int argc, char** argv)
     if (kind == "docx") return docx_seeds(dir);
     if (kind == "csv") return csv_seeds(dir);
     if (kind == "xlsx") return xlsx_seeds(dir);
+    if (kind == "xls") return xls_seeds(dir);
     std::fprintf(stderr, "no seeds of the kind %s\n", argv[1]);
     return 2;
 }
