@@ -209,12 +209,15 @@ private:
     std::vector<std::uint32_t> fat_;
 };
 
+// Whether a directory entry bears the name (ASCII), in any letter case: a
+// compound file's names compare without it.
 bool is_name(const unsigned char* entry, std::uint16_t bytes, const char* name)
 {
+    const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
     const std::size_t n = std::strlen(name);
     if (bytes != (n + 1) * 2) return false;
     for (std::size_t i = 0; i < n; ++i)
-        if (entry[2 * i] != static_cast<unsigned char>(name[i]) || entry[2 * i + 1] != 0) return false;
+        if (upper(entry[2 * i]) != upper(static_cast<unsigned char>(name[i])) || entry[2 * i + 1] != 0) return false;
     return true;
 }
 

@@ -50,6 +50,18 @@ QString malformed()
     return QStringLiteral("读取程序交回的数据有误，文件可能已损坏");
 }
 
+// Whether the file begins as a workbook of Excel 2.x to 4.0, a bare stream of
+// BIFF2, BIFF3 or BIFF4 records (no compound file): with the BOF record of its
+// version, giving a worksheet, a chart, a macro sheet or (BIFF4) a workbook.
+bool older_workbook(const QByteArray& head)
+{
+    if (head.size() < 8) return false;
+    const auto u16 = [&](int at) { return quint16(quint8(head[at]) | quint8(head[at + 1]) << 8); };
+    const quint16 type = u16(0), length = u16(2), kind = u16(6);
+    return (type == 0x0009 || type == 0x0209 || type == 0x0409) && length >= 4 && length <= 16 &&
+           (kind == 0x0010 || kind == 0x0020 || kind == 0x0040 || kind == 0x0100);
+}
+
 QString folder_of_executable()
 {
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
@@ -417,7 +429,10 @@ Workbook::Opened Workbook::open(const QString& path)
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("无法读取（%1）").arg(f.errorString()));
         if (f.size() > kMaxFileBytes) return fail(QStringLiteral("文件超过%1 MB").arg(kMaxFileBytes >> 20));
-        if (f.read(8) != QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        const QByteArray head = f.read(8);
+        if (older_workbook(head))
+            return fail(QStringLiteral("是Excel 4.0或更早版本的工作簿，不能读取，请先另存为.xls或.xlsx"));
+        if (head != QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
             return fail(QStringLiteral("不是.xls工作簿（不是复合文档）"));
     }
     try {

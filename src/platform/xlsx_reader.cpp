@@ -649,7 +649,7 @@ std::unique_ptr<package::Reader::Stream> open_stream(package::Reader& r, const s
 std::map<std::string, std::pair<std::string, std::string>> relationships(const Xml& rels, const std::string& of)
 {
     std::map<std::string, std::pair<std::string, std::string>> out;
-    for (const pugi::xml_node& rel : rels.doc.child("Relationships").children("Relationship")) {
+    for (const pugi::xml_node& rel : els(el(rels.doc, "Relationships"), "Relationship")) {
         if (std::string_view(rel.attribute("TargetMode").value()) == "External") continue;
         out[rel.attribute("Id").value()] = {rel.attribute("Type").value(),
                                             resolve(folder_of(of), rel.attribute("Target").value())};
@@ -758,10 +758,12 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits)
         wb->d_->base1904 = date1904 == "1" || date1904 == "true";
         for (const pugi::xml_node& sheet : els(el(root, "sheets"), "sheet")) {
             const QString name = QString::fromUtf8(sheet.attribute("name").value());
-            // The relationship id, under whatever prefix the file gives its namespace.
+            // The relationship id, under whatever prefix the file gives its
+            // namespace; a sheet without one (a macro sheet) has no part to read.
             std::string id;
             for (const pugi::xml_attribute& a : sheet.attributes())
                 if (ends_with(a.name(), ":id")) id = a.value();
+            if (id.empty()) continue;
             const auto it = rels.find(id);
             if (it == rels.end()) return fail(QStringLiteral("工作表“%1”没有对应的部件").arg(name));
             wb->names_ << name;
@@ -982,10 +984,10 @@ sheet_grid::Grid Workbook::read_sheet(int index)
                 column = cc;
                 const QString where = sheet_grid::cell_place(cc, row + 1);
 
-                // A number, a truth value, an error or a day with an empty
-                // <v> holds no value, as one without <v>.
-                const bool stored_text = type == "str" || type == "s";
-                const bool valued = has_v && (stored_text || !value.empty());
+                // A number, a truth value, an error, a day or a shared string
+                // with an empty <v> holds no value, as one without <v>; a
+                // formula's text may be empty.
+                const bool valued = has_v && (type == "str" || !value.empty());
                 QString text;
                 QString why;
                 if (type == "inlineStr") {

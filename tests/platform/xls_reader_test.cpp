@@ -313,6 +313,61 @@ TEST(XlsReader, ABiff5WorkbookReadsInItsCodePage)
     EXPECT_EQ(g.rows.lists(), (Rows{{"1", "苏州精密 法兰", "2100-03-01", "TRUE"}, {"2.5", "Φ10±0.1", "", ""}}));
 }
 
+// A compound file's names compare without letter case: the stream of a
+// BIFF8 workbook and that of a BIFF5 one are found however their names are
+// written.
+TEST(XlsReader, TheWorkbookStreamIsFoundInAnyLetterCase)
+{
+    QTemporaryDir dir;
+    for (const auto& [biff, name] : {std::pair{8, "Workbook"}, std::pair{8, "WORKBOOK"}, std::pair{8, "workbook"},
+                                     std::pair{5, "Book"}, std::pair{5, "BOOK"}, std::pair{5, "book"}}) {
+        Book book(biff, 936);
+        Sheet& s = book.add(QStringLiteral("表"), 2, 2);
+        book.text(s, 0, 0, QStringLiteral("序号"));
+        book.text(s, 0, 1, QStringLiteral("名称"));
+        book.integer(s, 1, 0, 1);
+        book.text(s, 1, 1, QStringLiteral("甲"));
+        xls_fixture::Tweaks t;
+        t.name = QString::fromLatin1(name);
+        const sheet_grid::Grid g = read_first(write_book(dir, book, t));
+        EXPECT_EQ(wrong_cells(g, Rows{{"序号", "名称"}, {"1", "甲"}}), 0) << name << ": " << g.error.toStdString();
+    }
+}
+
+// A workbook of Excel 2.x, 3.0 or 4.0 is a bare stream of records, no
+// compound file: it is told as what it is, and a file of neither kind as no
+// compound file.
+TEST(XlsReader, AWorkbookOfExcel4OrEarlierIsToldAsSuch)
+{
+    QTemporaryDir dir;
+    // The BOF record of its version (its version number, the kind of sheet:
+    // a worksheet or a workbook, and from BIFF3 on its build), then EOF.
+    const auto biff = [](quint16 bof, quint16 kind) {
+        QByteArray b;
+        xls_fixture::put16(b, bof == 0x0009 ? 0x0002 : 0);
+        xls_fixture::put16(b, kind);
+        if (bof != 0x0009) xls_fixture::put16(b, 0x0DBB);
+        return xls_fixture::record(bof, b) + xls_fixture::record(0x000A, {});
+    };
+    const QString older = QStringLiteral("是Excel 4.0或更早版本的工作簿，不能读取，请先另存为.xls或.xlsx");
+    const struct Case {
+        const char* what;
+        QByteArray file;
+        QString error;
+    } cases[] = {
+        {"Excel 2.1", biff(0x0009, 0x0010), older},
+        {"Excel 3.0", biff(0x0209, 0x0010), older},
+        {"Excel 4.0", biff(0x0409, 0x0010), older},
+        {"an Excel 4.0 workbook", biff(0x0409, 0x0100), older},
+        {"a text", QByteArray("序号,名称\r\n1,甲\r\n"), QStringLiteral("不是.xls工作簿（不是复合文档）")},
+    };
+    for (const Case& k : cases) {
+        const QString path = dir.filePath(QStringLiteral("旧.xls"));
+        ASSERT_TRUE(xls_fixture::write(path, k.file));
+        EXPECT_EQ(read_first(path).error, QStringLiteral("文件“旧.xls”：") + k.error) << k.what;
+    }
+}
+
 // ---------------------------------------------------------------- memory
 
 // The peak of this process's resident memory, in MB.
