@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -516,15 +515,6 @@ double rk_value(std::uint32_t rk, bool& whole)
     return v;
 }
 
-// hh:mm:ss of the time of day a serial number holds.
-std::string time_of_day(double serial)
-{
-    const long long seconds = std::llround((serial - std::floor(serial)) * 86400) % 86400;
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return buf;
-}
-
 class Workbook {
 public:
     // The workbook of the compound file open at fd.
@@ -814,14 +804,12 @@ Refusal Workbook::send_cell_of(const Cell& c)
         case Cell::Number:
         case Cell::Whole: {
             const auto shows = c.xf < shows_.size() ? shows_[c.xf] : number_format::Shows::Number;
-            if (shows == number_format::Shows::Day) {
+            using number_format::Shows;
+            if (shows == Shows::Day || shows == Shows::Time || shows == Shows::Elapsed) {
                 unsigned char p[9];
                 std::memcpy(p, &c.number, 8);
-                p[8] = base1904_ ? 1 : 0;
-                send_cell(Day, p, sizeof p);
-            } else if (shows == number_format::Shows::Time && std::isfinite(c.number)) {
-                const std::string t = time_of_day(c.number);
-                send_cell(Text, t.data(), t.size());
+                p[8] = shows == Shows::Day ? base1904_ : shows == Shows::Elapsed;
+                send_cell(shows == Shows::Day ? Day : Time, p, sizeof p);
             } else if (c.kind == Cell::Whole) {
                 std::string p;
                 put_u32(p, std::uint32_t(std::int32_t(c.number)));

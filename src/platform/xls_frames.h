@@ -34,6 +34,8 @@ enum CellKind : std::uint8_t {
     Day = 5,      // a number in a date format: 8 bytes, the IEEE double of its serial
                   // day number, then 1 byte, 1 when the workbook counts from 1904
     Fault = 6,    // 1 byte, the error code the cell holds (#DIV/0! and its kin)
+    Time = 7,     // a number in a time format: 8 bytes, the IEEE double of its serial
+                  // number, then 1 byte, 1 when the format shows an elapsed time ([h])
 };
 
 // An Error frame: the kind byte, then the code, the row and the column (4

@@ -324,14 +324,17 @@ bool cell_text(std::string_view payload, QString& text, bool& present)
         case Text:
             text = QString::fromUtf8(payload.data() + 1, qsizetype(rest));
             return true;
-        case Day: {
-            // The day alone (a time of day dropped), as every reader counts it.
+        case Day:
+        case Time: {
+            // A day (a time of day dropped) or a time, as every reader reads it.
             if (rest != 9 || p[9] > 1) return false;
             const std::uint64_t bits = std::uint64_t(get_u32(p + 1)) | std::uint64_t(get_u32(p + 5)) << 32;
             double v = 0;
             std::memcpy(&v, &bits, sizeof v);
-            const std::optional<QString> day = sheet_grid::serial_date(v, p[9] == 1);
-            text = day ? *day : db::shortest_decimal(v);
+            using number_format::Shows;
+            const Shows shows = p[0] == Day ? Shows::Day : p[9] == 1 ? Shows::Elapsed : Shows::Time;
+            const std::optional<QString> shown = sheet_grid::serial_text(v, shows, p[0] == Day && p[9] == 1);
+            text = shown ? *shown : db::shortest_decimal(v);
             return true;
         }
         case Integer:
