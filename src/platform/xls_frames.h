@@ -54,6 +54,7 @@ enum ErrorKind : std::uint8_t {
                       // code page (1200 for the UTF-16 of BIFF8)
     CodePage = 10,    // the workbook's texts are in a code page that cannot be read: the code is it
     Unreadable = 11,  // the file cannot be opened
+    NoResult = 12,    // a formula's text result is missing (no STRING record follows it)
 };
 
 // The code of a Damaged error: what of the file is broken.
@@ -67,6 +68,7 @@ enum Damage : int {
     NotBiff = 7,         // the stream is no BIFF5 or BIFF8 workbook
     Header = 8,          // the compound file's header tells no sector size
     SheetPlace = 9,      // a sheet's records are not where the workbook places them
+    BadResult = 10,      // a formula's result is of no kind the format knows
 };
 
 // What is taken as a frame at most: a cell of 32,767 UTF-16 units as UTF-8

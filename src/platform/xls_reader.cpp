@@ -274,6 +274,8 @@ QString error_cause(const ErrorFrame& e)
             return QStringLiteral("不支持工作簿的代码页（%1）").arg(e.code);
         case Unreadable:
             return QStringLiteral("无法读取");
+        case NoResult:
+            return QStringLiteral("公式没有保存的结果，请在能计算公式的电子表格程序中保存该工作簿后再导入");
         case Damaged:
             switch (e.code) {
                 case DifatLoop:
@@ -294,6 +296,8 @@ QString error_cause(const ErrorFrame& e)
                     return QStringLiteral("文件的复合文档头已损坏");
                 case SheetPlace:
                     return QStringLiteral("工作表的数据不在工作簿所记的位置，文件已损坏");
+                case BadResult:
+                    return QStringLiteral("公式的结果无法识别，文件已损坏");
                 default:
                     return malformed();
             }

@@ -662,6 +662,8 @@ TEST(XlsReader, AWorkbookConvertedByTheOfficeProgramReadsAsItsSource)
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("导入.xlsx"));
     ASSERT_TRUE(workbook::write(source));
+    // The office program computes the formulas as it loads the workbook.
+    ASSERT_EQ(workbook::drop_formula_results(source, "xl/worksheets/sheet1.xml"), 2);
     const QString xls = docx::Office::convert(source, QStringLiteral("xls:MS Excel 97"), dir.path());
     ASSERT_FALSE(xls.isEmpty());
 
@@ -672,10 +674,7 @@ TEST(XlsReader, AWorkbookConvertedByTheOfficeProgramReadsAsItsSource)
     const sheet_grid::Grid a = wb.read_sheet(0);
     ASSERT_TRUE(a.ok()) << a.error.toStdString();
     EXPECT_EQ(a.header, (QStringList{"序号", "名称", "数值", "日期", "公式"}));
-    // The formulas keep no result here.
-    Rows expected = kFirstSheetRows;
-    for (auto& row : expected) row[4].clear();
-    EXPECT_EQ(a.rows.lists(), expected);
+    EXPECT_EQ(a.rows.lists(), kFirstSheetRows);
     EXPECT_EQ(wb.read_sheet(1).rows.lists(), (Rows{{"文本"}}));
     EXPECT_FALSE(wb.read_sheet(3).ok());
 
