@@ -175,10 +175,15 @@ QString too_much_shared_text()
     return QStringLiteral("共享字符串共有超过%1个字符").arg(kMaxTableChars);
 }
 
+namespace {
+
+// 0001-01-01 and the day after 9999-12-31 as serials of the 1900 system.
+constexpr double kFirst = -693593, kLast = 2958466;
+
+}  // namespace
+
 std::optional<QString> serial_date(double serial, bool base1904)
 {
-    // 0001-01-01 and 9999-12-31 as serials of the 1900 system.
-    constexpr double kFirst = -693593, kLast = 2958466;
     if (!std::isfinite(serial)) return std::nullopt;
     const double day = std::floor(serial);
     QDate d;
@@ -191,6 +196,34 @@ std::optional<QString> serial_date(double serial, bool base1904)
         d = QDate(1899, 12, day >= 0 && day < 60 ? 31 : 30).addDays(qint64(day));
     }
     return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+std::optional<QString> serial_time(double serial, bool elapsed)
+{
+    if (!std::isfinite(serial) || serial < kFirst || serial >= kLast) return std::nullopt;
+    const double kept = elapsed ? std::fabs(serial) : serial - std::floor(serial);
+    qint64 seconds = std::llround(kept * 86400);
+    if (!elapsed) seconds %= 86400;
+    const QChar zero(u'0');
+    return QString(elapsed && serial < 0 && seconds > 0 ? QStringLiteral("-") : QString()) +
+           QStringLiteral("%1:%2:%3")
+               .arg(seconds / 3600, 2, 10, zero)
+               .arg(seconds / 60 % 60, 2, 10, zero)
+               .arg(seconds % 60, 2, 10, zero);
+}
+
+std::optional<QString> serial_text(double serial, number_format::Shows shows, bool base1904)
+{
+    switch (shows) {
+        case number_format::Shows::Day:
+            return serial_date(serial, base1904);
+        case number_format::Shows::Time:
+        case number_format::Shows::Elapsed:
+            return serial_time(serial, shows == number_format::Shows::Elapsed);
+        case number_format::Shows::Number:
+            break;
+    }
+    return std::nullopt;
 }
 
 QString no_memory()

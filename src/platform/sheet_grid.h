@@ -7,6 +7,8 @@
 // row and the column of what it refused.
 #pragma once
 
+#include "platform/number_format.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -139,6 +141,19 @@ QString no_memory();
 // nullopt for a value that is no number or lies before 0001-01-01 or past
 // 9999-12-31: such a cell reads as its number.
 std::optional<QString> serial_date(double serial, bool base1904);
+
+// A serial number in a time format as hh:mm:ss, to the nearest second: of the
+// time of day (the fraction; 45000.375 is 09:00:00, -0.25 is 18:00:00), or,
+// elapsed, of the whole time with its days counted as hours (1.0625 is
+// 25:30:00, -0.25 is -06:00:00). nullopt for a value that is no number or
+// lies outside the days serial_date reads: such a cell reads as its number.
+std::optional<QString> serial_time(double serial, bool elapsed);
+
+// What a number cell shows in a number format that shows a day, a time of
+// day or an elapsed time (number_format.h), as above; both workbook readers
+// read such a cell through it. nullopt where the format shows the number, or
+// where the serial reads as no day or time: the cell reads as its number.
+std::optional<QString> serial_text(double serial, number_format::Shows shows, bool base1904);
 
 // A cell text longer than kMaxCellChars, told as what failed; empty when it fits.
 QString overlong(const QString& cell);

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -209,12 +208,15 @@ private:
     std::vector<std::uint32_t> fat_;
 };
 
+// Whether a directory entry bears the name (ASCII), in any letter case: a
+// compound file's names compare without it.
 bool is_name(const unsigned char* entry, std::uint16_t bytes, const char* name)
 {
+    const auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
     const std::size_t n = std::strlen(name);
     if (bytes != (n + 1) * 2) return false;
     for (std::size_t i = 0; i < n; ++i)
-        if (entry[2 * i] != static_cast<unsigned char>(name[i]) || entry[2 * i + 1] != 0) return false;
+        if (upper(entry[2 * i]) != upper(static_cast<unsigned char>(name[i])) || entry[2 * i + 1] != 0) return false;
     return true;
 }
 
@@ -286,7 +288,7 @@ Refusal workbook_stream(const Compound& cf, Bytes& out)
 
 // ------------------------------------------------------------------ records and texts
 
-constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kContinue = 0x003C;
+constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kContinue = 0x003C, kFormula = 0x0006, kString = 0x0207;
 
 struct Record {
     std::uint16_t type = 0, length = 0;
@@ -488,13 +490,16 @@ private:
 
 // ------------------------------------------------------------------ the workbook
 
-// A cell of a sheet as its record gave it.
+// A cell of a sheet as its record gave it: a formula as the result its
+// program computed, a text in the STRING record after it (Result), an
+// empty text, or a text whose STRING record is missing (NoResult); a result
+// of no known kind is BadResult.
 struct Cell {
-    enum Kind : std::uint8_t { None, Shared, Own, Number, Whole, Truth, Fault };
+    enum Kind : std::uint8_t { None, Shared, Own, Number, Whole, Truth, Fault, Result, EmptyText, NoResult, BadResult };
     Kind kind = None;
     std::uint8_t value = 0;   // of a truth value, or an error code
     std::uint16_t xf = 0;     // its cell format
-    std::uint32_t index = 0;  // of its shared string; where the record of its own text begins
+    std::uint32_t index = 0;  // of its shared string; where the record of its own text (or result) begins
     double number = 0;
 };
 
@@ -511,15 +516,6 @@ double rk_value(std::uint32_t rk, bool& whole)
     whole = (rk & 0x03) == 0x02;
     if (rk & 0x01) v /= 100;
     return v;
-}
-
-// hh:mm:ss of the time of day a serial number holds.
-std::string time_of_day(double serial)
-{
-    const long long seconds = std::llround((serial - std::floor(serial)) * 86400) % 86400;
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return buf;
 }
 
 class Workbook {
@@ -542,7 +538,7 @@ private:
     Refusal read_globals();
     Refusal read_shared_strings(const Record& sst);
     Refusal shared_text(std::uint32_t index, std::string_view& out);
-    Refusal own_text(std::uint32_t at, std::string& out) const;
+    Refusal own_text(std::uint32_t at, std::size_t skip, std::string& out) const;
     Refusal walk_sheet(std::size_t bof, std::vector<Cell>* cells, std::uint32_t& rows, std::uint32_t& columns) const;
     Refusal send_cell_of(const Cell& c);
 
@@ -694,23 +690,25 @@ Refusal Workbook::shared_text(std::uint32_t index, std::string_view& out)
     return {};
 }
 
-// The text of the LABEL (or RSTRING) record at at: after the cell's row,
-// column and format, a BIFF8 string of its own (which may go on in CONTINUE
+// The text of the record at at, skip bytes into it: of a LABEL (or RSTRING)
+// after the cell's row, column and format, of the STRING record that holds
+// a formula's text at once. A BIFF8 string (which may go on in CONTINUE
 // records), or its length and its bytes in the code page.
-Refusal Workbook::own_text(std::uint32_t at, std::string& out) const
+Refusal Workbook::own_text(std::uint32_t at, std::size_t skip, std::string& out) const
 {
     Record r;
     record_at(st_, at, r);
+    if (r.length < skip + 2) return {TextCut, 0};
     if (biff_ == 8) {
-        Body b(st_, r.body + 6, r.end());
+        Body b(st_, r.body + skip, r.end());
         std::u16string units;
         if (!read_string(b, false, &units)) return {TextCut, 0};
         if (!append_utf8(units, out)) return {BadText, 1200};
         return {};
     }
-    const std::uint16_t size = u16(&st_[r.body + 6]);
-    if (r.length - 8u < size) return {TextCut, 0};
-    if (!page_.convert(&st_[r.body + 8], size, out)) return {BadText, page_.page()};
+    const std::uint16_t size = u16(&st_[r.body + skip]);
+    if (r.length - skip - 2 < size) return {TextCut, 0};
+    if (!page_.convert(&st_[r.body + skip + 2], size, out)) return {BadText, page_.page()};
     return {};
 }
 
@@ -718,7 +716,10 @@ Refusal Workbook::own_text(std::uint32_t at, std::string& out) const
 // of a chart inside it passed over): its DIMENSION and the cells that hold a
 // value, as far as they reach, into rows and columns; and, given cells of
 // rows x columns, the cells themselves, a later record of a cell in place of
-// an earlier one. A formula reads as empty: its result is not read.
+// an earlier one. A formula is the result its FORMULA record keeps (each cell
+// of a shared or an array formula has one of its own); a text result lies in
+// the STRING record after it, behind the records of a shared formula, an
+// array or a table where one follows.
 Refusal Workbook::walk_sheet(std::size_t bof, std::vector<Cell>* cells, std::uint32_t& rows,
                              std::uint32_t& columns) const
 {
@@ -734,8 +735,22 @@ Refusal Workbook::walk_sheet(std::size_t bof, std::vector<Cell>* cells, std::uin
             columns = std::max(columns, column + 1);
         }
     };
+    // The formula cell whose text is still to come, and where it lies.
+    bool awaiting = false;
+    Cell formula;
+    std::uint16_t formula_row = 0, formula_column = 0;
     for (std::size_t pos = bof;; pos = r.end()) {
         if (!record_at(st_, pos, r)) return damaged(Truncated);
+        if (awaiting) {
+            // SHRFMLA, ARRAY, TABLE and what continues them
+            const bool between = r.type == 0x04BC || r.type == 0x0221 || r.type == 0x0236 || r.type == kContinue;
+            if (between) continue;
+            formula.kind = r.type == kString ? Cell::Result : Cell::NoResult;
+            formula.index = std::uint32_t(pos);
+            put(formula_row, formula_column, formula);
+            awaiting = false;
+            if (r.type == kString) continue;
+        }
         if (r.type == kBof) ++depth;
         if (r.type == kEof && --depth == 0) break;
         if (depth != 1) continue;
@@ -773,6 +788,27 @@ Refusal Workbook::walk_sheet(std::size_t bof, std::vector<Cell>* cells, std::uin
         } else if (r.type == 0x0205 && n >= 8) {  // BOOLERR
             c.kind = b[7] ? Cell::Fault : Cell::Truth;
             c.value = b[6];
+        } else if (r.type == kFormula && n >= 14) {
+            // Its result: a double, or, where its last two bytes are 0xFFFF,
+            // the kind of result in its first byte and a truth value or an
+            // error code in its third.
+            const unsigned char* v = b + 6;
+            if (u16(v + 6) != 0xFFFF) {
+                c.kind = Cell::Number;
+                std::memcpy(&c.number, v, sizeof c.number);
+            } else if (v[0] == 0) {
+                formula = c;
+                formula_row = row;
+                formula_column = column;
+                awaiting = true;
+                continue;
+            } else {
+                c.kind = v[0] == 1   ? Cell::Truth
+                         : v[0] == 2 ? Cell::Fault
+                         : v[0] == 3 ? Cell::EmptyText
+                                     : Cell::BadResult;
+                c.value = v[2];
+            }
         } else if (r.type == 0x00BD) {  // MULRK: the format and RK value of each cell from column on
             for (std::uint32_t i = 0; 6 + 6 * (i + 1) <= n; ++i) {
                 Cell m;
@@ -798,12 +834,14 @@ Refusal Workbook::send_cell_of(const Cell& c)
             send_cell(Empty);
             return {};
         case Cell::Shared:
-        case Cell::Own: {
+        case Cell::Own:
+        case Cell::Result: {
             std::string own;
             std::string_view text;
-            if (const Refusal r = c.kind == Cell::Shared ? shared_text(c.index, text) : own_text(c.index, own))
+            if (const Refusal r = c.kind == Cell::Shared ? shared_text(c.index, text)
+                                                         : own_text(c.index, c.kind == Cell::Own ? 6 : 0, own))
                 return r;
-            if (c.kind == Cell::Own) text = own;
+            if (c.kind != Cell::Shared) text = own;
             if (const std::uint32_t units = utf16_units(text); units > kMaxCellChars) return {Overlong, int(units)};
             send_cell(Text, text.data(), text.size());
             return {};
@@ -811,14 +849,12 @@ Refusal Workbook::send_cell_of(const Cell& c)
         case Cell::Number:
         case Cell::Whole: {
             const auto shows = c.xf < shows_.size() ? shows_[c.xf] : number_format::Shows::Number;
-            if (shows == number_format::Shows::Day) {
+            using number_format::Shows;
+            if (shows == Shows::Day || shows == Shows::Time || shows == Shows::Elapsed) {
                 unsigned char p[9];
                 std::memcpy(p, &c.number, 8);
-                p[8] = base1904_ ? 1 : 0;
-                send_cell(Day, p, sizeof p);
-            } else if (shows == number_format::Shows::Time && std::isfinite(c.number)) {
-                const std::string t = time_of_day(c.number);
-                send_cell(Text, t.data(), t.size());
+                p[8] = shows == Shows::Day ? base1904_ : shows == Shows::Elapsed;
+                send_cell(shows == Shows::Day ? Day : Time, p, sizeof p);
             } else if (c.kind == Cell::Whole) {
                 std::string p;
                 put_u32(p, std::uint32_t(std::int32_t(c.number)));
@@ -834,6 +870,13 @@ Refusal Workbook::send_cell_of(const Cell& c)
             send_cell(c.kind == Cell::Truth ? Truth : Fault, &v, 1);
             return {};
         }
+        case Cell::EmptyText:
+            send_cell(Text);
+            return {};
+        case Cell::NoResult:
+            return {NoResult};
+        case Cell::BadResult:
+            return damaged(BadResult);
     }
     return {};
 }

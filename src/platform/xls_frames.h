@@ -34,6 +34,8 @@ enum CellKind : std::uint8_t {
     Day = 5,      // a number in a date format: 8 bytes, the IEEE double of its serial
                   // day number, then 1 byte, 1 when the workbook counts from 1904
     Fault = 6,    // 1 byte, the error code the cell holds (#DIV/0! and its kin)
+    Time = 7,     // a number in a time format: 8 bytes, the IEEE double of its serial
+                  // number, then 1 byte, 1 when the format shows an elapsed time ([h])
 };
 
 // An Error frame: the kind byte, then the code, the row and the column (4
@@ -52,6 +54,7 @@ enum ErrorKind : std::uint8_t {
                       // code page (1200 for the UTF-16 of BIFF8)
     CodePage = 10,    // the workbook's texts are in a code page that cannot be read: the code is it
     Unreadable = 11,  // the file cannot be opened
+    NoResult = 12,    // a formula's text result is missing (no STRING record follows it)
 };
 
 // The code of a Damaged error: what of the file is broken.
@@ -65,6 +68,7 @@ enum Damage : int {
     NotBiff = 7,         // the stream is no BIFF5 or BIFF8 workbook
     Header = 8,          // the compound file's header tells no sector size
     SheetPlace = 9,      // a sheet's records are not where the workbook places them
+    BadResult = 10,      // a formula's result is of no kind the format knows
 };
 
 // What is taken as a frame at most: a cell of 32,767 UTF-16 units as UTF-8

@@ -50,6 +50,18 @@ QString malformed()
     return QStringLiteral("读取程序交回的数据有误，文件可能已损坏");
 }
 
+// Whether the file begins as a workbook of Excel 2.x to 4.0, a bare stream of
+// BIFF2, BIFF3 or BIFF4 records (no compound file): with the BOF record of its
+// version, giving a worksheet, a chart, a macro sheet or (BIFF4) a workbook.
+bool older_workbook(const QByteArray& head)
+{
+    if (head.size() < 8) return false;
+    const auto u16 = [&](int at) { return quint16(quint8(head[at]) | quint8(head[at + 1]) << 8); };
+    const quint16 type = u16(0), length = u16(2), kind = u16(6);
+    return (type == 0x0009 || type == 0x0209 || type == 0x0409) && length >= 4 && length <= 16 &&
+           (kind == 0x0010 || kind == 0x0020 || kind == 0x0040 || kind == 0x0100);
+}
+
 QString folder_of_executable()
 {
     return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
@@ -262,6 +274,8 @@ QString error_cause(const ErrorFrame& e)
             return QStringLiteral("不支持工作簿的代码页（%1）").arg(e.code);
         case Unreadable:
             return QStringLiteral("无法读取");
+        case NoResult:
+            return QStringLiteral("公式没有保存的结果，请在能计算公式的电子表格程序中保存该工作簿后再导入");
         case Damaged:
             switch (e.code) {
                 case DifatLoop:
@@ -282,6 +296,8 @@ QString error_cause(const ErrorFrame& e)
                     return QStringLiteral("文件的复合文档头已损坏");
                 case SheetPlace:
                     return QStringLiteral("工作表的数据不在工作簿所记的位置，文件已损坏");
+                case BadResult:
+                    return QStringLiteral("公式的结果无法识别，文件已损坏");
                 default:
                     return malformed();
             }
@@ -312,14 +328,17 @@ bool cell_text(std::string_view payload, QString& text, bool& present)
         case Text:
             text = QString::fromUtf8(payload.data() + 1, qsizetype(rest));
             return true;
-        case Day: {
-            // The day alone (a time of day dropped), as every reader counts it.
+        case Day:
+        case Time: {
+            // A day (a time of day dropped) or a time, as every reader reads it.
             if (rest != 9 || p[9] > 1) return false;
             const std::uint64_t bits = std::uint64_t(get_u32(p + 1)) | std::uint64_t(get_u32(p + 5)) << 32;
             double v = 0;
             std::memcpy(&v, &bits, sizeof v);
-            const std::optional<QString> day = sheet_grid::serial_date(v, p[9] == 1);
-            text = day ? *day : db::shortest_decimal(v);
+            using number_format::Shows;
+            const Shows shows = p[0] == Day ? Shows::Day : p[9] == 1 ? Shows::Elapsed : Shows::Time;
+            const std::optional<QString> shown = sheet_grid::serial_text(v, shows, p[0] == Day && p[9] == 1);
+            text = shown ? *shown : db::shortest_decimal(v);
             return true;
         }
         case Integer:
@@ -417,7 +436,10 @@ Workbook::Opened Workbook::open(const QString& path)
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly)) return fail(QStringLiteral("无法读取（%1）").arg(f.errorString()));
         if (f.size() > kMaxFileBytes) return fail(QStringLiteral("文件超过%1 MB").arg(kMaxFileBytes >> 20));
-        if (f.read(8) != QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        const QByteArray head = f.read(8);
+        if (older_workbook(head))
+            return fail(QStringLiteral("是Excel 4.0或更早版本的工作簿，不能读取，请先另存为.xls或.xlsx"));
+        if (head != QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
             return fail(QStringLiteral("不是.xls工作簿（不是复合文档）"));
     }
     try {

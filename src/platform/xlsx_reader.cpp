@@ -497,15 +497,6 @@ private:
     bool in_run_ = false;  // inside a run whose <t> has not come yet
 };
 
-// ---------------------------------------------------------------- number formats
-
-// Whether a number format shows a date, read as the .xls reader reads it
-// (number_format.h): a format of times only is no date, for a cell reads as a day.
-bool is_date_format(int id, const QString& code)
-{
-    return number_format::shows(id, code.toStdString()) == number_format::Shows::Day;
-}
-
 // ---------------------------------------------------------------- numbers and references
 
 // A whole decimal number of at most 18 digits (XML blanks around it allowed);
@@ -600,7 +591,7 @@ struct Workbook::Data {
     std::unique_ptr<package::Reader> reader;
     std::vector<std::string> sheet_parts;
     QStringList shared;
-    std::vector<bool> date_styles;  // per cell format (the s of a cell)
+    std::vector<number_format::Shows> shows;  // what each cell format (the s of a cell) shows of a number
     bool base1904 = false;
 };
 
@@ -649,7 +640,7 @@ std::unique_ptr<package::Reader::Stream> open_stream(package::Reader& r, const s
 std::map<std::string, std::pair<std::string, std::string>> relationships(const Xml& rels, const std::string& of)
 {
     std::map<std::string, std::pair<std::string, std::string>> out;
-    for (const pugi::xml_node& rel : rels.doc.child("Relationships").children("Relationship")) {
+    for (const pugi::xml_node& rel : els(el(rels.doc, "Relationships"), "Relationship")) {
         if (std::string_view(rel.attribute("TargetMode").value()) == "External") continue;
         out[rel.attribute("Id").value()] = {rel.attribute("Type").value(),
                                             resolve(folder_of(of), rel.attribute("Target").value())};
@@ -758,10 +749,12 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits)
         wb->d_->base1904 = date1904 == "1" || date1904 == "true";
         for (const pugi::xml_node& sheet : els(el(root, "sheets"), "sheet")) {
             const QString name = QString::fromUtf8(sheet.attribute("name").value());
-            // The relationship id, under whatever prefix the file gives its namespace.
+            // The relationship id, under whatever prefix the file gives its
+            // namespace; a sheet without one (a macro sheet) has no part to read.
             std::string id;
             for (const pugi::xml_attribute& a : sheet.attributes())
                 if (ends_with(a.name(), ":id")) id = a.value();
+            if (id.empty()) continue;
             const auto it = rels.find(id);
             if (it == rels.end()) return fail(QStringLiteral("工作表“%1”没有对应的部件").arg(name));
             wb->names_ << name;
@@ -776,13 +769,14 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits)
                 const Xml styles = parse_part(r, rel.second);
                 if (!styles.error.isEmpty()) return fail(styles.error);
                 const pugi::xml_node ss = el(styles.doc, "styleSheet");
-                std::map<int, QString> codes;
+                std::map<int, std::string_view> codes;
                 for (const pugi::xml_node& f : els(el(ss, "numFmts"), "numFmt"))
-                    codes[f.attribute("numFmtId").as_int()] = QString::fromUtf8(f.attribute("formatCode").value());
+                    codes[f.attribute("numFmtId").as_int()] = f.attribute("formatCode").value();
                 for (const pugi::xml_node& xf : els(el(ss, "cellXfs"), "xf")) {
                     const int id = xf.attribute("numFmtId").as_int();
                     const auto code = codes.find(id);
-                    wb->d_->date_styles.push_back(is_date_format(id, code == codes.end() ? QString() : code->second));
+                    wb->d_->shows.push_back(
+                        number_format::shows(id, code == codes.end() ? std::string_view() : code->second));
                 }
             }
         }
@@ -982,10 +976,10 @@ sheet_grid::Grid Workbook::read_sheet(int index)
                 column = cc;
                 const QString where = sheet_grid::cell_place(cc, row + 1);
 
-                // A number, a truth value, an error or a day with an empty
-                // <v> holds no value, as one without <v>.
-                const bool stored_text = type == "str" || type == "s";
-                const bool valued = has_v && (stored_text || !value.empty());
+                // A number, a truth value, an error, a day or a shared string
+                // with an empty <v> holds no value, as one without <v>; a
+                // formula's text may be empty.
+                const bool valued = has_v && (type == "str" || !value.empty());
                 QString text;
                 QString why;
                 if (type == "inlineStr") {
@@ -1022,11 +1016,11 @@ sheet_grid::Grid Workbook::read_sheet(int index)
                     if (res.ec != std::errc() || res.ptr != raw.data() + raw.size())
                         return fail(where,
                                     QStringLiteral("单元格的内容“%1”不是数字").arg(view_text(raw.substr(0, 40))));
-                    std::optional<QString> date;
-                    if (const std::optional<qint64> s = whole_number(style);
-                        s && std::size_t(*s) < d_->date_styles.size() && d_->date_styles[std::size_t(*s)])
-                        date = sheet_grid::serial_date(number, d_->base1904);
-                    text = date ? *date : db::shortest_decimal(number);
+                    number_format::Shows shows = number_format::Shows::Number;
+                    if (const std::optional<qint64> s = whole_number(style); s && std::size_t(*s) < d_->shows.size())
+                        shows = d_->shows[std::size_t(*s)];
+                    const std::optional<QString> shown = sheet_grid::serial_text(number, shows, d_->base1904);
+                    text = shown ? *shown : db::shortest_decimal(number);
                 }
                 why = sheet_grid::overlong(text);
                 if (!why.isEmpty()) return fail(where, why);

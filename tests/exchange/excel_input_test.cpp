@@ -257,6 +257,8 @@ TEST_F(ExcelInput, BinaryWorkbookConvertedByTheOfficeProgram)
     if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
     const QString source = home.file(QStringLiteral("源.xlsx"));
     ASSERT_TRUE(workbook::write(source));
+    // The office program computes the formulas as it loads the workbook.
+    ASSERT_EQ(workbook::drop_formula_results(source, "xl/worksheets/sheet1.xml"), 2);
     const QString xls = docx::Office::convert(source, QStringLiteral("xls:MS Excel 97"), home.path());
     ASSERT_FALSE(xls.isEmpty());
     // Every version with a reader for binary workbooks, and 17 under WPS, which reads them whatever the version.
@@ -266,8 +268,7 @@ TEST_F(ExcelInput, BinaryWorkbookConvertedByTheOfficeProgram)
         rec.clear();
         const excel_input::Reading r = open_and_load(shell, setting(xls, 5, version, wps));
         EXPECT_EQ(r.sheets, (QStringList{"ab", "xy", "1"}));
-        // The old format keeps no formula result.
-        EXPECT_EQ(texts(r, 5), (Rows{{"1", "甲", "1.5", "2026-03-05", ""}, {"3", "  乙 ", "0.0001", "", ""}}));
+        EXPECT_EQ(texts(r, 5), (Rows{{"1", "甲", "1.5", "2026-03-05", "3"}, {"3", "  乙 ", "0.0001", "", "  乙 x"}}));
         EXPECT_TRUE(r.start_enabled);
         EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
     }

@@ -456,7 +456,8 @@ TEST_F(XlsxReader, BadWorkbooksAreRefusedWithTheFileSheetAndCell)
 }
 
 // A cell of that number format, holding 12.5, reads as a day only when the
-// format writes a year, a month or a day.
+// format writes a year, a month or a day, and as a time when it writes only
+// hours, minutes or seconds.
 TEST_F(XlsxReader, NumbersReadAsDaysOnlyInADateFormat)
 {
     const struct Case {
@@ -476,12 +477,11 @@ TEST_F(XlsxReader, NumbersReadAsDaysOnlyInADateFormat)
         {"mmm", "1900-01-12"},
         {"m/d/yy h:mm AM/PM", "1900-01-12"},
         {"dddd", "1900-01-12"},
-        // Times alone read as numbers, as the built-in time formats do: a day
-        // would lose them.
-        {"h:mm", "12.5"},
-        {"[h]:mm:ss", "12.5"},
-        {"mm:ss", "12.5"},
-        {"hh:mm AM/PM", "12.5"},
+        // Times alone read as times: a day would lose them.
+        {"h:mm", "12:00:00"},
+        {"[h]:mm:ss", "300:00:00"},
+        {"mm:ss", "12:00:00"},
+        {"hh:mm AM/PM", "12:00:00"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.code);
@@ -551,7 +551,8 @@ TEST_F(XlsxReader, RowNumbersReferencesAndIndexesAreWholeNumbersWithinTheLimits)
         {"index abc", "<c r=\"B2\" t=\"s\"><v>abc</v></c>", QStringLiteral("单元格B2：共享字符串索引“abc”无效")},
         {"index 1.9", "<c r=\"B2\" t=\"s\"><v>1.9</v></c>", QStringLiteral("共享字符串索引“1.9”无效")},
         {"index 0x1", "<c r=\"B2\" t=\"s\"><v>0x1</v></c>", QStringLiteral("共享字符串索引“0x1”无效")},
-        {"index empty", "<c r=\"B2\" t=\"s\"><v></v></c>", QStringLiteral("共享字符串索引“”无效")},
+        {"index empty, as no value", "<c r=\"B2\" t=\"s\"><v></v></c><c t=\"s\"><v>1</v></c>", QString()},
+        {"index <v/>, as no value", "<c r=\"B2\" t=\"s\"><v/></c><c t=\"s\"><v>1</v></c>", QString()},
         {"index -1", "<c r=\"B2\" t=\"s\"><v>-1</v></c>", QStringLiteral("共享字符串索引“-1”无效")},
         {"index huge", "<c r=\"B2\" t=\"s\"><v>18446744073709551617</v></c>",
          QStringLiteral("共享字符串索引“18446744073709551617”无效")},
@@ -661,6 +662,8 @@ TEST(XlsReader, AWorkbookConvertedByTheOfficeProgramReadsAsItsSource)
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("导入.xlsx"));
     ASSERT_TRUE(workbook::write(source));
+    // The office program computes the formulas as it loads the workbook.
+    ASSERT_EQ(workbook::drop_formula_results(source, "xl/worksheets/sheet1.xml"), 2);
     const QString xls = docx::Office::convert(source, QStringLiteral("xls:MS Excel 97"), dir.path());
     ASSERT_FALSE(xls.isEmpty());
 
@@ -671,10 +674,7 @@ TEST(XlsReader, AWorkbookConvertedByTheOfficeProgramReadsAsItsSource)
     const sheet_grid::Grid a = wb.read_sheet(0);
     ASSERT_TRUE(a.ok()) << a.error.toStdString();
     EXPECT_EQ(a.header, (QStringList{"序号", "名称", "数值", "日期", "公式"}));
-    // The formulas keep no result here.
-    Rows expected = kFirstSheetRows;
-    for (auto& row : expected) row[4].clear();
-    EXPECT_EQ(a.rows.lists(), expected);
+    EXPECT_EQ(a.rows.lists(), kFirstSheetRows);
     EXPECT_EQ(wb.read_sheet(1).rows.lists(), (Rows{{"文本"}}));
     EXPECT_FALSE(wb.read_sheet(3).ok());
 
@@ -847,6 +847,110 @@ TEST(XlsReader, AReadingProgramThatFailsIsRefusedAndEnded)
     qputenv("QUENVOR_XLS_READER", dir.filePath(QStringLiteral("none")).toLocal8Bit());
     EXPECT_TRUE(xls_error(path).contains(QStringLiteral("找不到读取程序")));
     qputenv("QUENVOR_XLS_READER", kept);
+}
+
+// ---------------------------------------------------------------- both workbook readers
+
+// Numbers in time, elapsed-time and date formats, built-in and of the
+// workbook's own, read alike by the .xlsx and the .xls reader: a time of day
+// as hh:mm:ss, an elapsed time as its whole hours, a day as the day.
+TEST(WorkbookReaders, NumbersReadAsTheirFormatsShowThemInBothReaders)
+{
+    const struct Case {
+        int id;            // a built-in format, or 0 for the code
+        const char* code;  // a format of the workbook's own
+        double serial;
+        const char* text;
+    } cases[] = {
+        {21, "", 0.375, "09:00:00"},
+        {20, "", 0.5555671296296296, "13:20:01"},
+        {18, "", 0.75, "18:00:00"},
+        {45, "", 1.0625, "01:30:00"},
+        {46, "", 1.0625, "25:30:00"},
+        {0, "hh:mm:ss", 45000.375, "09:00:00"},
+        {0, "hh:mm:ss", -0.25, "18:00:00"},
+        {0, "h:mm AM/PM", 0.9375, "22:30:00"},
+        {0, "[$-804]hh\"时\"mm\"分\"", 0.5, "12:00:00"},
+        {0, "[h]:mm:ss", 0, "00:00:00"},
+        {0, "[h]:mm:ss", 1.0625, "25:30:00"},
+        {0, "[mm]:ss", 1.0625, "25:30:00"},
+        {0, "[ss]", 0.5, "12:00:00"},
+        {0, "[h]:mm", -0.25, "-06:00:00"},
+        {0, "[hh]:mm:ss", 2958465.5, "71003172:00:00"},
+        {0, "[h]:mm:ss", 3e6, "3000000"},
+        {14, "", 45000.75, "2023-03-15"},
+        {22, "", 0.375, "1899-12-31"},
+        {0, "yyyy-mm-dd hh:mm", 45000.75, "2023-03-15"},
+        {0, "General", 0.375, "0.375"},
+        {0, "0.00", 1.0625, "1.0625"},
+    };
+    const int n = int(std::size(cases));
+    Rows expected(2);
+    for (int i = 0; i < n; ++i) {
+        expected[0] << QString::number(i + 1);
+        expected[1] << QString::fromUtf8(cases[i].text);
+    }
+    const auto wrong_of = [&](const sheet_grid::Grid& g, QStringList& failed) {
+        int wrong = 0;
+        for (int i = 0; i < n; ++i) {
+            const QString got = g.rows.size() == 1 ? g.rows.at(0, i).toString() : QString();
+            if (got == expected[1][i]) continue;
+            ++wrong;
+            failed << QStringLiteral("%1 in %2: %3")
+                          .arg(cases[i].serial, 0, 'g', 17)
+                          .arg(cases[i].id ? QString::number(cases[i].id) : QString::fromUtf8(cases[i].code), got);
+        }
+        return wrong;
+    };
+    QTemporaryDir dir;
+
+    // The .xlsx workbook: a cell format of each case.
+    const QString xlsx = dir.filePath(QStringLiteral("格式.xlsx"));
+    ASSERT_TRUE(workbook::write(xlsx));
+    QByteArray formats, xfs = "<xf numFmtId=\"0\"/>", header, record;
+    for (int i = 0; i < n; ++i) {
+        QByteArray code(cases[i].code);
+        code.replace("&", "&amp;").replace("\"", "&quot;");
+        const QByteArray id = QByteArray::number(cases[i].id ? cases[i].id : 164 + i);
+        if (!cases[i].id) formats += "<numFmt numFmtId=\"" + id + "\" formatCode=\"" + code + "\"/>";
+        xfs += "<xf numFmtId=\"" + id + "\"/>";
+        const QByteArray column = sheet_grid::column_letters(i).toLatin1();
+        header += "<c r=\"" + column + "1\"><v>" + QByteArray::number(i + 1) + "</v></c>";
+        record += "<c r=\"" + column + "2\" s=\"" + QByteArray::number(i + 1) + "\"><v>" +
+                  QByteArray::number(cases[i].serial, 'g', 17) + "</v></c>";
+    }
+    ASSERT_TRUE(workbook::replace_part(
+        xlsx, "xl/styles.xml",
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts>" + formats +
+            "</numFmts><cellXfs>" + xfs + "</cellXfs></styleSheet>"));
+    ASSERT_TRUE(workbook::replace_part(
+        xlsx, "xl/worksheets/sheet1.xml",
+        workbook::sheet_xml("<row r=\"1\">" + header + "</row><row r=\"2\">" + record + "</row>")));
+    auto opened = xlsx_reader::Workbook::open(xlsx);
+    ASSERT_TRUE(opened.workbook) << opened.error.toStdString();
+    const sheet_grid::Grid from_xlsx = opened.workbook->read_sheet(0);
+
+    // The .xls workbook: the same cells as doubles.
+    xls_fixture::Book book;
+    xls_fixture::Sheet& s = book.add(QStringLiteral("格式"), 2, quint16(n));
+    for (int i = 0; i < n; ++i) {
+        book.integer(s, 0, i, i + 1);
+        const quint16 xf = cases[i].id ? book.format(cases[i].id) : book.format(QString::fromUtf8(cases[i].code));
+        book.number(s, 1, i, cases[i].serial, xf);
+    }
+    const QString xls = dir.filePath(QStringLiteral("格式.xls"));
+    ASSERT_TRUE(xls_fixture::write(xls, xls_fixture::compound(book.stream())));
+    auto opened_xls = xls_reader::Workbook::open(xls);
+    ASSERT_TRUE(opened_xls.workbook) << opened_xls.error.toStdString();
+    const sheet_grid::Grid from_xls = opened_xls.workbook->read_sheet(0);
+
+    QStringList failed_xlsx, failed_xls;
+    const int wrong_xlsx = wrong_of(from_xlsx, failed_xlsx), wrong_xls = wrong_of(from_xls, failed_xls);
+    EXPECT_EQ(wrong_xlsx, 0) << wrong_xlsx << " of " << n << " .xlsx cells wrong " << from_xlsx.error.toStdString()
+                             << "\n"
+                             << failed_xlsx.join('\n').toStdString();
+    EXPECT_EQ(wrong_xls, 0) << wrong_xls << " of " << n << " .xls cells wrong " << from_xls.error.toStdString() << "\n"
+                            << failed_xls.join('\n').toStdString();
 }
 
 }  // namespace

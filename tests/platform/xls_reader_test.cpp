@@ -6,6 +6,7 @@
 #include "support/docx_fixture.h"
 #include "support/serial_dates.h"
 #include "support/user_text.h"
+#include "support/workbook_fixture.h"
 #include "support/xls_fixture.h"
 
 #include <QFile>
@@ -56,6 +57,13 @@ int wrong_cells(const sheet_grid::Grid& g, const Rows& expected)
         for (qsizetype c = 0; c < expected[r].size(); ++c)
             wrong += r >= got.size() || got[r].value(c) != expected[r][c];
     return wrong;
+}
+
+int cell_count(const Rows& rows)
+{
+    int n = 0;
+    for (const QStringList& row : rows) n += int(row.size());
+    return n;
 }
 
 // A text of n characters repeating pattern, so that a character out of place shows.
@@ -143,10 +151,11 @@ TEST(XlsReader, LongTextsOfAWorkbookTheOfficeProgramWritesReadWhole)
     EXPECT_EQ(g.rows.lists(), expected);
 }
 
-// A text the workbook does not hold whole, a shared string it lacks and a
-// text that is no UTF-16: the sheet is refused with the cell, never read
-// with another text.
-TEST(XlsReader, ATextThatCannotBeReadIsRefusedWithItsCell)
+// A text the workbook does not hold whole, a shared string it lacks, a text
+// that is no UTF-16, a formula whose text result never comes and one whose
+// result is of no known kind: the sheet is refused with the cell, never read
+// with another value.
+TEST(XlsReader, ACellThatCannotBeReadIsRefusedWithItsCell)
 {
     QTemporaryDir dir;
     auto book_with = [](const QString& text) {
@@ -178,6 +187,16 @@ TEST(XlsReader, ATextThatCannotBeReadIsRefusedWithItsCell)
     missing.sheet(0).rows = 3;
     missing.integer(missing.sheet(0), 2, 0, 2);
     missing.sheet(0).cells += xls_fixture::record(0x00FD, beyond);
+    // A third row whose formula's result is a text without its STRING
+    // record, or of a kind 7 the format has not.
+    auto formula_of = [&](quint8 kind) {
+        Book book = book_with(QStringLiteral("甲"));
+        book.sheet(0).rows = 3;
+        book.integer(book.sheet(0), 2, 0, 2);
+        book.formula_result(book.sheet(0), 2, 1, kind);
+        book.integer(book.sheet(0), 2, 2, 3);
+        return xls_fixture::compound(book.stream());
+    };
 
     const struct Case {
         const char* what;
@@ -190,6 +209,11 @@ TEST(XlsReader, ATextThatCannotBeReadIsRefusedWithItsCell)
          QStringLiteral("文件“坏.xls”，工作表“表”，单元格B3：共享字符串表没有第4个字符串，文件已损坏")},
         {"half a surrogate pair", xls_fixture::compound(book_with(QStringLiteral("甲") + QChar(0xD800)).stream()),
          QStringLiteral("文件“坏.xls”，工作表“表”，单元格B2：文本含有无效的UTF-16字符")},
+        {"a formula's text never comes", formula_of(0),
+         QStringLiteral("文件“坏.xls”，工作表“表”，单元格B3：公式没有保存的结果，请在能计算公式的电子表格程序中保存该"
+                        "工作簿后再导入")},
+        {"a formula's result of no kind", formula_of(7),
+         QStringLiteral("文件“坏.xls”，工作表“表”，单元格B3：公式的结果无法识别，文件已损坏")},
     };
     for (const Case& k : cases) {
         const QString path = dir.filePath(QStringLiteral("坏.xls"));
@@ -285,6 +309,151 @@ TEST(XlsReader, DaysReadFromTheirSerialNumbers)
     EXPECT_EQ(g.rows.lists(), Rows(expected.begin() + 1, expected.end()));
 }
 
+// ---------------------------------------------------------------- formulas
+
+// A shared formula's SHRFMLA record, as it lies between the first FORMULA of
+// its range and that formula's STRING: the range, then the tokens (=1).
+QByteArray shared_formula(quint16 first_row, quint16 last_row, quint8 column)
+{
+    QByteArray b;
+    xls_fixture::put16(b, first_row);
+    xls_fixture::put16(b, last_row);
+    b += char(column);
+    b += char(column);
+    b += char(0);
+    b += char(last_row - first_row + 1);
+    xls_fixture::put16(b, 3);
+    b += QByteArray("\x1E\x01\x00", 3);
+    return xls_fixture::record(0x04BC, b);
+}
+
+// Every kind of result a FORMULA record keeps, of BIFF8 and of BIFF5, reads
+// as the .xlsx reader reads a stored result: a number (in a date or a time
+// format a day or a time), a text in the STRING record after it (going on
+// in CONTINUE records; behind a shared formula's record), a truth value, an
+// error code and an empty text. A formula in the first column keeps its row.
+TEST(XlsReader, FormulasReadAsTheResultsTheirProgramComputed)
+{
+    QTemporaryDir dir;
+    const QString long_result = long_text(kChinese, 9000);
+    Book book;
+    const quint16 day = book.format(14), time = book.format(QStringLiteral("hh:mm:ss"));
+    Sheet& s = book.add(QStringLiteral("公式"), 11, 2);
+    book.text(s, 0, 0, QStringLiteral("序号"));
+    book.formula(s, 0, 1, QStringLiteral("结果"));
+    book.formula(s, 1, 0, 1);
+    book.formula(s, 1, 1, 2.5);
+    book.formula(s, 2, 0, QStringLiteral("客户3"));
+    book.formula(s, 2, 1, QStringLiteral("客户3"), shared_formula(2, 3, 1));
+    book.formula(s, 3, 0, 3);
+    book.formula(s, 3, 1, long_result);
+    book.formula(s, 4, 0, 4);
+    book.formula_result(s, 4, 1, 1, 1);
+    book.formula(s, 5, 0, 5);
+    book.formula_result(s, 5, 1, 1, 0);
+    book.formula(s, 6, 0, 6);
+    book.formula_result(s, 6, 1, 2, 0x07);
+    book.formula(s, 7, 0, 7);
+    book.formula_result(s, 7, 1, 3);
+    book.formula(s, 8, 0, 8);
+    book.formula(s, 8, 1, 46086, day);
+    book.formula(s, 9, 0, 9);
+    book.formula(s, 9, 1, 0.375, time);
+    book.formula_result(s, 10, 0, 2, 0x2A);
+    book.formula(s, 10, 1, 1.0 / 3);
+    const Rows expected{{"序号", "结果"},
+                        {"1", "2.5"},
+                        {"客户3", "客户3"},
+                        {"3", long_result},
+                        {"4", "TRUE"},
+                        {"5", "FALSE"},
+                        {"6", "#DIV/0!"},
+                        {"7", ""},
+                        {"8", "2026-03-05"},
+                        {"9", "09:00:00"},
+                        {"#N/A", "0.3333333333333333"}};
+
+    Book old(5, 936);
+    Sheet& t = old.add(QStringLiteral("旧"), 4, 2);
+    old.text(t, 0, 0, QStringLiteral("名称"));
+    old.text(t, 0, 1, QStringLiteral("值"));
+    old.formula(t, 1, 0, QStringLiteral("苏州精密 法兰"));
+    old.formula(t, 1, 1, 12.5);
+    old.formula(t, 2, 0, QStringLiteral("轴套"));
+    old.formula_result(t, 2, 1, 1, 1);
+    old.formula(t, 3, 0, QStringLiteral("垫圈"));
+    old.formula_result(t, 3, 1, 3);
+    const Rows expected_old{{"名称", "值"}, {"苏州精密 法兰", "12.5"}, {"轴套", "TRUE"}, {"垫圈", ""}};
+    xls_fixture::Tweaks book5;
+    book5.name = QStringLiteral("Book");
+
+    const sheet_grid::Grid g = read_first(write_book(dir, book));
+    const sheet_grid::Grid g5 = read_first(write_book(dir, old, book5));
+    const int wrong = wrong_cells(g, expected), wrong5 = wrong_cells(g5, expected_old);
+    EXPECT_EQ(wrong, 0) << wrong << " of " << cell_count(expected) << " BIFF8 cells wrong " << g.error.toStdString();
+    EXPECT_EQ(wrong5, 0) << wrong5 << " of " << cell_count(expected_old) << " BIFF5 cells wrong "
+                         << g5.error.toStdString();
+    EXPECT_EQ(g.rows.size(), qsizetype(expected.size()) - 1);
+    EXPECT_EQ(g5.rows.size(), qsizetype(expected_old.size()) - 1);
+}
+
+// The same kinds of result as LibreOffice computes and writes them, shared
+// formulas and an array formula among them, over rows whose first cell is a
+// formula.
+TEST(XlsReader, FormulasOfAWorkbookTheOfficeProgramWritesReadAsItsResults)
+{
+    if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("公式.xlsx"));
+    lxw_workbook* wb = workbook_new(source.toUtf8().constData());
+    ASSERT_TRUE(wb);
+    lxw_format* day = workbook_add_format(wb);
+    format_set_num_format(day, "yyyy-mm-dd");
+    lxw_format* time = workbook_add_format(wb);
+    format_set_num_format(time, "hh:mm:ss");
+    lxw_format* elapsed = workbook_add_format(wb);
+    format_set_num_format(elapsed, "[h]:mm:ss");
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "客户");
+    const QStringList heads{"序号", "名称", "倍数", "真", "错", "空", "日", "时", "长", "累计"};
+    for (int c = 0; c < heads.size(); ++c)
+        worksheet_write_string(ws, 0, lxw_col_t(c), heads[c].toUtf8().constData(), nullptr);
+    Rows expected{heads};
+    for (int r = 1; r <= 4; ++r) {
+        const QByteArray n = QByteArray::number(r + 1);
+        const auto put = [&](int c, const QByteArray& f, lxw_format* format = nullptr) {
+            worksheet_write_formula(ws, lxw_row_t(r), lxw_col_t(c), f.constData(), format);
+        };
+        put(0, "=ROW()-1");
+        put(1, "=\"客户\"&ROW()");
+        put(2, "=A" + n + "*2");
+        put(3, "=A" + n + "<2");
+        put(4, r % 2 ? "=1/0" : "=NA()");
+        put(5, "=\"\"");
+        put(6, "=DATE(2026,3,4)+A" + n, day);
+        put(7, "=TIME(9,0,A" + n + ")", time);
+        put(8, "=REPT(\"中\",9000)");
+        put(9, "=A" + n + "*1.0625", elapsed);
+        expected.push_back({QString::number(r), QStringLiteral("客户%1").arg(r + 1), QString::number(r * 2),
+                            r < 2 ? "TRUE" : "FALSE", r % 2 ? "#DIV/0!" : "#N/A", "",
+                            QStringLiteral("2026-03-%1").arg(4 + r, 2, 10, QChar(u'0')),
+                            QStringLiteral("09:00:%1").arg(r, 2, 10, QChar(u'0')), QString(9000, QChar(u'中')),
+                            QStringList{"25:30:00", "51:00:00", "76:30:00", "102:00:00"}[r - 1]});
+    }
+    worksheet_write_array_formula(ws, 5, 0, 5, 0, "{=SUM(A2:A5*2)}", nullptr);
+    worksheet_write_string(ws, 5, 1, "合计", nullptr);
+    expected.push_back({"20", "合计"});
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    // The office program computes each formula as it loads the workbook.
+    ASSERT_EQ(workbook::drop_formula_results(source, "xl/worksheets/sheet1.xml"), 41);
+    const QString xls = docx::Office::convert(source, QStringLiteral("xls:MS Excel 97"), dir.path());
+    ASSERT_FALSE(xls.isEmpty());
+
+    const sheet_grid::Grid g = read_first(xls);
+    const int wrong = wrong_cells(g, expected);
+    EXPECT_EQ(wrong, 0) << wrong << " of " << cell_count(expected) << " cells wrong " << g.error.toStdString();
+    EXPECT_EQ(g.rows.size(), 5);
+}
+
 // ---------------------------------------------------------------- BIFF5
 
 // A workbook of Excel 95: its names and texts in the code page (GBK here),
@@ -311,6 +480,61 @@ TEST(XlsReader, ABiff5WorkbookReadsInItsCodePage)
     ASSERT_TRUE(g.ok()) << g.error.toStdString();
     EXPECT_EQ(g.header, (QStringList{"序号", "名称", "日期", "合格"}));
     EXPECT_EQ(g.rows.lists(), (Rows{{"1", "苏州精密 法兰", "2100-03-01", "TRUE"}, {"2.5", "Φ10±0.1", "", ""}}));
+}
+
+// A compound file's names compare without letter case: the stream of a
+// BIFF8 workbook and that of a BIFF5 one are found however their names are
+// written.
+TEST(XlsReader, TheWorkbookStreamIsFoundInAnyLetterCase)
+{
+    QTemporaryDir dir;
+    for (const auto& [biff, name] : {std::pair{8, "Workbook"}, std::pair{8, "WORKBOOK"}, std::pair{8, "workbook"},
+                                     std::pair{5, "Book"}, std::pair{5, "BOOK"}, std::pair{5, "book"}}) {
+        Book book(biff, 936);
+        Sheet& s = book.add(QStringLiteral("表"), 2, 2);
+        book.text(s, 0, 0, QStringLiteral("序号"));
+        book.text(s, 0, 1, QStringLiteral("名称"));
+        book.integer(s, 1, 0, 1);
+        book.text(s, 1, 1, QStringLiteral("甲"));
+        xls_fixture::Tweaks t;
+        t.name = QString::fromLatin1(name);
+        const sheet_grid::Grid g = read_first(write_book(dir, book, t));
+        EXPECT_EQ(wrong_cells(g, Rows{{"序号", "名称"}, {"1", "甲"}}), 0) << name << ": " << g.error.toStdString();
+    }
+}
+
+// A workbook of Excel 2.x, 3.0 or 4.0 is a bare stream of records, no
+// compound file: it is told as what it is, and a file of neither kind as no
+// compound file.
+TEST(XlsReader, AWorkbookOfExcel4OrEarlierIsToldAsSuch)
+{
+    QTemporaryDir dir;
+    // The BOF record of its version (its version number, the kind of sheet:
+    // a worksheet or a workbook, and from BIFF3 on its build), then EOF.
+    const auto biff = [](quint16 bof, quint16 kind) {
+        QByteArray b;
+        xls_fixture::put16(b, bof == 0x0009 ? 0x0002 : 0);
+        xls_fixture::put16(b, kind);
+        if (bof != 0x0009) xls_fixture::put16(b, 0x0DBB);
+        return xls_fixture::record(bof, b) + xls_fixture::record(0x000A, {});
+    };
+    const QString older = QStringLiteral("是Excel 4.0或更早版本的工作簿，不能读取，请先另存为.xls或.xlsx");
+    const struct Case {
+        const char* what;
+        QByteArray file;
+        QString error;
+    } cases[] = {
+        {"Excel 2.1", biff(0x0009, 0x0010), older},
+        {"Excel 3.0", biff(0x0209, 0x0010), older},
+        {"Excel 4.0", biff(0x0409, 0x0010), older},
+        {"an Excel 4.0 workbook", biff(0x0409, 0x0100), older},
+        {"a text", QByteArray("序号,名称\r\n1,甲\r\n"), QStringLiteral("不是.xls工作簿（不是复合文档）")},
+    };
+    for (const Case& k : cases) {
+        const QString path = dir.filePath(QStringLiteral("旧.xls"));
+        ASSERT_TRUE(xls_fixture::write(path, k.file));
+        EXPECT_EQ(read_first(path).error, QStringLiteral("文件“旧.xls”：") + k.error) << k.what;
+    }
 }
 
 // ---------------------------------------------------------------- memory

@@ -8,6 +8,7 @@
 #include "support/workbook_fixture.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -74,6 +75,71 @@ TEST_F(XlsxParts, PhoneticRunsAreNoPartOfTheText)
         EXPECT_EQ(g.header[i].toStdString(), expected[i].toStdString()) << "shared string " << i;
         EXPECT_EQ(g.rows.at(0, i).toString().toStdString(), expected[i].toStdString()) << "inline string " << i;
     }
+}
+
+// The sheets of the workbook: their names, then each one's cells, or the error.
+std::vector<QStringList> every_sheet(const QString& path)
+{
+    auto opened = xlsx_reader::Workbook::open(path);
+    if (!opened.workbook) return {{opened.error}};
+    std::vector<QStringList> out{opened.workbook->sheet_names()};
+    for (int i = 0; i < opened.workbook->sheet_names().size(); ++i) {
+        const sheet_grid::Grid g = opened.workbook->read_sheet(i);
+        out.push_back(g.ok() ? g.header : QStringList{g.error});
+        for (const QStringList& row : g.rows) out.push_back(row);
+    }
+    return out;
+}
+
+// A part as Python's ElementTree writes it: every element under the prefix
+// ns0 of its namespace, the relationships' namespace under ns1.
+QByteArray prefixed(QString xml)
+{
+    xml.replace(QRegularExpression(QStringLiteral("<(/?)([A-Za-z_][\\w.-]*)(?=[\\s/>])")),
+                QStringLiteral("<\\1ns0:\\2"));
+    xml.replace(QStringLiteral("xmlns=\""), QStringLiteral("xmlns:ns0=\""));
+    xml.replace(QStringLiteral("xmlns:r=\""), QStringLiteral("xmlns:ns1=\""));
+    xml.replace(QStringLiteral(" r:id=\""), QStringLiteral(" ns1:id=\""));
+    return xml.toUtf8();
+}
+
+// Every part the reader reads, its elements under a prefix of their
+// namespace, reads as the same part without one.
+TEST_F(XlsxParts, PartsWhoseElementsBearAPrefixReadAsWithoutIt)
+{
+    const std::vector<QStringList> plain = every_sheet(path);
+    ASSERT_EQ(plain.front(), (QStringList{"a$b", "x'y", "1"}));
+    int parts = 0;
+    for (const char* part :
+         {"[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/styles.xml",
+          "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml", "xl/worksheets/sheet3.xml"}) {
+        const QString xml = sheet_reading::part(path, part);
+        ASSERT_FALSE(xml.isEmpty()) << part;
+        const QByteArray changed = prefixed(xml);
+        ASSERT_TRUE(changed.contains("<ns0:")) << part;
+        ASSERT_TRUE(workbook::replace_part(path, part, changed));
+        ++parts;
+    }
+    EXPECT_TRUE(sheet_reading::part(path, "xl/workbook.xml").contains(QStringLiteral("<ns0:sheet name=\"a$b\"")));
+    const std::vector<QStringList> read = every_sheet(path);
+    int wrong = 0, cells = 0;
+    for (std::size_t r = 0; r < plain.size(); ++r)
+        for (qsizetype c = 0; c < plain[r].size(); ++c, ++cells)
+            wrong += r >= read.size() || read[r].value(c) != plain[r][c];
+    EXPECT_EQ(wrong, 0) << wrong << " of " << cells << " names and cells wrong in " << parts
+                        << " prefixed parts: " << read.front().join(u',').toStdString();
+}
+
+// A sheet entry whose relationship id is empty (a macro sheet) names no part
+// to read: it is passed over, the other sheets read.
+TEST_F(XlsxParts, ASheetWithoutAPartIsPassedOver)
+{
+    const std::vector<QStringList> plain = every_sheet(path);
+    QString book = sheet_reading::part(path, "xl/workbook.xml");
+    ASSERT_TRUE(book.contains(QStringLiteral("<sheets>")));
+    book.replace(QStringLiteral("<sheets>"), QStringLiteral("<sheets><sheet name=\"宏1\" sheetId=\"9\" r:id=\"\"/>"));
+    ASSERT_TRUE(workbook::replace_part(path, "xl/workbook.xml", book.toUtf8()));
+    EXPECT_EQ(every_sheet(path), plain);
 }
 
 // Every serial of the table shared with the .xls reader, as a number cell in

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 
 #include <xlsxwriter.h>
@@ -66,6 +67,32 @@ inline bool replace_part(const QString& path, const char* part, const QByteArray
         ok = src && zip_file_add(z, part, src, ZIP_FL_OVERWRITE) >= 0;
     }
     return zip_close(z) == 0 && ok;
+}
+
+// Takes off the results the writer stores with the formulas of a part, as a
+// writer that computes none leaves them, so that the office program computes
+// each as it loads the workbook; how many it took, -1 when the part could
+// not be rewritten.
+inline int drop_formula_results(const QString& path, const char* part)
+{
+    int err = 0;
+    zip_t* z = zip_open(path.toUtf8().constData(), ZIP_RDONLY, &err);
+    if (!z) return -1;
+    QByteArray xml;
+    zip_stat_t st;
+    zip_file_t* f = zip_stat(z, part, 0, &st) == 0 ? zip_fopen(z, part, 0) : nullptr;
+    if (f) {
+        xml.resize(qsizetype(st.size));
+        if (zip_fread(f, xml.data(), st.size) != zip_int64_t(st.size)) xml.clear();
+        zip_fclose(f);
+    }
+    zip_discard(z);
+    if (xml.isEmpty()) return -1;
+    QString text = QString::fromUtf8(xml);
+    static const QRegularExpression result(QStringLiteral("</f><v>[^<]*</v>"));
+    const int count = int(text.count(result));
+    text.replace(result, QStringLiteral("</f>"));
+    return replace_part(path, part, text.toUtf8()) ? count : -1;
 }
 
 // A sheet part holding the given <sheetData> rows.

@@ -8,7 +8,9 @@
 // and CONTINUE records of at most 8,224 bytes each, a string's characters
 // going on in the next record behind a flags byte of their own, its
 // formatting runs and phonetic block behind them; or BIFF5, its texts in the
-// workbook's code page. The tweaks make the damaged files a reader must
+// workbook's code page. Formulas keep the result their program computed in
+// their FORMULA record, a text result in the STRING record after it. The
+// tweaks make the damaged files a reader must
 // refuse: a second DIMENSION, a directory entry's name size, a DIFAT sector
 // naming itself, a sector chain that loops.
 #pragma once
@@ -260,6 +262,44 @@ public:
         s.cells += record(0x0205, b);
     }
 
+    // FORMULA: a formula (=1: a reader reads its result, never its tokens)
+    // whose result is the number v.
+    void formula(Sheet& s, int row, int column, double v, quint16 xf = 0)
+    {
+        char bytes[8];
+        std::memcpy(bytes, &v, 8);
+        s.cells += formula_record(row, column, xf, QByteArray(bytes, 8));
+    }
+    // A formula whose result is the text, in the STRING record after it (in
+    // BIFF8 going on in CONTINUE records past kMaxRecord bytes); between are
+    // the records that lie between them, as a shared formula's SHRFMLA.
+    void formula(Sheet& s, int row, int column, const QString& text, const QByteArray& between = {})
+    {
+        formula_result(s, row, column, 0);
+        s.cells += between;
+        Continued r(0x0207);
+        if (biff_ == 8) {
+            r.string(text);
+        } else {
+            const QByteArray bytes = encode(text);
+            QByteArray b;
+            put16(b, quint32(bytes.size()));
+            r.raw(b + bytes);
+        }
+        s.cells += r.records();
+    }
+    // A formula whose result is of the kind its record's first byte tells
+    // where its last two are 0xFFFF: 0 a text (whose STRING record is left to
+    // the caller), 1 a truth value, 2 an error code, 3 an empty text.
+    void formula_result(Sheet& s, int row, int column, quint8 kind, quint8 value = 0)
+    {
+        QByteArray result(8, '\0');
+        result[0] = char(kind);
+        result[2] = char(value);
+        result[6] = result[7] = char(0xFF);
+        s.cells += formula_record(row, column, 0, result);
+    }
+
     QByteArray stream() const
     {
         auto bof = [&](quint16 kind) {
@@ -345,6 +385,15 @@ private:
         QString text;
         int runs, phonetic;
     };
+    static QByteArray formula_record(int row, int column, quint16 xf, const QByteArray& result)
+    {
+        QByteArray b = place(row, column, xf) + result;
+        put16(b, 0);  // its options
+        put32(b, 0);
+        put16(b, 3);  // its tokens: the whole number 1
+        b += QByteArray("\x1E\x01\x00", 3);
+        return record(0x0006, b);
+    }
     static QByteArray place(int row, int column, quint16 xf = 0)
     {
         QByteArray b;

@@ -7,8 +7,8 @@
 //   xlsx  the same tables through the program's workbook writer, the workbook
 //         of the reader tests, and the first sheet of each alone;
 //   xls   workbooks of the .xls fixture: the same tables, long texts over
-//         CONTINUE records, days, truth values, a small one in the mini
-//         stream and one in Excel 95's format.
+//         CONTINUE records, days, truth values, formulas of every kind of
+//         result, a small one in the mini stream and one in Excel 95's format.
 #include "platform/sheet.h"
 #include "support/docx_fixture.h"
 #include "support/workbook_fixture.h"
@@ -173,12 +173,30 @@ int xls_seeds(const QDir& dir)
         books.emplace_back(QStringLiteral("days"), xls_fixture::compound(book.stream()));
     }
     {
+        Book book;
+        const quint16 day = book.format(14), time = book.format(QStringLiteral("[h]:mm:ss"));
+        xls_fixture::Sheet& s = book.add(QStringLiteral("公式"), 4, 4);
+        for (int c = 0; c < 4; ++c) book.text(s, 0, c, QStringLiteral("列%1").arg(c));
+        book.formula(s, 1, 0, 1);
+        book.formula(s, 1, 1, QStringLiteral("客户2"));
+        book.formula(s, 1, 2, 46086, day);
+        book.formula(s, 1, 3, 1.0625, time);
+        book.formula(s, 2, 0, QString(5000, QChar(u'中')));
+        book.formula_result(s, 2, 1, 1, 1);
+        book.formula_result(s, 2, 2, 2, 0x07);
+        book.formula_result(s, 2, 3, 3);
+        book.formula_result(s, 3, 0, 0);  // a text whose STRING record is missing
+        books.emplace_back(QStringLiteral("formulas"), xls_fixture::compound(book.stream()));
+    }
+    {
         Book book(5, 936);
-        xls_fixture::Sheet& s = book.add(QStringLiteral("旧"), 2, 2);
+        xls_fixture::Sheet& s = book.add(QStringLiteral("旧"), 3, 2);
         book.text(s, 0, 0, QStringLiteral("名称"));
         book.text(s, 0, 1, QStringLiteral("值"));
         book.text(s, 1, 0, QStringLiteral("轴套"));
         book.boolerr(s, 1, 1, 0x07, true);
+        book.formula(s, 2, 0, QStringLiteral("垫圈"));
+        book.formula(s, 2, 1, 2.5);
         books.emplace_back(QStringLiteral("biff5"), xls_fixture::compound(book.stream()));
     }
     for (const auto& [name, bytes] : books)
