@@ -38,24 +38,7 @@ QString window_refusal(const QString& window, const QString& sub_page)
 
 Road spreadsheet_road(SpreadsheetEnvironment& env)
 {
-    Road road{0, false, kCsvFilter};
-    if (!env.program_available()) {
-        if (env.wps_installed())
-            dialogs::message(QStringLiteral("1)WPS为早期版本，只能导入csv中数据，请升级到最新版本") +
-                                 QStringLiteral("\r\r") +
-                                 QStringLiteral("2)为最新版本需在【配置工具】选中WPS Office 兼容第三方系统和软件"),
-                             QStringLiteral("提示"), dialogs::Exclamation);
-        else
-            dialogs::message(QStringLiteral("未安装WPS或excel程序，只能导入csv中数据"), QStringLiteral("提示"),
-                             dialogs::Exclamation);
-    } else if (env.is_64bit()) {
-        dialogs::notice(QStringLiteral("64位office只能导入excel扩展名为.csv中数据"), dialogs::None, 1800,
-                        QStringLiteral("提示"));
-    } else {
-        road = {kReaderVersion, env.wps_installed(), kAllFilter};
-    }
-
-    return road;
+    return {kReaderVersion, env.wps_answers(), kAllFilter};
 }
 
 bool data_import(ShellState& shell, SpreadsheetEnvironment& env, const std::function<void(ShellState&)>& open_window)
@@ -93,7 +76,7 @@ bool data_import(ShellState& shell, SpreadsheetEnvironment& env, const std::func
     shell.import_file = chosen;
     shell.spreadsheet_version = QString::number(road.version);
 
-    if (road.version == kReaderVersion && (extension == QStringLiteral("xlsx") || extension == QStringLiteral("xls"))) {
+    if (extension == QStringLiteral("xlsx") || extension == QStringLiteral("xls")) {
         const QString cause = probe(chosen, extension);
         if (!cause.isEmpty()) {
             const QString text = extension == QStringLiteral("xlsx")

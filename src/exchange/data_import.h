@@ -1,7 +1,7 @@
 // 常用工具 → 数据导入: whether the current window takes imported rows, the
-// mode and the right, which file kinds the desktop's spreadsheet program
-// allows, the one file the user picks and a first read of a workbook; then
-// the file and the version go to the import window, which the caller opens.
+// mode and the right, which file kinds may be picked, the one file the user
+// picks and a first read of a workbook; then the file and the version go to
+// the import window, which the caller opens.
 #pragma once
 
 #include "exchange/spreadsheet_environment.h"
@@ -13,22 +13,22 @@
 
 namespace data_import {
 
-// The file filters of the chooser, as file_dialog takes them.
-inline const QString kCsvFilter = QStringLiteral("excel文件(*.csv)|*.csv");
+// The file filter of the chooser, as file_dialog takes it.
 inline const QString kAllFilter = QStringLiteral("excel文件(*.xls,*.xlsx,*.csv)|*.xls;*.xlsx;*.csv");
 
-// The spreadsheet version handed to the import window while a program answers:
-// our own readers take .xls, .xlsx and .csv whatever the program's release.
+// The spreadsheet version handed to the import window: our own readers take
+// .xls, .xlsx and .csv whatever program is installed, or none.
 inline constexpr int kReaderVersion = 16;
 
 // Whether the window (and sub-page) takes imported rows; the refusal notice
 // otherwise, or an empty text.
 QString window_refusal(const QString& window, const QString& sub_page);
 
-// What the desktop's spreadsheet program allows: the version handed over
-// ("0" without a usable program), whether WPS Office answers in its place
-// (its .xlsx files are refused), and the chooser's filter. Shows the notices
-// of the CSV-only roads.
+// The road of the import: the version handed over, whether WPS Office
+// answers in the place of the spreadsheet program (its .xlsx files are then
+// refused), and the chooser's filter. The readers are our own, so every road
+// offers .xls, .xlsx and .csv, with no program, a 64-bit one or a WPS Office
+// that does not answer alike, and none shows a notice.
 struct Road {
     int version = 0;
     bool wps = false;

@@ -32,7 +32,8 @@ Reader reader_for(int version, const QString& extension);
 bool is_csv(const QString& path);
 
 // What the window reads besides the file: its columns, the main window's
-// entry captions (record colours) and whether WPS Office is installed.
+// entry captions (record colours) and whether WPS Office answers in the
+// place of the spreadsheet program.
 struct Setting {
     QString path;
     int version = 0;  // the spreadsheet version handed over (text that is no number: 0)

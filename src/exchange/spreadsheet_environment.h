@@ -15,6 +15,9 @@ public:
     virtual QString version() = 0;
     virtual bool is_64bit() = 0;
     virtual bool wps_installed() = 0;
+    // Whether WPS Office answers in the place of the program: it is installed
+    // and a program for workbooks is there.
+    bool wps_answers() { return program_available() && wps_installed(); }
     // Opens a workbook in the program; false when no program took it.
     virtual bool open(const QString& path) = 0;
     // Shows a text file in the desktop's text editor; false when none started.

@@ -36,6 +36,9 @@ Geometry form_resize(int w, int h, int list_left, int list_top, int combo_width,
     g.list_width = w - margins.width_test > 200 ? w - margins.width_cut : 200;
     const int height_test = margins.height_test > 0 ? margins.height_test : margins.height_cut;
     g.list_height = h - height_test > 200 ? h - margins.height_cut : 200;
+    // The frame stands 15 twips outside the list.
+    g.list_width = std::max(0, std::min(g.list_width, w - list_left - 15));
+    g.list_height = std::max(0, std::min(g.list_height, h - list_top - 15));
     g.combo_left = list_left + g.list_width - combo_width;
     g.caption_left = g.combo_left - caption_width - 100;
     g.shape_left = list_left - 15;

@@ -30,7 +30,8 @@ struct Geometry {
 };
 // How much of the window the list leaves free: its width is w − width_cut when
 // w − width_test exceeds 200, its height h − height_cut when h − height_test
-// exceeds 200 (each else 200).
+// exceeds 200 (each else 200). In a window too small for that the list and
+// its frame end at the window's edges.
 struct Margins {
     int width_test = 580;
     int width_cut = 480;

@@ -306,17 +306,9 @@ Outcome dataoutputword(const ShellState& shell, const ListSnapshot& list, const 
         return {Result::Kept, target, false};
     }
 
+    // The report is written by our own code: without a program for .docx it
+    // is written all the same, and open_saved tells where it lies.
     busy(true);
-    if (!document_opener::program_for(QStringLiteral("docx"))) {
-        if (fun_ml::wps_installed())
-            dialogs::message(QStringLiteral("1）WPS为早期版本，需升级到最新版本才可使用本命令\r\r"
-                                            "2）最新版本需在【配置工具】选中WPS Office 兼容第三方系统和软件"),
-                             QStringLiteral("提示"), dialogs::Exclamation);
-        else
-            dialogs::message(QStringLiteral("没有安装word程序，不能导出生成报告"), QString(), dialogs::Exclamation);
-        busy(false);
-        return {Result::NoProgram, QString(), false};
-    }
     if (word::is_word97_file(source)) {
         layer_failed(busy, not_docx_text(found->name));
         return {Result::Failed, QString(), false};

@@ -31,12 +31,11 @@ struct ListSnapshot {
 };
 
 enum class Result {
-    Refused,  // a check ended the command, its message shown
+    Refused,    // a check ended the command, its message shown
     Written,    // the report was written and handed to the document program
-    NotOpened,  // the report was written, but could not be opened
-    NoProgram,  // no program takes .docx files; nothing written
-    Kept,     // a report of that name exists and was kept; nothing written
-    Failed,   // the template could not be read or the report not written
+    NotOpened,  // the report was written, but could not be opened (no program for .docx took it)
+    Kept,       // a report of that name exists and was kept; nothing written
+    Failed,     // the template could not be read or the report not written
 };
 
 struct Outcome {

@@ -123,10 +123,11 @@ SaveOutcome add_mail(SaveContext& ctx, QStringList& row)
     const auto fields = list_saver::table_fields(fun_ml::size_db_path(), kOutbox, kMailNotAdded, 10);
     if (!fields) return SaveOutcome::failed();
     while (row.size() < fields->count()) row << QString();
-    // Numbered among the unsent bulk mails, the ones the page lists.
-    const statement::Values unsent{{fields->names.at(6), QStringLiteral("False")}, {fields->names.at(8), kBulk}};
+    // Numbered among every bulk mail: a sent one stays listed until the page
+    // is read again, so a number counted among the unsent would show twice.
+    const statement::Values bulk{{fields->names.at(8), kBulk}};
     const std::optional<int> number =
-        list_saver::number_row(ctx, {fun_ml::size_db_path(), kOutbox, unsent}, row, kMailNotAdded);
+        list_saver::number_row(ctx, {fun_ml::size_db_path(), kOutbox, bulk}, row, kMailNotAdded);
     if (!number) return SaveOutcome::failed();
     row[6] = QStringLiteral("False");
     row[7] = day_text(wallclock::today());

@@ -100,30 +100,22 @@ TEST_F(DataImportTest, RefusedRightEmptiesTheCommand)
     EXPECT_EQ(opened, 0);
 }
 
-TEST_F(DataImportTest, ProgramRoadsGiveTheirNoticesFiltersAndVersion)
+// The readers are the program's own: every road offers .xls, .xlsx and .csv
+// and hands version 16 over, with no spreadsheet program, a 64-bit one or a
+// WPS Office that does not answer alike; only WPS Office answering in the
+// program's place refuses an .xlsx.
+TEST_F(DataImportTest, EveryRoadReadsEveryKindAndOnlyAnAnsweringWpsRefusesXlsx)
 {
     struct Case {
         bool available, sixty_four, wps;
-        const char* text;  // the road's own message, or nullptr
-        const char* caption;
-        const char* kind;
-        int style;
-        int version;
-        bool all_kinds;
+        bool wps_road;
     };
-    const char* const kOldWps =
-        "1)WPS为早期版本，只能导入csv中数据，请升级到最新版本\r\r"
-        "2)为最新版本需在【配置工具】选中WPS Office 兼容第三方系统和软件";
     const std::vector<Case> cases = {
-        {false, false, false, "未安装WPS或excel程序，只能导入csv中数据", "提示", "message", dialogs::Exclamation, 0,
-         false},
-        {false, false, true, kOldWps, "提示", "message", dialogs::Exclamation, 0, false},
-        {true, true, false, "64位office只能导入excel扩展名为.csv中数据", "提示", "notice", dialogs::None, 0, false},
-        {true, true, true, "64位office只能导入excel扩展名为.csv中数据", "提示", "notice", dialogs::None, 0, false},
-        {true, false, false, nullptr, nullptr, nullptr, 0, 16, true},
-        {true, false, true, nullptr, nullptr, nullptr, 0, 16, true},
+        {false, false, false, false}, {false, false, true, false}, {true, true, false, false},
+        {true, true, true, true},     {true, false, false, false}, {true, false, true, true},
     };
-    const QString csv = write_file(QStringLiteral("a.csv"), "x,y\r\n1,2\r\n");
+    const QString xlsx = home.file(QStringLiteral("good.xlsx"));
+    ASSERT_TRUE(workbook::write(xlsx));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.available << c.sixty_four << c.wps);
         rec.clear();
@@ -131,32 +123,22 @@ TEST_F(DataImportTest, ProgramRoadsGiveTheirNoticesFiltersAndVersion)
         env.sixty_four = c.sixty_four;
         env.wps = c.wps;
         const data_import::Road road = data_import::spreadsheet_road(env);
-        EXPECT_EQ(road.version, c.version);
-        EXPECT_EQ(road.wps, c.available && !c.sixty_four && c.wps);
-        EXPECT_EQ(road.filter, c.all_kinds ? data_import::kAllFilter : data_import::kCsvFilter);
-        if (c.text) {
-            ASSERT_EQ(rec.calls.size(), 1u);
-            EXPECT_EQ(rec.calls[0].kind, QString::fromUtf8(c.kind));
-            EXPECT_EQ(rec.calls[0].text, QString::fromUtf8(c.text));
-            EXPECT_EQ(rec.calls[0].caption, QString::fromUtf8(c.caption));
-            EXPECT_EQ(rec.calls[0].style, c.style);
-            if (QString::fromUtf8(c.kind) == QStringLiteral("notice")) {
-                EXPECT_EQ(rec.calls[0].timeout_ms, 1800);
-            }
-        } else {
-            EXPECT_TRUE(rec.calls.empty());
-        }
+        EXPECT_EQ(road.version, 16);
+        EXPECT_EQ(road.wps, c.wps_road);
+        EXPECT_EQ(road.filter, data_import::kAllFilter);
+        EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
 
-        // The whole command hands the chosen CSV file and the version over.
+        // The whole command on an .xlsx: handed over, or refused by WPS Office.
         rec.clear();
-        rec.files.push_back(csv);
+        rec.files.push_back(xlsx);
         ShellState s = shell(QStringLiteral("顾客名称"));
         const int before = opened;
-        EXPECT_TRUE(run(s));
-        EXPECT_EQ(opened, before + 1);
-        EXPECT_EQ(s.import_file, csv);
-        EXPECT_EQ(s.spreadsheet_version, QString::number(c.version));
-        EXPECT_EQ(rec.texts().last(), QStringLiteral("导入文件名称"));
+        EXPECT_EQ(run(s), !c.wps_road);
+        EXPECT_EQ(opened, before + (c.wps_road ? 0 : 1));
+        EXPECT_EQ(s.import_file, c.wps_road ? QStringLiteral("old") : xlsx);
+        EXPECT_EQ(s.spreadsheet_version, c.wps_road ? QStringLiteral("9") : QStringLiteral("16"));
+        EXPECT_EQ(rec.texts(), c.wps_road ? (QStringList{"导入文件名称", "WPS只能导入扩展名为.csv，.xls文件中数据"})
+                                          : QStringList{"导入文件名称"});
     }
 }
 

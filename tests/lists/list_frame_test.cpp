@@ -12,7 +12,7 @@ namespace {
 
 using list_frame::Line;
 
-TEST(ListFrame, ResizeKeepsTheListAtLeast200TwipsAndTheSelectorRightAligned)
+TEST(ListFrame, ResizeKeepsTheListAtLeast200TwipsWithinTheWindowAndTheSelectorRightAligned)
 {
     const struct {
         int w, h;
@@ -23,6 +23,10 @@ TEST(ListFrame, ResizeKeepsTheListAtLeast200TwipsAndTheSelectorRightAligned)
         {780, 1600, {}, 200, 200},  // 780 − 580 is not more than 200
         {781, 1601, {}, 301, 201},
         {9000, 6000, {580, 580, 1450}, 8420, 4550},
+        // A window with no room for 200 twips under the list's top, or beside
+        // its left edge: the list and its frame end at the window's edges.
+        {2000, 1300, {}, 1520, 85},
+        {300, 1000, {}, 165, 0},
     };
     for (const auto& c : cases) {
         const list_frame::Geometry g = list_frame::form_resize(c.w, c.h, 120, 1200, 2400, 900, c.margins);

@@ -312,34 +312,43 @@ TEST_F(WordReport, AReportThatCannotBeOpenedIsToldAsSavedAndWhere)
     EXPECT_TRUE(QFileInfo::exists(report()));
 }
 
-TEST_F(WordReport, NoProgramForDocxIsToldBeforeAnythingIsWritten)
+// The report is the program's own writing: with no program for .docx (WPS
+// Office installed or not) it is written all the same and told where it lies,
+// the busy panel gone before the box.
+TEST_F(WordReport, WithoutAProgramForDocxTheReportIsWrittenAndToldWhereItLies)
 {
     QTemporaryDir config;
     qputenv("QUENVOR_CONFIG_DIR", config.path().toLocal8Bit());
     opener.program = false;
-    const QString no_word = QStringLiteral("没有安装word程序，不能导出生成报告");
-    const QString wps = QStringLiteral(
-        "1）WPS为早期版本，需升级到最新版本才可使用本命令\r\r"
-        "2）最新版本需在【配置工具】选中WPS Office 兼容第三方系统和软件");
     for (const bool with_wps : {false, true}) {
         SCOPED_TRACE(with_wps);
         if (with_wps)
             registry::write_string(
                 QStringLiteral("HKEY_CURRENT_USER\\Software\\kingsoft\\Office\\6.0\\Common\\Version"),
                 QStringLiteral("11.1"));
+        QFile::remove(report());
         dialogs.clear();
         busy.clear();
-        EXPECT_EQ(run().result, word_report::Result::NoProgram);
-        ASSERT_FALSE(dialogs.calls.empty());
-        EXPECT_EQ(dialogs.calls.back().text, with_wps ? wps : no_word);
-        if (with_wps) {
-            EXPECT_EQ(dialogs.calls.back().caption, QStringLiteral("提示"));
-        }
+        opener.opened.clear();
+        opener.answers = {false};
+        std::size_t boxes_while_busy = 0;
+        const word_report::Outcome out =
+            word_report::dataoutputword(shell, list, kCaptions, value_lists(), [&](bool shown) {
+                busy.push_back(shown);
+                if (!shown) boxes_while_busy = dialogs.calls.size();
+            });
+        EXPECT_EQ(out.result, word_report::Result::NotOpened);
+        EXPECT_EQ(out.path, report());
+        ASSERT_TRUE(QFileInfo::exists(report()));
+        EXPECT_EQ(text(*open(report()).table(1), 3, 3), QStringLiteral("10.02"));
+        EXPECT_EQ(opener.opened, std::vector<QString>{report()});
+        ASSERT_GE(dialogs.texts().size(), 2);
+        EXPECT_EQ(dialogs.texts().mid(dialogs.texts().size() - 2),
+                  (QStringList{QStringLiteral("数据已发送至报告模板"),
+                               QStringLiteral("已保存到“") + report() + QStringLiteral("”，但无法打开")}));
         EXPECT_EQ(dialogs.calls.back().style, dialogs::Exclamation);
         EXPECT_EQ(busy, (std::vector<bool>{true, false}));
-        EXPECT_FALSE(dialogs.texts().contains(QStringLiteral("数据已发送至报告模板")));
-        EXPECT_FALSE(QFileInfo::exists(report()));
-        EXPECT_TRUE(opener.opened.empty());
+        EXPECT_LE(boxes_while_busy, dialogs.calls.size() - 2) << "the busy panel is hidden before the boxes";
     }
     qunsetenv("QUENVOR_CONFIG_DIR");
 }

@@ -144,9 +144,8 @@ TEST_F(MailSavers, AddRefusalsStoreNothing)
 }
 
 // Whatever the row carries in 序号, 发送状态, 日期 and 邮件类型, the mail is
-// stored as a new unsent bulk mail of today, numbered after the unsent bulk
-// mails stored (the list shows none), and its line shows the autonumber the
-// database gave it.
+// stored as a new unsent bulk mail of today, numbered after the bulk mails
+// stored, and its line shows the autonumber the database gave it.
 TEST_F(MailSavers, NewBulkMailShowsItsOwnAutonumber)
 {
     exec_sql(home.size_db(), "DELETE FROM mail_data WHERE 自动编号 = 8");

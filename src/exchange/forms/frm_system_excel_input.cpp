@@ -144,7 +144,7 @@ void Frm_system_excel_input::Form_Load()
 
     setting_.column_count = int(columns.columns.size());
     setting_.captions = current_window::entry_captions(main_);
-    setting_.wps = spreadsheet_environment::current().wps_installed();
+    setting_.wps = spreadsheet_environment::current().wps_answers();
 
     structure_ok_ = columns.structure_ok;
     if (!structure_ok_) {

@@ -178,8 +178,10 @@ void ListWindow::Form_Resize()
     const int combo_top = modes_top + frame2_->sizeHint().height() + 2;
     const int top = combo_top + combo_->sizeHint().height() + 8;
     toolbar_->setGeometry(0, 0, width(), bar);
+    // The size rules measure the window below its sub-page toolbar, which has
+    // a row of its own above the mode options.
     const list_frame::Geometry g =
-        list_frame::form_resize(to_twips(width()), to_twips(height()), kListLeft, to_twips(top),
+        list_frame::form_resize(to_twips(width()), to_twips(height() - bar), kListLeft, to_twips(top - bar),
                                 to_twips(combo_->width()), to_twips(caption_->width()), config_.margins);
     list_->setGeometry(to_pixels(kListLeft), top, to_pixels(g.list_width), to_pixels(g.list_height));
     frame2_->move(to_pixels(kListLeft) - 8, modes_top);

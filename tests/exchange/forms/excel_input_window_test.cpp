@@ -12,6 +12,7 @@
 #include "support/fake_spreadsheet.h"
 #include "support/modal.h"
 #include "support/table_rows.h"
+#include "support/xls_fixture.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -488,6 +489,50 @@ TEST_F(ImportWindowTest, TheMenuCommandOpensTheWindowOnTheChosenFile)
     EXPECT_EQ(series_rows(QStringLiteral("S3")), 1);
     EXPECT_EQ(series_rows(QStringLiteral("S4")), 1);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The readers are the program's own: with no spreadsheet program installed
+// the menu command offers workbooks all the same, and the window lists the
+// first sheet of an .xlsx and of an .xls without a word.
+TEST_F(ImportWindowTest, WithoutASpreadsheetProgramWorkbooksAreReadAllTheSame)
+{
+    ASSERT_NE(base_window(), nullptr);
+    env.available = false;
+    const QString xlsx = home.file(QStringLiteral("series.xlsx"));
+    ASSERT_TRUE(write_base_workbook(xlsx, {{"系列", {"S3", "S4"}}}));
+    xls_fixture::Book book;
+    xls_fixture::Sheet& sheet = book.add(QStringLiteral("系列"), 3, 4);
+    const QStringList heads = {"序号", "系列", "名称", "备注"};
+    for (int c = 0; c < 4; ++c) book.text(sheet, 0, c, heads.at(c));
+    for (int r = 1; r <= 2; ++r) {
+        book.integer(sheet, r, 0, r);
+        book.text(sheet, r, 1, QStringLiteral("系列"));
+        book.text(sheet, r, 2, QStringLiteral("S%1").arg(r + 4));
+    }
+    const QString xls = home.file(QStringLiteral("series.xls"));
+    ASSERT_TRUE(xls_fixture::write(xls, xls_fixture::compound(book.stream())));
+
+    QAction* item = main->menuBar()->findChild<QAction*>(QStringLiteral("caozhuo_2"));
+    ASSERT_NE(item, nullptr);
+    const std::vector<std::pair<QString, QStringList>> cases = {{xlsx, {"S3", "S4"}}, {xls, {"S5", "S6"}}};
+    for (const auto& [path, names] : cases) {
+        SCOPED_TRACE(path.toStdString());
+        rec.clear();
+        rec.files = {path};
+        QStringList listed;
+        bool start = false;
+        const bool shown = with_modal<Frm_system_excel_input>([item] { item->trigger(); },
+                                                              [&](Frm_system_excel_input& w) {
+                                                                  listed = column(w.ListView1(), 2);
+                                                                  start = w.Command2()->isEnabled();
+                                                                  QTest::mouseClick(w.Command3(), Qt::LeftButton);
+                                                              });
+        ASSERT_TRUE(shown) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(rec.texts(), QStringList{"导入文件名称"});
+        EXPECT_EQ(listed, names);
+        EXPECT_TRUE(start);
+        EXPECT_EQ(main->shell().spreadsheet_version, QStringLiteral("16"));
+    }
 }
 
 // 顾客名称 with 轴套 shown while 法兰 holds more customers: an import of rows

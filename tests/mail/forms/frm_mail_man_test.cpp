@@ -575,6 +575,42 @@ TEST_F(MailWindowSending, TickedMailsGoOutAndTheirLinesReadTrue)
     EXPECT_EQ(w->ListView1()->topLevelItemCount(), 0) << "sent mails leave the list when it is read again";
 }
 
+// A sent mail stays listed until the list is read again, and a mail saved
+// after it takes the next number of every bulk mail, sent ones included.
+TEST_F(MailWindowSending, AMailSavedAfterASendTakesTheNextNumberOfEveryBulkMail)
+{
+    exec_sql(home.size_db(), QStringLiteral("DELETE FROM mail_data WHERE 邮件类型 = '群发数据';"));
+    Frm_mail_man* w = open();
+    ASSERT_NE(w, nullptr);
+    w->set_probe_host(smtp->host_and_port());
+    w->Toolbar1_ButtonClick(2);
+    const auto add = [this](const QString& subject) {
+        type(1, QStringLiteral("张三\\zs@example.com"));
+        type(3, subject);
+        type(4, QStringLiteral("内容"));
+        save();
+    };
+    add(QStringLiteral("第一封"));
+    ASSERT_EQ(column(w, 0), QStringList{"1"}) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(cell(0), QStringLiteral("2"));
+
+    tick(w->ListView1(), 0);
+    rec.clear();
+    rec.yes_no = {true};
+    w->button(5)->trigger();
+    ASSERT_EQ(smtp->messages().size(), 1) << rec.texts().join('|').toStdString();
+    ASSERT_EQ(column(w, 6), QStringList{"True"});
+
+    add(QStringLiteral("第二封"));
+    EXPECT_EQ(column(w, 0), (QStringList{"1", "2"})) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(column(w, 3), (QStringList{"第一封", "第二封"}));
+    EXPECT_EQ(stored(home.size_db(),
+                     "SELECT 序号, 主题, 发送状态 FROM mail_data WHERE 邮件类型 = '群发数据' "
+                     "ORDER BY 自动编号"),
+              (QStringList{"1|第一封|True", "2|第二封|False"}));
+    EXPECT_EQ(cell(0), QStringLiteral("3"));
+}
+
 class MailWindowRefused : public MailWindowSending {
 protected:
     QString second() const override { return QStringLiteral("nobody"); }
