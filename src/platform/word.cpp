@@ -1,5 +1,6 @@
 #include "platform/word.h"
 
+#include "platform/compound_directory.h"
 #include "platform/package.h"
 #include "platform/sheet_grid.h"
 
@@ -735,10 +736,22 @@ Result<std::string> DocumentData::picture_relationship(const QString& file)
     return {id, QString()};
 }
 
+namespace {
+
+// Whether a compound file holds a package encrypted with a password: its
+// EncryptedPackage stream and the EncryptionInfo that tells how to decrypt it.
+bool is_encrypted_package(const QString& path)
+{
+    const std::optional<std::vector<QString>> names = compound_directory::entry_names(path);
+    return names && compound_directory::holds(*names, QStringLiteral("EncryptionInfo")) &&
+           compound_directory::holds(*names, QStringLiteral("EncryptedPackage"));
+}
+
+}  // namespace
+
 bool is_word97_file(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) && f.read(8) == QByteArray::fromHex("d0cf11e0a1b11ae1");
+    return compound_directory::is_compound_file(path) && !is_encrypted_package(path);
 }
 
 std::optional<QSizeF> picture_size(const QString& path)
@@ -1105,9 +1118,11 @@ try {
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return fail(with_cause(QStringLiteral("无法读取"), file.errorString()));
-    if (file.read(8) == QByteArray::fromHex("d0cf11e0a1b11ae1"))
-        return fail(QStringLiteral("是Word 97-2003文档（.doc），不能打开；请先把它另存为Word文档（.docx）"));
     file.close();
+    if (compound_directory::is_compound_file(path)) {
+        if (is_encrypted_package(path)) return fail(QStringLiteral("是设有密码的Word文档，不能打开；请先去掉它的密码"));
+        return fail(QStringLiteral("是Word 97-2003文档（.doc），不能打开；请先把它另存为Word文档（.docx）"));
+    }
     Document doc;
     DocumentData& d = *doc.d_;
     d.path = path;

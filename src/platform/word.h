@@ -68,7 +68,10 @@ enum class Alignment { Left = 0, Center = 1, Right = 2, Justify = 3 };
 inline constexpr double kUnstoredRowHeight = 16.0;
 
 // Whether the file is a Word 97-2003 document (.doc, an OLE compound file),
-// which this layer cannot open: true by its first eight bytes.
+// which this layer cannot open: true for a compound file (by its first eight
+// bytes) that holds no encrypted package. A .docx saved with a password is a
+// compound file too, holding the package encrypted (its EncryptedPackage and
+// EncryptionInfo streams): that is no Word 97-2003 document.
 bool is_word97_file(const QString& path);
 
 // The size of a picture file in points, from its pixels and the resolution it
@@ -164,7 +167,9 @@ private:
 class Document {
 public:
     // Opens a .docx. Fails when the file cannot be read, is a Word 97-2003
-    // document (the error says so), is not a zip package, holds no main
+    // document or a document with a password (the error says which: the
+    // package of a password-protected document is encrypted in a compound
+    // file), is not a zip package, holds no main
     // document, or a part it reads is cut short or unpacks past its limit.
     static Result<Document> open(const QString& path);
 

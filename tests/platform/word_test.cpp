@@ -871,6 +871,34 @@ TEST_F(WordDocument, Word97FilesAreRecognisedByTheirSignature)
     EXPECT_TRUE(opened.error.contains(QStringLiteral("（.docx）")));
 }
 
+TEST_F(WordDocument, ADocumentWithAPasswordIsToldApartFromAWord97Document)
+{
+    const QByteArray package = read_all(source);
+    const QString password = QStringLiteral("是设有密码的Word文档，不能打开；请先去掉它的密码");
+    const QString word97 = QStringLiteral("是Word 97-2003文档（.doc），不能打开；请先把它另存为Word文档（.docx）");
+    struct Case {
+        const char* what;
+        QString stream, beside;
+        QString says;
+    };
+    const Case cases[] = {
+        {"as Word saves it", QStringLiteral("EncryptedPackage"), QStringLiteral("EncryptionInfo"), password},
+        {"its names in other letter case", QStringLiteral("encryptedPACKAGE"), QStringLiteral("ENCRYPTIONINFO"),
+         password},
+        {"a Word 97-2003 document", QStringLiteral("WordDocument"), QStringLiteral("1Table"), word97},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString path = dir.filePath(QStringLiteral("%1.docx").arg(++n));
+        docx::encrypted_package(path, package, k.stream, k.beside);
+        const word::Result<word::Document> opened = word::Document::open(path);
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error, QStringLiteral("文件“%1.docx”：").arg(n) + k.says);
+        EXPECT_EQ(word::is_word97_file(path), k.says == word97);
+    }
+}
+
 TEST_F(WordPictures, LibreOfficeLaysOutCopiesPicturesShadingAndMergedRows)
 {
     if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";

@@ -19,6 +19,8 @@
 // 行2列10 of table 2.
 #pragma once
 
+#include "support/xls_fixture.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -101,6 +103,20 @@ inline Parts parts_with(const QByteArray& document)
          R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>)"
          R"(</w:styles>)"},
     };
+}
+
+// A document with a password as Word saves it: no zip package but a
+// compound file holding the encrypted package (its EncryptedPackage stream,
+// here with the package's own bytes in place of the encrypted ones) and the
+// EncryptionInfo stream beside it, under the names given.
+inline void encrypted_package(const QString& path, const QByteArray& package,
+                              const QString& package_stream = QStringLiteral("EncryptedPackage"),
+                              const QString& info_stream = QStringLiteral("EncryptionInfo"))
+{
+    xls_fixture::Tweaks t;
+    t.name = package_stream;
+    t.beside = QStringList{info_stream};
+    ASSERT_TRUE(xls_fixture::write(path, xls_fixture::compound(package, t))) << path.toStdString();
 }
 
 // A cell holding one paragraph per text (an empty text: an empty paragraph).

@@ -1,7 +1,7 @@
 // Writes the first corpus of a fuzz target into the folder given, from what
 // the program and its tests write:
 //   docx  the documents the word tests build, each as a package and its main
-//         document alone;
+//         document alone, and the template with a password;
 //   csv   tables through the program's CSV export (GB18030), and the same
 //         texts as UTF-16 and UTF-8, with and without the mark;
 //   xlsx  the same tables through the program's workbook writer, the workbook
@@ -56,6 +56,9 @@ int docx_seeds(const QDir& dir)
             if (part == QStringLiteral("word/document.xml") && !write(dir, QString::fromUtf8(name) + ".xml", bytes))
                 return 1;
     }
+    QFile plain(dir.filePath(QStringLiteral("template.docx")));
+    if (!plain.open(QIODevice::ReadOnly)) return 1;
+    docx::encrypted_package(dir.filePath(QStringLiteral("password.docx")), plain.readAll());
     return ::testing::Test::HasFailure() ? 1 : 0;
 }
 
