@@ -1426,6 +1426,19 @@ struct StringWriter : pugi::xml_writer {
     void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
 };
 
+// Writes xml as UTF-8, whatever encoding its source was stored in (the XML
+// library reads UTF-16 and Latin-1 into UTF-8): its declaration, where it
+// names an encoding, names UTF-8.
+void save_utf8(pugi::xml_document& xml, StringWriter& writer)
+{
+    for (pugi::xml_node n = xml.first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_declaration) continue;
+        if (pugi::xml_attribute encoding = n.attribute("encoding")) encoding = "UTF-8";
+        break;
+    }
+    xml.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+}
+
 // What a save writes from memory: the main part when changed, and what
 // pictures changed or added. The parts point into the texts held here.
 struct SavedParts {
@@ -1437,12 +1450,12 @@ struct SavedParts {
         if (d.changed) {
             // Written once: letting the text grow costs far less than counting it first.
             main.text.reserve(size_t(d.main_size) + size_t(d.main_size) / 2);
-            d.xml.save(main, "", pugi::format_raw, pugi::encoding_utf8);
+            save_utf8(d.xml, main);
             parts.push_back({d.main_part.toStdString(), main.text.data(), main.text.size(), true});
         }
         for (auto [part, writer] : {std::pair{&d.rels, &rels}, std::pair{&d.types, &types}}) {
             if (!part->changed) continue;
-            part->xml.save(*writer, "", pugi::format_raw, pugi::encoding_utf8);
+            save_utf8(part->xml, *writer);
             parts.push_back({part->name, writer->text.data(), writer->text.size(), true});
         }
         for (const auto& [name, bytes] : d.media)

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -896,6 +897,59 @@ TEST_F(WordDocument, ADocumentWithAPasswordIsToldApartFromAWord97Document)
         ASSERT_FALSE(opened.ok());
         EXPECT_EQ(opened.error, QStringLiteral("文件“%1.docx”：").arg(n) + k.says);
         EXPECT_EQ(word::is_word97_file(path), k.says == word97);
+    }
+}
+
+// The parts the layer writes from memory are UTF-8, whatever their source was
+// stored in: so says their declaration, and so read LibreOffice and python-docx.
+TEST_F(WordPictures, PartsStoredInAnotherEncodingAreWrittenUnderTheDeclarationOfTheirBytes)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        QByteArray (*encode)(QByteArray);
+    };
+    const Case cases[] = {
+        {"UTF-16", QStringLiteral("名称"), docx::in_utf16},
+        {"ISO-8859-1", QStringLiteral("Maße"),
+         [](QByteArray xml) {
+             xml.replace(R"(encoding="UTF-8")", R"(encoding="ISO-8859-1")");
+             return QString::fromUtf8(xml).toLatin1();
+         }},
+    };
+    const QStringList rewritten = {QStringLiteral("word/document.xml"), QStringLiteral("word/_rels/document.xml.rels"),
+                                   QStringLiteral("[Content_Types].xml")};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        docx::Parts parts = docx::parts_with(docx::document_xml(
+            docx::table(3, {docx::text_cell(k.text) + docx::text_cell(QString()) + docx::text_cell(QString())})));
+        for (auto& [name, data] : parts)
+            if (rewritten.contains(name)) data = k.encode(data);
+        docx::package(source, parts);
+        word::Document doc = open(source);
+        ASSERT_EQ(doc.tables()[0].cell(1, 1)->text(), k.text + QStringLiteral("\r\a"));
+        doc.tables()[0].cell(1, 2)->set_text(QStringLiteral("行1列2"));
+        ASSERT_TRUE(doc.tables()[0].cell(1, 3)->set_picture(png, 30, 15));
+        const QString copy = dir.filePath(QStringLiteral("copy-%1.docx").arg(QString::fromUtf8(k.what)));
+        ASSERT_TRUE(doc.save_as(copy));
+
+        word::Document saved = open(copy);
+        for (const QString& name : rewritten) {
+            const QByteArray bytes = *saved.part_bytes(name);
+            const QRegularExpressionMatch declaration =
+                QRegularExpression(QStringLiteral(R"re(^<\?xml(?:[^>]*?encoding="([^"]*)")?[^>]*\?>)re"))
+                    .match(QString::fromLatin1(bytes.left(200)));
+            ASSERT_TRUE(declaration.hasMatch()) << name.toStdString() << ": " << bytes.left(60).toHex().toStdString();
+            EXPECT_TRUE(declaration.captured(1).isEmpty() ||
+                        declaration.captured(1).compare(QStringLiteral("UTF-8"), Qt::CaseInsensitive) == 0)
+                << name.toStdString() << " declares " << declaration.captured(0).toStdString();
+            QStringDecoder utf8(QStringConverter::Utf8);
+            const QString decoded = utf8.decode(bytes);
+            EXPECT_FALSE(utf8.hasError() || decoded.isEmpty()) << name.toStdString();
+        }
+        EXPECT_EQ(saved.tables()[0].cell(1, 1)->text(), k.text + QStringLiteral("\r\a"));
+        EXPECT_EQ(saved.tables()[0].cell(1, 2)->text(), QStringLiteral("行1列2\r\a"));
+        EXPECT_EQ(saved.tables()[0].cell(1, 3)->text(), QStringLiteral("\x01\r\a"));
     }
 }
 

@@ -302,6 +302,20 @@ TEST_F(BlankCells, LibreOfficeOpensTheMarkedCopyAndItsOwnTemplatesAreMarked)
     const QString lo_text = QString::fromUtf8(read_all(lo_txt));
     for (const char* mark : {"行1列2", "行2列2", "行3列2", "图号", "尺寸", "结论"})
         EXPECT_TRUE(lo_text.contains(QString::fromUtf8(mark))) << mark;
+
+    // A template whose main document is stored in UTF-16.
+    docx::Parts parts = docx::parts_with(docx::document_xml(docx::report_template_body()));
+    for (auto& [name, data] : parts)
+        if (name == QLatin1String("word/document.xml")) data = docx::in_utf16(data);
+    docx::package(home.file(QStringLiteral("Template/utf16.docx")), parts);
+    dialogs.yes_no = {true};
+    ASSERT_EQ(run(QStringLiteral("utf16.docx")), Located::Marked);
+    const QString utf16_txt = docx::Office::convert(home.file(QStringLiteral("export/utf16_空格定位.docx")),
+                                                    QStringLiteral("txt:Text"), out.path());
+    ASSERT_FALSE(utf16_txt.isEmpty());
+    const QString utf16_text = QString::fromUtf8(read_all(utf16_txt));
+    for (const char* mark : {"名称", "行1列2", "行4列3", "行2列10"})
+        EXPECT_TRUE(utf16_text.contains(QString::fromUtf8(mark))) << mark;
 }
 
 }  // namespace

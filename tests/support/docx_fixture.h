@@ -30,6 +30,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringEncoder>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -117,6 +118,15 @@ inline void encrypted_package(const QString& path, const QByteArray& package,
     t.name = package_stream;
     t.beside = QStringList{info_stream};
     ASSERT_TRUE(xls_fixture::write(path, xls_fixture::compound(package, t))) << path.toStdString();
+}
+
+// A part's XML in UTF-16 (little-endian, after a byte order mark) under a
+// declaration that says so, as some writers store the main document.
+inline QByteArray in_utf16(QByteArray xml)
+{
+    xml.replace(R"(encoding="UTF-8")", R"(encoding="UTF-16")");
+    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    return encoder.encode(QString::fromUtf8(xml));
 }
 
 // A cell holding one paragraph per text (an empty text: an empty paragraph).
