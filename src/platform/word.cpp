@@ -429,12 +429,16 @@ long DocumentData::width_twips(pugi::xml_node tc) const
 
 namespace {
 
-// Whether an element's local name (the part after its prefix) is docPr.
+// Whether an element's name, without its prefix, is local.
+bool local_name_is(const char* name, const char* local)
+{
+    const char* colon = std::strrchr(name, ':');
+    return std::strcmp(colon ? colon + 1 : name, local) == 0;
+}
+
 bool is_docpr(pugi::xml_node n)
 {
-    const char* name = n.name();
-    const char* colon = std::strrchr(name, ':');
-    return std::strcmp(colon ? colon + 1 : name, "docPr") == 0;
+    return local_name_is(n.name(), "docPr");
 }
 
 // Calls fn for each element below node (not node itself) in document order,
@@ -550,6 +554,13 @@ void DocumentData::run_text(pugi::xml_node node, std::string& out) const
         } else if (named(names->sdtPr) || named(names->sdtEndPr) || named(names->instrText) ||
                    named(names->delInstrText)) {
             // properties and field codes show no text
+        } else if (local_name_is(name, "oMath")) {
+            // An equation (Office Math, whatever its prefix) reads as the
+            // characters of its runs, in the order they stand.
+            walk_below(c, [&](pugi::xml_node m) {
+                if (local_name_is(m.name(), "t")) out += m.text().get();
+                return true;
+            });
         } else {
             run_text(c, out);  // hyperlinks, revisions, fields, content controls
         }

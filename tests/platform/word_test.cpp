@@ -149,6 +149,17 @@ TEST_F(WordDocument, TextOfTabsBreaksFieldsAndHyperlinks)
     EXPECT_EQ(doc.tables()[0].cell(1, 1)->text(), QStringLiteral("a\tb\vc1\rd\r\a"));
 }
 
+TEST_F(WordDocument, EquationsReadTheirCharactersAndObjectsTheirMark)
+{
+    const std::vector<docx::ContentCell> cells = docx::content_only_cells();
+    QString row;
+    for (const docx::ContentCell& k : cells) row += k.xml;
+    docx::package(source, docx::parts_with(docx::document_xml(docx::table(int(cells.size()), {row}))));
+    word::Document doc = open(source);
+    for (size_t i = 0; i < cells.size(); ++i)
+        EXPECT_EQ(doc.tables()[0].cell(1, int(i) + 1)->text(), cells[i].text + QStringLiteral("\r\a")) << cells[i].what;
+}
+
 TEST_F(WordDocument, WritingKeepsParagraphAndRunPropertiesAndCellProperties)
 {
     const QString copy = dir.filePath(QStringLiteral("copy.docx"));

@@ -138,6 +138,25 @@ TEST_F(BlankCells, MarksExactlyTheBlankCellsOfEachTableInACopy)
     EXPECT_EQ(cell_texts(copy).at({2, 2, 10}), QStringLiteral("行2列10\r\a"));
 }
 
+TEST_F(BlankCells, CellsHoldingOnlyAnEquationAPictureOrADrawingKeepTheirContent)
+{
+    const std::vector<docx::ContentCell> cells = docx::content_only_cells();
+    QString row;
+    for (const docx::ContentCell& k : cells) row += k.xml;
+    row += docx::text_cell(QString());
+    docx::package(source, docx::parts_with(docx::document_xml(docx::table(int(cells.size()) + 1, {row}))));
+    dialogs.yes_no = {true};
+    ASSERT_EQ(run(), Located::Marked);
+    expect_marked(cell_texts(source), cell_texts(copy), {{1, 1, int(cells.size()) + 1}});
+
+    const word::Result<word::Document> marked = word::Document::open(copy);
+    ASSERT_TRUE(marked.ok());
+    const QString xml = QString::fromUtf8(*marked->part_bytes(marked->main_part_name()));
+    for (const char* kept : {"<m:oMathPara", "<m:oMath>", "<mml:oMath", "drawingml/2006/picture", "<c:chart",
+                             "<mc:AlternateContent", "<v:oval"})
+        EXPECT_TRUE(xml.contains(QString::fromUtf8(kept))) << kept;
+}
+
 TEST_F(BlankCells, ChecksRefuseBeforeAnythingIsWritten)
 {
     write_file(home.file(QStringLiteral("Template/旧模板.doc")), QByteArray::fromHex("d0cf11e0a1b11ae1"));

@@ -49,6 +49,11 @@ int docx_seeds(const QDir& dir)
               QStringLiteral("<w:customXml>") + docx::table(1, {docx::text_cell(QStringLiteral("c"))}) +
               QStringLiteral("</w:customXml>"))},
         {"empty_body", body(QString())},
+        {"content_only_cells", body([] {
+             QString row;
+             for (const docx::ContentCell& k : docx::content_only_cells()) row += k.xml;
+             return docx::table(int(docx::content_only_cells().size()), {row});
+         }())},
     };
     for (const auto& [name, parts] : seeds) {
         docx::package(dir.filePath(QString::fromUtf8(name) + ".docx"), parts);
