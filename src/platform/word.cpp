@@ -1025,30 +1025,44 @@ std::optional<Cell> Table::cell(int r, int c) const
     if (!tr) return std::nullopt;
     pugi::xml_node tc = doc_->nth(tr, n.tc, c);
     if (!tc) return std::nullopt;
-    return addressable(tc.internal_object());
+    return Cell::addressable(doc_, tc.internal_object());
 }
 
-// A cell as cell() gives it: none where it continues a vertical merge.
-std::optional<Cell> Table::addressable(pugi::xml_node_struct* node) const
+std::optional<Cell> Cell::addressable(DocumentData* doc, pugi::xml_node_struct* node)
 {
-    const Names& n = *doc_->names;
+    const Names& n = *doc->names;
     const pugi::xml_node tc(node);
     pugi::xml_node vmerge = tc.child(n.tcPr.c_str()).child(n.vMerge.c_str());
     if (vmerge && std::strcmp(vmerge.attribute(n.val.c_str()).as_string("continue"), "restart") != 0)
         return std::nullopt;
-    return Cell(doc_, node);
+    return Cell(doc, node);
+}
+
+std::vector<std::optional<Cell>> Row::cells() const
+{
+    std::vector<std::optional<Cell>> cells;
+    doc_->for_each_content(pugi::xml_node(node_), [&](pugi::xml_node tc) {
+        if (doc_->is(tc, doc_->names->tc)) cells.push_back(Cell::addressable(doc_, tc.internal_object()));
+        return true;
+    });
+    return cells;
 }
 
 std::vector<std::optional<Cell>> Table::row_cells(int r) const
 {
-    std::vector<std::optional<Cell>> cells;
     const pugi::xml_node tr = r >= 1 ? doc_->nth(pugi::xml_node(node_), doc_->names->tr, r) : pugi::xml_node();
-    if (!tr) return cells;
-    doc_->for_each_content(tr, [&](pugi::xml_node tc) {
-        if (doc_->is(tc, doc_->names->tc)) cells.push_back(addressable(tc.internal_object()));
+    if (!tr) return {};
+    return Row(doc_, tr.internal_object()).cells();
+}
+
+std::vector<Row> Table::all_rows() const
+{
+    std::vector<Row> rows;
+    doc_->for_each_content(pugi::xml_node(node_), [&](pugi::xml_node tr) {
+        if (doc_->is(tr, doc_->names->tr)) rows.push_back(Row(doc_, tr.internal_object()));
         return true;
     });
-    return cells;
+    return rows;
 }
 
 int Table::cells_in_row(int r) const

@@ -121,7 +121,29 @@ public:
 
 private:
     friend class Table;
+    friend class Row;
     Cell(DocumentData* doc, pugi::xml_node_struct* node) : doc_(doc), node_(node) {}
+    // The cell of tc as Table::cell() gives it: none where it continues a
+    // vertical merge.
+    static std::optional<Cell> addressable(DocumentData* doc, pugi::xml_node_struct* tc);
+    DocumentData* doc_;
+    pugi::xml_node_struct* node_;
+};
+
+// One row of a table. A handle like Cell: it stays valid as long as its
+// document lives and its table is not removed.
+class Row {
+public:
+    // The cells of the row as Table::cell(r, c) gives them for c = 1 … its
+    // number of cells, read in one pass.
+    std::vector<std::optional<Cell>> cells() const;
+
+    // The row's element (w:tr), for the layers built over this one.
+    pugi::xml_node_struct* element() const { return node_; }
+
+private:
+    friend class Table;
+    Row(DocumentData* doc, pugi::xml_node_struct* node) : doc_(doc), node_(node) {}
     DocumentData* doc_;
     pugi::xml_node_struct* node_;
 };
@@ -140,7 +162,11 @@ public:
     std::optional<Cell> cell(int r, int c) const;
     // The cells of row r (from 1) as cell(r, c) gives them for c = 1 …
     // cells_in_row(r), read in one pass; empty when there is no such row.
+    // Finding row r walks the rows before it: a walk over every row takes
+    // all_rows().
     std::vector<std::optional<Cell>> row_cells(int r) const;
+    // Every row, in order, found in one pass: row r is all_rows()[r - 1].
+    std::vector<Row> all_rows() const;
     // The number of cells of row r (from 1) as Word's Row.Cells.Count gives
     // it, a cell spanning several grid columns counting once; 0 when there is
     // no such row.
@@ -159,7 +185,6 @@ public:
 private:
     friend class Document;
     Table(DocumentData* doc, pugi::xml_node_struct* node) : doc_(doc), node_(node) {}
-    std::optional<Cell> addressable(pugi::xml_node_struct* tc) const;
     DocumentData* doc_;
     pugi::xml_node_struct* node_;
 };

@@ -49,7 +49,7 @@ Texts cell_texts(const QString& path)
     for (const word::Table& table : doc->tables()) {
         ++t;
         for (int r = 1; r <= table.rows(); ++r)
-            for (int c = 1; c <= table.columns(); ++c)
+            for (int c = 1; c <= table.cells_in_row(r); ++c)
                 if (const auto cell = table.cell(r, c)) texts[{t, r, c}] = cell->text();
     }
     return texts;
@@ -155,6 +155,19 @@ TEST_F(BlankCells, CellsHoldingOnlyAnEquationAPictureOrADrawingKeepTheirContent)
     for (const char* kept : {"<m:oMathPara", "<m:oMath>", "<mml:oMath", "drawingml/2006/picture", "<c:chart",
                              "<mc:AlternateContent", "<v:oval"})
         EXPECT_TRUE(xml.contains(QString::fromUtf8(kept))) << kept;
+}
+
+// A row with more cells than the table's grid has columns: LibreOffice and
+// Word show every cell, and every blank one gets its mark.
+TEST_F(BlankCells, BlankCellsPastTheColumnGridAreMarked)
+{
+    const QString full = docx::text_cell(QStringLiteral("尺寸"));
+    docx::package(source, docx::parts_with(docx::document_xml(docx::table(
+                              2, {full + full + docx::text_cell(QString()) + docx::text_cell(QStringLiteral(" ")),
+                                  docx::text_cell(QString()) + full + full + full + docx::text_cell(QString())}))));
+    dialogs.yes_no = {true};
+    ASSERT_EQ(run(), Located::Marked);
+    expect_marked(cell_texts(source), cell_texts(copy), {{1, 1, 3}, {1, 1, 4}, {1, 2, 1}, {1, 2, 5}});
 }
 
 TEST_F(BlankCells, ChecksRefuseBeforeAnythingIsWritten)

@@ -77,6 +77,11 @@ void walk(const word::Document& doc)
     for (const word::Table& table : doc.tables()) {
         if (++tables > kTables) break;
         (void)table.columns();
+        int listed = 0;
+        for (const word::Row& row : table.all_rows()) {
+            if (++listed > kRows) break;
+            (void)row.cells();
+        }
         const int rows = std::min(table.rows(), kRows);
         for (int r = 1; r <= rows; ++r) {
             const int cells = std::min(table.cells_in_row(r), kCells);
