@@ -15,13 +15,21 @@
 // period of its own (several milliseconds, whatever the document), and the
 // operator meets it before the question appears.
 //
-//   word_bench [runs]          the comparison
+// Beside it, how marking and filling grow with the rows of one tall table
+// (5 columns, every other cell blank): marked by 空格定位, and filled by the
+// report's placing of a text into every cell, row by row. Both visit the rows
+// in order and should cost in proportion to the rows.
+//
+//   word_bench [runs]          the comparison, then the tall tables
 //   word_bench once ours|bare  one marking (for callgrind)
+//   word_bench rows N...       the tall tables of N rows only
 #include "bench_support.h"
 #include "package_support.h"
 
 #include "platform/dialogs.h"
 #include "platform/document_opener.h"
+#include "records/report_plan.h"
+#include "records/word_report.h"
 #include "recordsetup/blank_cells.h"
 
 #include <QCoreApplication>
@@ -156,6 +164,64 @@ std::string main_document(const QString& path)
     die("no main document in a copy");
 }
 
+// One table of rows × kTallColumns, every other cell blank.
+constexpr int kTallColumns = 5;
+std::string tall_document_xml(int rows)
+{
+    std::string body = "<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/></w:tblPr><w:tblGrid>";
+    for (int c = 0; c < kTallColumns; ++c) body += "<w:gridCol w:w=\"1800\"/>";
+    body += "</w:tblGrid>";
+    for (int r = 0; r < rows; ++r) {
+        body += "<w:tr>";
+        for (int c = 0; c < kTallColumns; ++c)
+            body += "<w:tc><w:tcPr><w:tcW w:w=\"1800\" w:type=\"dxa\"/></w:tcPr><w:p><w:r><w:t>" +
+                    std::string((r + c) % 2 ? "尺寸" : "") + "</w:t></w:r></w:p></w:tc>";
+        body += "</w:tr>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+           "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+           body + "</w:tbl><w:p/><w:sectPr/></w:body></w:document>";
+}
+
+// Marks and fills tall tables of each count of rows, once each (a run of the
+// old way took seconds), and prints each time beside the time per row.
+void tall_tables(const QString& home, const std::vector<int>& counts, dialogs::Recorder& dialogs)
+{
+    std::printf("tall tables: %d columns, every other cell blank\n", kTallColumns);
+    double first_mark = 0, first_fill = 0;
+    int first_rows = 0;
+    for (const int rows : counts) {
+        const QString name = QStringLiteral("高表%1.docx").arg(rows);
+        const QString source = home + QStringLiteral("/Template/") + name;
+        bench::write_package(source, bench::package_parts(tall_document_xml(rows)));
+
+        dialogs.clear();
+        dialogs.yes_no = {true};
+        const double mark = bench::time_us([&] {
+            if (blank_cells::locate_blank_cells(name, nullptr) != blank_cells::Located::Marked) die("marking failed");
+        });
+
+        word::Result<word::Document> doc = word::Document::open(source);
+        if (!doc) die("the tall template does not open");
+        report_plan::Plan plan;
+        for (int r = 1; r <= rows; ++r)
+            for (int c = 1; c <= kTallColumns; ++c) {
+                report_plan::Placement p;
+                p.table = 1, p.row = r, p.column = c;
+                p.text = QStringLiteral("值");
+                plan.placements.push_back(p);
+            }
+        const double fill = bench::time_us([&] { word_report::apply(*doc, plan, home); });
+        if (doc->table(1)->cell(rows, kTallColumns)->text() != QStringLiteral("值\r\a")) die("the fill missed a cell");
+
+        if (!first_rows) first_rows = rows, first_mark = mark, first_fill = fill;
+        const double grown = double(rows) / first_rows;
+        std::printf("%6d rows: marked %9.1f ms (%5.1f us a row, x%.1f for x%.1f rows)", rows, mark / 1000, mark / rows,
+                    mark / first_mark, grown);
+        std::printf("   filled %9.1f ms (%5.1f us a row, x%.1f)\n", fill / 1000, fill / rows, fill / first_fill);
+    }
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -168,19 +234,27 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const bool once = argc > 1 && std::strcmp(argv[1], "once") == 0;
-    const int runs = !once && argc > 1 ? std::max(5, atoi(argv[1])) : 15;
+    const bool rows_only = argc > 1 && std::strcmp(argv[1], "rows") == 0;
+    const int runs = !once && !rows_only && argc > 1 ? std::max(5, atoi(argv[1])) : 15;
 
     QTemporaryDir home;
     qputenv("QUENVOR_HOME", home.path().toLocal8Bit());
     QDir(home.path()).mkpath(QStringLiteral("Template"));
+    dialogs::Recorder dialogs;
+    document_opener::Recorder opener;
+    if (rows_only) {
+        std::vector<int> counts;
+        for (int i = 2; i < argc; ++i) counts.push_back(std::max(1, atoi(argv[i])));
+        if (counts.empty()) counts = {10000, 20000};
+        tall_tables(home.path(), counts, dialogs);
+        return 0;
+    }
     const QString name = QStringLiteral("大模板.docx");
     const QString source = home.filePath(QStringLiteral("Template/") + name);
     bench::write_package(source, bench::package_parts(document_xml()));
     const QString copy = blank_cells::marked_copy_path(name);
     const QString bare = home.filePath(QStringLiteral("bare.docx"));
 
-    dialogs::Recorder dialogs;
-    document_opener::Recorder opener;
     std::vector<double> windows;  // the time the wait panel was shown, per run
     std::chrono::steady_clock::time_point shown;
     const auto busy = [&](bool on) {
@@ -216,5 +290,6 @@ int main(int argc, char** argv)
     std::printf("%-52s %10.1f us   bare %10.1f us   ratio %5.2f   (before the panel: %.1f us)\n",
                 "the whole command, checks before the question", whole.ours, whole.bare, whole.ours / whole.bare,
                 whole.ours - median(windows));
+    tall_tables(home.path(), {10000, 20000}, dialogs);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "platform/word.h"
 
+#include "platform/compound_directory.h"
 #include "platform/package.h"
 #include "platform/sheet_grid.h"
 
@@ -428,12 +429,16 @@ long DocumentData::width_twips(pugi::xml_node tc) const
 
 namespace {
 
-// Whether an element's local name (the part after its prefix) is docPr.
+// Whether an element's name, without its prefix, is local.
+bool local_name_is(const char* name, const char* local)
+{
+    const char* colon = std::strrchr(name, ':');
+    return std::strcmp(colon ? colon + 1 : name, local) == 0;
+}
+
 bool is_docpr(pugi::xml_node n)
 {
-    const char* name = n.name();
-    const char* colon = std::strrchr(name, ':');
-    return std::strcmp(colon ? colon + 1 : name, "docPr") == 0;
+    return local_name_is(n.name(), "docPr");
 }
 
 // Calls fn for each element below node (not node itself) in document order,
@@ -549,6 +554,13 @@ void DocumentData::run_text(pugi::xml_node node, std::string& out) const
         } else if (named(names->sdtPr) || named(names->sdtEndPr) || named(names->instrText) ||
                    named(names->delInstrText)) {
             // properties and field codes show no text
+        } else if (local_name_is(name, "oMath")) {
+            // An equation (Office Math, whatever its prefix) reads as the
+            // characters of its runs, in the order they stand.
+            walk_below(c, [&](pugi::xml_node m) {
+                if (local_name_is(m.name(), "t")) out += m.text().get();
+                return true;
+            });
         } else {
             run_text(c, out);  // hyperlinks, revisions, fields, content controls
         }
@@ -735,10 +747,22 @@ Result<std::string> DocumentData::picture_relationship(const QString& file)
     return {id, QString()};
 }
 
+namespace {
+
+// Whether a compound file holds a package encrypted with a password: its
+// EncryptedPackage stream and the EncryptionInfo that tells how to decrypt it.
+bool is_encrypted_package(const QString& path)
+{
+    const std::optional<std::vector<QString>> names = compound_directory::entry_names(path);
+    return names && compound_directory::holds(*names, QStringLiteral("EncryptionInfo")) &&
+           compound_directory::holds(*names, QStringLiteral("EncryptedPackage"));
+}
+
+}  // namespace
+
 bool is_word97_file(const QString& path)
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) && f.read(8) == QByteArray::fromHex("d0cf11e0a1b11ae1");
+    return compound_directory::is_compound_file(path) && !is_encrypted_package(path);
 }
 
 std::optional<QSizeF> picture_size(const QString& path)
@@ -1001,30 +1025,44 @@ std::optional<Cell> Table::cell(int r, int c) const
     if (!tr) return std::nullopt;
     pugi::xml_node tc = doc_->nth(tr, n.tc, c);
     if (!tc) return std::nullopt;
-    return addressable(tc.internal_object());
+    return Cell::addressable(doc_, tc.internal_object());
 }
 
-// A cell as cell() gives it: none where it continues a vertical merge.
-std::optional<Cell> Table::addressable(pugi::xml_node_struct* node) const
+std::optional<Cell> Cell::addressable(DocumentData* doc, pugi::xml_node_struct* node)
 {
-    const Names& n = *doc_->names;
+    const Names& n = *doc->names;
     const pugi::xml_node tc(node);
     pugi::xml_node vmerge = tc.child(n.tcPr.c_str()).child(n.vMerge.c_str());
     if (vmerge && std::strcmp(vmerge.attribute(n.val.c_str()).as_string("continue"), "restart") != 0)
         return std::nullopt;
-    return Cell(doc_, node);
+    return Cell(doc, node);
+}
+
+std::vector<std::optional<Cell>> Row::cells() const
+{
+    std::vector<std::optional<Cell>> cells;
+    doc_->for_each_content(pugi::xml_node(node_), [&](pugi::xml_node tc) {
+        if (doc_->is(tc, doc_->names->tc)) cells.push_back(Cell::addressable(doc_, tc.internal_object()));
+        return true;
+    });
+    return cells;
 }
 
 std::vector<std::optional<Cell>> Table::row_cells(int r) const
 {
-    std::vector<std::optional<Cell>> cells;
     const pugi::xml_node tr = r >= 1 ? doc_->nth(pugi::xml_node(node_), doc_->names->tr, r) : pugi::xml_node();
-    if (!tr) return cells;
-    doc_->for_each_content(tr, [&](pugi::xml_node tc) {
-        if (doc_->is(tc, doc_->names->tc)) cells.push_back(addressable(tc.internal_object()));
+    if (!tr) return {};
+    return Row(doc_, tr.internal_object()).cells();
+}
+
+std::vector<Row> Table::all_rows() const
+{
+    std::vector<Row> rows;
+    doc_->for_each_content(pugi::xml_node(node_), [&](pugi::xml_node tr) {
+        if (doc_->is(tr, doc_->names->tr)) rows.push_back(Row(doc_, tr.internal_object()));
         return true;
     });
-    return cells;
+    return rows;
 }
 
 int Table::cells_in_row(int r) const
@@ -1105,9 +1143,11 @@ try {
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return fail(with_cause(QStringLiteral("无法读取"), file.errorString()));
-    if (file.read(8) == QByteArray::fromHex("d0cf11e0a1b11ae1"))
-        return fail(QStringLiteral("是Word 97-2003文档（.doc），不能打开；请先把它另存为Word文档（.docx）"));
     file.close();
+    if (compound_directory::is_compound_file(path)) {
+        if (is_encrypted_package(path)) return fail(QStringLiteral("是设有密码的Word文档，不能打开；请先去掉它的密码"));
+        return fail(QStringLiteral("是Word 97-2003文档（.doc），不能打开；请先把它另存为Word文档（.docx）"));
+    }
     Document doc;
     DocumentData& d = *doc.d_;
     d.path = path;
@@ -1411,6 +1451,19 @@ struct StringWriter : pugi::xml_writer {
     void write(const void* data, size_t size) override { text.append(static_cast<const char*>(data), size); }
 };
 
+// Writes xml as UTF-8, whatever encoding its source was stored in (the XML
+// library reads UTF-16 and Latin-1 into UTF-8): its declaration, where it
+// names an encoding, names UTF-8.
+void save_utf8(pugi::xml_document& xml, StringWriter& writer)
+{
+    for (pugi::xml_node n = xml.first_child(); n; n = n.next_sibling()) {
+        if (n.type() != pugi::node_declaration) continue;
+        if (pugi::xml_attribute encoding = n.attribute("encoding")) encoding = "UTF-8";
+        break;
+    }
+    xml.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+}
+
 // What a save writes from memory: the main part when changed, and what
 // pictures changed or added. The parts point into the texts held here.
 struct SavedParts {
@@ -1422,12 +1475,12 @@ struct SavedParts {
         if (d.changed) {
             // Written once: letting the text grow costs far less than counting it first.
             main.text.reserve(size_t(d.main_size) + size_t(d.main_size) / 2);
-            d.xml.save(main, "", pugi::format_raw, pugi::encoding_utf8);
+            save_utf8(d.xml, main);
             parts.push_back({d.main_part.toStdString(), main.text.data(), main.text.size(), true});
         }
         for (auto [part, writer] : {std::pair{&d.rels, &rels}, std::pair{&d.types, &types}}) {
             if (!part->changed) continue;
-            part->xml.save(*writer, "", pugi::format_raw, pugi::encoding_utf8);
+            save_utf8(part->xml, *writer);
             parts.push_back({part->name, writer->text.data(), writer->text.size(), true});
         }
         for (const auto& [name, bytes] : d.media)

@@ -68,7 +68,10 @@ enum class Alignment { Left = 0, Center = 1, Right = 2, Justify = 3 };
 inline constexpr double kUnstoredRowHeight = 16.0;
 
 // Whether the file is a Word 97-2003 document (.doc, an OLE compound file),
-// which this layer cannot open: true by its first eight bytes.
+// which this layer cannot open: true for a compound file (by its first eight
+// bytes) that holds no encrypted package. A .docx saved with a password is a
+// compound file too, holding the package encrypted (its EncryptedPackage and
+// EncryptionInfo streams): that is no Word 97-2003 document.
 bool is_word97_file(const QString& path);
 
 // The size of a picture file in points, from its pixels and the resolution it
@@ -118,7 +121,29 @@ public:
 
 private:
     friend class Table;
+    friend class Row;
     Cell(DocumentData* doc, pugi::xml_node_struct* node) : doc_(doc), node_(node) {}
+    // The cell of tc as Table::cell() gives it: none where it continues a
+    // vertical merge.
+    static std::optional<Cell> addressable(DocumentData* doc, pugi::xml_node_struct* tc);
+    DocumentData* doc_;
+    pugi::xml_node_struct* node_;
+};
+
+// One row of a table. A handle like Cell: it stays valid as long as its
+// document lives and its table is not removed.
+class Row {
+public:
+    // The cells of the row as Table::cell(r, c) gives them for c = 1 … its
+    // number of cells, read in one pass.
+    std::vector<std::optional<Cell>> cells() const;
+
+    // The row's element (w:tr), for the layers built over this one.
+    pugi::xml_node_struct* element() const { return node_; }
+
+private:
+    friend class Table;
+    Row(DocumentData* doc, pugi::xml_node_struct* node) : doc_(doc), node_(node) {}
     DocumentData* doc_;
     pugi::xml_node_struct* node_;
 };
@@ -137,7 +162,11 @@ public:
     std::optional<Cell> cell(int r, int c) const;
     // The cells of row r (from 1) as cell(r, c) gives them for c = 1 …
     // cells_in_row(r), read in one pass; empty when there is no such row.
+    // Finding row r walks the rows before it: a walk over every row takes
+    // all_rows().
     std::vector<std::optional<Cell>> row_cells(int r) const;
+    // Every row, in order, found in one pass: row r is all_rows()[r - 1].
+    std::vector<Row> all_rows() const;
     // The number of cells of row r (from 1) as Word's Row.Cells.Count gives
     // it, a cell spanning several grid columns counting once; 0 when there is
     // no such row.
@@ -156,7 +185,6 @@ public:
 private:
     friend class Document;
     Table(DocumentData* doc, pugi::xml_node_struct* node) : doc_(doc), node_(node) {}
-    std::optional<Cell> addressable(pugi::xml_node_struct* tc) const;
     DocumentData* doc_;
     pugi::xml_node_struct* node_;
 };
@@ -164,7 +192,9 @@ private:
 class Document {
 public:
     // Opens a .docx. Fails when the file cannot be read, is a Word 97-2003
-    // document (the error says so), is not a zip package, holds no main
+    // document or a document with a password (the error says which: the
+    // package of a password-protected document is encrypted in a compound
+    // file), is not a zip package, holds no main
     // document, or a part it reads is cut short or unpacks past its limit.
     static Result<Document> open(const QString& path);
 

@@ -57,26 +57,37 @@ std::pair<std::size_t, std::size_t> tables_of(std::size_t count, int table)
     return {0, 0};
 }
 
-// The cells of the document's tables, each row read once: placing text,
-// shading and pictures keeps a row's cells, a merge takes some away (the row
-// is then read afresh).
+// The cells of the document's tables: each table's rows found once, in one
+// pass, when a placement first addresses it, and each row's cells read once:
+// placing text, shading and pictures keeps the rows and a row's cells, a
+// merge takes cells away (the row is then read afresh).
 class RowCells {
 public:
-    explicit RowCells(const std::vector<word::Table>& tables) : tables_(tables), rows_(tables.size()) {}
+    explicit RowCells(const std::vector<word::Table>& tables) : tables_(tables), tables_rows_(tables.size()) {}
 
     std::optional<word::Cell> cell(std::size_t table, int r, int c)
     {
         if (r < 1 || c < 1) return std::nullopt;
-        std::map<int, std::vector<std::optional<word::Cell>>>& rows = rows_[table];
-        auto row = rows.find(r);
-        if (row == rows.end()) row = rows.emplace(r, tables_[table].row_cells(r)).first;
+        TableRows& t = tables_rows_[table];
+        if (!t.found) {
+            t.rows = tables_[table].all_rows();
+            t.found = true;
+        }
+        if (std::size_t(r) > t.rows.size()) return std::nullopt;
+        auto row = t.cells.find(r);
+        if (row == t.cells.end()) row = t.cells.emplace(r, t.rows[std::size_t(r) - 1].cells()).first;
         return std::size_t(c) <= row->second.size() ? row->second[std::size_t(c) - 1] : std::nullopt;
     }
-    void forget(std::size_t table, int r) { rows_[table].erase(r); }
+    void forget(std::size_t table, int r) { tables_rows_[table].cells.erase(r); }
 
 private:
+    struct TableRows {
+        bool found = false;
+        std::vector<word::Row> rows;
+        std::map<int, std::vector<std::optional<word::Cell>>> cells;  // by row number, as read
+    };
     const std::vector<word::Table>& tables_;
-    std::vector<std::map<int, std::vector<std::optional<word::Cell>>>> rows_;
+    std::vector<TableRows> tables_rows_;
 };
 
 void place_item_picture(word::Cell& cell, const QString& file)

@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <QStringBuilder>
 
-#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -41,24 +41,22 @@ void failed(const QString& text)
     dialogs::notice(text, dialogs::None, 3000);
 }
 
-// Marks every blank cell of every top-level table; the counts are read once
-// when their loop starts, the column count again for each row. A row's cells
-// are read in one pass: a mark changes a cell's content, never the cells of
-// its row.
+// Marks every blank cell of every top-level table, the cells past the
+// table's column grid too (Word and LibreOffice show every cell of a row).
+// The rows are found once, in one pass, and each row's cells in one pass: a
+// mark changes a cell's content, never the rows or the cells of a row.
 void mark(const word::Document& doc)
 {
     for (const word::Table& table : doc.tables()) {
-        const int rows = table.rows();
-        for (int r = 1; r <= rows; ++r) {
-            const int columns = table.columns();
-            std::vector<std::optional<word::Cell>> cells = table.row_cells(r);
-            const int present = int(std::min<size_t>(cells.size(), size_t(std::max(columns, 0))));
-            for (int c = 1; c <= present; ++c) {
-                std::optional<word::Cell>& cell = cells[size_t(c) - 1];
+        const std::vector<word::Row> rows = table.all_rows();
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            std::vector<std::optional<word::Cell>> cells = rows[r].cells();
+            for (std::size_t c = 0; c < cells.size(); ++c) {
+                std::optional<word::Cell>& cell = cells[c];
                 if (!cell) continue;  // the cell continues a vertical merge
                 if (is_blank(cell->text()))
-                    cell->set_text(QStringLiteral("行") % QString::number(r) % QStringLiteral("列") %
-                                   QString::number(c));
+                    cell->set_text(QStringLiteral("行") % QString::number(r + 1) % QStringLiteral("列") %
+                                   QString::number(c + 1));
             }
         }
     }

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -146,6 +147,17 @@ TEST_F(WordDocument, TextOfTabsBreaksFieldsAndHyperlinks)
     word::Document doc = open(source);
     ASSERT_EQ(doc.tables().size(), 1u);
     EXPECT_EQ(doc.tables()[0].cell(1, 1)->text(), QStringLiteral("a\tb\vc1\rd\r\a"));
+}
+
+TEST_F(WordDocument, EquationsReadTheirCharactersAndObjectsTheirMark)
+{
+    const std::vector<docx::ContentCell> cells = docx::content_only_cells();
+    QString row;
+    for (const docx::ContentCell& k : cells) row += k.xml;
+    docx::package(source, docx::parts_with(docx::document_xml(docx::table(int(cells.size()), {row}))));
+    word::Document doc = open(source);
+    for (size_t i = 0; i < cells.size(); ++i)
+        EXPECT_EQ(doc.tables()[0].cell(1, int(i) + 1)->text(), cells[i].text + QStringLiteral("\r\a")) << cells[i].what;
 }
 
 TEST_F(WordDocument, WritingKeepsParagraphAndRunPropertiesAndCellProperties)
@@ -869,6 +881,87 @@ TEST_F(WordDocument, Word97FilesAreRecognisedByTheirSignature)
     ASSERT_FALSE(opened.ok());
     EXPECT_TRUE(opened.error.contains(QStringLiteral("Word 97-2003")));
     EXPECT_TRUE(opened.error.contains(QStringLiteral("（.docx）")));
+}
+
+TEST_F(WordDocument, ADocumentWithAPasswordIsToldApartFromAWord97Document)
+{
+    const QByteArray package = read_all(source);
+    const QString password = QStringLiteral("是设有密码的Word文档，不能打开；请先去掉它的密码");
+    const QString word97 = QStringLiteral("是Word 97-2003文档（.doc），不能打开；请先把它另存为Word文档（.docx）");
+    struct Case {
+        const char* what;
+        QString stream, beside;
+        QString says;
+    };
+    const Case cases[] = {
+        {"as Word saves it", QStringLiteral("EncryptedPackage"), QStringLiteral("EncryptionInfo"), password},
+        {"its names in other letter case", QStringLiteral("encryptedPACKAGE"), QStringLiteral("ENCRYPTIONINFO"),
+         password},
+        {"a Word 97-2003 document", QStringLiteral("WordDocument"), QStringLiteral("1Table"), word97},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString path = dir.filePath(QStringLiteral("%1.docx").arg(++n));
+        docx::encrypted_package(path, package, k.stream, k.beside);
+        const word::Result<word::Document> opened = word::Document::open(path);
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error, QStringLiteral("文件“%1.docx”：").arg(n) + k.says);
+        EXPECT_EQ(word::is_word97_file(path), k.says == word97);
+    }
+}
+
+// The parts the layer writes from memory are UTF-8, whatever their source was
+// stored in: so says their declaration, and so read LibreOffice and python-docx.
+TEST_F(WordPictures, PartsStoredInAnotherEncodingAreWrittenUnderTheDeclarationOfTheirBytes)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        QByteArray (*encode)(QByteArray);
+    };
+    const Case cases[] = {
+        {"UTF-16", QStringLiteral("名称"), docx::in_utf16},
+        {"ISO-8859-1", QStringLiteral("Maße"),
+         [](QByteArray xml) {
+             xml.replace(R"(encoding="UTF-8")", R"(encoding="ISO-8859-1")");
+             return QString::fromUtf8(xml).toLatin1();
+         }},
+    };
+    const QStringList rewritten = {QStringLiteral("word/document.xml"), QStringLiteral("word/_rels/document.xml.rels"),
+                                   QStringLiteral("[Content_Types].xml")};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        docx::Parts parts = docx::parts_with(docx::document_xml(
+            docx::table(3, {docx::text_cell(k.text) + docx::text_cell(QString()) + docx::text_cell(QString())})));
+        for (auto& [name, data] : parts)
+            if (rewritten.contains(name)) data = k.encode(data);
+        docx::package(source, parts);
+        word::Document doc = open(source);
+        ASSERT_EQ(doc.tables()[0].cell(1, 1)->text(), k.text + QStringLiteral("\r\a"));
+        doc.tables()[0].cell(1, 2)->set_text(QStringLiteral("行1列2"));
+        ASSERT_TRUE(doc.tables()[0].cell(1, 3)->set_picture(png, 30, 15));
+        const QString copy = dir.filePath(QStringLiteral("copy-%1.docx").arg(QString::fromUtf8(k.what)));
+        ASSERT_TRUE(doc.save_as(copy));
+
+        word::Document saved = open(copy);
+        for (const QString& name : rewritten) {
+            const QByteArray bytes = *saved.part_bytes(name);
+            const QRegularExpressionMatch declaration =
+                QRegularExpression(QStringLiteral(R"re(^<\?xml(?:[^>]*?encoding="([^"]*)")?[^>]*\?>)re"))
+                    .match(QString::fromLatin1(bytes.left(200)));
+            ASSERT_TRUE(declaration.hasMatch()) << name.toStdString() << ": " << bytes.left(60).toHex().toStdString();
+            EXPECT_TRUE(declaration.captured(1).isEmpty() ||
+                        declaration.captured(1).compare(QStringLiteral("UTF-8"), Qt::CaseInsensitive) == 0)
+                << name.toStdString() << " declares " << declaration.captured(0).toStdString();
+            QStringDecoder utf8(QStringConverter::Utf8);
+            const QString decoded = utf8.decode(bytes);
+            EXPECT_FALSE(utf8.hasError() || decoded.isEmpty()) << name.toStdString();
+        }
+        EXPECT_EQ(saved.tables()[0].cell(1, 1)->text(), k.text + QStringLiteral("\r\a"));
+        EXPECT_EQ(saved.tables()[0].cell(1, 2)->text(), QStringLiteral("行1列2\r\a"));
+        EXPECT_EQ(saved.tables()[0].cell(1, 3)->text(), QStringLiteral("\x01\r\a"));
+    }
 }
 
 TEST_F(WordPictures, LibreOfficeLaysOutCopiesPicturesShadingAndMergedRows)

@@ -279,16 +279,22 @@ TEST_F(WordReport, ALayerFailureHidesTheBusyPanelAndSaysWhatFailed)
         const char* says;
     };
     const Case cases[] = {
+        // The template as it is, in a compound file with the names of an encrypted package.
+        {"a .docx with a password", QByteArray(),
+         "rep.docx读取失败：文件“rep.docx”：是设有密码的Word文档，不能打开；请先去掉它的密码"},
         {"a Word 97 file under a .docx name", QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0'),
          "rep.docx不是docx文件：请把模板另存为.docx格式后再执行命令"},
         {"a broken archive", QByteArray("PK\x03\x04 not really"), "rep.docx读取失败："},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QFile f(template_path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(c.bytes);
-        f.close();
+        if (c.bytes.isEmpty()) {
+            docx::encrypted_package(template_path(), read_all(template_path()));
+        } else {
+            QFile f(template_path());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.bytes);
+        }
         dialogs.clear();
         busy.clear();
         const word_report::Outcome out = run();

@@ -49,7 +49,7 @@ Texts cell_texts(const QString& path)
     for (const word::Table& table : doc->tables()) {
         ++t;
         for (int r = 1; r <= table.rows(); ++r)
-            for (int c = 1; c <= table.columns(); ++c)
+            for (int c = 1; c <= table.cells_in_row(r); ++c)
                 if (const auto cell = table.cell(r, c)) texts[{t, r, c}] = cell->text();
     }
     return texts;
@@ -136,6 +136,38 @@ TEST_F(BlankCells, MarksExactlyTheBlankCellsOfEachTableInACopy)
     dialogs.yes_no = {true};
     EXPECT_EQ(run(), Located::Marked);
     EXPECT_EQ(cell_texts(copy).at({2, 2, 10}), QStringLiteral("行2列10\r\a"));
+}
+
+TEST_F(BlankCells, CellsHoldingOnlyAnEquationAPictureOrADrawingKeepTheirContent)
+{
+    const std::vector<docx::ContentCell> cells = docx::content_only_cells();
+    QString row;
+    for (const docx::ContentCell& k : cells) row += k.xml;
+    row += docx::text_cell(QString());
+    docx::package(source, docx::parts_with(docx::document_xml(docx::table(int(cells.size()) + 1, {row}))));
+    dialogs.yes_no = {true};
+    ASSERT_EQ(run(), Located::Marked);
+    expect_marked(cell_texts(source), cell_texts(copy), {{1, 1, int(cells.size()) + 1}});
+
+    const word::Result<word::Document> marked = word::Document::open(copy);
+    ASSERT_TRUE(marked.ok());
+    const QString xml = QString::fromUtf8(*marked->part_bytes(marked->main_part_name()));
+    for (const char* kept : {"<m:oMathPara", "<m:oMath>", "<mml:oMath", "drawingml/2006/picture", "<c:chart",
+                             "<mc:AlternateContent", "<v:oval"})
+        EXPECT_TRUE(xml.contains(QString::fromUtf8(kept))) << kept;
+}
+
+// A row with more cells than the table's grid has columns: LibreOffice and
+// Word show every cell, and every blank one gets its mark.
+TEST_F(BlankCells, BlankCellsPastTheColumnGridAreMarked)
+{
+    const QString full = docx::text_cell(QStringLiteral("尺寸"));
+    docx::package(source, docx::parts_with(docx::document_xml(docx::table(
+                              2, {full + full + docx::text_cell(QString()) + docx::text_cell(QStringLiteral(" ")),
+                                  docx::text_cell(QString()) + full + full + full + docx::text_cell(QString())}))));
+    dialogs.yes_no = {true};
+    ASSERT_EQ(run(), Located::Marked);
+    expect_marked(cell_texts(source), cell_texts(copy), {{1, 1, 3}, {1, 1, 4}, {1, 2, 1}, {1, 2, 5}});
 }
 
 TEST_F(BlankCells, ChecksRefuseBeforeAnythingIsWritten)
@@ -302,6 +334,20 @@ TEST_F(BlankCells, LibreOfficeOpensTheMarkedCopyAndItsOwnTemplatesAreMarked)
     const QString lo_text = QString::fromUtf8(read_all(lo_txt));
     for (const char* mark : {"行1列2", "行2列2", "行3列2", "图号", "尺寸", "结论"})
         EXPECT_TRUE(lo_text.contains(QString::fromUtf8(mark))) << mark;
+
+    // A template whose main document is stored in UTF-16.
+    docx::Parts parts = docx::parts_with(docx::document_xml(docx::report_template_body()));
+    for (auto& [name, data] : parts)
+        if (name == QLatin1String("word/document.xml")) data = docx::in_utf16(data);
+    docx::package(home.file(QStringLiteral("Template/utf16.docx")), parts);
+    dialogs.yes_no = {true};
+    ASSERT_EQ(run(QStringLiteral("utf16.docx")), Located::Marked);
+    const QString utf16_txt = docx::Office::convert(home.file(QStringLiteral("export/utf16_空格定位.docx")),
+                                                    QStringLiteral("txt:Text"), out.path());
+    ASSERT_FALSE(utf16_txt.isEmpty());
+    const QString utf16_text = QString::fromUtf8(read_all(utf16_txt));
+    for (const char* mark : {"名称", "行1列2", "行4列3", "行2列10"})
+        EXPECT_TRUE(utf16_text.contains(QString::fromUtf8(mark))) << mark;
 }
 
 }  // namespace

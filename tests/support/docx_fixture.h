@@ -19,6 +19,8 @@
 // 行2列10 of table 2.
 #pragma once
 
+#include "support/xls_fixture.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -28,6 +30,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringEncoder>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -103,6 +106,29 @@ inline Parts parts_with(const QByteArray& document)
     };
 }
 
+// A document with a password as Word saves it: no zip package but a
+// compound file holding the encrypted package (its EncryptedPackage stream,
+// here with the package's own bytes in place of the encrypted ones) and the
+// EncryptionInfo stream beside it, under the names given.
+inline void encrypted_package(const QString& path, const QByteArray& package,
+                              const QString& package_stream = QStringLiteral("EncryptedPackage"),
+                              const QString& info_stream = QStringLiteral("EncryptionInfo"))
+{
+    xls_fixture::Tweaks t;
+    t.name = package_stream;
+    t.beside = QStringList{info_stream};
+    ASSERT_TRUE(xls_fixture::write(path, xls_fixture::compound(package, t))) << path.toStdString();
+}
+
+// A part's XML in UTF-16 (little-endian, after a byte order mark) under a
+// declaration that says so, as some writers store the main document.
+inline QByteArray in_utf16(QByteArray xml)
+{
+    xml.replace(R"(encoding="UTF-8")", R"(encoding="UTF-16")");
+    QStringEncoder encoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    return encoder.encode(QString::fromUtf8(xml));
+}
+
 // A cell holding one paragraph per text (an empty text: an empty paragraph).
 inline QString cell(const QStringList& paragraphs, const QString& tc_pr = QString())
 {
@@ -173,6 +199,77 @@ inline QString text_kinds_body()
                            "<w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p>"
                            "<w:sdt><w:sdtPr><w:alias w:val=\"q\"/></w:sdtPr><w:sdtContent>"
                            "<w:p><w:r><w:t>d</w:t></w:r></w:p></w:sdtContent></w:sdt></w:tc>")});
+}
+
+// Cells that hold no text but an equation, a picture, a chart or a drawing,
+// each with what Word's Range.Text reads of it (before the end-of-cell
+// mark): an equation its characters, an object the mark "\x01".
+struct ContentCell {
+    const char* what;
+    QString xml;  // the w:tc
+    QString text;
+};
+inline std::vector<ContentCell> content_only_cells()
+{
+    const QString math = QStringLiteral(R"( xmlns:m="http://schemas.openxmlformats.org/officeDocument/2006/math")");
+    const QString vml = QStringLiteral(R"( xmlns:v="urn:schemas-microsoft-com:vml")");
+    int id = 0;
+    // An inline DrawingML object of the kind uri names.
+    const auto drawing = [&](const QString& uri, const QString& data) {
+        return QStringLiteral(
+                   R"(<w:drawing><wp:inline xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/)"
+                   R"(wordprocessingDrawing" xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main">)"
+                   R"(<wp:extent cx="914400" cy="457200"/><wp:docPr id="%1" name="对象%1"/><a:graphic>)"
+                   R"(<a:graphicData uri="%2">%3</a:graphicData></a:graphic></wp:inline></w:drawing>)")
+            .arg(++id)
+            .arg(uri, data);
+    };
+    const auto in_cell = [](const QString& paragraph_content) {
+        return QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/></w:tcPr><w:p>") + paragraph_content +
+               QStringLiteral("</w:p></w:tc>");
+    };
+    const auto run = [](const QString& content) {
+        return QStringLiteral("<w:r>") + content + QStringLiteral("</w:r>");
+    };
+    const QString object = QStringLiteral("\x01");
+    return {
+        {"a display equation",
+         in_cell(QStringLiteral("<m:oMathPara%1><m:oMath><m:r><w:rPr><w:rFonts w:ascii=\"Cambria Math\"/></w:rPr>"
+                                "<m:t>x=1</m:t></m:r></m:oMath></m:oMathPara>")
+                     .arg(math)),
+         QStringLiteral("x=1")},
+        {"an equation of one character in its structures",
+         in_cell(QStringLiteral("<m:oMath%1><m:f><m:fPr><m:ctrlPr><w:rPr><w:i/></w:rPr></m:ctrlPr></m:fPr>"
+                                "<m:num><m:r><m:t>a</m:t></m:r></m:num><m:den/></m:f></m:oMath>")
+                     .arg(math)),
+         QStringLiteral("a")},
+        {"an equation under another prefix",
+         in_cell(QStringLiteral(R"(<mml:oMath xmlns:mml="http://schemas.openxmlformats.org/officeDocument/2006/math">)"
+                                "<mml:r><mml:t>πr²</mml:t></mml:r></mml:oMath>")),
+         QStringLiteral("πr²")},
+        {"a picture",
+         in_cell(run(drawing(QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/picture"),
+                             QStringLiteral(R"(<pic:pic xmlns:pic="http://schemas.openxmlformats.org/drawingml/2006/)"
+                                            R"(picture"><pic:blipFill><a:blip/></pic:blipFill></pic:pic>)")))),
+         object},
+        {"a chart",
+         in_cell(run(drawing(QStringLiteral("http://schemas.openxmlformats.org/drawingml/2006/chart"),
+                             QStringLiteral(R"(<c:chart xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/)"
+                                            R"(chart" r:id="rId90"/>)")))),
+         object},
+        {"a drawing with its older form beside it",
+         in_cell(run(
+             QStringLiteral(R"(<mc:AlternateContent xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/)"
+                            R"(2006"><mc:Choice Requires="wps">)") +
+             drawing(QStringLiteral("http://schemas.microsoft.com/office/word/2010/wordprocessingShape"), QString()) +
+             QStringLiteral("</mc:Choice><mc:Fallback><w:pict><v:rect%1 style=\"width:72pt;height:36pt\"/></w:pict>"
+                            "</mc:Fallback></mc:AlternateContent>")
+                 .arg(vml))),
+         object},
+        {"a drawing of the older form",
+         in_cell(run(QStringLiteral("<w:pict><v:oval%1 style=\"width:36pt;height:36pt\"/></w:pict>").arg(vml))),
+         object},
+    };
 }
 
 // Tables nested depth deep, each the only cell of the one row of the table

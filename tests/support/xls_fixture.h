@@ -427,6 +427,9 @@ struct Tweaks {
     // mini stream, any other in whole sectors.
     quint32 pad_to = 4097;
     QString name = QStringLiteral("Workbook");  // "Book" for BIFF5
+    // Up to two further streams of the root storage, empty, after the stream
+    // (an encrypted package's EncryptionInfo beside its EncryptedPackage).
+    QStringList beside;
 };
 
 // The compound file holding stream under t.name.
@@ -533,8 +536,12 @@ inline QByteArray compound(QByteArray stream, const Tweaks& t = {})
     };
     const quint32 start = mini ? 0 : base + main.first;
     QByteArray directory = entry(QStringLiteral("Root Entry"), 5, 1, mini ? base + container.first : kEnd, mini_size) +
-                           entry(t.name, 2, kFree, start, t.looping_sectors ? 0x7FFFFFFF : stream_size) +
-                           entry(QString(), 0, kFree, 0, 0) + entry(QString(), 0, kFree, 0, 0);
+                           entry(t.name, 2, kFree, start, t.looping_sectors ? 0x7FFFFFFF : stream_size);
+    for (const QString& name : t.beside.mid(0, 2)) {
+        set32(directory, int(directory.size()) - 128 + 72, quint32(directory.size() / 128));  // its right sibling
+        directory += entry(name, 2, kFree, kEnd, 0);
+    }
+    while (directory.size() < 512) directory += entry(QString(), 0, kFree, 0, 0);
     if (t.root_name_size_ffff) directory[64] = directory[65] = char(0xFF);
     out += directory + data;
     if (t.difat_names_itself) {

@@ -3,7 +3,8 @@
 // table onto a page, read every part, save, and open the saved copy again. A
 // saved copy that cannot be opened counts as a finding.
 //
-// An input that starts as a zip does ("PK") is the file itself; any other is
+// An input that starts as a zip does ("PK"), or as a compound file does (a
+// document with a password, a Word 97-2003 one), is the file itself; any other is
 // the main document, put into a package with the parts a template has, so
 // that the XML is mutated where a checksum would refuse the changes.
 #include "platform/word.h"
@@ -76,6 +77,11 @@ void walk(const word::Document& doc)
     for (const word::Table& table : doc.tables()) {
         if (++tables > kTables) break;
         (void)table.columns();
+        int listed = 0;
+        for (const word::Row& row : table.all_rows()) {
+            if (++listed > kRows) break;
+            (void)row.cells();
+        }
         const int rows = std::min(table.rows(), kRows);
         for (int r = 1; r <= rows; ++r) {
             const int cells = std::min(table.cells_in_row(r), kCells);
@@ -124,13 +130,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString in = QDir(folder).filePath(QStringLiteral("in.docx"));
     const QString out = QDir(folder).filePath(QStringLiteral("out.docx"));
-    if (size >= 2 && data[0] == 'P' && data[1] == 'K') {
+    if (size >= 2 && ((data[0] == 'P' && data[1] == 'K') || (data[0] == 0xD0 && data[1] == 0xCF))) {
         QFile f(in);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
         if (f.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size)) std::abort();
     } else if (!write_package(in, data, size)) {
         std::abort();
     }
+    (void)word::is_word97_file(in);
     word::Result<word::Document> doc = word::Document::open(in);
     if (!doc) return 0;
     walk(*doc);

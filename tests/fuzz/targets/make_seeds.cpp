@@ -1,7 +1,7 @@
 // Writes the first corpus of a fuzz target into the folder given, from what
 // the program and its tests write:
 //   docx  the documents the word tests build, each as a package and its main
-//         document alone;
+//         document alone, the template with a password and in UTF-16;
 //   csv   tables through the program's CSV export (GB18030), and the same
 //         texts as UTF-16 and UTF-8, with and without the mark;
 //   xlsx  the same tables through the program's workbook writer, the workbook
@@ -49,6 +49,11 @@ int docx_seeds(const QDir& dir)
               QStringLiteral("<w:customXml>") + docx::table(1, {docx::text_cell(QStringLiteral("c"))}) +
               QStringLiteral("</w:customXml>"))},
         {"empty_body", body(QString())},
+        {"content_only_cells", body([] {
+             QString row;
+             for (const docx::ContentCell& k : docx::content_only_cells()) row += k.xml;
+             return docx::table(int(docx::content_only_cells().size()), {row});
+         }())},
     };
     for (const auto& [name, parts] : seeds) {
         docx::package(dir.filePath(QString::fromUtf8(name) + ".docx"), parts);
@@ -56,6 +61,13 @@ int docx_seeds(const QDir& dir)
             if (part == QStringLiteral("word/document.xml") && !write(dir, QString::fromUtf8(name) + ".xml", bytes))
                 return 1;
     }
+    docx::Parts utf16 = body(docx::report_template_body());
+    for (auto& [part, bytes] : utf16)
+        if (part == QStringLiteral("word/document.xml")) bytes = docx::in_utf16(bytes);
+    docx::package(dir.filePath(QStringLiteral("utf16.docx")), utf16);
+    QFile plain(dir.filePath(QStringLiteral("template.docx")));
+    if (!plain.open(QIODevice::ReadOnly)) return 1;
+    docx::encrypted_package(dir.filePath(QStringLiteral("password.docx")), plain.readAll());
     return ::testing::Test::HasFailure() ? 1 : 0;
 }
 
