@@ -40,9 +40,17 @@ QString no_memory()
     return QStringLiteral("读取所需内存超过%1GB").arg(kMemoryBytes >> 30);
 }
 
-QString timed_out()
+QString timed_out(int seconds)
 {
-    return QStringLiteral("读取超时（%1秒），文件可能已损坏").arg(kSeconds);
+    return QStringLiteral("读取超时（%1秒），文件可能已损坏").arg(seconds);
+}
+
+// kSeconds, or the seconds of the test setting QUENVOR_XLS_READER_SECONDS.
+int limit_seconds()
+{
+    bool ok = false;
+    const int set = qEnvironmentVariableIntValue("QUENVOR_XLS_READER_SECONDS", &ok);
+    return ok && set > 0 ? set : kSeconds;
 }
 
 QString malformed()
@@ -83,6 +91,7 @@ struct Workbook::Child {
     std::string buffer;
     std::size_t at = 0;  // the first byte of buffer not yet taken
     QString failure;     // why the program is gone; empty while it serves
+    int seconds = kSeconds;  // of processor time and of each answer, set at the start
     Clock::time_point deadline;
 
     ~Child() { stop(); }
@@ -112,6 +121,7 @@ struct Workbook::Child {
             failure = QStringLiteral("无法启动读取程序（%1）").arg(QString::fromLocal8Bit(std::strerror(errno)));
             return false;
         }
+        seconds = limit_seconds();
         const int null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
         QByteArray prog = QFile::encodeName(program);
         QByteArray file = QFile::encodeName(path);
@@ -126,7 +136,7 @@ struct Workbook::Child {
             ::dup2(channel, 3);
             ::close_range(4, ~0U, 0);
             const rlimit memory{rlim_t(kMemoryBytes), rlim_t(kMemoryBytes)};
-            const rlimit cpu{rlim_t(kSeconds), rlim_t(kSeconds) + 1};
+            const rlimit cpu{rlim_t(seconds), rlim_t(seconds) + 1};
             const rlimit files{kMaxFiles, kMaxFiles};
             const rlimit core{0, 0};
             if (::setrlimit(RLIMIT_AS, &memory) != 0 || ::setrlimit(RLIMIT_CPU, &cpu) != 0 ||
@@ -170,11 +180,11 @@ struct Workbook::Child {
             if (done != 0 || Clock::now() >= deadline) break;
             ::usleep(2000);
         }
-        if (done != pid) return fail(timed_out());
+        if (done != pid) return fail(timed_out(seconds));
         pid = -1;
         if (WIFSIGNALED(status)) {
             const int sig = WTERMSIG(status);
-            if (sig == SIGXCPU) return fail(timed_out());
+            if (sig == SIGXCPU) return fail(timed_out(seconds));
             return fail(QStringLiteral("读取程序异常结束（信号%1），文件可能已损坏").arg(sig));
         }
         const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -205,7 +215,7 @@ struct Workbook::Child {
                 at = 0;
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) return fail(timed_out());
+            if (left.count() <= 0) return fail(timed_out(seconds));
             pollfd p{fd, POLLIN, 0};
             const int ready = ::poll(&p, 1, int(std::min<long long>(left.count(), 1000)));
             if (ready < 0 && errno != EINTR) return fail(malformed());
@@ -227,7 +237,7 @@ struct Workbook::Child {
     // or the program is stopped as malformed.
     Refusal expect(Type wanted, std::string_view& payload);
 
-    void begin_answer() { deadline = Clock::now() + std::chrono::seconds(kSeconds); }
+    void begin_answer() { deadline = Clock::now() + std::chrono::seconds(seconds); }
 
     bool ask(std::uint32_t index)
     {

@@ -39,6 +39,11 @@ inline constexpr qint64 kMaxFileBytes = qint64(256) << 20;
 // What the reading program may take.
 inline constexpr qint64 kMemoryBytes = qint64(1) << 30;
 inline constexpr int kSeconds = 30;
+// A test setting: QUENVOR_XLS_READER_SECONDS, a whole number of seconds, takes
+// the place of kSeconds (processor time and each answer) in the programs
+// started while it is set, and in the time-out's text. A test that reads near
+// the limit gives itself a wider one, so that how busy the machine is decides
+// nothing; one that waits for the time-out, a short one.
 
 // The reading program: QUENVOR_XLS_READER when set (the tests run the one of
 // the build), otherwise quenvor_xls_reader beside the running executable.

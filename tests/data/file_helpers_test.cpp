@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "support/program_folder.h"
+#include "support/wait.h"
 
 #include <QFile>
 #include <QProcess>
@@ -53,7 +54,7 @@ TEST(FileHelpers, InUseAndOpenTellHeldFilesApart)
                   QStringLiteral("import fcntl,sys,time\nf=open(sys.argv[1],'r+')\nfcntl.flock(f,fcntl.LOCK_EX)\n"
                                  "print('held',flush=True)\ntime.sleep(60)"),
                   db});
-    ASSERT_TRUE(holder.waitForReadyRead(10000)) << "python3 is needed for this test";
+    ASSERT_TRUE(holder.waitForReadyRead(waits::kBoundMs)) << "python3 is needed for this test";
     EXPECT_TRUE(fun_ml::file_in_use(db));
     EXPECT_TRUE(fun_ml::file_is_open(db));
     holder.kill();

@@ -25,8 +25,9 @@ mail_transport::Server loopback(const test_smtp::Server& smtp)
     mail_transport::Server s;
     s.host = QStringLiteral("127.0.0.1");
     s.port = smtp.port();
-    s.connect_timeout_s = 10;
-    s.timeout_s = 30;
+    // Reached only by a send that fails, however loaded the machine.
+    s.connect_timeout_s = 60;
+    s.timeout_s = 120;
     return s;
 }
 
@@ -278,6 +279,7 @@ TEST(MailTransport, FailuresAreToldApartInChinese)
 
     mail_transport::Server unknown = loopback(smtp);
     unknown.host = QStringLiteral("no-such-host.invalid");
+    unknown.connect_timeout_s = 10;  // fails either way: the resolver's time need not be waited out
     r = mail_transport::send(unknown, simple_message());
     EXPECT_FALSE(r.ok());  // not found, or the resolver's time ran out
     chinese(r);

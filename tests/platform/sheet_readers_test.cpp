@@ -4,6 +4,7 @@
 
 #include "support/csv_encodings.h"
 #include "support/docx_fixture.h"
+#include "support/reader_seconds.h"
 #include "support/user_text.h"
 #include "support/workbook_fixture.h"
 #include "support/xls_fixture.h"
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -821,17 +824,24 @@ TEST(XlsReader, AReadingProgramThatFailsIsRefusedAndEnded)
     struct Case {
         const char* script;
         QString expected;
+        int seconds = 0;  // the reading program's seconds where not its own
     };
     // One sheet, then for it: one row of one cell, and a cell more than that.
+    // A program that is to stay sleeps as itself (exec), so that ending it
+    // leaves no sleep behind that holds the test's output open.
     const char* extra_cell =
         "printf 'N\\1\\0\\0\\0aO\\0\\0\\0\\0' >&3; head -c 4 <&3 >/dev/null; "
         "printf 'D\\10\\0\\0\\0\\1\\0\\0\\0\\1\\0\\0\\0' >&3; "
-        "printf 'C\\1\\0\\0\\0\\0C\\1\\0\\0\\0\\0W\\0\\0\\0\\0' >&3; sleep 5";
+        "printf 'C\\1\\0\\0\\0\\0C\\1\\0\\0\\0\\0W\\0\\0\\0\\0' >&3; exec sleep 5";
+    // The time-out is waited for with answers of 2 seconds; the others come
+    // at once and keep the program's own 30.
     for (const Case& k : {Case{"kill -SEGV $$", QStringLiteral("读取程序异常结束（信号11）")},
                           Case{"exit 3", QStringLiteral("读取程序异常结束（退出码3）")},
-                          Case{"printf 'N\\377\\377\\377\\377' >&3; sleep 5", QStringLiteral("交回的数据有误")},
+                          Case{"printf 'N\\377\\377\\377\\377' >&3; exec sleep 5", QStringLiteral("交回的数据有误")},
                           Case{extra_cell, QStringLiteral("交回的数据有误")},
-                          Case{"sleep 100", QStringLiteral("读取超时（30秒）")}}) {
+                          Case{"exec sleep 100", QStringLiteral("读取超时（2秒）"), 2}}) {
+        std::optional<ReaderSeconds> answers;
+        if (k.seconds > 0) answers.emplace(k.seconds);
         const QString program = dir.filePath(QStringLiteral("reader.sh"));
         QFile f(program);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

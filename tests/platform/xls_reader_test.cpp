@@ -4,6 +4,7 @@
 #include "platform/xls_reader.h"
 
 #include "support/docx_fixture.h"
+#include "support/reader_seconds.h"
 #include "support/serial_dates.h"
 #include "support/user_text.h"
 #include "support/workbook_fixture.h"
@@ -612,9 +613,13 @@ TEST(XlsReader, ASheetRepeatingOneLongStringIsRefusedAtTheBoundOfItsTexts)
 }
 
 // A sheet of as many cells as a table may hold, as a real one holds them
-// (texts of the shared table and numbers), reads whole.
+// (texts of the shared table and numbers), reads whole. The sheet is one
+// answer of the reading program, which takes the sanitizers' build some
+// twenty seconds to take in, and minutes with every core of the machine busy:
+// it is given time enough that only a reading that hangs runs out of it.
 TEST(XlsReader, ASheetAtTheCellLimitReads)
 {
+    const ReaderSeconds wide(300);
     QTemporaryDir dir;
     constexpr int kRows = 50'000, kColumns = 100;
     static_assert(qint64(kRows) * kColumns == sheet_grid::kMaxCells);

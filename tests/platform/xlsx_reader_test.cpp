@@ -8,6 +8,7 @@
 #include "support/workbook_fixture.h"
 
 #include <QFileInfo>
+#include <QList>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -265,20 +266,38 @@ TEST_F(XlsxParts, ASheetAtTheCellLimitReads)
         workbook::shared_strings_xml("<si><t>序号</t></si><si><t>日期</t></si><si><t>尺寸</t></si><si><t>张三</t>"
                                      "</si><si><t>L-2026-017</t></si><si><t>" +
                                      remark.toUtf8() + "</t></si>")));
-    QByteArray rows = "<row r=\"1\"><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c>";
-    for (int c = 2; c < kColumns; ++c) rows += "<c t=\"s\"><v>2</v></c>";
-    rows += "</row>";
-    rows.reserve(qsizetype(kRows) * 1100);
+    // The part is joined in place from pieces made once (the measures of a
+    // row repeat every 200 rows, its day every 700), so that making the five
+    // million cells costs little beside reading them.
+    QList<QByteArray> measures(200), days(700);
+    for (int k = 0; k < 200; ++k)
+        for (int c = 3; c < kColumns - 2; ++c)
+            measures[k] += "<c><v>" + QByteArray::number(10 + (k + c) % 200 / 1000.0) + "</v></c>";
+    for (int k = 0; k < 700; ++k) days[k] = "<c s=\"1\"><v>" + QByteArray::number(46000 + k) + "</v></c>";
+    const QByteArray frame = workbook::sheet_xml(QByteArray());
+    const qsizetype rows_end = frame.indexOf("</sheetData>");
+    QByteArray sheet;
+    sheet.reserve(frame.size() + qsizetype(kRows) * (150 + measures[0].size()));
+    sheet += frame.left(rows_end);
+    sheet += "<row r=\"1\"><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c>";
+    for (int c = 2; c < kColumns; ++c) sheet += "<c t=\"s\"><v>2</v></c>";
+    sheet += "</row>";
     for (int r = 2; r <= kRows; ++r) {
         const QByteArray n = QByteArray::number(r);
-        rows += "<row r=\"" + n + "\"><c><v>" + n + "</v></c><c s=\"1\"><v>" + QByteArray::number(46000 + r % 700) +
-                "</v></c><c t=\"s\"><v>4</v></c>";
-        for (int c = 3; c < kColumns - 2; ++c)
-            rows += "<c><v>" + QByteArray::number(10 + (r + c) % 200 / 1000.0) + "</v></c>";
-        rows += "<c t=\"s\"><v>3</v></c><c t=\"s\"><v>" + QByteArray(r % 10 == 0 ? "5" : "4") + "</v></c></row>";
+        sheet += "<row r=\"";
+        sheet += n;
+        sheet += "\"><c><v>";
+        sheet += n;
+        sheet += "</v></c>";
+        sheet += days[r % 700];
+        sheet += "<c t=\"s\"><v>4</v></c>";
+        sheet += measures[r % 200];
+        sheet += r % 10 == 0 ? "<c t=\"s\"><v>3</v></c><c t=\"s\"><v>5</v></c></row>"
+                             : "<c t=\"s\"><v>3</v></c><c t=\"s\"><v>4</v></c></row>";
     }
-    ASSERT_TRUE(workbook::replace_part(path, "xl/worksheets/sheet1.xml", workbook::sheet_xml(rows)));
-    rows = QByteArray();
+    sheet += frame.mid(rows_end);
+    ASSERT_TRUE(workbook::replace_part(path, "xl/worksheets/sheet1.xml", sheet));
+    sheet = QByteArray();
 
     const sheet_grid::Grid g = first_sheet();
     ASSERT_TRUE(g.ok()) << g.error.toStdString();

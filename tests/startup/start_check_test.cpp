@@ -4,12 +4,12 @@
 #include "platform/dialogs.h"
 #include "startup/version_gate.h"
 #include "support/program_folder.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -52,17 +52,16 @@ TEST_F(StartCheck, TheProgramStartedTwiceKeepsOnlyTheFirst)
     first.setProcessEnvironment(env);
     second.setProcessEnvironment(env);
     first.start(program, {});
-    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(first.waitForStarted(waits::kBoundMs));
     const QString lock = home.file(dialogs::program_caption() + QStringLiteral(".lock"));
-    for (int i = 0; i < 200 && !QFile::exists(lock); ++i) QThread::msleep(50);
-    ASSERT_TRUE(QFile::exists(lock));
+    ASSERT_TRUE(waits::until([&] { return QFile::exists(lock); }));
 
     second.start(program, {});
-    EXPECT_TRUE(second.waitForFinished(20000));
+    EXPECT_TRUE(second.waitForFinished(waits::kBoundMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
-    first.waitForFinished(10000);
+    first.waitForFinished(waits::kBoundMs);
 }
 
 TEST_F(StartCheck, MissingWorkingFoldersAreMadeAndPresentOnesLeftAlone)

@@ -420,10 +420,13 @@ public:
         p.start(program(), {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
                             QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
                             filter, QStringLiteral("--outdir"), outdir, file});
-        if (!p.waitForFinished(120000)) {
+        // A conversion takes a loaded machine half a minute and more (the
+        // first, which makes the profile, longest): the bound is reached only
+        // by one that hangs.
+        if (!p.waitForFinished(300000)) {
             p.kill();
             p.waitForFinished();
-            ADD_FAILURE() << "soffice did not finish within 120 s";
+            ADD_FAILURE() << "soffice did not finish within 300 s";
             return QString();
         }
         const QString output = QString::fromLocal8Bit(p.readAll());

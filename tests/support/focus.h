@@ -6,6 +6,8 @@
 // focus to reach the widget.
 #pragma once
 
+#include "support/wait.h"
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QTest>
@@ -15,7 +17,7 @@
 
 namespace focus {
 
-constexpr int kBoundMs = 5000;
+constexpr int kBoundMs = waits::kBoundMs;
 
 // Makes w's window the active one; false when it did not become active in time.
 inline bool activate(QWidget* w, int bound_ms = kBoundMs)

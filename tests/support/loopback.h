@@ -1,6 +1,8 @@
 // Loopback ports for tests that start a server of their own.
 #pragma once
 
+#include "support/wait.h"
+
 #include <QProcess>
 #include <QString>
 
@@ -19,7 +21,7 @@ inline QString python()
         for (const QString& candidate : {QStringLiteral("/usr/bin/python3"), QStringLiteral("python3")}) {
             QProcess p;
             p.start(candidate, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
-            if (p.waitForFinished(20000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            if (p.waitForFinished(waits::kBoundMs) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
                 return candidate;
         }
         return QString();

@@ -15,8 +15,8 @@
 #include <functional>
 
 // Runs `drive` on the first modal dialog of class W that comes up while
-// `open` runs, once it is the active window, and closes it if it is still
-// open; false when none came up.
+// `open` runs, however long `open` takes to bring it up, once it is the
+// active window, and closes it if it is still open; false when none came up.
 template <class W>
 bool with_modal(const std::function<void()>& open, const std::function<void(W&)>& drive)
 {
@@ -34,7 +34,6 @@ bool with_modal(const std::function<void()>& open, const std::function<void(W&)>
         if (w->isVisible()) w->reject();
     });
     poll.start();
-    QTimer::singleShot(5000, &poll, &QTimer::stop);
     open();
     return seen;
 }

@@ -19,9 +19,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "support/loopback.h"
+#include "support/wait.h"
 
 namespace test_smtp {
 
@@ -96,13 +96,8 @@ public:
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.setStandardErrorFile(QProcess::nullDevice());
         process_.start(python(), args);
-        for (int i = 0; i < 200 && process_.state() != QProcess::NotRunning; ++i) {
-            if (accepts(port_)) {
-                ready_ = true;
-                break;
-            }
-            QThread::msleep(50);
-        }
+        ready_ = waits::until([this] { return process_.state() == QProcess::NotRunning || accepts(port_); }) &&
+                 accepts(port_);
     }
     ~Server()
     {

@@ -7,9 +7,9 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "support/loopback.h"
+#include "support/wait.h"
 
 namespace test_web {
 
@@ -25,12 +25,9 @@ public:
         process_.start(loopback::python(), {QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(port_),
                                             QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
                                             QStringLiteral("--directory"), dir_.path()});
-        if (!process_.waitForStarted(10000)) return false;
-        for (int i = 0; i < 300 && process_.state() == QProcess::Running; ++i) {
-            if (loopback::accepts(port_)) return true;
-            QThread::msleep(50);
-        }
-        return false;
+        if (!process_.waitForStarted(waits::kBoundMs)) return false;
+        return waits::until([this] { return process_.state() != QProcess::Running || loopback::accepts(port_); }) &&
+               loopback::accepts(port_);
     }
     void stop()
     {

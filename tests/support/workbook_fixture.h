@@ -50,7 +50,12 @@ inline bool write(const QString& path)
 }
 
 // Puts bytes in place of a part of a package (adds it when missing), or
-// removes the part when bytes is null.
+// removes the part when bytes is null. The bytes are read where they lie
+// while the package is written, not copied first, and deflated at zlib's own
+// level, as the spreadsheet programs deflate theirs: libzip's, the best,
+// takes a part of a hundred megabytes seconds longer. (libzip keeps its own
+// level for a part that is overwritten, so the old part goes and a new one
+// comes, last in the package.)
 inline bool replace_part(const QString& path, const char* part, const QByteArray& bytes)
 {
     int err = 0;
@@ -61,10 +66,11 @@ inline bool replace_part(const QString& path, const char* part, const QByteArray
     if (bytes.isNull()) {
         ok = i >= 0 && zip_delete(z, zip_uint64_t(i)) == 0;
     } else {
-        void* copy = malloc(std::size_t(bytes.size()) + 1);
-        memcpy(copy, bytes.constData(), std::size_t(bytes.size()));
-        zip_source_t* src = zip_source_buffer(z, copy, zip_uint64_t(bytes.size()), 1);
-        ok = src && zip_file_add(z, part, src, ZIP_FL_OVERWRITE) >= 0;
+        ok = i < 0 || zip_delete(z, zip_uint64_t(i)) == 0;
+        zip_source_t* src = zip_source_buffer(z, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        const zip_int64_t added = ok && src ? zip_file_add(z, part, src, 0) : -1;
+        if (added < 0 && src) zip_source_free(src);
+        ok = added >= 0 && zip_set_file_compression(z, zip_uint64_t(added), ZIP_CM_DEFLATE, 6) == 0;
     }
     return zip_close(z) == 0 && ok;
 }

@@ -9,6 +9,7 @@
 #include "support/gui_app.h"
 #include "support/login.h"
 #include "support/program_folder.h"
+#include "support/wait.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -54,7 +55,7 @@ TEST(AboutBox, ShowsNameVersionAndBannerAndItsLinkOpensOnlyAWebPage)
 
     frmAbout d(main);
     d.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d, waits::kBoundMs));
     EXPECT_EQ(d.windowTitle(), QStringLiteral("关于 "));
     EXPECT_EQ(d.lblTitle()->text(), dialogs::program_caption());
     const start_check::Version v = start_check::program_version();

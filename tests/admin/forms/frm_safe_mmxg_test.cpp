@@ -10,6 +10,7 @@
 #include "support/gui_app.h"
 #include "support/login.h"
 #include "support/program_folder.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,7 +36,7 @@ TEST(PasswordDialog, EnterMovesOnRefusalsEmptyTheirBoxesAndAChangeLogsIn)
     frm_safe_MMXG d(main);
     d.show();
     d.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d, waits::kBoundMs));
     QTest::qWait(20);
     EXPECT_EQ(d.windowTitle(), QStringLiteral("更改密码"));
     EXPECT_EQ(d.Text1(0)->text(), QStringLiteral("系统管理"));

@@ -11,6 +11,7 @@
 #include "support/gui_app.h"
 #include "support/login.h"
 #include "support/program_folder.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -99,7 +100,7 @@ TEST_F(OptionsWindow, ClicksSwitchWpsAtOnceAndSaveStoresEightDigits)
     {
         Frm_system_option w(*main);
         w.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, waits::kBoundMs));
         tick(w.Check1(1));
         auto v = registry::read(kDelayShow);
         ASSERT_TRUE(v);
@@ -116,7 +117,7 @@ TEST_F(OptionsWindow, ClicksSwitchWpsAtOnceAndSaveStoresEightDigits)
 
     Frm_system_option w(*main);
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, waits::kBoundMs));
     EXPECT_FALSE(w.Check1(1)->isChecked());
     QTest::mouseClick(w.Command1(), Qt::LeftButton);
     EXPECT_EQ(settings_store::cell(cells::kOptionFlags), QStringLiteral("10000000"));
@@ -140,7 +141,7 @@ TEST_F(OptionsWindow, TabsShowTheirPageAndPicturesAndTheServerBoxesAreNeverSaved
     Frm_system_option w(*main);
     w.resize(w.size());
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, waits::kBoundMs));
     EXPECT_EQ(w.tab_picture(0), Picture::Selected);
     EXPECT_TRUE(w.Picture1(1)->isVisible());
     EXPECT_FALSE(w.Picture1(2)->isVisible());
@@ -183,7 +184,7 @@ TEST_F(OptionsWindow, PictureBoxesTakeTheChosenNameAndKeepTheirsOnCancel)
     QTemporaryDir elsewhere;
     Frm_system_option w(*main);
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, waits::kBoundMs));
     EXPECT_EQ(w.Text1(0)->text(), QStringLiteral("old.ico"));
 
     QTest::mouseDClick(w.Text1(0), Qt::LeftButton);

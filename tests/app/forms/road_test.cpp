@@ -12,6 +12,7 @@
 #include "support/gui_app.h"
 #include "support/login.h"
 #include "support/modal.h"
+#include "support/wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -91,8 +92,7 @@ TEST(RoadWiring, MenuPickerEntryCellsAndSaveButton)
 
     // A second click right away is held off while the button rests.
     EXPECT_FALSE(main.Cmd_input()->isEnabled());
-    QTest::qWait(600);
-    EXPECT_TRUE(main.Cmd_input()->isEnabled());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main.Cmd_input()->isEnabled(); }, waits::kBoundMs));
 
     auto* sub = qobject_cast<QMdiSubWindow*>(records->parentWidget());
     ASSERT_NE(sub, nullptr);

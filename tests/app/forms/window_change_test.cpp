@@ -8,6 +8,7 @@
 #include "records/forms/frm_size_input.h"
 #include "support/drawing_window_fixture.h"
 #include "support/modal.h"
+#include "support/wait.h"
 
 #include <QAction>
 #include <QApplication>
@@ -66,7 +67,7 @@ protected:
     QLineEdit* focus_cell()
     {
         main->activateWindow();
-        if (!QTest::qWaitForWindowActive(main.get())) return nullptr;
+        if (!QTest::qWaitForWindowActive(main.get(), waits::kBoundMs)) return nullptr;
         for (int i = std::min(2, main->row_count() - 2); i >= 0; --i) {
             QLineEdit* c = main->Text1(i);
             if (!c->isVisible() || !c->isEnabled()) continue;

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "support/gui_app.h"
 #include "support/program_folder.h"
+#include "support/wait.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -43,7 +44,7 @@ protected:
         auto d = std::make_unique<Frm_size_check_FirstSet>(*main);
         EXPECT_FALSE(button(*d, "Command1")->isEnabled());  // while loading
         d->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get(), waits::kBoundMs));
         return d;
     }
     template <class W = QWidget>

@@ -5,6 +5,7 @@
 #include "support/focus.h"
 #include "support/gui_app.h"
 #include "support/program_folder.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -60,7 +61,7 @@ struct TestPanel {
         events->set_save_button(save);
         window.show();
         window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, waits::kBoundMs));
     }
 
     // Characters typed one by one, as the keyboard delivers them.
@@ -272,15 +273,21 @@ TEST_F(RecordPanel, CellsArePaintedInTheirClassColours)
     EXPECT_EQ(inside(0), QColor(255, 255, 255).rgb() & 0xFFFFFF);
 }
 
-// Shows each notice as a real message box that closes after a moment: the focus
-// leaves the panel's window while the box is up, and comes back.
+// Shows each notice as a real message box that closes once it has become the
+// active window: the focus leaves the panel's window while the box is up,
+// and comes back.
 class ShowingRecorder : public dialogs::Recorder {
 public:
     void notice(const QString& text, int style, int timeout_ms, const QString& caption) override
     {
         Recorder::notice(text, style, timeout_ms, caption);
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
-        QTimer::singleShot(30, &box, &QMessageBox::accept);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &box, [&box] {
+            if (QApplication::activeWindow() == &box) box.accept();
+        });
+        poll.start(10);
+        QTimer::singleShot(waits::kBoundMs, &box, &QMessageBox::accept);  // a box that never became active
         box.exec();
         // The desktop gives the focus back to the main window once the box is gone.
         QTimer::singleShot(0, [] {
@@ -298,7 +305,7 @@ TEST_F(RecordPanel, NoticeWindowsDoNotCountAsLeavingOrEnteringACell)
     panel->type(2, QStringLiteral("10.12"));
     clipboard->setText(QStringLiteral("x"));
     QTest::keyClick(panel->cells[2], Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel->window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel->window, waits::kBoundMs));
     EXPECT_EQ(shown.calls.size(), 1u);
     EXPECT_TRUE(focus::on(panel->cells[3]));
     EXPECT_EQ(clipboard->text(), QString());  // cell 3 was entered
@@ -308,7 +315,7 @@ TEST_F(RecordPanel, NoticeWindowsDoNotCountAsLeavingOrEnteringACell)
     shown.clear();
     panel->focus(4);
     panel->type(4, QStringLiteral("-"));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel->window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&panel->window, waits::kBoundMs));
     EXPECT_EQ(panel->cells[4]->text(), QString());
     EXPECT_EQ(shown.texts(), QStringList{QStringLiteral("(5)长度10(+0.1,-0.1)中不能录入负数!")});
     EXPECT_TRUE(focus::on(panel->cells[4]));

@@ -10,6 +10,7 @@
 #include "support/gui_app.h"
 #include "support/login.h"
 #include "support/program_folder.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -53,7 +54,7 @@ protected:
         if (!d) return d;
         d->show();
         d->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(d.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d.get(), waits::kBoundMs));
         return d;
     }
     // Leaves a box the way the Tab key does.

@@ -5,9 +5,11 @@
 #include "support/operators.h"
 #include "support/program_folder.h"
 #include "support/smtp_server.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -82,14 +84,16 @@ TEST_F(LoginWindow, ListsDepartmentsWithOperatorsAndTheirOperatorsInOrder)
 
 TEST_F(LoginWindow, LoginButtonAppearsAfterASecondAndFollowsTheTypedTexts)
 {
+    QElapsedTimer since_made;
+    since_made.start();
     frm_start_login w;
     w.show();
     auto* login = child<QPushButton>(w, "PushButton_Login");
     auto* link = child<QLabel>(w, "Label4");
     EXPECT_FALSE(login->isVisible());
     EXPECT_FALSE(link->isVisible());  // no default password to hint at
-    QTest::qWait(1300);
-    EXPECT_TRUE(login->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return login->isVisible(); }, waits::kBoundMs));
+    EXPECT_GE(since_made.elapsed(), 900);  // a second's timer, which may run 5 % short
     EXPECT_TRUE(link->isVisible());
     EXPECT_TRUE(link->text().contains(QStringLiteral("忘了密码")));
 
@@ -183,7 +187,7 @@ TEST_F(LoginWindow, ResetByMailThroughARealServerChangesThePasswordOnlyWhenSent)
 
     frm_start_login w;
     w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, waits::kBoundMs));
     w.Timer1_Timer();
     auto* command = child<QPushButton>(w, "Command1");
     auto* address = child<QLineEdit>(w, "Text1");
