@@ -18,7 +18,7 @@ WindowRules use_log_rules()
     r.keys_enable_save = false;
     r.live_check = [](ShellState&, entry::Panel& panel, int, const QString&, const QString&) {
         panel.set_save_enabled(false);
-        return std::optional<int>(50);
+        return true;
     };
     r.save_refusal = QStringLiteral("使用日志：不能人为增加修改数据");
     r.save_caption = QStringLiteral("禁用");

@@ -66,14 +66,22 @@ bool ends_with_any(const QString& text, const QString& chars)
     return !text.isEmpty() && chars.contains(text.back());
 }
 
-std::optional<int> live_check(ShellState& shell, Panel& panel, int index, const QString&, const QString& field)
+// A picture, its path and a remark of the catalogue take 255 characters; an
+// item's values are numbers.
+CellRule cell_rule(const ShellState& shell, int, const QString& field)
 {
     if (shell.sub_page == kCatalogue) {
         const bool long_text =
             field == QStringLiteral("图片") || field == QStringLiteral("图片路径") || field == QStringLiteral("备注");
-        return long_text ? 255 : 50;
+        return CellRule{long_text ? 255 : 50};
     }
-    if (shell.sub_page != kItems || !value_field(field)) return 50;
+    if (shell.sub_page == kItems && value_field(field)) return CellRule{50, CellRule::Number::One};
+    return CellRule{};
+}
+
+bool live_check(ShellState& shell, Panel& panel, int index, const QString&, const QString& field)
+{
+    if (shell.sub_page != kItems || !value_field(field)) return true;
     const QString text = panel.text(index);
     const QString refused = field + QStringLiteral("中只能录入数字!");
     if (!entry::is_numeric(text)) {
@@ -86,7 +94,7 @@ std::optional<int> live_check(ShellState& shell, Panel& panel, int index, const 
         notice(refused);
         entry::cut_last_char(panel, index);
     }
-    return 50;
+    return true;
 }
 
 // A drawing number may not be reserved and takes no special characters.
@@ -159,6 +167,7 @@ WindowRules check_set_rules()
     r.help_anchor = QStringLiteral("_检验项目设置");
     r.layout_source = layout;
     r.key_filter = key_filter;
+    r.cell_rule = cell_rule;
     r.live_check = live_check;
     r.leave_check = leave_check;
     r.before_save = [](const ShellState&, saving::EntryCells&, const saving::WindowView& view, int&) {

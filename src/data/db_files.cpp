@@ -97,8 +97,7 @@ bool attach(db::Connection& c, const QString& path, const QString& alias)
 {
     // The file would stay attached to every later operation of the run.
     if (c.in_run())
-        return c.refuse(QStringLiteral("attach: %1 cannot be attached while the run \"%2\" is open")
-                            .arg(QFileInfo(path).fileName(), c.run_name()));
+        return c.refuse(QStringLiteral("“%1”进行中，不能同时打开%2").arg(c.run_name(), QFileInfo(path).fileName()));
     const QString key = db_password();
     const QString raw_key = key.isEmpty() ? QString() : QStringLiteral("x'") + key + QLatin1Char('\'');
     return c.exec(QStringLiteral("ATTACH DATABASE ? AS %1 KEY ?").arg(db::quote_ident(alias)), {path, raw_key});

@@ -1,6 +1,7 @@
 #include "entry/live_check.h"
 
 #include "data/keyed_reads.h"
+#include "entry/cell_rule.h"
 #include "inspection/classify.h"
 #include "platform/dialogs.h"
 #include "shell/window_catalogue.h"
@@ -69,15 +70,12 @@ void live_check(ShellState& shell, Panel& panel, int index)
     const window_rules::WindowRules* rules = window_catalogue::rules_of(shell.window_name);
     if (index == 0 && !(rules && rules->checks_first_cell)) return;
 
-    int limit = 50;
-    if (rules && rules->live_check) {
-        const QString caption = panel.caption(index);
-        const std::optional<int> window_limit =
-            rules->live_check(shell, panel, index, caption, field_of_caption(caption));
-        if (!window_limit) return;
-        limit = *window_limit;
-    }
-
+    const QString caption = panel.caption(index);
+    if (rules && rules->live_check && !rules->live_check(shell, panel, index, caption, field_of_caption(caption)))
+        return;
+    const std::optional<window_rules::CellRule> rule = cell_rule(shell, index, caption);
+    if (!rule) return;
+    const int limit = rule->limit;
     const QString text = panel.text(index);
     if (char_count(text) > limit) {
         notice(QStringLiteral("此处最多只能录入%1个字符").arg(limit), 1500);

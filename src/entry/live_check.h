@@ -29,9 +29,10 @@ struct PairRules {
 // text after the placeholder "/" is refused (caption names the cell).
 void pair_value_rules(Panel& panel, int index, const PairRules& rules, bool placeholder_rule, const QString& caption);
 
-// One run for cell `index` of the panel (the cell's change event). A text
-// longer than its limit (50 unless the window's rules say otherwise) shows
-// "此处最多只能录入<limit>个字符" once and is cut to the limit in one step.
+// One run for cell `index` of the panel (the cell's change event): the
+// window's own live check, then a text longer than the cell's limit (its
+// cell_rule) shows "此处最多只能录入<limit>个字符" once and is cut to the
+// limit in one step.
 void live_check(ShellState& shell, Panel& panel, int index);
 
 }  // namespace entry

@@ -2,6 +2,7 @@
 
 #include "data/db_files.h"
 #include "data/lookups.h"
+#include "entry/cell_rule.h"
 #include "entry/entry_gate.h"
 #include "inspection/numbers.h"
 #include "platform/dialogs.h"
@@ -67,12 +68,51 @@ void set_at(QStringList& values, int index, const QString& text)
     values[index] = text;
 }
 
+// The rule of the entry cell a value of the row goes to.
+struct CellCheck {
+    int column;     // of the row's values
+    QString field;  // the cell's field, as the notice names it
+    window_rules::CellRule rule;
+};
+
+// The cells the values of a row go to, with their rules, read once for the
+// run: value j of a list row goes to entry cell j, value j of an inspection
+// record (after 序号 and 日期, which the import checks itself) to cell j − 2.
+// A cell the entry panel does not check, and a value no cell takes, are left out.
+std::vector<CellCheck> cell_checks(const ShellState& shell, Kind kind, int columns, const QStringList& captions)
+{
+    std::vector<CellCheck> checks;
+    if (kind != Kind::Records && kind != Kind::List) return checks;
+    const int first = kind == Kind::Records ? 2 : 0;
+    for (int j = first; j < columns; ++j) {
+        const int cell = j - first;
+        if (cell >= captions.size()) break;
+        if (const auto rule = entry::cell_rule(shell, cell, captions.at(cell)))
+            checks.push_back({j, entry::field_of_caption(captions.at(cell)), *rule});
+    }
+    return checks;
+}
+
+// The first value of row r that breaks the rule of its cell, told as the
+// import's own refusals are; true when there is one.
+bool value_refused(const std::vector<CellCheck>& checks, const QStringList& values, int r)
+{
+    for (const CellCheck& c : checks) {
+        const QString breach = entry::rule_breach(c.rule, c.field, values.value(c.column));
+        if (breach.isEmpty()) continue;
+        dialogs::notice(QStringLiteral("第%1行：").arg(r) + breach, dialogs::None, 1500);
+        return true;
+    }
+    return false;
+}
+
 // What one row needs beside its values.
 struct Step {
     ShellState& shell;
     const Environment& env;
     const window_rules::WindowRules* rules;
     const saving::RecordReads* reads;
+    std::vector<CellCheck> checks;
     QString drawing;
     int saved_lines = 0;         // lines the window's list gained so far
     QString cause;               // why the last row failed, where the saver did not tell it
@@ -125,6 +165,7 @@ saving::SaveOutcome save_row(Step& s, Kind kind, const saving::ListRow& line, in
         case Kind::Pictures:
             return saving::SaveOutcome::refused();
         case Kind::Records: {
+            if (value_refused(s.checks, values, r)) return saving::SaveOutcome::refused();
             if (auto refused = record_refusal(s, values, r)) return *refused;
             saving::RecordInput record;
             record.values = values;
@@ -152,6 +193,7 @@ saving::SaveOutcome save_row(Step& s, Kind kind, const saving::ListRow& line, in
         set_at(values, 14, s.drawing);
         set_at(values, 15, s.shell.current_series);
     }
+    if (value_refused(s.checks, values, r)) return saving::SaveOutcome::refused();
     saving::EntryCells cells;
     cells.texts = values;
     cells.captions = s.env.entry_captions;
@@ -188,7 +230,7 @@ Result run(ShellState& shell, const std::vector<saving::ListRow>& rows, int colu
     const window_rules::WindowRules* rules = window_catalogue::rules_of(shell.window_name);
     if (kind == Kind::List && (!rules || !rules->add)) return res;
 
-    Step s{shell, env, rules, nullptr, fun_ml::status_panel_value(shell.drawing_panel()), 0, QString(), {}, {}};
+    Step s{shell, env, rules, nullptr, {}, fun_ml::status_panel_value(shell.drawing_panel()), 0, QString(), {}, {}};
     std::optional<saving::RecordReads> reads;
     if (kind == Kind::Records) {
         reads = saving::record_save_reads(shell);
@@ -202,6 +244,7 @@ Result run(ShellState& shell, const std::vector<saving::ListRow>& rows, int colu
     }
     res.started = true;
     const int n = int(rows.size());
+    s.checks = cell_checks(shell, kind, column_count, env.entry_captions);
 
     if (kind == Kind::Pictures) {
         for (int r = 1; r <= n; ++r) {

@@ -1,9 +1,12 @@
 // 开始 of the import window: every row of the import list goes, by position,
 // to the saver the entry panel uses for the current window and sub-page, so
 // that an imported row passes the checks and side effects of a row typed by
-// hand. Inspection records are checked first for a taken 序号 and 日期 and
-// for an empty item, then pass the entry gate and the record saver in mode
-// "Insert".
+// hand. Every value is first held against the rule of the entry cell it goes
+// to, as the entry panel holds a typed one (its length, the form of its
+// number): a value that breaks it refuses its row with a notice naming the
+// line, the field and the rule. Inspection records are checked then for a
+// taken 序号 and 日期 and for an empty item, then pass the entry gate and
+// the record saver in mode "Insert".
 //
 // A row of a list window takes the next number of its own group (its series,
 // list, template or drawing) from the stored rows, carried from row to row.

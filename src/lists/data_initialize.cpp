@@ -207,7 +207,7 @@ private:
         const bool ran = c_.exec_single(sqlite_text(piece));
         c_.set_authorizer(nullptr);
         if (ran) return true;
-        if (denied || c_.error().contains(QStringLiteral("more than one statement"))) {
+        if (denied || c_.error() == db::kOneStatementOnly) {
             report_.problems << QStringLiteral("【%1】的语句不在允许范围内，未执行：%2").arg(path, piece.trimmed());
             return true;
         }

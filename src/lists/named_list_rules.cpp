@@ -7,8 +7,8 @@ namespace window_rules {
 
 void named_list_rules(WindowRules& r, int required_notice_ms)
 {
-    r.live_check = [](ShellState&, entry::Panel&, int, const QString&, const QString& field) {
-        return std::optional<int>(field == QStringLiteral("备注") || field == QStringLiteral("要求") ? 255 : 50);
+    r.cell_rule = [](const ShellState&, int, const QString& field) {
+        return CellRule{field == QStringLiteral("备注") || field == QStringLiteral("要求") ? 255 : 50};
     };
     r.before_save = [required_notice_ms](const ShellState&, saving::EntryCells& cells, const saving::WindowView&,
                                          int& focus) {

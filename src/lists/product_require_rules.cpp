@@ -19,10 +19,10 @@ WindowRules product_require_rules()
     r.layout_source = [name = r.window_name](const QString&, const QString&) {
         return std::optional<LayoutSource>(LayoutSource{QStringLiteral("产品要求"), false, name, true, 1, 400});
     };
-    r.live_check = [](ShellState&, entry::Panel&, int, const QString&, const QString& field) {
+    r.cell_rule = [](const ShellState&, int, const QString& field) {
         const bool long_text =
             field == QStringLiteral("要求") || field == QStringLiteral("文件夹路径") || field == QStringLiteral("备注");
-        return std::optional<int>(long_text ? 255 : 50);
+        return CellRule{long_text ? 255 : 50};
     };
     r.before_save = [](const ShellState&, saving::EntryCells& cells, const saving::WindowView&, int& focus) {
         return save_command::required(cells, 0, 5, 1200, focus);

@@ -82,9 +82,7 @@ WindowRules mail_man_rules()
     r.help_page = QStringLiteral("3.4.常用工具.htm");
     r.help_anchor = QStringLiteral("_邮件发送");
     r.layout_source = layout;
-    r.live_check = [](ShellState&, entry::Panel&, int, const QString&, const QString&) {
-        return std::optional<int>(2000);
-    };
+    r.cell_rule = [](const ShellState&, int, const QString&) { return CellRule{2000}; };
     r.leave_check = [](ShellState& shell, entry::Panel& panel, int index, const entry::LeaveHooks& hooks) {
         leave_address(shell, panel, index, hooks);
     };

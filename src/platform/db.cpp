@@ -5,6 +5,7 @@
 
 #include <QChar>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringEncoder>
 
 #include <sys/stat.h>
@@ -102,7 +103,7 @@ bool Value::operator==(const Value& other) const
 RowSet RowSet::failure(QString error)
 {
     RowSet r;
-    r.error_ = error.isNull() ? QStringLiteral("failed") : std::move(error);
+    r.error_ = error.isNull() ? QStringLiteral("读取失败") : std::move(error);
     return r;
 }
 
@@ -185,6 +186,100 @@ int jet_compare(const QString& a, const QString& b)
                             reinterpret_cast<const unsigned char*>(ub.constData()), int(ub.size()));
 }
 
+// ---------------------------------------------------------------- failures
+
+namespace {
+
+// The name of a column's length check, which SQLite's words name when the
+// check refuses a value.
+QString length_check_name(const QString& column, int limit)
+{
+    return QStringLiteral("len(%1)<=%2").arg(column).arg(limit);
+}
+
+constexpr int kNamedCodes[] = {SQLITE_FULL, SQLITE_IOERR,  SQLITE_READONLY, SQLITE_CANTOPEN,
+                               SQLITE_PERM, SQLITE_AUTH,   SQLITE_NOTADB,   SQLITE_CORRUPT,
+                               SQLITE_BUSY, SQLITE_LOCKED, SQLITE_NOMEM};
+
+// sqlcipher_export reports the failure of a statement it runs as a plain
+// error that carries only the text of the real result code: the code is
+// found back by SQLite's own text for it.
+int real_code(int code, const QString& words)
+{
+    if ((code & 0xff) != SQLITE_ERROR && code != SQLITE_OK) return code;
+    for (int named : kNamedCodes)
+        if (words.endsWith(QString::fromUtf8(sqlite3_errstr(named)))) return named;
+    return code;
+}
+
+QString what_failed(int code, const QString& words)
+{
+    code = real_code(code, words);
+    switch (code & 0xff) {
+        case SQLITE_CONSTRAINT:
+            if (code == SQLITE_CONSTRAINT_CHECK) {
+                static const QRegularExpression named(
+                    QStringLiteral("^CHECK constraint failed: len\\((.*)\\)<=(\\d+)$"));
+                const QRegularExpressionMatch m = named.match(words);
+                if (m.hasMatch())
+                    return QStringLiteral("%1最多%2个字符，写入的值超过了这个长度").arg(m.captured(1), m.captured(2));
+                // A table made before its checks had names: SQLite names the table.
+                const QString unnamed = QStringLiteral("CHECK constraint failed: ");
+                if (words.startsWith(unnamed))
+                    return QStringLiteral("写入的值超过了表%1中一列的长度").arg(words.mid(unnamed.size()));
+            }
+            return QStringLiteral("数据库拒绝了这次写入");
+        case SQLITE_FULL:
+            return QStringLiteral("磁盘空间已满");
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return QStringLiteral("文件正被其他程序使用");
+        case SQLITE_READONLY:
+            return QStringLiteral("文件或磁盘只读，不能写入");
+        case SQLITE_IOERR:
+            switch (code) {
+                case SQLITE_IOERR_READ:
+                case SQLITE_IOERR_SHORT_READ:
+                    return QStringLiteral("读取数据库文件出错");
+                case SQLITE_IOERR_WRITE:
+                case SQLITE_IOERR_FSYNC:
+                case SQLITE_IOERR_DIR_FSYNC:
+                case SQLITE_IOERR_TRUNCATE:
+                    return QStringLiteral("写入数据库文件出错");
+                default:
+                    return QStringLiteral("磁盘读写出错");
+            }
+        case SQLITE_CORRUPT:
+            return QStringLiteral("数据库文件已损坏");
+        case SQLITE_NOTADB:
+            return QStringLiteral("不是本系统的数据库文件，或密钥不符");
+        case SQLITE_CANTOPEN:
+            return QStringLiteral("文件不能打开");
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return QStringLiteral("没有操作权限");
+        case SQLITE_NOMEM:
+            return QStringLiteral("内存不足");
+        case SQLITE_TOOBIG:
+            return QStringLiteral("数据太大，不能写入");
+        case SQLITE_MISMATCH:
+            return QStringLiteral("写入的值与列的类型不符");
+        default:
+            return QStringLiteral("数据库出错");
+    }
+}
+
+const QString kNotOpen = QStringLiteral("数据库没有打开");
+
+}  // namespace
+
+QString failure_text(int code, const QString& sqlite_words)
+{
+    const QString what = what_failed(code, sqlite_words);
+    if (sqlite_words.isEmpty()) return what;
+    return what + QStringLiteral("（") + sqlite_words + QStringLiteral("）");
+}
+
 // ---------------------------------------------------------------- DDL
 
 int ado_type_code(JetType type)
@@ -229,7 +324,8 @@ QString column_declaration(const ColumnDef& c)
         case JetType::Counter:
             return q + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT");
         case JetType::Text:
-            return QStringLiteral("%1 TEXT(%2) COLLATE JET CHECK(length(%1) <= %2)").arg(q, QString::number(c.length));
+            return QStringLiteral("%1 TEXT(%2) COLLATE JET CONSTRAINT %3 CHECK(length(%1) <= %2)")
+                .arg(q, QString::number(c.length), quote_ident(length_check_name(c.name, c.length)));
         case JetType::Memo:
             return q + QStringLiteral(" LONGTEXT COLLATE JET");
         case JetType::DateTime:
@@ -355,7 +451,7 @@ Connection Connection::open(const QString& path, const QString& hex_key, Mode mo
             }
         }
     } else if (mode == Mode::Existing) {
-        c.error_ = QStringLiteral("open: no such file");
+        c.error_ = QStringLiteral("文件不存在");
         c.error_code_ = SQLITE_CANTOPEN;
         return c;
     }
@@ -366,19 +462,19 @@ Connection Connection::open(const QString& path, const QString& hex_key, Mode mo
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.toUtf8().constData(), &h->db, flags, nullptr);
     c.db_ = h->db;
-    auto fail = [&](const char* what) {
-        c.setError(QString::fromLatin1(what));
+    auto fail = [&] {
+        c.setError();
         c.db_ = nullptr;
         return std::move(c);
     };
-    if (rc != SQLITE_OK) return fail("open");
+    if (rc != SQLITE_OK) return fail();
     sqlite3_extended_result_codes(h->db, 1);
     sqlite3_create_collation_v2(h->db, "JET", SQLITE_UTF8, nullptr, jet_collation, nullptr);
     if (!hex_key.isEmpty()) {
         QByteArray key = "x'" + hex_key.toLatin1() + "'";
         rc = sqlite3_key(h->db, key.constData(), int(key.size()));
         key.fill('\0');
-        if (rc != SQLITE_OK) return fail("key");
+        if (rc != SQLITE_OK) return fail();
     }
     sqlite3_busy_timeout(h->db, 5000);
     // Reading the schema proves the key; it is needed by the first statement anyway.
@@ -389,7 +485,7 @@ Connection Connection::open(const QString& path, const QString& hex_key, Mode mo
     // every read, once it no longer fits.
     rc = sqlite3_exec(h->db, "SELECT count(*) FROM sqlite_master; PRAGMA synchronous=FULL; PRAGMA cache_size=-65536",
                       nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail("open");
+    if (rc != SQLITE_OK) return fail();
     h->path = path;
     h->key = hex_key;
     file_identity(path, &h->dev, &h->ino);
@@ -507,9 +603,8 @@ bool Connection::run_usable()
     // Once the run is over, or a failure of the database (a full disk, an I/O
     // error) has rolled its transaction back whole, a statement here would
     // commit by itself: nothing runs any more.
-    if (h_->run_ended) return refuse(QStringLiteral("the run \"%1\" has ended").arg(h_->run_name));
-    if (sqlite3_get_autocommit(db_))
-        return refuse(QStringLiteral("the transaction of the run \"%1\" was ended by a failure").arg(h_->run_name));
+    if (h_->run_ended) return refuse(QStringLiteral("“%1”已经结束").arg(h_->run_name));
+    if (sqlite3_get_autocommit(db_)) return refuse(QStringLiteral("“%1”已因数据库出错而中止").arg(h_->run_name));
     return true;
 }
 
@@ -518,17 +613,16 @@ void Connection::close_idle()
     idle_pool().clear();
 }
 
-void Connection::setError(const QString& context)
+void Connection::setError()
 {
-    error_ = context + QStringLiteral(": ") +
-             (db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("no connection"));
     error_code_ = db_ ? sqlite3_extended_errcode(db_) : 0;
+    error_ = db_ ? failure_text(error_code_, QString::fromUtf8(sqlite3_errmsg(db_))) : kNotOpen;
 }
 
 sqlite3_stmt* Connection::prepare(const QString& sql, const std::vector<Value>& params)
 {
     if (!db_) {
-        if (error_.isEmpty()) error_ = QStringLiteral("no connection");
+        if (error_.isEmpty()) error_ = kNotOpen;
         return nullptr;
     }
     if (borrowed_ && !run_usable()) return nullptr;
@@ -544,7 +638,7 @@ sqlite3_stmt* Connection::prepare(const QString& sql, const std::vector<Value>& 
     if (!st) {
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK || !st) {
-            setError(QStringLiteral("prepare"));
+            setError();
             if (st) sqlite3_finalize(st);
             return nullptr;
         }
@@ -582,7 +676,7 @@ sqlite3_stmt* Connection::prepare(const QString& sql, const std::vector<Value>& 
             }
         }
         if (rc != SQLITE_OK) {
-            setError(QStringLiteral("bind"));
+            setError();
             finish(st);
             return nullptr;
         }
@@ -631,7 +725,7 @@ RowSet Connection::query(const QString& sql, const std::vector<Value>& params)
         ++rs.records_;
     }
     if (rc != SQLITE_DONE) {
-        setError(QStringLiteral("step"));
+        setError();
         finish(st);
         return RowSet::failure(error_);
     }
@@ -670,7 +764,7 @@ bool Connection::read_rows(const QString& sql, const std::vector<Value>& params,
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) record(cursor);
     const bool ok = rc == SQLITE_DONE;
-    if (!ok) setError(QStringLiteral("step"));
+    if (!ok) setError();
     finish(st);
     return ok;
 }
@@ -688,7 +782,7 @@ bool Connection::exec(const QString& sql, const std::vector<Value>& params)
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
     bool ok = rc == SQLITE_DONE;
-    if (!ok) setError(QStringLiteral("step"));
+    if (!ok) setError();
     finish(st);
     return ok;
 }
@@ -699,8 +793,8 @@ bool Connection::execScript(const QString& sql)
     if (borrowed_ && !run_usable()) return false;
     char* msg = nullptr;
     if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &msg) != SQLITE_OK) {
-        error_ = QStringLiteral("exec: ") + QString::fromUtf8(msg ? msg : "failed");
         error_code_ = sqlite3_extended_errcode(db_);
+        error_ = failure_text(error_code_, QString::fromUtf8(msg ? msg : sqlite3_errmsg(db_)));
         sqlite3_free(msg);
         return false;
     }
@@ -710,23 +804,23 @@ bool Connection::execScript(const QString& sql)
 bool Connection::exec_single(const QString& sql)
 {
     if (!db_) {
-        error_ = QStringLiteral("no connection");
+        error_ = kNotOpen;
         return false;
     }
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt* st = nullptr;
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &st, &tail) != SQLITE_OK || !st) {
-        setError(QStringLiteral("prepare"));
+        setError();
         if (st)
             sqlite3_finalize(st);
         else if (error_code_ == SQLITE_OK)
-            error_ = QStringLiteral("prepare: no statement");
+            error_ = QStringLiteral("没有要执行的语句");
         return false;
     }
     if (tail && !QByteArray(tail).trimmed().isEmpty()) {
         sqlite3_finalize(st);
-        error_ = QStringLiteral("prepare: more than one statement");
+        error_ = kOneStatementOnly;
         error_code_ = SQLITE_MISUSE;
         return false;
     }
@@ -734,7 +828,7 @@ bool Connection::exec_single(const QString& sql)
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     }
     const bool ok = rc == SQLITE_DONE;
-    if (!ok) setError(QStringLiteral("step"));
+    if (!ok) setError();
     sqlite3_finalize(st);
     return ok;
 }
@@ -825,7 +919,7 @@ bool Connection::commit()
 {
     if (!borrowed_) return exec(QStringLiteral("COMMIT"));
     if (!db_) return false;
-    if (savepoints_.empty()) return refuse(QStringLiteral("commit: no transaction is open"));
+    if (savepoints_.empty()) return refuse(QStringLiteral("没有要提交的事务"));
     if (savepoints_.back().depth == 0) {
         savepoints_.pop_back();
         return true;
@@ -873,7 +967,7 @@ Run Run::open(const QString& path, const QString& hex_key, const QString& name)
         return r;
     }
     if (c.borrowed_) {
-        r.error_ = QStringLiteral("the run \"%1\" is open on the file already").arg(c.h_->run_name);
+        r.error_ = QStringLiteral("“%1”正在使用这个文件").arg(c.h_->run_name);
         return r;
     }
     if (!c.begin()) {
@@ -917,27 +1011,26 @@ Run::~Run()
 bool Run::commit()
 {
     if (!h_) {
-        error_ = QStringLiteral("the run \"%1\" is not open").arg(name_);
+        error_ = QStringLiteral("“%1”没有开始").arg(name_);
         return false;
     }
     if (h_->borrowers > 0) {
-        error_ =
-            QStringLiteral("the run \"%1\" cannot commit while an operation still holds its connection").arg(name_);
+        error_ = QStringLiteral("“%1”还有一项操作没有结束，不能保存").arg(name_);
         rollback();
         return false;
     }
     if (sqlite3_get_autocommit(h_->db)) {
-        error_ = QStringLiteral("the transaction of the run \"%1\" was ended by a failure").arg(name_);
+        error_ = QStringLiteral("“%1”已因数据库出错而中止").arg(name_);
         end();
         return false;
     }
     if (h_->spoiled) {
-        error_ = QStringLiteral("the run \"%1\" holds writes of a step that could not be undone").arg(name_);
+        error_ = QStringLiteral("“%1”中有一步写入不能撤销，已全部撤销").arg(name_);
         rollback();
         return false;
     }
     if (sqlite3_exec(h_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        error_ = QStringLiteral("commit: ") + QString::fromUtf8(sqlite3_errmsg(h_->db));
+        error_ = failure_text(sqlite3_extended_errcode(h_->db), QString::fromUtf8(sqlite3_errmsg(h_->db)));
         rollback();
         return false;
     }

@@ -117,9 +117,22 @@ int ado_type_code(JetType type);
 // A name from data written as an identifier: in double quotes, quotes doubled.
 QString quote_ident(const QString& name);
 
-// The declaration of one column, with its collation and length check.
+// The declaration of one column, with its collation and length check. The
+// check is named after its column and limit, so that a value it refuses is
+// told by both.
 QString column_declaration(const ColumnDef& column);
 QString create_table_sql(const QString& table, const std::vector<ColumnDef>& columns);
+
+// What a failure of the database is, in the user's words, from SQLite's
+// extended result code and SQLite's own words, which follow in brackets: a
+// value too long for its column (named with the column and its limit), a
+// rule of the file refusing a write, a full disk, a file another program
+// holds, a read-only file, a read or a write that failed, a damaged file, a
+// wrong key. Never holds the key.
+QString failure_text(int code, const QString& sqlite_words);
+
+// What exec_single tells for a text that holds more than one statement.
+inline const QString kOneStatementOnly = QStringLiteral("只能执行一条语句");
 
 // What a statement being prepared wants to do, as an authorizer sees it.
 struct Access {
@@ -228,7 +241,7 @@ private:
     friend class Run;
     sqlite3_stmt* prepare(const QString& sql, const std::vector<Value>& params);
     void finish(sqlite3_stmt* st);
-    void setError(const QString& context);
+    void setError();
     bool run_usable();
     void release();
     static void keep_idle(std::unique_ptr<Handle> h);

@@ -56,12 +56,6 @@ void remove_file_and_journal(const QString& path)
     QFile::remove(journal_of(path));
 }
 
-// The reason the last statement of c failed.
-QString cause_on(const db::Connection& c, const QString& detail)
-{
-    return sqlite_cause(c.errorCode(), detail);
-}
-
 // Makes a finished rename durable: the folder entry is written to disk.
 void sync_folder(const QString& file)
 {
@@ -90,7 +84,7 @@ std::optional<QString> integrity_problems(db::Connection& c, QString* error)
 {
     const db::RowSet check = c.query(QStringLiteral("PRAGMA integrity_check"));
     if (check.failed()) {
-        set_error(error, cause_on(c, check.error()));
+        set_error(error, check.error());
         return std::nullopt;
     }
     if (check.recordCount() == 1 && check.text(0, 0) == QLatin1String("ok")) return QString();
@@ -135,9 +129,7 @@ QString census_differences(const Census& found, const Census& expected)
 Outcome export_into(db::Connection& src, const QString& destination, const QString& key, int user_version)
 {
     const QString folder = QFileInfo(destination).absolutePath();
-    auto write_failed = [&] {
-        return failed(QStringLiteral("不能在 %1 中写入文件：%2").arg(folder, cause_on(src, src.error())));
-    };
+    auto write_failed = [&] { return failed(QStringLiteral("不能在 %1 中写入文件：%2").arg(folder, src.error())); };
     const QString attach_key = key.isEmpty() ? QString() : QStringLiteral("x'") + key + QLatin1Char('\'');
     if (!src.exec(QStringLiteral("ATTACH DATABASE ? AS exported KEY ?"), {destination, attach_key}))
         return write_failed();
@@ -155,50 +147,7 @@ bool is_scratch_of_kind(const QString& file_name, const QString& kind)
     return QRegularExpression(pattern.arg(QRegularExpression::escape(kind))).match(file_name).hasMatch();
 }
 
-constexpr int kNamedCodes[] = {SQLITE_FULL, SQLITE_IOERR,  SQLITE_READONLY, SQLITE_CANTOPEN,
-                               SQLITE_PERM, SQLITE_AUTH,   SQLITE_NOTADB,   SQLITE_CORRUPT,
-                               SQLITE_BUSY, SQLITE_LOCKED, SQLITE_NOMEM};
-
-// sqlcipher_export reports the failure of a statement it runs as a plain error
-// that carries only the text of the real result code: the code is found back
-// by SQLite's own text for it.
-int code_of_text(const QString& detail)
-{
-    for (int code : kNamedCodes)
-        if (detail.endsWith(QString::fromUtf8(sqlite3_errstr(code)))) return code;
-    return SQLITE_ERROR;
-}
-
 }  // namespace
-
-QString sqlite_cause(int code, const QString& detail)
-{
-    if ((code & 0xff) == SQLITE_ERROR || code == SQLITE_OK) code = code_of_text(detail);
-    switch (code & 0xff) {
-        case SQLITE_FULL:
-            return QStringLiteral("磁盘空间已满");
-        case SQLITE_IOERR:
-            return QStringLiteral("磁盘读写出错");
-        case SQLITE_READONLY:
-            return QStringLiteral("文件或磁盘只读，不能写入");
-        case SQLITE_CANTOPEN:
-            return QStringLiteral("文件不能打开");
-        case SQLITE_PERM:
-        case SQLITE_AUTH:
-            return QStringLiteral("没有操作权限");
-        case SQLITE_NOTADB:
-            return QStringLiteral("不是本系统的数据库文件，或密钥不符");
-        case SQLITE_CORRUPT:
-            return QStringLiteral("数据库文件已损坏");
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-            return QStringLiteral("文件正被其他程序使用");
-        case SQLITE_NOMEM:
-            return QStringLiteral("内存不足");
-        default:
-            return QStringLiteral("数据库出错（%1）").arg(detail);
-    }
-}
 
 QString system_cause(int error_number)
 {
@@ -234,7 +183,7 @@ std::optional<Census> census(db::Connection& c, QString* error)
 {
     db::RowSet names = c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
     if (names.failed()) {
-        set_error(error, QStringLiteral("不能读取表的清单：") + cause_on(c, names.error()));
+        set_error(error, QStringLiteral("不能读取表的清单：") + names.error());
         return std::nullopt;
     }
     Census out;
@@ -242,7 +191,7 @@ std::optional<Census> census(db::Connection& c, QString* error)
         const QString name = names.text(0, r);
         db::RowSet n = c.query(QStringLiteral("SELECT count(*) FROM ") + db::quote_ident(name));
         if (n.failed() || n.isEmpty()) {
-            set_error(error, QStringLiteral("不能清点表 %1：%2").arg(name, cause_on(c, n.error())));
+            set_error(error, QStringLiteral("不能清点表 %1：%2").arg(name, n.error()));
             return std::nullopt;
         }
         out.tables.push_back({name, n.at(0, 0).toInt()});
@@ -251,7 +200,7 @@ std::optional<Census> census(db::Connection& c, QString* error)
               [](const TableCount& a, const TableCount& b) { return a.name < b.name; });
     db::RowSet v = c.query(QStringLiteral("PRAGMA user_version"));
     if (v.failed() || v.isEmpty()) {
-        set_error(error, QStringLiteral("不能读取 user_version：") + cause_on(c, v.error()));
+        set_error(error, QStringLiteral("不能读取 user_version：") + v.error());
         return std::nullopt;
     }
     out.user_version = int(v.at(0, 0).toInt());
@@ -262,7 +211,7 @@ std::optional<Census> census(const QString& path, const QString& key, QString* e
 {
     db::Connection c = db::Connection::open(path, key);
     if (!c.isOpen()) {
-        set_error(error, QStringLiteral("不能打开 %1：%2").arg(name_of(path), cause_on(c, c.error())));
+        set_error(error, QStringLiteral("不能打开 %1：%2").arg(name_of(path), c.error()));
         return std::nullopt;
     }
     return census(c, error);
@@ -273,7 +222,7 @@ Outcome verify(const QString& path, const QString& key, const Census& expected)
     // The check reads the file itself, not pages an idle connection still holds.
     db::Connection::close_idle();
     db::Connection c = db::Connection::open(path, key);
-    if (!c.isOpen()) return failed(QStringLiteral("不能打开 %1：%2").arg(name_of(path), cause_on(c, c.error())));
+    if (!c.isOpen()) return failed(QStringLiteral("不能打开 %1：%2").arg(name_of(path), c.error()));
     if (Outcome sound = check_integrity(c, path); !sound) return sound;
     QString error;
     const std::optional<Census> found = census(c, &error);
@@ -287,8 +236,7 @@ Outcome export_verified(const QString& source, const QString& destination, const
     if (QFileInfo::exists(destination)) return failed(QStringLiteral("%1 已经存在").arg(destination));
 
     db::Connection src = db::Connection::open(source, key);
-    if (!src.isOpen())
-        return failed(QStringLiteral("不能打开 %1：%2").arg(name_of(source), cause_on(src, src.error())));
+    if (!src.isOpen()) return failed(QStringLiteral("不能打开 %1：%2").arg(name_of(source), src.error()));
     // A damaged source would give a copy that is just as damaged.
     if (Outcome sound = check_integrity(src, source); !sound) return sound;
     QString error;

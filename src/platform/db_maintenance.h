@@ -49,9 +49,8 @@ struct Outcome {
     explicit operator bool() const { return ok; }
 };
 
-// The cause of a failed SQLite call (its extended result code) or system call
-// (errno), in the user's words.
-QString sqlite_cause(int code, const QString& detail);
+// The cause of a failed system call (errno), in the user's words; a failed
+// SQLite call tells its own (db::Connection::error).
 QString system_cause(int error_number);
 
 // The census of an open connection, or nullopt (with the reason in error).

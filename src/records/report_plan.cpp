@@ -75,13 +75,13 @@ db::RowSet read_columns(const QString& path, const QString& table, const QString
     db::Connection c = fun_ml::connect(path);
     if (!c.isOpen()) return db::RowSet::failure(c.error());
     const auto stored = db::table_columns(c, table);
-    if (!stored) return db::RowSet::failure(QStringLiteral("no table ") + table);
+    if (!stored) return db::RowSet::failure(QStringLiteral("没有表") + table);
     QStringList quoted;
     for (const QString& column : columns) {
         const bool known = std::any_of(stored->begin(), stored->end(), [&column](const db::ColumnInfo& info) {
             return ascii_folded(info.name) == ascii_folded(column);
         });
-        if (!known) return db::RowSet::failure(QStringLiteral("no column ") + column);
+        if (!known) return db::RowSet::failure(QStringLiteral("没有列") + column);
         quoted << quote_ident(column);
     }
     return c.query(

@@ -29,34 +29,45 @@ bool item_cell(const ShellState& shell, int index)
     return entry::record_cell(shell.column_counts, index) == RecordCell::Item;
 }
 
+// A cell of a measured value: an inspection item that is no text item.
+bool measured_cell(const ShellState& shell, int index, const QString& field)
+{
+    return item_cell(shell, index) && !field.startsWith(entry::text_item_marker());
+}
+
 // Measured values take digits, signs, the point and, as the first character, the placeholder "/".
 QChar key_filter(const ShellState& shell, int index, const QString& caption, const QString& cell_text, QChar key)
 {
-    if (!item_cell(shell, index)) return key;
-    if (entry::field_of_caption(caption).startsWith(entry::text_item_marker())) return key;
+    if (!measured_cell(shell, index, entry::field_of_caption(caption))) return key;
     return entry::allow_keys(key,
                              cell_text.isEmpty() ? QStringLiteral("+-.0123456789/") : QStringLiteral("+-.0123456789"));
 }
 
-std::optional<int> live_check(ShellState& shell, Panel& panel, int index, const QString& caption, const QString& field)
+// A header or footer field takes its 数据长, a measured value 50 characters in its form.
+CellRule cell_rule(const ShellState& shell, int index, const QString& field)
 {
-    if (shell.loading_cells) return std::nullopt;
     switch (entry::record_cell(shell.column_counts, index)) {
         case RecordCell::Header:
         case RecordCell::Footer:
-            if (const auto length = entry::record_field_length(field, shell)) return *length;
+            if (const auto length = entry::record_field_length(field, shell)) return CellRule{*length};
             break;
         case RecordCell::Item:
-            if (!field.startsWith(entry::text_item_marker()))
-                entry::pair_value_rules(
-                    panel, index,
-                    {caption, field, field + QStringLiteral("中只能录入数字!"), 1500, QStringLiteral("+-.")}, true,
-                    caption);
+            if (measured_cell(shell, index, field)) return CellRule{50, CellRule::Number::Measured};
             break;
         case RecordCell::Outside:
             break;
     }
-    return 50;
+    return CellRule{};
+}
+
+bool live_check(ShellState& shell, Panel& panel, int index, const QString& caption, const QString& field)
+{
+    if (shell.loading_cells) return false;
+    if (measured_cell(shell, index, field))
+        entry::pair_value_rules(
+            panel, index, {caption, field, field + QStringLiteral("中只能录入数字!"), 1500, QStringLiteral("+-.")},
+            true, caption);
+    return true;
 }
 
 void notice(const QString& text)
@@ -152,6 +163,7 @@ WindowRules size_input_rules()
     r.entered_by_offset = [](const QString&) { return 3; };
     r.key_filter = key_filter;
     r.checks_first_cell = true;
+    r.cell_rule = cell_rule;
     r.live_check = live_check;
     r.leave_check = leave_check;
     r.got_focus = [](const ShellState& shell, int index, const QString&) {

@@ -118,7 +118,7 @@ bool template_data_field_rules(Panel& panel, int index)
     return true;
 }
 
-std::optional<int> live_check(ShellState& shell, Panel& panel, int index, const QString& caption, const QString& field)
+bool live_check(ShellState& shell, Panel& panel, int index, const QString& caption, const QString& field)
 {
     if (shell.sub_page == kCellMap) {
         if (field == QStringLiteral("行号") || field == QStringLiteral("列号")) {
@@ -128,14 +128,14 @@ std::optional<int> live_check(ShellState& shell, Panel& panel, int index, const 
         } else if (field == QStringLiteral("类型")) {
             template_type_rules(panel, index);
         } else if (field == QStringLiteral("数据字段")) {
-            if (!template_data_field_rules(panel, index)) return std::nullopt;
+            if (!template_data_field_rules(panel, index)) return false;
         }
     }
     // A new or changed entry is typed from the top: the cells below are emptied.
     if (shell.mode == EntryMode::Add || shell.mode == EntryMode::Modify)
         for (int j = 7; j > index; --j)
             if (panel.has(j)) panel.set_text(j, QString());
-    return field == QStringLiteral("备注") ? 255 : 50;
+    return true;
 }
 
 void notice(const QString& text)
@@ -234,6 +234,9 @@ WindowRules report_set_rules()
     r.help_anchor = QStringLiteral("_检验报告设置");
     r.layout_source = layout;
     r.key_filter = key_filter;
+    r.cell_rule = [](const ShellState&, int, const QString& field) {
+        return CellRule{field == QStringLiteral("备注") ? 255 : 50};
+    };
     r.live_check = live_check;
     r.leave_check = leave_check;
     r.before_save = before_save;

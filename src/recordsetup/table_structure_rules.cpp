@@ -106,8 +106,8 @@ WindowRules table_structure_rules()
     r.key_filter = [](const ShellState&, int, const QString&, const QString&, QChar key) {
         return key == QLatin1Char('(') || key == QLatin1Char(')') ? QChar() : key;
     };
-    r.live_check = [](ShellState&, Panel&, int, const QString&, const QString& field) {
-        return std::optional<int>(field == QStringLiteral("备注") ? 255 : 50);
+    r.cell_rule = [](const ShellState&, int, const QString& field) {
+        return CellRule{field == QStringLiteral("备注") ? 255 : 50};
     };
     r.leave_check = leave_check;
     r.got_focus = got_focus;

@@ -49,6 +49,19 @@ struct KeyQuery {
     int found_count = 0;
 };
 
+// What an entry cell takes: the most characters of its text, and where it
+// holds a number, the form of that number. The live check cuts a typed text
+// to the limit; the import holds a whole value against both.
+struct CellRule {
+    enum class Number {
+        None,      // any text
+        One,       // a number: digits with at most one decimal point, a sign only in front
+        Measured,  // a measured value: the placeholder "/", or one or two numbers joined by "-"
+    };
+    int limit = 50;
+    Number number = Number::None;
+};
+
 struct WindowRules {
     QString window_name;  // status panel 2, the key of the catalogue
     QString class_name;   // the window's class
@@ -72,11 +85,12 @@ struct WindowRules {
 
     // The live and leave checks run on cell 0 only where this is set.
     bool checks_first_cell = false;
-    // The live check of cell `index` (field: the caption without "(n)"): the
-    // character limit the text is cut to, or nullopt to end the run.
-    std::function<std::optional<int>(ShellState&, entry::Panel&, int index, const QString& caption,
-                                     const QString& field)>
-        live_check;
+    // What cell `index` takes (field: the caption without "(n)"); empty: 50
+    // characters of any text.
+    std::function<CellRule(const ShellState&, int index, const QString& field)> cell_rule;
+    // The window's own live check of cell `index` as its text changes; false
+    // ends the run before the text is cut to the cell's limit.
+    std::function<bool(ShellState&, entry::Panel&, int index, const QString& caption, const QString& field)> live_check;
     std::function<void(ShellState&, entry::Panel&, int index, const entry::LeaveHooks&)> leave_check;
 
     // Entering a cell, and what a choice of the overlay writes into its cell.

@@ -11,11 +11,13 @@
 #include "platform/dialogs.h"
 #include "platform/sheet.h"
 #include "saving/customer_savers.h"
+#include "support/csv_encodings.h"
 #include "support/drawing_fixture.h"
 #include "support/fake_list_tools.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
 #include "support/table_rows.h"
+#include "support/xls_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -620,13 +622,19 @@ TEST_F(ImportRun, ItemRowsTakeTheOpenDrawingAndSeries)
     shell.drawing_number_caption = QStringLiteral("零件号");
     shell.drawing_caption_shown = QStringLiteral("零件号");
     shell.entry_cell_count = 17;
-    const auto item = [](const char* name) {
-        return line({"", QString::fromUtf8(name), "Φ", "10", "0.1", "0.05", "-0.05", "-0.1", "", "卡尺", "", "",
-                     "Admin", "王审", "X9", "S9", "77"});
+    const auto item = [](const char* name, const char* upper = "0.1") {
+        return line({"", QString::fromUtf8(name), "Φ", "10", QString::fromUtf8(upper), "0.05", "-0.05", "-0.1", "",
+                     "卡尺", "", "", "Admin", "王审", "X9", "S9", "77"});
     };
-    const import_run::Result r = import_run::run(shell, {item("直径"), item("长度")}, 17, env);
+    env.entry_captions = {"(1)序号",   "(2)项目名称", "(3)前缀",    "(4)基准值",    "(5)上偏差",    "(6)上内控",
+                          "(7)下内控", "(8)下偏差",   "(9)自定义",  "(10)检测工具", "(11)检验方法", "(12)备注",
+                          "(13)录入",  "(14)审核",    "(15)零件号", "(16)系列",     "(17)自动编号"};
+    const import_run::Result r = import_run::run(shell, {item("直径"), item("宽度", "0.1mm"), item("长度")}, 17, env);
     EXPECT_TRUE(r.committed);
     EXPECT_EQ(r.saved_count, 2) << rec.texts().join('|').toStdString();
+    // A value of an item is a number, as its cell takes one.
+    EXPECT_EQ(r.rows, (std::vector<RowEnd>{RowEnd::Saved, RowEnd::Refused, RowEnd::Saved}));
+    EXPECT_EQ(rec.texts(), QStringList{"第2行：上偏差只能录入数字，这里是“0.1mm”"});
     EXPECT_EQ(table_rows(home.system_db(),
                          QStringLiteral("SELECT 项目名称, 审核, 图号, 系列 FROM sizebase_data ORDER BY 自动编号")),
               (QStringList{"直径|~|D2|S1", "长度|~|D2|S1"}));
@@ -1005,6 +1013,118 @@ TEST_F(ListImport, AnImportedCustomerIsModifiedAlone)
     for (int i = 0; i < after.size(); ++i)
         if (after[i] != before[i]) changed << after[i];
     EXPECT_EQ(changed.join(' ').toStdString(), "4|法兰|g|新要求|");
+}
+
+// ---- values the entry panel refuses ---------------------------------------------------
+
+// A table (its header first) as a user hands it over, a CSV file or an .xls
+// workbook of one sheet, read into the import list as the import window reads it.
+std::vector<saving::ListRow> read_as_import(const ShellState& shell, const ProgramFolder& home,
+                                            const std::vector<QStringList>& table, bool xls,
+                                            const QStringList& captions)
+{
+    excel_input::Setting s;
+    s.version = 16;
+    s.column_count = int(table.front().size());
+    s.captions = captions;
+    if (!xls) {
+        QString text;
+        for (const QStringList& row : table) text += row.join(QLatin1Char(',')) + QStringLiteral("\r\n");
+        s.path = home.file(QStringLiteral("导入.csv"));
+        EXPECT_TRUE(xls_fixture::write(s.path, csv_encodings::utf16_with_mark(text)));
+        return excel_input::import_file_open(shell, s).rows;
+    }
+    xls_fixture::Book book;
+    xls_fixture::Sheet& sheet = book.add(QStringLiteral("导入"), quint32(table.size()), quint16(s.column_count));
+    for (std::size_t r = 0; r < table.size(); ++r)
+        for (int c = 0; c < table[r].size(); ++c)
+            if (!table[r].at(c).isEmpty()) book.text(sheet, int(r), c, table[r].at(c));
+    s.path = home.file(QStringLiteral("导入.xls"));
+    EXPECT_TRUE(xls_fixture::write(s.path, xls_fixture::compound(book.stream())));
+    EXPECT_EQ(excel_input::import_file_open(shell, s).sheets, QStringList{QStringLiteral("导入")});
+    return excel_input::sheet_data_load(shell, s, 0).rows;
+}
+
+// A value longer than its cell takes is refused with its row, as the name
+// that is taken is: the notice names the line, the column and the rule, and
+// the rows around it are stored. 序号 is the saver's to number, as the
+// entry panel leaves it, whatever the file held there.
+TEST_F(ImportRun, CustomerValueLongerThanItsCellRefusesItsRowAndTheImportGoesOn)
+{
+    shell = test_shell::admin(QStringLiteral("顾客名称"), QString(), QStringLiteral("新增"));
+    shell.entry_cell_count = 5;
+    env.entry_captions = {"(1)序号", "(2)系列", "(3)名称", "(4)要求", "(5)备注"};
+    env.view.selector_text = QStringLiteral("轴套");
+    env.view.column_count = 5;
+    const std::vector<QStringList> table = {
+        {"序号", "系列", "名称", "要求", "备注"},
+        {"1", "轴套", "甲", "r", QString(9000, QChar(u'备'))},
+        {"2", "轴套", "乙", "", ""},
+        {"3", "轴套", QString(51, QChar(u'名')), "", ""},
+        {"四", "轴套", "丙", QString(255, QChar(u'要')), "x"},  // 要求 at its limit
+    };
+    for (const bool xls : {false, true}) {
+        SCOPED_TRACE(xls ? "xls" : "csv");
+        exec_sql(home.system_db(), QStringLiteral("DELETE FROM 顾客名称"));
+        const std::vector<saving::ListRow> rows = read_as_import(shell, home, table, xls, env.entry_captions);
+        ASSERT_EQ(rows.size(), 4u) << rec.texts().join('|').toStdString();
+        ASSERT_EQ(rows[0].text(4).size(), 9000);
+        rec.clear();
+        const import_run::Result r = import_run::run(shell, rows, 5, env);
+        ASSERT_TRUE(r.committed) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(r.rows, (std::vector<RowEnd>{RowEnd::Refused, RowEnd::Saved, RowEnd::Refused, RowEnd::Saved}));
+        EXPECT_EQ(r.saved_count, 2);
+        EXPECT_EQ(r.refused_count, 2);
+        EXPECT_EQ(rec.texts(),
+                  (QStringList{"第1行：备注最多255个字符，这里有9000个", "第3行：名称最多50个字符，这里有51个"}));
+        for (const auto& call : rec.calls) {
+            EXPECT_EQ(call.kind, QStringLiteral("notice"));
+            EXPECT_EQ(call.timeout_ms, 1500);
+        }
+        EXPECT_EQ(table_rows(home.system_db(),
+                             QStringLiteral("SELECT 序号, 系列, 名称, length(要求), 备注 FROM 顾客名称 ORDER BY 序号")),
+                  (QStringList{"1|轴套|乙|0|", "2|轴套|丙|255|x"}));
+    }
+}
+
+// An inspection record is held against the cells of the record window: a
+// header or footer field takes its 数据长, a measured value the placeholder
+// "/" or one or two numbers, a text item any text.
+TEST_F(RecordImport, RecordValuesTheEntryPanelRefusesRefuseTheirRowsAndTheImportGoesOn)
+{
+    exec_sql(home.system_db(), QStringLiteral("UPDATE 检验表头 SET 数据长 = 8 WHERE 名称 = '炉号'"));
+    const auto row = [](const char* number, const QString& heat, const QString& d, const QString& l,
+                        const QString& look) {
+        return QStringList{QString::fromUtf8(number), "2024-03-01", heat, "Admin", d, l, look, ""};
+    };
+    const std::vector<QStringList> table = {
+        {"序号", "日期", "炉号", "录入", "直径", "长度", "▲外观", "审核"},
+        row("4", "L1", "10", "20", "良"),
+        row("5", "L-2024-001", "10", "20", "良"),  // 10 characters for 8
+        row("6", "L1", "1O", "20", "良"),          // a letter O for a zero
+        row("7", "L1", "10", "20-20.1-20.2", "良"),
+        row("8", "L2", "/", "19.9-20.1", "有划痕"),
+        row("9", "L1", "10", "20", QString(60, QChar(u'划'))),  // longer than the record table's column
+        row("10", "L3", "10.02", "+20", "良"),
+    };
+    for (const bool xls : {false, true}) {
+        SCOPED_TRACE(xls ? "xls" : "csv");
+        exec_sql(home.size_db(), QStringLiteral("DELETE FROM D1 WHERE rowid > 3"));
+        const std::vector<saving::ListRow> rows = read_as_import(shell, home, table, xls, env.entry_captions);
+        ASSERT_EQ(rows.size(), 7u) << rec.texts().join('|').toStdString();
+        rec.clear();
+        const import_run::Result r = import_run::run(shell, rows, 8, env);
+        ASSERT_TRUE(r.committed) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(r.rows, (std::vector<RowEnd>{RowEnd::Saved, RowEnd::Refused, RowEnd::Refused, RowEnd::Refused,
+                                               RowEnd::Saved, RowEnd::Refused, RowEnd::Saved}));
+        EXPECT_EQ(rec.texts(),
+                  (QStringList{"第2行：炉号最多8个字符，这里有10个", "第3行：直径只能录入数字，这里是“1O”",
+                               "第4行：长度最多两个数据，这里有3个", "第6行：▲外观最多50个字符，这里有60个"}));
+        EXPECT_EQ(table_rows(home.size_db(),
+                             QStringLiteral("SELECT 序号, 炉号, tab1, tab2, tab3, 审核 FROM D1 WHERE rowid > 3 "
+                                            "ORDER BY rowid")),
+                  (QStringList{"4|L1|10|20|良|", "5|L2|/|19.9-20.1|有划痕|", "6|L3|10.02|+20|良|"}));
+    }
 }
 
 }  // namespace

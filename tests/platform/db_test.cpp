@@ -5,9 +5,14 @@
 
 #include <sqlcipher/sqlite3.h>
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -553,7 +558,7 @@ TEST(Run, AStepWithoutUndoKeepsItsWritesAndSpoilsTheRunWhenRolledBackAfterWritin
         step(s, 1, true, true);
         step(s, 2, true, false);
         EXPECT_FALSE(run.commit());
-        EXPECT_TRUE(run.error().contains(QStringLiteral("\"导入数据\""))) << run.error().toStdString();
+        EXPECT_TRUE(run.error().contains(QStringLiteral("“导入数据”"))) << run.error().toStdString();
         EXPECT_EQ(s.committed(), QString()) << "a step that could not be undone undoes the run";
         // The connection goes back to the pool clean: the next run is not spoiled by it.
         db::Run again = s.run();
@@ -576,12 +581,12 @@ TEST(Run, AttachingOnTheRunsConnectionIsRefusedNamingTheRun)
     db::Run run = s.run();
     auto c = s.open();
     EXPECT_FALSE(fun_ml::attach(c, other.path, QStringLiteral("other")));
-    EXPECT_TRUE(c.error().contains(QStringLiteral("\"导入数据\""))) << c.error().toStdString();
+    EXPECT_TRUE(c.error().contains(QStringLiteral("“导入数据”"))) << c.error().toStdString();
     EXPECT_EQ(c.query(QStringLiteral("PRAGMA database_list")).recordCount(), 1);
     // A second run on the same file is refused the same way.
     const db::Run second = db::Run::open(s.path, kKey, QStringLiteral("第二次"));
     EXPECT_FALSE(second.active());
-    EXPECT_TRUE(second.error().contains(QStringLiteral("\"导入数据\""))) << second.error().toStdString();
+    EXPECT_TRUE(second.error().contains(QStringLiteral("“导入数据”"))) << second.error().toStdString();
 }
 
 TEST(Run, AfterItsEndTheFileGetsPlainConnectionsAgain)
@@ -640,6 +645,232 @@ TEST(Run, ItDoesNotCommitWhileAnOperationHoldsItsConnection)
     held = db::Connection();
     EXPECT_EQ(s.committed(), QString());
     EXPECT_FALSE(s.open().in_run());
+}
+
+// ---- failures told by their kind ------------------------------------------------------
+
+// The default file layer of SQLite with reads or writes that fail while asked
+// to, as a disk that cannot be read or written makes them fail.
+class FailingDisk {
+public:
+    FailingDisk()
+    {
+        db::Connection::close_idle();  // every connection from here on goes through this layer
+        base_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *base_;
+        vfs_.zName = "failing_disk";
+        vfs_.szOsFile = int(sizeof(File)) + base_->szOsFile;
+        vfs_.xOpen = &open;
+        vfs_.pNext = nullptr;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~FailingDisk()
+    {
+        reads = writes = false;
+        db::Connection::close_idle();
+        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_register(base_, 1);
+    }
+
+    static inline bool reads = false;   // reads fail
+    static inline bool writes = false;  // writes fail
+
+private:
+    struct File {
+        sqlite3_file file;
+        sqlite3_file* real;
+    };
+    static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+
+    template <typename T>
+    struct Forward;
+    template <typename R, typename... A>
+    struct Forward<R (*)(sqlite3_file*, A...)> {
+        template <R (*sqlite3_io_methods::*Method)(sqlite3_file*, A...)>
+        static R call(sqlite3_file* f, A... a)
+        {
+            sqlite3_file* r = real(f);
+            return (r->pMethods->*Method)(r, a...);
+        }
+    };
+#define FORWARD(m) Forward<decltype(sqlite3_io_methods::m)>::template call<&sqlite3_io_methods::m>
+
+    static int read(sqlite3_file* f, void* out, int amount, sqlite3_int64 at)
+    {
+        if (reads) return SQLITE_IOERR_READ;
+        return FORWARD(xRead)(f, out, amount, at);
+    }
+    static int write(sqlite3_file* f, const void* in, int amount, sqlite3_int64 at)
+    {
+        if (writes) return SQLITE_IOERR_WRITE;
+        return FORWARD(xWrite)(f, in, amount, at);
+    }
+
+    static int open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* out_flags)
+    {
+        auto* file = reinterpret_cast<File*>(f);
+        file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+        file->file.pMethods = nullptr;
+        sqlite3_vfs* base = sqlite3_vfs_find("unix");
+        const int rc = base->xOpen(base, name, file->real, flags, out_flags);
+        if (rc != SQLITE_OK || !file->real->pMethods) return rc;
+        static sqlite3_io_methods methods = [&] {
+            sqlite3_io_methods m = *file->real->pMethods;
+            m.xClose = FORWARD(xClose);
+            m.xRead = read;
+            m.xWrite = write;
+            m.xTruncate = FORWARD(xTruncate);
+            m.xSync = FORWARD(xSync);
+            m.xFileSize = FORWARD(xFileSize);
+            m.xLock = FORWARD(xLock);
+            m.xUnlock = FORWARD(xUnlock);
+            m.xCheckReservedLock = FORWARD(xCheckReservedLock);
+            m.xFileControl = FORWARD(xFileControl);
+            m.xSectorSize = FORWARD(xSectorSize);
+            m.xDeviceCharacteristics = FORWARD(xDeviceCharacteristics);
+            m.xShmMap = FORWARD(xShmMap);
+            m.xShmLock = FORWARD(xShmLock);
+            m.xShmBarrier = FORWARD(xShmBarrier);
+            m.xShmUnmap = FORWARD(xShmUnmap);
+            m.xFetch = FORWARD(xFetch);
+            m.xUnfetch = FORWARD(xUnfetch);
+            return m;
+        }();
+#undef FORWARD
+        file->file.pMethods = &methods;
+        return SQLITE_OK;
+    }
+
+    sqlite3_vfs* base_ = nullptr;
+    sqlite3_vfs vfs_{};
+};
+
+// Each kind of failure forced, and the text the program shows for it: the
+// kind in the user's words (a value too long names its column and the
+// column's limit), SQLite's own words only behind it in brackets.
+TEST(Failure, EachKindIsToldByWhatHappenedWithSQLitesWordsInBrackets)
+{
+    struct Case {
+        const char* what;
+        // Forces the failure on a scratch file holding table t (备注 TEXT(5)) and gives its text.
+        std::function<QString(Scratch&)> force;
+        const char* text;
+    };
+    const QString insert = QStringLiteral("INSERT INTO t (备注) VALUES (?)");
+    const auto written = [&](db::Connection& c, const QString& value) {
+        return c.exec(insert, {value}) ? QStringLiteral("(written)") : c.error();
+    };
+    const Case cases[] = {
+        {"a value longer than its column",
+         [&](Scratch& s) {
+             auto c = s.open();
+             return written(c, QStringLiteral("六个汉字啊啊"));
+         },
+         "备注最多5个字符，写入的值超过了这个长度（CHECK constraint failed: len(备注)<=5）"},
+        {"a value longer than a column of a table an older program made",
+         [&](Scratch& s) {
+             auto c = s.open();
+             c.exec(QStringLiteral("CREATE TABLE 旧表 (备注 TEXT(5) CHECK(length(备注) <= 5))"));
+             return c.exec(QStringLiteral("INSERT INTO 旧表 VALUES ('六个汉字啊啊')")) ? QStringLiteral("(written)")
+                                                                                       : c.error();
+         },
+         "写入的值超过了表旧表中一列的长度（CHECK constraint failed: 旧表）"},
+        {"a trigger raising ABORT",
+         [&](Scratch& s) {
+             auto c = s.open();
+             c.exec(
+                 QStringLiteral("CREATE TRIGGER no_rows BEFORE INSERT ON t BEGIN SELECT RAISE(ABORT, 'forced'); END"));
+             return written(c, QStringLiteral("x"));
+         },
+         "数据库拒绝了这次写入（forced）"},
+        {"a full disk",
+         [&](Scratch& s) {
+             auto c = s.open();
+             c.exec(QStringLiteral("CREATE TABLE big (b)"));
+             const qint64 pages = c.query(QStringLiteral("PRAGMA page_count")).at(0, 0).toInt();
+             c.exec(QStringLiteral("PRAGMA max_page_count = %1").arg(pages));
+             return c.exec(QStringLiteral("INSERT INTO big VALUES (zeroblob(100000))")) ? QStringLiteral("(written)")
+                                                                                        : c.error();
+         },
+         "磁盘空间已满（database or disk is full）"},
+        {"a read-only file",
+         [&](Scratch& s) {
+             QFile::setPermissions(s.path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+             auto c = s.open();
+             // Whoever may write any file (root) is held to reading by the connection itself.
+             if (::geteuid() == 0) c.exec(QStringLiteral("PRAGMA query_only = 1"));
+             return written(c, QStringLiteral("x"));
+         },
+         "文件或磁盘只读，不能写入（attempt to write a readonly database）"},
+        {"a file another connection holds",
+         [&](Scratch& s) {
+             auto holder = s.open();
+             auto c = s.open();
+             holder.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+             c.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+             const QString text = written(c, QStringLiteral("x"));
+             holder.rollback();
+             return text;
+         },
+         "文件正被其他程序使用（database is locked）"},
+        {"a read that fails",
+         [&](Scratch& s) {
+             const FailingDisk disk;
+             FailingDisk::reads = true;
+             return s.open().error();
+         },
+         "读取数据库文件出错（disk I/O error）"},
+        {"a write that fails",
+         [&](Scratch& s) {
+             const FailingDisk disk;
+             auto c = s.open();
+             FailingDisk::writes = true;
+             return written(c, QStringLiteral("x"));
+         },
+         "写入数据库文件出错（disk I/O error）"},
+        {"a damaged file",
+         [&](Scratch& s) {
+             {
+                 auto c = s.open();
+                 c.exec(QStringLiteral("CREATE TABLE big (b)"));
+                 c.exec(QStringLiteral("INSERT INTO big VALUES (randomblob(20000))"));
+             }
+             db::Connection::close_idle();
+             QFile f(s.path);
+             if (!f.open(QIODevice::ReadWrite)) return QStringLiteral("(not opened)");
+             f.seek(4 * 1024);
+             f.write(QByteArray(8 * 1024, '\x5a'));
+             f.close();
+             return s.open().query(QStringLiteral("SELECT b FROM big")).error();
+         },
+         "数据库文件已损坏（database disk image is malformed）"},
+        {"a wrong key",
+         [&](Scratch& s) {
+             db::Connection::close_idle();
+             QString wrong = kKey;
+             wrong[5] = QLatin1Char('0');
+             return db::Connection::open(s.path, wrong).error();
+         },
+         "不是本系统的数据库文件，或密钥不符（file is encrypted or is not a database）"},
+        {"a file that is not there",
+         [&](Scratch& s) { return db::Connection::open(s.path + QStringLiteral(".gone"), kKey).error(); },
+         "文件不存在"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Scratch s;
+        {
+            auto c = s.open(db::Connection::Mode::Create);
+            ASSERT_TRUE(
+                c.exec(db::create_table_sql(QStringLiteral("t"), {{QStringLiteral("备注"), db::JetType::Text, 5}})));
+        }
+        const QString text = k.force(s);
+        db::Connection::close_idle();
+        EXPECT_EQ(text.toStdString(), std::string(k.text));
+        // Outside the brackets no word of SQLite's.
+        EXPECT_FALSE(text.section(QStringLiteral("（"), 0, 0).contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+            << text.toStdString();
+    }
 }
 
 }  // namespace

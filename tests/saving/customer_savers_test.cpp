@@ -122,4 +122,19 @@ TEST_F(CustomerSavers, ModifyFindsTheRowByNumberAndSeries)
     EXPECT_EQ(seen.texts(), QStringList{"修改保存出错：多次保存请先选中待修改行，修改后再保存"});
 }
 
+// A value longer than its column takes (typed past the entry panel, or from an
+// older file) fails the save, told by the column and its limit.
+TEST_F(CustomerSavers, AValueItsColumnDoesNotTakeIsToldByTheColumnAndItsLimit)
+{
+    const auto outcome = add({"", "甲", "c", "", QString(300, QLatin1Char('x'))}, QStringLiteral("甲"), 2);
+    EXPECT_EQ(outcome.result, SaveResult::Failed);
+    ASSERT_EQ(seen.calls.size(), 1u) << seen.texts().join('|').toStdString();
+    EXPECT_EQ(seen.calls[0].kind, QStringLiteral("message"));
+    EXPECT_EQ(seen.calls[0].style, dialogs::Error);
+    EXPECT_EQ(seen.calls[0].text.toStdString(),
+              "顾客名称没有保存\r错误描述：备注最多255个字符，写入的值超过了这个长度（CHECK constraint failed: "
+              "len(备注)<=255）\r错误代码：275");
+    EXPECT_EQ(series(QStringLiteral("甲")), (QStringList{"1a/", "2b/"}));
+}
+
 }  // namespace

@@ -38,8 +38,8 @@ window_rules::WindowRules new_window_rules(QStringList& saved_row, std::vector<i
     };
     r.keys_enable_save = false;
     r.checks_first_cell = true;
-    r.live_check = [](ShellState&, entry::Panel&, int, const QString&, const QString& field) {
-        return std::optional<int>(field == QStringLiteral("备注") ? 4 : 2);
+    r.cell_rule = [](const ShellState&, int, const QString& field) {
+        return window_rules::CellRule{field == QStringLiteral("备注") ? 4 : 2};
     };
     r.leave_check = [&left](ShellState&, entry::Panel&, int index, const entry::LeaveHooks&) { left.push_back(index); };
     r.overlay_choice = [](const ShellState&, const QString& entry) { return std::optional<QString>(entry + "!"); };
