@@ -209,11 +209,10 @@ public:
         put32(b, quint32(index));
         s.cells += record(0x00FD, b);
     }
-    // LABEL: a string of the cell's own.
-    void label(Sheet& s, int row, int column, const QString& text)
+    // A string of a record's own: BIFF8's (which may go on in CONTINUE
+    // records), or BIFF5's length and bytes in the code page.
+    void own_string(Continued& r, const QString& text)
     {
-        Continued r(0x0204);
-        r.raw(place(row, column));
         if (biff_ == 8) {
             r.string(text);
         } else {
@@ -222,6 +221,13 @@ public:
             put16(b, quint32(bytes.size()));
             r.raw(b + bytes);
         }
+    }
+    // LABEL: a string of the cell's own.
+    void label(Sheet& s, int row, int column, const QString& text)
+    {
+        Continued r(0x0204);
+        r.raw(place(row, column));
+        own_string(r, text);
         s.cells += r.records();
     }
     // NUMBER: a double.
@@ -278,14 +284,7 @@ public:
         formula_result(s, row, column, 0);
         s.cells += between;
         Continued r(0x0207);
-        if (biff_ == 8) {
-            r.string(text);
-        } else {
-            const QByteArray bytes = encode(text);
-            QByteArray b;
-            put16(b, quint32(bytes.size()));
-            r.raw(b + bytes);
-        }
+        own_string(r, text);
         s.cells += r.records();
     }
     // A formula whose result is of the kind its record's first byte tells
