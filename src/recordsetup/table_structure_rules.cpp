@@ -22,7 +22,7 @@ bool record_page(const QString& page)
     return page == QStringLiteral("检验表头") || page == QStringLiteral("检验表尾");
 }
 
-std::optional<LayoutSource> layout(const QString& page, const QString&)
+std::optional<LayoutSource> structure_layout(const QString& page, const QString&)
 {
     if (page == kArchive) return LayoutSource{QStringLiteral("Tablewidth"), false, page, false, 0, 800};
     if (record_page(page)) return LayoutSource{page, false, page, false, 0, 800};
@@ -30,7 +30,7 @@ std::optional<LayoutSource> layout(const QString& page, const QString&)
 }
 
 // A length is 50, 255 or 2000; an archive column is shown or hidden.
-void leave_check(ShellState& shell, Panel& panel, int index, const entry::LeaveHooks&)
+void structure_leave_check(ShellState& shell, Panel& panel, int index, const entry::LeaveHooks&)
 {
     const QString field = entry::field_of_caption(panel.caption(index));
     const bool archive = shell.sub_page == kArchive;
@@ -82,7 +82,7 @@ int prefill(const ShellState& shell, saving::EntryCells& cells, const saving::Wi
 }
 
 // A header or footer name is held across both tables.
-bool key_is_free(const ShellState& shell, const KeyQuery& q)
+bool structure_key_is_free(const ShellState& shell, const KeyQuery& q)
 {
     if (q.table_key == QStringLiteral("检验表头"))
         return q.footer_rows.isEmpty() && saving::same_row(shell, q.header_rows, q.found_count, 2, q.key1);
@@ -102,14 +102,14 @@ WindowRules table_structure_rules()
     r.labels_follow_series = [](const QString&) { return true; };
     r.help_page = QStringLiteral("3.5.记录管理.htm");
     r.help_anchor = QStringLiteral("_检验基础设置");
-    r.layout_source = layout;
+    r.layout_source = structure_layout;
     r.key_filter = [](const ShellState&, int, const QString&, const QString&, QChar key) {
         return key == QLatin1Char('(') || key == QLatin1Char(')') ? QChar() : key;
     };
     r.cell_rule = [](const ShellState&, int, const QString& field) {
         return CellRule{field == QStringLiteral("备注") ? 255 : 50};
     };
-    r.leave_check = leave_check;
+    r.leave_check = structure_leave_check;
     r.got_focus = got_focus;
     r.overlay_choice = overlay_choice;
     r.before_save = [](const ShellState&, saving::EntryCells& cells, const saving::WindowView& view, int& focus) {
@@ -118,7 +118,7 @@ WindowRules table_structure_rules()
     r.prefill = prefill;
     r.add = saving::save_size_table;
     r.modify = saving::sizetablechange;
-    r.key_is_free = key_is_free;
+    r.key_is_free = structure_key_is_free;
     return r;
 }
 

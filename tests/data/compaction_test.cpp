@@ -3,6 +3,7 @@
 #include "platform/db.h"
 #include "platform/db_maintenance.h"
 #include "platform/dialogs.h"
+#include "support/file_bytes.h"
 #include "support/program_folder.h"
 
 #include <QDir>
@@ -12,12 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray bytes_of(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList log_rows(const QString& path)
 {
@@ -80,7 +75,7 @@ TEST_F(Compaction, CopyIsSmallerOpensWithTheKeyAndHoldsTheSameRows)
 TEST_F(Compaction, ExistingDestinationIsAskedForAndNoTouchesNothing)
 {
     ASSERT_TRUE(QFile::copy(home.size_db(), destination));
-    const QByteArray dest_before = bytes_of(destination), source_before = bytes_of(source);
+    const QByteArray dest_before = test_files::bytes(destination), source_before = test_files::bytes(source);
 
     EXPECT_FALSE(compaction::compact_database(source, destination, true, fun_ml::db_password()));
     ASSERT_EQ(rec.calls.size(), 1u);
@@ -88,21 +83,21 @@ TEST_F(Compaction, ExistingDestinationIsAskedForAndNoTouchesNothing)
     EXPECT_EQ(rec.calls[0].text, QStringLiteral("此压缩文件已存在是否将其覆盖？"));
     EXPECT_EQ(rec.calls[0].caption, QStringLiteral("压缩工程数据文件"));
     EXPECT_EQ(rec.calls[0].style, dialogs::Question);
-    EXPECT_EQ(bytes_of(destination), dest_before);
-    EXPECT_EQ(bytes_of(source), source_before);
+    EXPECT_EQ(test_files::bytes(destination), dest_before);
+    EXPECT_EQ(test_files::bytes(source), source_before);
 
     rec.clear();
     rec.yes_no = {true};
     ASSERT_TRUE(compaction::compact_database(source, destination, true, fun_ml::db_password()));
     EXPECT_EQ(log_rows(destination), log_rows(source)) << "replaced by the compacted copy";
-    EXPECT_EQ(bytes_of(source), source_before);
+    EXPECT_EQ(test_files::bytes(source), source_before);
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
 TEST_F(Compaction, FailedVerificationLeavesTheFileInPlaceUntouched)
 {
     ASSERT_TRUE(QFile::copy(home.size_db(), destination));
-    const QByteArray dest_before = bytes_of(destination), source_before = bytes_of(source);
+    const QByteArray dest_before = test_files::bytes(destination), source_before = test_files::bytes(source);
     // The copy loses a row between export and check, as a faulty write would.
     db_maintenance::set_before_verify_hook([](const QString& path) {
         db::Connection c = fun_ml::connect(path);
@@ -114,8 +109,8 @@ TEST_F(Compaction, FailedVerificationLeavesTheFileInPlaceUntouched)
     EXPECT_EQ(rec.calls[1].kind, QStringLiteral("message"));
     EXPECT_TRUE(rec.calls[1].text.contains(QStringLiteral("使用日志"))) << rec.calls[1].text.toStdString();
     EXPECT_FALSE(rec.calls[1].text.contains(fun_ml::db_password())) << "the key is never shown";
-    EXPECT_EQ(bytes_of(destination), dest_before);
-    EXPECT_EQ(bytes_of(source), source_before);
+    EXPECT_EQ(test_files::bytes(destination), dest_before);
+    EXPECT_EQ(test_files::bytes(source), source_before);
     EXPECT_TRUE(leftovers().isEmpty());
 }
 

@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 #include "platform/registry.h"
 #include "platform/shortcut.h"
+#include "support/file_bytes.h"
 #include "support/program_folder.h"
 
 #include <QDir>
@@ -17,12 +18,6 @@
 namespace {
 
 using namespace zhucebiao;
-
-QByteArray bytes_of(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class Registry : public ::testing::Test {
 protected:
@@ -98,7 +93,7 @@ TEST_F(Registry, QueryOnAnOpenKeyAndValuesOfOtherTypes)
 TEST_F(Registry, KeysAreNeverCreated)
 {
     ASSERT_TRUE(registry::create_key(QStringLiteral("HKEY_CURRENT_USER\\Software")));
-    const QByteArray before = bytes_of(registry::file_path());
+    const QByteArray before = test_files::bytes(registry::file_path());
     EXPECT_EQ(reg_set_key_value(kHkeyCurrentUser, QStringLiteral("Software\\kingsoft\\Office\\6.0\\plugins\\minisite"),
                                 QStringLiteral("delayshow"), QStringLiteral("never"), kRegSz),
               kErrorInvalidHandle);
@@ -107,7 +102,7 @@ TEST_F(Registry, KeysAreNeverCreated)
         << "unknown root";
     reg_delete_value(kHkeyCurrentUser, QStringLiteral("kxmanager"), QStringLiteral("vision"));
     EXPECT_FALSE(reg_query_value(kHkeyCurrentUser, QStringLiteral("nokey"), QStringLiteral("v")).isValid());
-    EXPECT_EQ(bytes_of(registry::file_path()), before) << "the registry is unchanged";
+    EXPECT_EQ(test_files::bytes(registry::file_path()), before) << "the registry is unchanged";
     EXPECT_FALSE(registry::key_exists(QStringLiteral("HKEY_CURRENT_USER\\Software\\kingsoft")));
     EXPECT_FALSE(registry::key_exists(QStringLiteral("HKEY_CURRENT_USER\\kxmanager")));
 }
@@ -160,7 +155,7 @@ TEST_F(DesktopShortcut, LauncherPointsAtTheProgramWithTheChosenIcon)
     ASSERT_TRUE(QFileInfo::exists(launcher()));
     EXPECT_TRUE(rec.calls.empty());
     const QString program = home.path() + QLatin1Char('/') + start_check::program_file_name();
-    const QString text = QString::fromUtf8(bytes_of(launcher()));
+    const QString text = QString::fromUtf8(test_files::bytes(launcher()));
     EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\nType=Application\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\nName=") + start_check::program_file_name() + "\n"));
@@ -176,7 +171,7 @@ TEST_F(DesktopShortcut, LauncherPointsAtTheProgramWithTheChosenIcon)
     spoilt.write("old");
     spoilt.close();
     start_check::create_desktop_shortcut(grid);
-    EXPECT_EQ(QString::fromUtf8(bytes_of(launcher())), text);
+    EXPECT_EQ(QString::fromUtf8(test_files::bytes(launcher())), text);
 }
 
 TEST_F(DesktopShortcut, NoIconOrAMissingOneWritesNothing)

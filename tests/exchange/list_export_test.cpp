@@ -3,6 +3,7 @@
 #include "support/drawing_fixture.h"
 #include "support/fake_list_tools.h"
 #include "support/fake_spreadsheet.h"
+#include "support/file_bytes.h"
 #include "support/program_folder.h"
 #include "support/sheet_reading.h"
 #include "support/shell_builder.h"
@@ -13,12 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A list of six columns and two lines.
 FakeList six_columns()
@@ -113,7 +108,7 @@ TEST_F(ListExportTest, PlainMembersWriteTheirColumnsThroughTheWriter)
         s.drawing_number = QStringLiteral("A1");
         list_export::data_export(s, &tools, {}, env);
         const QString file = home.file(QStringLiteral("export/%1.csv").arg(QString::fromUtf8(c.file)));
-        EXPECT_EQ(bytes(file), csv_of(c.columns));
+        EXPECT_EQ(test_files::bytes(file), csv_of(c.columns));
         EXPECT_EQ(env.shown_as_text.value(env.shown_as_text.size() - 1), file);
     }
 }

@@ -2,6 +2,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "support/fake_spreadsheet.h"
+#include "support/file_bytes.h"
 #include "support/program_folder.h"
 #include "support/sheet_reading.h"
 
@@ -19,12 +20,6 @@ sheet::Table customers()
     t.columns = 3;
     t.cells = {"序号", "系列", "名称", "1", "S1", "甲公司", "2", "S1", "007"};
     return t;
-}
-
-QByteArray bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 class ModToolTest : public testing::Test {
@@ -54,12 +49,12 @@ TEST_F(ModToolTest, WithoutProgramTheCsvIsWrittenAndShownAndReplacedNextTime)
     const QString csv = exported(QStringLiteral("顾客名称.csv"));
     ASSERT_EQ(rec.texts(), QStringList{"没有安装WPS或Excel程序，导出为.csv文件，保存在程序文件夹\\export\\"});
     EXPECT_EQ(env.shown_as_text, QStringList{csv});
-    EXPECT_EQ(bytes(csv), sheet::encode_csv(customers()));
+    EXPECT_EQ(test_files::bytes(csv), sheet::encode_csv(customers()));
 
     sheet::Table shorter = customers();
     shorter.cells.resize(6);
     mod_tool::array_to_excel_colour(env, QStringLiteral("顾客名称"), shorter, std::vector<int>(6, 255));
-    EXPECT_EQ(bytes(csv), sheet::encode_csv(shorter));
+    EXPECT_EQ(test_files::bytes(csv), sheet::encode_csv(shorter));
     EXPECT_TRUE(env.opened.isEmpty());
 }
 
@@ -162,7 +157,7 @@ TEST_F(ModToolTest, FileHeldOpenByAnOfficeProgramIsKeptAndTheNewOneDated)
     lock.close();
     mod_tool::array_to_excel(env, QStringLiteral("顾客名称"), customers());
     wallclock::set_now(QDateTime());
-    EXPECT_EQ(bytes(held), QByteArray("old"));
+    EXPECT_EQ(test_files::bytes(held), QByteArray("old"));
     EXPECT_EQ(env.opened, QStringList{exported(QStringLiteral("顾客名称_20260304_050607.xlsx"))});
     EXPECT_TRUE(QFileInfo::exists(env.opened.value(0)));
 }

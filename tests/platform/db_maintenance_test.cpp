@@ -14,7 +14,7 @@
 
 namespace {
 
-const QString kKey = QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+const QString kMaintenanceKey = QStringLiteral("00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
 
 class Maintenance : public ::testing::Test {
 protected:
@@ -22,7 +22,7 @@ protected:
     {
         original = dir.filePath(QStringLiteral("a.mdb"));
         crashed = dir.filePath(QStringLiteral("crashed.mdb"));
-        db::Connection c = db::Connection::open(original, kKey, db::Connection::Mode::Create);
+        db::Connection c = db::Connection::open(original, kMaintenanceKey, db::Connection::Mode::Create);
         ASSERT_TRUE(c.execScript(
             QStringLiteral("CREATE TABLE 甲 (序号 INTEGER PRIMARY KEY AUTOINCREMENT, 名称 TEXT(10) COLLATE JET);"
                            "CREATE INDEX 甲_名称 ON 甲 (名称);"
@@ -35,7 +35,7 @@ protected:
     void make_crashed_copy()
     {
         db::Connection::close_idle();
-        db::Connection c = db::Connection::open(original, kKey);
+        db::Connection c = db::Connection::open(original, kMaintenanceKey);
         ASSERT_TRUE(c.exec(QStringLiteral("PRAGMA cache_size = 2")) && c.begin());
         ASSERT_TRUE(
             c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
@@ -50,7 +50,7 @@ protected:
     std::pair<qint64, qint64> sound_rows(const QString& path)
     {
         db::Connection::close_idle();
-        db::Connection c = db::Connection::open(path, kKey);
+        db::Connection c = db::Connection::open(path, kMaintenanceKey);
         if (!c.isOpen() || c.query(QStringLiteral("PRAGMA integrity_check")).text(0, 0) != QLatin1String("ok"))
             return {-1, -1};
         return {c.query(QStringLiteral("SELECT count(*) FROM 甲")).at(0, 0).toInt(),
@@ -64,9 +64,9 @@ protected:
 TEST_F(Maintenance, ExportCarriesRowsIndexesAutonumbersAndVersion)
 {
     const QString copy = dir.filePath(QStringLiteral("b.mdb"));
-    const db_maintenance::Outcome done = db_maintenance::export_verified(original, copy, kKey);
+    const db_maintenance::Outcome done = db_maintenance::export_verified(original, copy, kMaintenanceKey);
     ASSERT_TRUE(done) << done.error.toStdString();
-    db::Connection c = db::Connection::open(copy, kKey);
+    db::Connection c = db::Connection::open(copy, kMaintenanceKey);
     ASSERT_TRUE(c.isOpen());
     EXPECT_EQ(c.query(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '甲_名称'"))
                   .at(0, 0)
@@ -79,16 +79,16 @@ TEST_F(Maintenance, ExportCarriesRowsIndexesAutonumbersAndVersion)
         << "the collation is kept";
 
     // An existing file is never written over.
-    const db_maintenance::Outcome again = db_maintenance::export_verified(original, copy, kKey);
+    const db_maintenance::Outcome again = db_maintenance::export_verified(original, copy, kMaintenanceKey);
     EXPECT_FALSE(again);
-    EXPECT_TRUE(db::Connection::open(copy, kKey).isOpen());
+    EXPECT_TRUE(db::Connection::open(copy, kMaintenanceKey).isOpen());
 }
 
 TEST_F(Maintenance, VerifyNamesEveryDifference)
 {
-    const auto census = db_maintenance::census(original, kKey);
+    const auto census = db_maintenance::census(original, kMaintenanceKey);
     ASSERT_TRUE(census.has_value());
-    EXPECT_TRUE(db_maintenance::verify(original, kKey, *census));
+    EXPECT_TRUE(db_maintenance::verify(original, kMaintenanceKey, *census));
 
     struct Case {
         const char* what;
@@ -107,12 +107,12 @@ TEST_F(Maintenance, VerifyNamesEveryDifference)
     for (const Case& c : cases) {
         db_maintenance::Census expected = *census;
         c.change(expected);
-        const db_maintenance::Outcome o = db_maintenance::verify(original, kKey, expected);
+        const db_maintenance::Outcome o = db_maintenance::verify(original, kMaintenanceKey, expected);
         EXPECT_FALSE(o) << c.what;
         EXPECT_TRUE(o.error.contains(QString::fromUtf8(c.named))) << c.what << ": " << o.error.toStdString();
     }
     EXPECT_FALSE(db_maintenance::verify(original, QString(64, QLatin1Char('f')), *census)) << "wrong key";
-    EXPECT_FALSE(db_maintenance::verify(dir.filePath(QStringLiteral("none.mdb")), kKey, *census));
+    EXPECT_FALSE(db_maintenance::verify(dir.filePath(QStringLiteral("none.mdb")), kMaintenanceKey, *census));
 
     // A damaged file fails however its counts look.
     QFile f(original);
@@ -120,7 +120,7 @@ TEST_F(Maintenance, VerifyNamesEveryDifference)
     f.seek(f.size() / 2);
     f.write(QByteArray(512, '\x5a'));
     f.close();
-    EXPECT_FALSE(db_maintenance::verify(original, kKey, *census));
+    EXPECT_FALSE(db_maintenance::verify(original, kMaintenanceKey, *census));
 }
 
 TEST_F(Maintenance, ExportRefusesADamagedSourceWhoseCountsLookRight)
@@ -128,14 +128,14 @@ TEST_F(Maintenance, ExportRefusesADamagedSourceWhoseCountsLookRight)
     // The index no longer matches its definition: every row is still counted,
     // only the integrity check sees the damage.
     {
-        db::Connection c = db::Connection::open(original, kKey);
+        db::Connection c = db::Connection::open(original, kMaintenanceKey);
         ASSERT_TRUE(
             c.execScript(QStringLiteral("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
                                         "'CREATE INDEX 甲_名称 ON 甲 (序号)' WHERE name = '甲_名称';")));
         c.close();
     }
     const QString copy = dir.filePath(QStringLiteral("b.mdb"));
-    const db_maintenance::Outcome done = db_maintenance::export_verified(original, copy, kKey);
+    const db_maintenance::Outcome done = db_maintenance::export_verified(original, copy, kMaintenanceKey);
     EXPECT_FALSE(done);
     EXPECT_TRUE(done.error.contains(QStringLiteral("a.mdb"))) << done.error.toStdString();
     EXPECT_TRUE(done.error.contains(QStringLiteral("完整性"))) << done.error.toStdString();
@@ -146,7 +146,7 @@ TEST_F(Maintenance, ExportOfACrashedFileHoldsItsLastCommittedState)
 {
     make_crashed_copy();
     const QString copy = dir.filePath(QStringLiteral("b.mdb"));
-    const db_maintenance::Outcome done = db_maintenance::export_verified(crashed, copy, kKey);
+    const db_maintenance::Outcome done = db_maintenance::export_verified(crashed, copy, kMaintenanceKey);
     ASSERT_TRUE(done) << done.error.toStdString();
     EXPECT_EQ(sound_rows(copy), std::make_pair(qint64(2), qint64(0)));
     EXPECT_FALSE(QFile::exists(crashed + QStringLiteral("-journal"))) << "the open has rolled the journal back";
@@ -159,11 +159,11 @@ TEST_F(Maintenance, RenameReplacesInOneStep)
     ASSERT_TRUE(t.open(QIODevice::WriteOnly) && t.write("old") == 3);
     ASSERT_TRUE(o.open(QIODevice::WriteOnly) && o.write("new") == 3);
     t.close(), o.close();
-    EXPECT_FALSE(db_maintenance::replace_by_rename(dir.filePath(QStringLiteral("none")), target, kKey));
+    EXPECT_FALSE(db_maintenance::replace_by_rename(dir.filePath(QStringLiteral("none")), target, kMaintenanceKey));
     ASSERT_TRUE(t.open(QIODevice::ReadOnly));
     EXPECT_EQ(t.readAll(), QByteArray("old"));
     t.close();
-    EXPECT_TRUE(db_maintenance::replace_by_rename(other, target, kKey));
+    EXPECT_TRUE(db_maintenance::replace_by_rename(other, target, kMaintenanceKey));
     ASSERT_TRUE(t.open(QIODevice::ReadOnly));
     EXPECT_EQ(t.readAll(), QByteArray("new"));
     EXPECT_FALSE(QFile::exists(other));
@@ -174,13 +174,13 @@ TEST_F(Maintenance, NoJournalOfTheReplacedFileIsLeftToTheNewOne)
     make_crashed_copy();
     const QString replacement = dir.filePath(QStringLiteral("new.mdb"));
     {
-        db::Connection c = db::Connection::open(replacement, kKey, db::Connection::Mode::Create);
+        db::Connection c = db::Connection::open(replacement, kMaintenanceKey, db::Connection::Mode::Create);
         ASSERT_TRUE(
             c.execScript(QStringLiteral("CREATE TABLE 甲 (x INTEGER); CREATE TABLE 乙 (x INTEGER);"
                                         "INSERT INTO 乙 VALUES (1), (2), (3);")));
         c.close();
     }
-    const db_maintenance::Outcome done = db_maintenance::replace_by_rename(replacement, crashed, kKey);
+    const db_maintenance::Outcome done = db_maintenance::replace_by_rename(replacement, crashed, kMaintenanceKey);
     ASSERT_TRUE(done) << done.error.toStdString();
     EXPECT_FALSE(QFile::exists(crashed + QStringLiteral("-journal")));
     EXPECT_EQ(sound_rows(crashed), std::make_pair(qint64(0), qint64(3)));
@@ -191,7 +191,7 @@ TEST_F(Maintenance, NoJournalOfTheReplacedFileIsLeftToTheNewOne)
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(QByteArray(4096, '\x33')) == 4096);
     }
-    EXPECT_TRUE(db_maintenance::replace_by_rename(replacement, plain, kKey));
+    EXPECT_TRUE(db_maintenance::replace_by_rename(replacement, plain, kMaintenanceKey));
     EXPECT_FALSE(QFile::exists(plain + QStringLiteral("-journal")));
 }
 
@@ -202,7 +202,7 @@ TEST_F(Maintenance, ScratchFilesAreOwnerOnlyAndStaleOnesOfTheirKindGo)
     db_maintenance::set_before_verify_hook([&](const QString& path) { seen = QFileInfo(path).permissions(); });
     ASSERT_TRUE(QFile::setPermissions(original, QFileInfo(original).permissions() | QFileDevice::ReadOther));
     const QString scratch = db_maintenance::scratch_path(dir.path(), QStringLiteral("b.mdb"), QStringLiteral("part"));
-    const db_maintenance::Outcome done = db_maintenance::export_verified(original, scratch, kKey);
+    const db_maintenance::Outcome done = db_maintenance::export_verified(original, scratch, kMaintenanceKey);
     db_maintenance::set_before_verify_hook(nullptr);
     ::umask(old_mask);
     ASSERT_TRUE(done) << done.error.toStdString();
@@ -227,10 +227,10 @@ TEST_F(Maintenance, ScratchFilesAreOwnerOnlyAndStaleOnesOfTheirKindGo)
 TEST_F(Maintenance, AFailedWriteNamesItsCauseInWords)
 {
     const db_maintenance::Outcome done =
-        db_maintenance::export_verified(original, dir.filePath(QStringLiteral("none/b.mdb")), kKey);
+        db_maintenance::export_verified(original, dir.filePath(QStringLiteral("none/b.mdb")), kMaintenanceKey);
     EXPECT_FALSE(done);
     EXPECT_TRUE(done.error.contains(QStringLiteral("文件或文件夹不存在"))) << done.error.toStdString();
-    EXPECT_FALSE(done.error.contains(kKey));
+    EXPECT_FALSE(done.error.contains(kMaintenanceKey));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/sheet.h"
 #include "platform/xlsx_reader.h"
+#include "support/file_bytes.h"
 #include "support/sheet_reading.h"
 #include "support/user_text.h"
 
@@ -22,12 +23,6 @@ sheet::Table table(int columns, std::initializer_list<const char*> cells)
     t.columns = columns;
     for (const char* c : cells) t.cells.emplace_back(c);
     return t;
-}
-
-QByteArray bytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 TEST(SheetCsv, ChineseTableHasTheExactBytes)
@@ -79,7 +74,7 @@ TEST(SheetCsv, WriteReplacesAnExistingFileAndNamesAFailure)
     const QString path = dir.filePath(QStringLiteral("a.csv"));
     ASSERT_TRUE(sheet::write_file(path, "first, longer content\r\n").isEmpty());
     ASSERT_TRUE(sheet::write_file(path, "second\r\n").isEmpty());
-    EXPECT_EQ(bytes(path), QByteArray("second\r\n"));
+    EXPECT_EQ(test_files::bytes(path), QByteArray("second\r\n"));
     const QString failed = sheet::write_file(dir.filePath(QStringLiteral("missing/a.csv")), "x");
     EXPECT_TRUE(failed.startsWith(QStringLiteral("文件“a.csv”：无法写入"))) << failed.toStdString();
     EXPECT_TRUE(user_text::latin_words(failed).isEmpty()) << failed.toStdString();

@@ -3,6 +3,7 @@
 #include "platform/package.h"
 
 #include "support/docx_fixture.h"
+#include "support/file_bytes.h"
 #include "support/user_text.h"
 
 #include <QFile>
@@ -23,12 +24,6 @@
 namespace {
 
 using user_text::latin_words;
-
-QByteArray read_all(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The local names of an element's children, joined by " ".
 std::string child_names(pugi::xml_node node)
@@ -246,12 +241,12 @@ TEST_F(WordDocument, WritingLeavesOneParagraphAfterTheCellPropertiesWithTheFirst
 
 TEST_F(WordDocument, SavedCopyChangesOnlyTheMainDocument)
 {
-    const QByteArray before = read_all(source);
+    const QByteArray before = test_files::bytes(source);
     const QString copy = dir.filePath(QStringLiteral("copy.docx"));
     word::Document doc = open(source);
     doc.tables()[1].cell(1, 10)->set_text(QStringLiteral("行1列10"));
     ASSERT_TRUE(doc.save_as(copy));
-    EXPECT_EQ(read_all(source), before);
+    EXPECT_EQ(test_files::bytes(source), before);
 
     word::Document saved = open(copy);
     ASSERT_EQ(saved.part_names(), doc.part_names());
@@ -276,7 +271,7 @@ TEST_F(WordDocument, UnchangedDocumentIsCopiedPartForPart)
 
 TEST_F(WordDocument, SavingOntoTheSourceIsRefused)
 {
-    const QByteArray before = read_all(source);
+    const QByteArray before = test_files::bytes(source);
     word::Document doc = open(source);
     doc.tables()[0].cell(1, 3)->set_text(QStringLiteral("x"));
     ASSERT_TRUE(QFile::link(source, dir.filePath(QStringLiteral("link.docx"))));
@@ -291,7 +286,7 @@ TEST_F(WordDocument, SavingOntoTheSourceIsRefused)
         EXPECT_FALSE(s.error.isEmpty());
         EXPECT_TRUE(latin_words(s.error).isEmpty()) << s.error.toStdString();
     }
-    EXPECT_EQ(read_all(source), before);
+    EXPECT_EQ(test_files::bytes(source), before);
     for (const QString& nowhere : {QString(), dir.filePath(QStringLiteral("missing/x.docx"))}) {
         const word::Status s = doc.save_as(nowhere);
         EXPECT_FALSE(s) << nowhere.toStdString();
@@ -302,7 +297,7 @@ TEST_F(WordDocument, SavingOntoTheSourceIsRefused)
 TEST_F(WordDocument, FilesThatAreNoDocumentAreRefusedWithTheirReason)
 {
     const QString broken = dir.filePath(QStringLiteral("broken.docx"));
-    QByteArray zip = read_all(source);
+    QByteArray zip = test_files::bytes(source);
     zip.truncate(zip.size() / 2);
     QFile f(broken);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -474,7 +469,7 @@ TEST_F(WordPictures, APictureBecomesOneMediaPartWithItsRelationshipAndContentTyp
     std::vector<QString> expected = parts_before;
     expected.push_back(QStringLiteral("word/media/image1.png"));
     EXPECT_EQ(doc.part_names(), expected);
-    EXPECT_EQ(*doc.part_bytes(QStringLiteral("word/media/image1.png")), read_all(png));
+    EXPECT_EQ(*doc.part_bytes(QStringLiteral("word/media/image1.png")), test_files::bytes(png));
     EXPECT_EQ(*doc.part_bytes(QStringLiteral("word/styles.xml")),
               *open(source).part_bytes(QStringLiteral("word/styles.xml")));
 
@@ -525,7 +520,7 @@ TEST_F(WordPictures, JpegAndBmpFilesGoInAsTheyAre)
         const QString media = QStringLiteral("word/media/image1.") + QString::fromLatin1(format);
         const word::Result<QByteArray> bytes = doc.part_bytes(media);
         ASSERT_TRUE(bytes.ok()) << bytes.error.toStdString();
-        EXPECT_EQ(*bytes, read_all(file));
+        EXPECT_EQ(*bytes, test_files::bytes(file));
         const pugi::xml_document types = part_xml(doc, QStringLiteral("[Content_Types].xml"));
         EXPECT_EQ(std::string(types.select_node(("/Types/Default[@Extension='" + std::string(format) + "']").c_str())
                                   .node()
@@ -846,8 +841,8 @@ TEST_F(WordDocument, SaveAsNewNeverReplacesAFile)
     EXPECT_FALSE(first.exists);
     EXPECT_EQ(open(report).table(1)->cell(1, 3)->text(), QStringLiteral("第一次\r\a"));
 
-    const QByteArray kept = read_all(report);
-    const QByteArray source_bytes = read_all(source);
+    const QByteArray kept = test_files::bytes(report);
+    const QByteArray source_bytes = test_files::bytes(source);
     doc.table(1)->cell(1, 3)->set_text(QStringLiteral("第二次"));
     for (const QString& existing : {report, source}) {
         const word::Status again = doc.save_as_new(existing);
@@ -856,8 +851,8 @@ TEST_F(WordDocument, SaveAsNewNeverReplacesAFile)
         EXPECT_FALSE(again.error.isEmpty());
         EXPECT_TRUE(latin_words(again.error).isEmpty()) << again.error.toStdString();
     }
-    EXPECT_EQ(read_all(report), kept);
-    EXPECT_EQ(read_all(source), source_bytes);
+    EXPECT_EQ(test_files::bytes(report), kept);
+    EXPECT_EQ(test_files::bytes(source), source_bytes);
 
     const word::Status nowhere = doc.save_as_new(dir.filePath(QStringLiteral("missing/x.docx")));
     EXPECT_FALSE(nowhere);
@@ -885,7 +880,7 @@ TEST_F(WordDocument, Word97FilesAreRecognisedByTheirSignature)
 
 TEST_F(WordDocument, ADocumentWithAPasswordIsToldApartFromAWord97Document)
 {
-    const QByteArray package = read_all(source);
+    const QByteArray package = test_files::bytes(source);
     const QString password = QStringLiteral("是设有密码的Word文档，不能打开；请先去掉它的密码");
     const QString word97 = QStringLiteral("是Word 97-2003文档（.doc），不能打开；请先把它另存为Word文档（.docx）");
     struct Case {
@@ -986,11 +981,11 @@ TEST_F(WordPictures, LibreOfficeLaysOutCopiesPicturesShadingAndMergedRows)
     const QString pdf = docx::Office::convert(report, QStringLiteral("pdf"), out.path());
     ASSERT_FALSE(pdf.isEmpty());
     EXPECT_EQ(docx::Office::pdf_pages(pdf), 3);
-    EXPECT_GE(QString::fromLatin1(read_all(pdf)).count(QRegularExpression(QStringLiteral("/Subtype\\s*/Image"))), 1)
+    EXPECT_GE(QString::fromLatin1(test_files::bytes(pdf)).count(QRegularExpression(QStringLiteral("/Subtype\\s*/Image"))), 1)
         << "the picture is not in the PDF";
     const QString txt = docx::Office::convert(report, QStringLiteral("txt:Text"), out.path());
     ASSERT_FALSE(txt.isEmpty());
-    EXPECT_TRUE(QString::fromUtf8(read_all(txt)).contains(QStringLiteral("合并值")));
+    EXPECT_TRUE(QString::fromUtf8(test_files::bytes(txt)).contains(QStringLiteral("合并值")));
 }
 
 // Peak resident memory since the last reset_peak_memory(), in bytes; -1 where

@@ -29,14 +29,14 @@ Outcome move_to(int cell)
 }
 const Outcome kToSave{true, {Focus::SaveButton, -1}};
 
-const QStringList kProduct = {"序号", "系列", "顾客名称", "名称", "零件号", "文件夹路径", "备注"};
+const QStringList kPickProduct = {"序号", "系列", "顾客名称", "名称", "零件号", "文件夹路径", "备注"};
 const QStringList kGroupMail = {"序号", "收件人", "抄送", "主题", "内容", "附件"};
 const QStringList kRecipients = {"序号", "收件人姓名", "收件人邮箱", "工作部门", "接收数据", "备注"};
 const QStringList kRecord = {"检验员", "▲外观0(0,0)", "结论"};
 const QStringList kCatalogue = {"序号", "系列", "名称", "图号", "材料"};
 const QStringList kItems = {"序号", "图号", "项目", "基准值", "上偏差", "下偏差", "备注"};
-const QStringList kTemplateList = {"序号", "系列", "名称", "零件号", "报告模板"};
-const QStringList kCellMap = {"序号", "报告模板", "行", "列", "类型", "数据字段"};
+const QStringList kPickTemplateList = {"序号", "系列", "名称", "零件号", "报告模板"};
+const QStringList kPickCellMap = {"序号", "报告模板", "行", "列", "类型", "数据字段"};
 
 const Row kPick{"7", "甲", "乙"};
 const QString kDataFieldNotice =
@@ -57,11 +57,11 @@ struct Case {
 // The drawing-number caption of the series is 零件号 in every case.
 const Case kCases[] = {
     // 产品要求: the pick list closes, the focus stays.
-    {"customer", "产品要求", "", kProduct, 2, {}, kPick, {"", "", "甲", "", "", "", ""}, kClose, ""},
+    {"customer", "产品要求", "", kPickProduct, 2, {}, kPick, {"", "", "甲", "", "", "", ""}, kClose, ""},
     {"name fills the drawing after it",
      "产品要求",
      "",
-     kProduct,
+     kPickProduct,
      3,
      {},
      kPick,
@@ -71,7 +71,7 @@ const Case kCases[] = {
     {"drawing fills the name before it",
      "产品要求",
      "",
-     kProduct,
+     kPickProduct,
      4,
      {},
      kPick,
@@ -80,7 +80,7 @@ const Case kCases[] = {
      ""},
     {"name in the last cell", "产品要求", "", {"序号", "名称"}, 1, {}, kPick, {"", "甲"}, kClose, ""},
     {"drawing in the first cell", "产品要求", "", {"零件号", "名称"}, 0, {}, kPick, {"乙", ""}, kClose, ""},
-    {"other product field", "产品要求", "", kProduct, 6, {}, kPick, {"", "", "", "", "", "", "甲"}, kClose, ""},
+    {"other product field", "产品要求", "", kPickProduct, 6, {}, kPick, {"", "", "", "", "", "", "甲"}, kClose, ""},
 
     // 分发邮件, 群发数据: recipients gather while the pick list stays open.
     {"first recipient",
@@ -209,7 +209,7 @@ const Case kCases[] = {
     {"template list from the name",
      "报告设置",
      "模板清单",
-     kTemplateList,
+     kPickTemplateList,
      2,
      {},
      kPick,
@@ -219,7 +219,7 @@ const Case kCases[] = {
     {"template list from the drawing",
      "报告设置",
      "模板清单",
-     kTemplateList,
+     kPickTemplateList,
      3,
      {},
      kPick,
@@ -229,7 +229,7 @@ const Case kCases[] = {
     {"template list from the series",
      "报告设置",
      "模板清单",
-     kTemplateList,
+     kPickTemplateList,
      1,
      {"", "S1"},
      kPick,
@@ -239,7 +239,7 @@ const Case kCases[] = {
     {"data field of inspection data",
      "报告设置",
      "模板设置",
-     kCellMap,
+     kPickCellMap,
      5,
      {"", "", "", "", "检验数据"},
      {"1", "序号", ""},
@@ -249,7 +249,7 @@ const Case kCases[] = {
     {"data field of another type",
      "报告设置",
      "模板设置",
-     kCellMap,
+     kPickCellMap,
      5,
      {"", "", "", "", "表头数据"},
      {"1", "检验员", ""},
@@ -259,7 +259,7 @@ const Case kCases[] = {
     {"type",
      "报告设置",
      "模板设置",
-     kCellMap,
+     kPickCellMap,
      4,
      {},
      {"1", "检验数据", ""},
@@ -268,7 +268,7 @@ const Case kCases[] = {
      ""},
 
     // Windows without picks.
-    {"other window", "顾客名称", "", kProduct, 2, {}, kPick, {"", "", "", "", "", "", ""}, kStay, ""},
+    {"other window", "顾客名称", "", kPickProduct, 2, {}, kPick, {"", "", "", "", "", "", ""}, kStay, ""},
 };
 
 void PrintTo(const Case& c, std::ostream* os)
@@ -310,7 +310,7 @@ TEST_P(PickCommit, WritesTheCellsAndTellsTheEnding)
     EXPECT_EQ(notices(), c.notice.isEmpty() ? QStringList() : QStringList{c.notice});
     EXPECT_TRUE(panel.focus.empty()) << "the focus moves only after the pick list has gone";
     // A pick for the data field makes it editable only for inspection data.
-    if (c.fields == kCellMap && c.cell == 5) {
+    if (c.fields == kPickCellMap && c.cell == 5) {
         EXPECT_EQ(panel.locked[5], c.notice.isEmpty());
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "records/size_input.h"
 #include "support/drawing_fixture.h"
+#include "support/record_captions.h"
 #include "support/shell_builder.h"
 
 #include <QBrush>
@@ -12,10 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const QStringList kCaptions = {"(1)检验员",     "(2)班次", "(1)Φ10(+0.1,-0.1)", "(2)L20(0.2,-0.2)", "(3)▲外观",
-                               "(6)文件夹路径", "(7)审核"};
-const QStringList kColumns = {"序号", "日期", "检验员", "班次", "1", "2", "3", "文件夹路径", "审核"};
 
 class RecordList : public ::testing::Test {
 protected:
@@ -25,7 +22,7 @@ protected:
         shell = test_shell::at(QStringLiteral("数据记录"), QStringLiteral("检验记录"));
         test_shell::open_drawing(shell, QStringLiteral("S1"), QStringLiteral("零件号"), QStringLiteral("A1"),
                                  {2, 3, 2});
-        list.set_captions(kColumns);
+        list.set_captions(record_captions::kList);
     }
     void TearDown() override { wallclock::set_now(QDateTime()); }
 
@@ -62,7 +59,7 @@ TEST_F(RecordList, CellsTakeTheirClassColourWhenShownAndAThreePartValueIsToldOnc
                                             "UPDATE A1 SET tab2 = '1-2-3' WHERE 序号 = 1 AND 日期 = '%1';")
                                  .arg(fixture::today_text()));
     shell.no_date_flag = true;
-    size_input::fill_records(list, shell, kCaptions, lists());
+    size_input::fill_records(list, shell, record_captions::kCells, lists());
     ASSERT_EQ(list.line_count(), 4);
     EXPECT_EQ(list.texts(1), (QStringList{"1", fixture::yesterday_text(), "李四", "夜", "9.94", "20", "良", "", ""}));
     EXPECT_EQ(dialogs.texts(), QStringList{"1-2-3最多只能两个数据"});
@@ -83,14 +80,14 @@ TEST_F(RecordList, CellsTakeTheirClassColourWhenShownAndAThreePartValueIsToldOnc
     // A refill starts again: no ticks, no colours of its own.
     list.set_ticked(0, true);
     list.set_colour(2, 4, 77);
-    size_input::fill_records(list, shell, kCaptions, lists());
+    size_input::fill_records(list, shell, record_captions::kCells, lists());
     EXPECT_FALSE(list.ticked(0));
     EXPECT_EQ(shown_colour(2, 4), kAboveUpper);
 }
 
 TEST_F(RecordList, SavedLinesKeepTheirColoursAndDeletesKeepTicksWithTheirLines)
 {
-    size_input::fill_records(list, shell, kCaptions, lists());
+    size_input::fill_records(list, shell, record_captions::kCells, lists());
     ASSERT_EQ(list.line_count(), 3);
 
     // The saver's line comes with its colours; a cell recoloured keeps the rest of its line.
@@ -147,7 +144,7 @@ TEST_F(RecordList, ManyLinesSpanMoreThanOneBlockAndADrawingWithoutTableListsNoth
     EXPECT_EQ(list.text(0, 3), QStringLiteral("测量值0"));
 
     shell.drawing_number = QStringLiteral("没有");
-    size_input::fill_records(list, shell, kCaptions, lists());
+    size_input::fill_records(list, shell, record_captions::kCells, lists());
     EXPECT_EQ(list.line_count(), 0);
     EXPECT_TRUE(dialogs.calls.empty());
 }
@@ -173,7 +170,7 @@ TEST_F(RecordList, CellsAreFoundAfreshAfterALineIsStoredAgainOrTheListRefilled)
 
     // Text cells, measured cells and three-part cells one after another.
     const auto rules = [this] {
-        list.set_rules(size_input::item_rules(QStringLiteral("A1"), shell.column_counts, kCaptions, lists(), 9));
+        list.set_rules(size_input::item_rules(QStringLiteral("A1"), shell.column_counts, record_captions::kCells, lists(), 9));
     };
     fill({"1", "2026-12-15", "张三", "白", "10.11", "1-2-3", "划伤-良-可"});
     rules();
@@ -235,7 +232,7 @@ TEST_F(RecordList, ARefillWritesIntoTheMemoryBeforeShowsOnlyItsOwnLinesAndGivesB
     EXPECT_EQ(wrong_lines(80000, "戊"), 0);
 
     // New columns give everything back.
-    list.set_captions(kColumns);
+    list.set_captions(record_captions::kList);
     EXPECT_EQ(list.held_bytes(), 0u);
 }
 

@@ -2,6 +2,7 @@
 #include "data/keyed_reads.h"
 #include "platform/dialogs.h"
 #include "support/drawing_fixture.h"
+#include "support/record_captions.h"
 #include "support/shell_builder.h"
 #include "records/picture_pane.h"
 
@@ -48,9 +49,6 @@ private:
     const ShellState& shell_;
 };
 
-const QStringList kCaptions = {"(1)检验员",     "(2)班次", "(1)Φ10(+0.1,-0.1)", "(2)L20(0.2,-0.2)", "(3)▲外观",
-                               "(6)文件夹路径", "(7)审核"};
-
 class Records : public ::testing::Test {
 protected:
     void SetUp() override
@@ -77,7 +75,7 @@ protected:
 
 TEST_F(Records, TodaysRecordsAreListedWithEveryItemCellColouredByItsClass)
 {
-    const std::vector<saving::ListRow> rows = size_input::inputdata(shell, kCaptions, lists());
+    const std::vector<saving::ListRow> rows = size_input::inputdata(shell, record_captions::kCells, lists());
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].texts, (QStringList{"1", fixture::today_text(), "张三", "白", "10.02", "20.25", "良", "", ""}));
     EXPECT_EQ(rows[2].texts[0], QStringLiteral("3"));
@@ -92,7 +90,7 @@ TEST_F(Records, TodaysRecordsAreListedWithEveryItemCellColouredByItsClass)
 TEST_F(Records, AllDaysWhenTheDrawingKeepsNoDatesAndNoListMeansTheFirstColour)
 {
     shell.no_date_flag = true;
-    const std::vector<saving::ListRow> rows = size_input::inputdata(shell, kCaptions, {});
+    const std::vector<saving::ListRow> rows = size_input::inputdata(shell, record_captions::kCells, {});
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].texts[0], QStringLiteral("1"));
     EXPECT_EQ(rows[1].texts[0], QStringLiteral("1"));  // yesterday's first record
@@ -109,7 +107,7 @@ TEST_F(Records, AllDaysWhenTheDrawingKeepsNoDatesAndNoListMeansTheFirstColour)
 TEST_F(Records, ThreeReadingsInACellTellTheUserAndStayBlack)
 {
     exec_sql(home.size_db(), QStringLiteral("UPDATE A1 SET tab1 = '1-2-3' WHERE 序号 = 3;"));
-    const std::vector<saving::ListRow> rows = size_input::inputdata(shell, kCaptions, lists());
+    const std::vector<saving::ListRow> rows = size_input::inputdata(shell, record_captions::kCells, lists());
     EXPECT_EQ(rows[2].colours[4], 0);
     EXPECT_EQ(dialogs.texts(), QStringList{"1-2-3最多只能两个数据"});
 }
@@ -117,9 +115,9 @@ TEST_F(Records, ThreeReadingsInACellTellTheUserAndStayBlack)
 TEST_F(Records, NoRecordsTodayOrNoTableGiveAnEmptyList)
 {
     wallclock::set_now(QDateTime(fixture::today().addDays(3), QTime(8, 0)));
-    EXPECT_TRUE(size_input::inputdata(shell, kCaptions, lists()).empty());
+    EXPECT_TRUE(size_input::inputdata(shell, record_captions::kCells, lists()).empty());
     shell.drawing_number = QStringLiteral("没有");
-    EXPECT_TRUE(size_input::inputdata(shell, kCaptions, lists()).empty());
+    EXPECT_TRUE(size_input::inputdata(shell, record_captions::kCells, lists()).empty());
     EXPECT_TRUE(dialogs.calls.empty());
 }
 
@@ -237,7 +235,7 @@ TEST_F(Records, APickedRecordFillsTheCellsUnderTheLoadingFlagAndIsRechecked)
     EXPECT_EQ(size_input::picked_record(QStringLiteral("A1"), QStringLiteral("x"), fixture::today_text()),
               std::nullopt);
 
-    Cells cells(kCaptions, shell);
+    Cells cells(record_captions::kCells, shell);
     shell.current_operation = QStringLiteral("修改");
     size_input::load_picked_record(cells, shell, *values, lists());
     EXPECT_EQ(cells.texts, *values);  // cell 0 holds the first header field
@@ -256,7 +254,7 @@ TEST_F(Records, APickedRecordFillsTheCellsUnderTheLoadingFlagAndIsRechecked)
 
 TEST_F(Records, TheRecheckActsOnlyInTheRecordWindow)
 {
-    Cells cells(kCaptions, shell);
+    Cells cells(record_captions::kCells, shell);
     cells.texts[2] = QStringLiteral("10.5");
     shell.window_name = QStringLiteral("项目设置");
     size_input::textcolourchange(cells, shell, lists());
@@ -266,7 +264,7 @@ TEST_F(Records, TheRecheckActsOnlyInTheRecordWindow)
 
 TEST_F(Records, ClearingEmptiesAndWhitensEveryCell)
 {
-    Cells cells(kCaptions, shell);
+    Cells cells(record_captions::kCells, shell);
     cells.texts[0] = QStringLiteral("x");
     cells.backgrounds[3] = 255;
     size_input::clear_cells(cells, shell);

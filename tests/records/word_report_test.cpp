@@ -6,6 +6,8 @@
 #include "platform/registry.h"
 #include "platform/word.h"
 #include "support/drawing_fixture.h"
+#include "support/file_bytes.h"
+#include "support/record_captions.h"
 #include "support/report_fixture.h"
 #include "support/shell_builder.h"
 
@@ -19,16 +21,6 @@
 #include <cstdlib>
 
 namespace {
-
-const QStringList kCaptions = {"(1)检验员",     "(2)班次", "(1)Φ10(+0.1,-0.1)", "(2)L20(0.2,-0.2)", "(3)▲外观",
-                               "(6)文件夹路径", "(7)审核"};
-const QStringList kListCaptions = {"序号", "日期", "检验员", "班次", "1", "2", "3", "文件夹路径", "审核"};
-
-QByteArray read_all(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The cell map of the shared report: names and prefixes of the items down
 // rows 3-5, the records' values across columns 3-5 under their ordinals, the
@@ -79,14 +71,14 @@ public:
     word_report::ListSnapshot listed() const
     {
         word_report::ListSnapshot s;
-        s.column_count = int(kListCaptions.size());
-        s.captions = kListCaptions;
+        s.column_count = int(record_captions::kList.size());
+        s.captions = record_captions::kList;
         const auto value_lists = [](const QString& name) {
             db::Connection c = fun_ml::connect(fun_ml::system_db_path());
             return c.query(QStringLiteral("SELECT 序号, 名称, 备注 FROM 记录基础资料 WHERE 系列 = ? ORDER BY 序号"),
                            {name});
         };
-        for (const saving::ListRow& row : size_input::inputdata(shell, kCaptions, value_lists)) {
+        for (const saving::ListRow& row : size_input::inputdata(shell, record_captions::kCells, value_lists)) {
             s.rows.push_back(row);
             s.ticked.push_back(true);
         }
@@ -95,7 +87,7 @@ public:
 
     word_report::Outcome run()
     {
-        return word_report::dataoutputword(shell, list, kCaptions, value_lists(), [this](bool shown) {
+        return word_report::dataoutputword(shell, list, record_captions::kCells, value_lists(), [this](bool shown) {
             busy.push_back(shown);
         });
     }
@@ -143,11 +135,11 @@ public:
 
 TEST_F(WordReport, FillsPagesCellsShadingPicturesAndTheRowsBelowTheData)
 {
-    const QByteArray template_bytes = read_all(template_path());
+    const QByteArray template_bytes = test_files::bytes(template_path());
     const word_report::Outcome out = run();
     ASSERT_EQ(out.result, word_report::Result::Written) << dialogs.texts().join(" | ").toStdString();
     EXPECT_EQ(out.path, report());
-    EXPECT_EQ(read_all(template_path()), template_bytes) << "the template is never written";
+    EXPECT_EQ(test_files::bytes(template_path()), template_bytes) << "the template is never written";
     EXPECT_EQ(busy, (std::vector<bool>{true, false}));
     EXPECT_EQ(opener.opened, (std::vector<QString>{report()}));
     // The out-of-tolerance warning first, the undefined field while filling, the final notice last.
@@ -205,14 +197,14 @@ TEST_F(WordReport, FillsPagesCellsShadingPicturesAndTheRowsBelowTheData)
 TEST_F(WordReport, AnExistingReportIsKeptAndNothingIsWritten)
 {
     ASSERT_EQ(run().result, word_report::Result::Written);
-    const QByteArray first = read_all(report());
+    const QByteArray first = test_files::bytes(report());
     dialogs.clear();
     busy.clear();
     opener.opened.clear();
 
     const word_report::Outcome again = run();
     EXPECT_EQ(again.result, word_report::Result::Kept);
-    EXPECT_EQ(read_all(report()), first);
+    EXPECT_EQ(test_files::bytes(report()), first);
     EXPECT_TRUE(opener.opened.empty());
     EXPECT_TRUE(busy.empty()) << "refused before the template is opened";
     EXPECT_EQ(dialogs.texts().last(), QStringLiteral("文件已存在，重新生成报告需手工删除原文件"));
@@ -289,7 +281,7 @@ TEST_F(WordReport, ALayerFailureHidesTheBusyPanelAndSaysWhatFailed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.bytes.isEmpty()) {
-            docx::encrypted_package(template_path(), read_all(template_path()));
+            docx::encrypted_package(template_path(), test_files::bytes(template_path()));
         } else {
             QFile f(template_path());
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -339,7 +331,7 @@ TEST_F(WordReport, WithoutAProgramForDocxTheReportIsWrittenAndToldWhereItLies)
         opener.answers = {false};
         std::size_t boxes_while_busy = 0;
         const word_report::Outcome out =
-            word_report::dataoutputword(shell, list, kCaptions, value_lists(), [&](bool shown) {
+            word_report::dataoutputword(shell, list, record_captions::kCells, value_lists(), [&](bool shown) {
                 busy.push_back(shown);
                 if (!shown) boxes_while_busy = dialogs.calls.size();
             });

@@ -5,6 +5,7 @@
 #include "platform/word.h"
 #include "support/box_probe.h"
 #include "support/docx_fixture.h"
+#include "support/file_bytes.h"
 #include "support/program_folder.h"
 #include "support/user_text.h"
 
@@ -23,12 +24,6 @@ namespace {
 using blank_cells::Located;
 
 const QString kName = QStringLiteral("检验报告.docx");
-
-QByteArray read_all(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void write_file(const QString& path, const QByteArray& data)
 {
@@ -107,7 +102,7 @@ TEST_F(BlankCells, BlankTestOnTheCellTextWithItsEndMark)
 
 TEST_F(BlankCells, MarksExactlyTheBlankCellsOfEachTableInACopy)
 {
-    const QByteArray template_bytes = read_all(source);
+    const QByteArray template_bytes = test_files::bytes(source);
     dialogs.yes_no = {true};
     ASSERT_EQ(run(), Located::Marked);
 
@@ -123,7 +118,7 @@ TEST_F(BlankCells, MarksExactlyTheBlankCellsOfEachTableInACopy)
                   {{1, 1, 2}, {1, 1, 3}, {1, 2, 2}, {1, 4, 3}, {2, 1, 10}, {2, 2, 1}, {2, 2, 10}});
 
     // The template is untouched, and the copy differs from it in its main document only.
-    EXPECT_EQ(read_all(source), template_bytes);
+    EXPECT_EQ(test_files::bytes(source), template_bytes);
     word::Result<word::Document> a = word::Document::open(source), b = word::Document::open(copy);
     ASSERT_TRUE(a && b);
     ASSERT_EQ(a->part_names(), b->part_names());
@@ -173,7 +168,7 @@ TEST_F(BlankCells, BlankCellsPastTheColumnGridAreMarked)
 TEST_F(BlankCells, ChecksRefuseBeforeAnythingIsWritten)
 {
     write_file(home.file(QStringLiteral("Template/旧模板.doc")), QByteArray::fromHex("d0cf11e0a1b11ae1"));
-    write_file(home.file(QStringLiteral("outside.docx")), read_all(source));
+    write_file(home.file(QStringLiteral("outside.docx")), test_files::bytes(source));
     ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("Template/目录.docx"))));
 
     struct Case {
@@ -210,8 +205,8 @@ TEST_F(BlankCells, ChecksRefuseBeforeAnythingIsWritten)
 TEST_F(BlankCells, TemplateOrCopyStillOpenIsRefused)
 {
     ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("export"))));
-    write_file(copy, read_all(source));
-    const QByteArray copy_before = read_all(copy);
+    write_file(copy, test_files::bytes(source));
+    const QByteArray copy_before = test_files::bytes(copy);
     for (const QString& lock : {home.file(QStringLiteral("Template/.~lock.") + kName + QLatin1Char('#')),
                                 home.file(QStringLiteral("export/.~lock.检验报告_空格定位.docx#"))}) {
         write_file(lock, "x");
@@ -223,7 +218,7 @@ TEST_F(BlankCells, TemplateOrCopyStillOpenIsRefused)
         EXPECT_EQ(dialogs.calls[0].timeout_ms, 2000);
         QFile::remove(lock);
     }
-    EXPECT_EQ(read_all(copy), copy_before);
+    EXPECT_EQ(test_files::bytes(copy), copy_before);
 }
 
 TEST_F(BlankCells, NoLeavesEverythingAsItWas)
@@ -268,7 +263,7 @@ TEST_F(BlankCells, ACopyThatCannotBeOpenedIsToldAsSavedAndWhere)
 TEST_F(BlankCells, ReadAndWriteFailuresAreToldAndNothingIsOpened)
 {
     // A template that is no zip package.
-    QByteArray broken = read_all(source);
+    QByteArray broken = test_files::bytes(source);
     broken.truncate(100);
     write_file(source, broken);
     dialogs.yes_no = {true};
@@ -315,7 +310,7 @@ TEST_F(BlankCells, LibreOfficeOpensTheMarkedCopyAndItsOwnTemplatesAreMarked)
     EXPECT_FALSE(docx::Office::convert(copy, QStringLiteral("pdf"), out.path()).isEmpty());
     const QString txt = docx::Office::convert(copy, QStringLiteral("txt:Text"), out.path());
     ASSERT_FALSE(txt.isEmpty());
-    const QString text = QString::fromUtf8(read_all(txt));
+    const QString text = QString::fromUtf8(test_files::bytes(txt));
     for (const char* mark : {"行1列2", "行1列3", "行2列2", "行4列3", "行1列10", "行2列1", "行2列10"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(mark))) << mark;
     EXPECT_TRUE(text.contains(QStringLiteral("名称")));
@@ -331,7 +326,7 @@ TEST_F(BlankCells, LibreOfficeOpensTheMarkedCopyAndItsOwnTemplatesAreMarked)
     expect_marked(cell_texts(lo_template), cell_texts(lo_copy), {{1, 1, 2}, {1, 2, 2}, {1, 3, 2}});
     const QString lo_txt = docx::Office::convert(lo_copy, QStringLiteral("txt:Text"), out.path());
     ASSERT_FALSE(lo_txt.isEmpty());
-    const QString lo_text = QString::fromUtf8(read_all(lo_txt));
+    const QString lo_text = QString::fromUtf8(test_files::bytes(lo_txt));
     for (const char* mark : {"行1列2", "行2列2", "行3列2", "图号", "尺寸", "结论"})
         EXPECT_TRUE(lo_text.contains(QString::fromUtf8(mark))) << mark;
 
@@ -345,7 +340,7 @@ TEST_F(BlankCells, LibreOfficeOpensTheMarkedCopyAndItsOwnTemplatesAreMarked)
     const QString utf16_txt = docx::Office::convert(home.file(QStringLiteral("export/utf16_空格定位.docx")),
                                                     QStringLiteral("txt:Text"), out.path());
     ASSERT_FALSE(utf16_txt.isEmpty());
-    const QString utf16_text = QString::fromUtf8(read_all(utf16_txt));
+    const QString utf16_text = QString::fromUtf8(test_files::bytes(utf16_txt));
     for (const char* mark : {"名称", "行1列2", "行4列3", "行2列10"})
         EXPECT_TRUE(utf16_text.contains(QString::fromUtf8(mark))) << mark;
 }

@@ -28,4 +28,12 @@ protected:
         ListWindowTest::TearDown();
         wallclock::set_now(QDateTime());
     }
+
+    // Runs what the last step posted, closed windows' deletions among it.
+    static void settle()
+    {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
 };

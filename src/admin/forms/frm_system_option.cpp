@@ -17,15 +17,11 @@
 
 namespace {
 
+using list_helpers::place;
 using list_helpers::to_pixels;
 
 constexpr int kTabWidth = 1440;
 constexpr int kTabHeight = 450;
-
-void place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(to_pixels(left), to_pixels(top), to_pixels(width), to_pixels(height));
-}
 
 // The three tab pictures, painted: a grey tab, a light blue one under the
 // mouse, and the chosen one white with a blue bar on top.

@@ -29,6 +29,7 @@
 
 namespace {
 
+using list_helpers::place;
 using list_helpers::to_pixels;
 
 // The layout, in twips.
@@ -36,11 +37,6 @@ constexpr int kWidth = 9600, kHeight = 6300;
 constexpr int kListLeft = 120, kListTop = 600, kListWidth = 9360, kListHeight = 4200;
 constexpr int kHintTop = 4950, kLineHeight = 300;
 constexpr int kButtonTop = 5500, kButtonWidth = 1200, kButtonHeight = 400;
-
-void place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(to_pixels(left), to_pixels(top), to_pixels(width), to_pixels(height));
-}
 
 const QString kRecordWindow = QStringLiteral("数据记录");
 const QString kProcessPage = QStringLiteral("过程参数");

@@ -12,12 +12,8 @@
 
 namespace {
 
+using list_helpers::place;
 using list_helpers::to_pixels;
-
-void place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(to_pixels(left), to_pixels(top), to_pixels(width), to_pixels(height));
-}
 
 QPushButton* button(const QString& name, const QString& text, int left, QWidget* parent)
 {

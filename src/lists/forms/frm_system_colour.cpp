@@ -15,19 +15,19 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("颜色设置");
+const QString kColourTable = QStringLiteral("颜色设置");
 
 // Where the list stands inside the window, and what it leaves free, in twips.
-constexpr int kListLeft = 240;
-constexpr int kListTop = 240;
+constexpr int kColourListLeft = 240;
+constexpr int kColourListTop = 240;
 constexpr int kWidthCut = 480;
 constexpr int kHeightCut = 900;
 
 ListWindow::Config colour_config()
 {
     ListWindow::Config c;
-    c.window_name = kTable;
-    c.table = kTable;
+    c.window_name = kColourTable;
+    c.table = kColourTable;
     return c;
 }
 
@@ -67,8 +67,8 @@ void Frm_system_colour::Form_Resize()
     // A size that would fall below zero is not applied: the list keeps its old one.
     const int width = to_twips(this->width()) - kWidthCut;
     const int height = to_twips(this->height()) - kHeightCut;
-    list->setGeometry(to_pixels(kListLeft), to_pixels(kListTop), width >= 0 ? to_pixels(width) : list->width(),
-                      height >= 0 ? to_pixels(height) : list->height());
+    list->setGeometry(to_pixels(kColourListLeft), to_pixels(kColourListTop),
+                      width >= 0 ? to_pixels(width) : list->width(), height >= 0 ? to_pixels(height) : list->height());
     list->viewport()->update();
     list_helpers::shape_around(Shape1(), list);
     Shape1()->lower();
@@ -76,7 +76,7 @@ void Frm_system_colour::Form_Resize()
 
 void Frm_system_colour::colour_list_fill()
 {
-    const auto fields = accessfield::table_field_list(fun_ml::system_db_path(), kTable);
+    const auto fields = accessfield::table_field_list(fun_ml::system_db_path(), kColourTable);
     const db::RowSet grid = settings_store::grid();
     const std::vector<colour_list::ColourCell> cells =
         colour_list::colour_list_fill(fields ? fields->names : QStringList(), grid, main().shell().entry_cell_count);

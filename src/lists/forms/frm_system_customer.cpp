@@ -10,13 +10,13 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("顾客名称");
+const QString kCustomerTable = QStringLiteral("顾客名称");
 
 ListWindow::Config customer_config()
 {
     ListWindow::Config c;
     c.window_name = QStringLiteral("顾客名称");
-    c.table = kTable;
+    c.table = kCustomerTable;
     c.key = list_frame::series_and_name();
     c.move_refusal = QStringLiteral("仅在选中新增后才执行命令");
     c.move_refusal_ms = 800;

@@ -18,14 +18,10 @@
 
 namespace {
 
+using list_helpers::place;
 using list_helpers::to_pixels;
 
 const QString kHelpPage = QStringLiteral("https://help.mail.163.com/");
-
-void place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(to_pixels(left), to_pixels(top), to_pixels(width), to_pixels(height));
-}
 
 constexpr int kCaptionLeft = 240, kBoxLeft = 2280, kBoxWidth = 3960, kRowHeight = 330, kFirstRow = 300, kRowStep = 520;
 

@@ -1,5 +1,7 @@
 #include "mainwindow/forms/list_helpers_widgets.h"
 
+#include "mainwindow/list_helpers.h"
+
 #include <QFrame>
 #include <QHeaderView>
 #include <QTableView>
@@ -8,6 +10,11 @@
 #include <QTreeWidget>
 
 namespace list_helpers {
+
+void place(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(to_pixels(left), to_pixels(top), to_pixels(width), to_pixels(height));
+}
 
 QFrame* new_shape(QWidget* parent, const char* object_name)
 {

@@ -1,5 +1,5 @@
-// The list and cell helpers on real widgets: the flat list header, the frame
-// around a control and the list columns of a layout.
+// The list and cell helpers on real widgets: the flat list header, a control's
+// place in twips, the frame around a control and the list columns of a layout.
 #pragma once
 
 #include "mainwindow/layout_engine.h"
@@ -23,6 +23,9 @@ bool listview_header_is_flat(const QWidget* list);
 
 // A frame (a box shape) that lets the mouse through to what lies under it.
 QFrame* new_shape(QWidget* parent, const char* object_name);
+
+// Gives a control its place and size in twips (whole pixels, nearest).
+void place(QWidget* w, int left, int top, int width, int height);
 
 // Places the frame around the control, one pixel (15 twips) on every side.
 void shape_around(QWidget* shape, const QWidget* control);

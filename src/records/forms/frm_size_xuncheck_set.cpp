@@ -17,12 +17,8 @@
 
 namespace {
 
+using list_helpers::place;
 using list_helpers::to_pixels;
-
-void place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(to_pixels(left), to_pixels(top), to_pixels(width), to_pixels(height));
-}
 
 // Whatever reaches a number box without a key press (pasted text, an input
 // method's text) keeps only its digits.

@@ -25,13 +25,13 @@ namespace {
 using report_set_steps::kCellMap;
 using report_set_steps::kTemplateList;
 
-const QString kWindow = QStringLiteral("报告设置");
+const QString kReportWindow = QStringLiteral("报告设置");
 const QString kNoTemplates = QStringLiteral("无报告模板数据：在【检验报告设置→模板清单→报告模板】设置");
 
 ListWindow::Config report_config()
 {
     ListWindow::Config c;
-    c.window_name = kWindow;
+    c.window_name = kReportWindow;
     c.table = QStringLiteral("wordreport");
     c.key = report_set_steps::row_key(kTemplateList);
     c.selector_caption = QStringLiteral("系列");
@@ -90,7 +90,7 @@ QStringList Frm_size_wordreport::headers() const
 void Frm_size_wordreport::Form_Load()
 {
     ShellState& shell = main().shell();
-    shell.window_name = kWindow;
+    shell.window_name = kReportWindow;
     shell.sub_page = kTemplateList;
     shell.current_operation = QStringLiteral("新增");
     shell.mode = EntryMode::Add;

@@ -21,6 +21,7 @@
 
 namespace {
 
+using list_helpers::place;
 using list_helpers::to_pixels;
 
 // The layout, in twips.
@@ -35,11 +36,6 @@ constexpr int kCheckTop = 2640, kStartTop = 2990, kEndTop = 3380;
 QRect twips(int left, int top, int width, int height)
 {
     return {to_pixels(left), to_pixels(top), to_pixels(width), to_pixels(height)};
-}
-
-void place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(twips(left, top, width, height));
 }
 }  // namespace
 

@@ -68,13 +68,6 @@ std::ostream& operator<<(std::ostream& os, const Search& s)
 class FrontAfterClose : public SharedDrawingTest {
 protected:
     // The frames that went are deleted and what their close left to do is done.
-    static void settle()
-    {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-
     bool open(const Window& w)
     {
         const QString name = QString::fromUtf8(w.name);

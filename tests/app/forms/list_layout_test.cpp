@@ -23,17 +23,10 @@ namespace {
 
 using menu_windows::Window;
 // The list windows: every window of the menus but the workbench.
-const std::span<const Window> kWindows = std::span(menu_windows::kWindows).subspan(1);
+const std::span<const Window> kListWindows = std::span(menu_windows::kWindows).subspan(1);
 
 class ListLayout : public SharedDrawingTest {
 protected:
-    static void settle()
-    {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
-    }
-
     void size_main(const QSize& size)
     {
         main->showNormal();
@@ -71,7 +64,7 @@ TEST_F(ListLayout, EveryListAndItsScrollBarsLieInsideTheWorkArea)
     for (const QSize size : {QSize(1380, 860), QSize(1024, 700)}) {
         size_main(size);
         ASSERT_EQ(main->size(), size);
-        for (const Window& w : kWindows) {
+        for (const Window& w : kListWindows) {
             SCOPED_TRACE(std::string(w.name) + " at " + std::to_string(size.width()) + "x" +
                          std::to_string(size.height()));
             ASSERT_TRUE(open(w)) << rec.texts().join('|').toStdString();
