@@ -104,9 +104,11 @@ TEST(SheetXlsx, RefusedSheetNameGivesTheDefaultWithEveryCell)
 {
     const QString refused[] = {QStringLiteral("a/b"), QStringLiteral("[x]"), QString(QLatin1Char('n')).repeated(32),
                                QStringLiteral("'quoted"), QString()};
+    QTemporaryDir dir;
+    QStringList paths;
     for (const QString& name : refused) {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("refused.xlsx"));
+        const QString path = dir.filePath(QStringLiteral("refused%1.xlsx").arg(paths.size()));
+        paths << path;
         EXPECT_FALSE(sheet::valid_sheet_name(name)) << name.toStdString();
         sheet::XlsxOptions coloured;
         coloured.borders = true;
@@ -115,8 +117,10 @@ TEST(SheetXlsx, RefusedSheetNameGivesTheDefaultWithEveryCell)
         ASSERT_TRUE(r.saved) << name.toStdString();
         EXPECT_TRUE(r.default_sheet_name);
         EXPECT_TRUE(sheet_reading::part(path, "xl/workbook.xml").contains(QLatin1String("name=\"Sheet1\"")));
-        EXPECT_EQ(sheet_reading::xlsx_cells(path), (std::vector<QStringList>{{"序号"}, {"1"}}));
     }
+    const std::vector<std::vector<QStringList>> sheets = sheet_reading::xlsx_cells_all(paths);
+    ASSERT_EQ(sheets.size(), std::size(refused));
+    for (const std::vector<QStringList>& cells : sheets) EXPECT_EQ(cells, (std::vector<QStringList>{{"序号"}, {"1"}}));
     EXPECT_TRUE(sheet::valid_sheet_name(QStringLiteral("A1234-5")));
 }
 
@@ -316,10 +320,18 @@ TEST(SheetXlsx, UsedRangeIsTheWrittenTableWhileEveryColumnStaysText)
     // As the office program reads the files: every written cell is a text
     // as it was written, and every column of the sheet is in a text format.
     if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
+    std::vector<const Case*> written;
+    QStringList paths;
     for (const Case& c : cases) {
         if (c.table.cells.empty()) continue;
-        QTemporaryDir out;
-        const QString fods = docx::Office::convert(path_of(c), QStringLiteral("fods"), out.path());
+        written.push_back(&c);
+        paths << path_of(c);
+    }
+    QTemporaryDir out;
+    const QStringList converted = docx::Office::convert_all(paths, QStringLiteral("fods"), out.path());
+    for (std::size_t k = 0; k < written.size(); ++k) {
+        const Case& c = *written[k];
+        const QString fods = converted[qsizetype(k)];
         ASSERT_FALSE(fods.isEmpty()) << c.name;
         pugi::xml_document flat;
         ASSERT_TRUE(flat.load_file(QFile::encodeName(fods).constData())) << c.name;

@@ -414,12 +414,22 @@ public:
     // the path of the result, or an empty text when the conversion failed.
     static QString convert(const QString& file, const QString& filter, const QString& outdir)
     {
+        return convert_all({file}, filter, outdir).value(0);
+    }
+
+    // Converts the files in one start of the program (each start costs
+    // seconds); their names differ, as their results share outdir. The path
+    // of each result in order, an empty text where one failed.
+    static QStringList convert_all(const QStringList& files, const QString& filter, const QString& outdir)
+    {
         static QTemporaryDir profile;
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(program(), {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
+        p.start(program(),
+                QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
                             QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                            filter, QStringLiteral("--outdir"), outdir, file});
+                            filter, QStringLiteral("--outdir"), outdir} +
+                    files);
         // A conversion takes a loaded machine half a minute and more (the
         // first, which makes the profile, longest): the bound is reached only
         // by one that hangs.
@@ -427,18 +437,23 @@ public:
             p.kill();
             p.waitForFinished();
             ADD_FAILURE() << "soffice did not finish within 300 s";
-            return QString();
+            return QStringList(files.size(), QString());
         }
         const QString output = QString::fromLocal8Bit(p.readAll());
         const QString ext = filter.section(QLatin1Char(':'), 0, 0);
-        const QString result = QDir(outdir).filePath(QFileInfo(file).completeBaseName() + QLatin1Char('.') + ext);
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !QFileInfo(result).isFile() ||
-            QFileInfo(result).size() == 0) {
-            ADD_FAILURE() << "soffice " << filter.toStdString() << " of " << file.toStdString()
-                          << " failed: " << output.toStdString();
-            return QString();
+        QStringList results;
+        for (const QString& file : files) {
+            const QString result = QDir(outdir).filePath(QFileInfo(file).completeBaseName() + QLatin1Char('.') + ext);
+            if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !QFileInfo(result).isFile() ||
+                QFileInfo(result).size() == 0) {
+                ADD_FAILURE() << "soffice " << filter.toStdString() << " of " << file.toStdString()
+                              << " failed: " << output.toStdString();
+                results << QString();
+            } else {
+                results << result;
+            }
         }
-        return result;
+        return results;
     }
 
     // The number of pages of a PDF: pdfinfo's count where it is installed,

@@ -81,6 +81,21 @@ inline std::vector<QStringList> xlsx_cells(const QString& xlsx)
     return parse_csv(QString::fromUtf8(office_csv(xlsx)));
 }
 
+// The cells of each workbook's first sheet, read in one start of LibreOffice
+// (the workbooks' names differ); no rows where a conversion failed.
+inline std::vector<std::vector<QStringList>> xlsx_cells_all(const QStringList& workbooks)
+{
+    QTemporaryDir out;
+    std::vector<std::vector<QStringList>> sheets;
+    for (const QString& csv :
+         docx::Office::convert_all(workbooks, QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), out.path())) {
+        QFile f(csv);
+        sheets.push_back(!csv.isEmpty() && f.open(QIODevice::ReadOnly) ? parse_csv(QString::fromUtf8(f.readAll()))
+                                                                       : std::vector<QStringList>{});
+    }
+    return sheets;
+}
+
 // One part of the package, as text.
 inline QString part(const QString& path, const std::string& name)
 {
