@@ -781,6 +781,30 @@ QString Cell::text() const
     return QString::fromStdString(out);
 }
 
+namespace {
+
+// A copy of a paragraph mark's properties made the properties of a run: what
+// only a mark carries (its own insertion, deletion or move, the record of its
+// changed formatting) goes.
+void as_run_properties(pugi::xml_node rpr)
+{
+    for (pugi::xml_node c = rpr.first_child(); c;) {
+        const pugi::xml_node next = c.next_sibling();
+        if (c.type() != pugi::node_element) {
+            c = next;
+            continue;
+        }
+        for (const char* local : {"ins", "del", "moveFrom", "moveTo", "rPrChange"})
+            if (local_name_is(c.name(), local)) {
+                rpr.remove_child(c);
+                break;
+            }
+        c = next;
+    }
+}
+
+}  // namespace
+
 void Cell::set_text(const QString& text)
 {
     const Names& n = *doc_->names;
@@ -833,7 +857,10 @@ void Cell::set_text(const QString& text)
         }
     } else {
         nr = np.append_child(n.r.c_str());
-        if (rpr) nr.append_move(rpr);
+        if (rpr)
+            nr.append_move(rpr);
+        else if (const pugi::xml_node mark = ppr.child(n.rPr.c_str()))
+            as_run_properties(nr.append_copy(mark));
     }
 
     // The text as UTF-8, walked byte by byte: the characters that become

@@ -87,8 +87,11 @@ public:
     // paragraphs joined by "\r", followed by the end-of-cell mark "\r\a".
     QString text() const;
     // Replaces the content by one paragraph holding text. The paragraph keeps
-    // the properties of the cell's first paragraph and its text those of the
-    // cell's first run. A tab becomes a tab, a line feed a line break.
+    // the properties of the cell's first paragraph, and its text takes those
+    // of the cell's first run; a cell without a run gives it the formatting
+    // of its first paragraph's mark (w:pPr/w:rPr), as a run typed into an
+    // empty paragraph in Word takes it. A tab becomes a tab, a line feed a
+    // line break.
     void set_text(const QString& text);
 
     // The height of the cell's row (w:trHeight, whatever its rule) and the

@@ -239,6 +239,56 @@ TEST_F(WordDocument, WritingLeavesOneParagraphAfterTheCellPropertiesWithTheFirst
     }
 }
 
+// An empty paragraph keeps its font on its mark (w:pPr/w:rPr): the text written
+// into it takes that font, as a run typed into it in Word does.
+TEST_F(WordDocument, WrittenTextTakesTheFirstRunsFormattingElseThatOfTheParagraphMark)
+{
+    struct Case {
+        const char* what;
+        QString p;         // the cell's paragraph
+        const char* run;   // children of the written run's properties
+        const char* mark;  // children of the paragraph mark's properties afterwards
+    };
+    const QString font = QStringLiteral(
+        "<w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" w:eastAsia=\"SimSun\"/><w:b/>"
+        "<w:color w:val=\"C00000\"/><w:sz w:val=\"16\"/><w:szCs w:val=\"16\"/>");
+    const Case cases[] = {
+        {"an empty paragraph formatted on its mark",
+         "<w:p><w:pPr><w:jc w:val=\"center\"/><w:rPr>" + font + "</w:rPr></w:pPr></w:p>", "rFonts b color sz szCs",
+         "rFonts b color sz szCs"},
+        {"a mark with revision marks of its own: they stay on the mark",
+         QStringLiteral("<w:p><w:pPr><w:rPr><w:ins w:id=\"1\" w:author=\"a\"/><w:b/><w:sz w:val=\"16\"/>"
+                        "<w:rPrChange w:id=\"2\" w:author=\"a\"><w:rPr/></w:rPrChange></w:rPr></w:pPr></w:p>"),
+         "b sz", "ins b sz rPrChange"},
+        {"a run of spaces formatted otherwise than the mark",
+         "<w:p><w:pPr><w:rPr>" + font +
+             "</w:rPr></w:pPr><w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\">  </w:t></w:r></w:p>",
+         "i", "rFonts b color sz szCs"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString tc = "<w:tc><w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/></w:tcPr>" + k.p + "</w:tc>";
+        docx::package(source, docx::parts_with(docx::document_xml(docx::table(1, {tc}) + "<w:p/>")));
+        const QString saved = dir.filePath(QStringLiteral("marked.docx"));
+        {
+            word::Document doc = open(source);
+            doc.table(1)->cell(1, 1)->set_text(QStringLiteral("行1列1"));
+            ASSERT_TRUE(doc.save_as(saved));
+        }
+        word::Document doc = open(saved);
+        const pugi::xml_node p = pugi::xml_node(doc.table(1)->cell(1, 1)->element()).child("w:p");
+        EXPECT_EQ(child_names(p.child("w:r").child("w:rPr")), k.run);
+        EXPECT_EQ(child_names(p.child("w:pPr").child("w:rPr")), k.mark);
+        EXPECT_STREQ(p.child("w:r").child("w:t").text().get(), "行1列1");
+        if (std::string(k.run).find("rFonts") != std::string::npos) {
+            const pugi::xml_node rpr = p.child("w:r").child("w:rPr");
+            EXPECT_STREQ(rpr.child("w:rFonts").attribute("w:ascii").value(), "Times New Roman");
+            EXPECT_STREQ(rpr.child("w:sz").attribute("w:val").value(), "16");
+            EXPECT_STREQ(rpr.child("w:color").attribute("w:val").value(), "C00000");
+        }
+    }
+}
+
 TEST_F(WordDocument, SavedCopyChangesOnlyTheMainDocument)
 {
     const QByteArray before = test_files::bytes(source);

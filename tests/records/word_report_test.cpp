@@ -194,6 +194,41 @@ TEST_F(WordReport, FillsPagesCellsShadingPicturesAndTheRowsBelowTheData)
     EXPECT_LT(xml.indexOf("w:type=\"page\""), xml.lastIndexOf("<w:tbl>"));
 }
 
+// A Word-made template keeps the font of its empty cells on their paragraph
+// marks: every value written takes it, as it takes that of a run in the cell.
+TEST_F(WordReport, ValuesTakeTheFormattingOfTheCellsRunElseOfItsParagraphMark)
+{
+    const QString rpr = QStringLiteral(
+        R"(<w:rFonts w:ascii="Times New Roman" w:hAnsi="Times New Roman"/><w:b/><w:color w:val="C00000"/>)"
+        R"(<w:sz w:val="16"/>)");
+    const QString expected = QStringLiteral("rFonts=Times New Roman b color=C00000 sz=16");
+    for (const bool as_run : {false, true}) {
+        SCOPED_TRACE(as_run ? "blank cells hold a formatted run" : "blank cells formatted on the mark only");
+        QFile::remove(report());
+        docx::grid_template(template_path(), 7, 6, {{{1, 1}, QStringLiteral("检验员")}}, 1100, 400, {rpr, as_run});
+        ASSERT_EQ(run().result, word_report::Result::Written) << dialogs.texts().join(" | ").toStdString();
+        word::Document doc = open(report());
+        ASSERT_EQ(doc.table_count(), 2);
+        const word::Table p1 = *doc.table(1), p2 = *doc.table(2);
+        // The inspector, an ordinal, an item name, values, and the rows below the data.
+        struct At {
+            const word::Table& t;
+            int r, c;
+        };
+        for (const At& a : {At{p1, 1, 2}, At{p1, 2, 3}, At{p1, 3, 1}, At{p1, 3, 3}, At{p1, 5, 4}, At{p2, 1, 2},
+                            At{p2, 6, 1}, At{p2, 6, 2}, At{p2, 7, 2}}) {
+            SCOPED_TRACE(testing::Message()
+                         << "cell " << a.r << "," << a.c << " " << text(a.t, a.r, a.c).toStdString());
+            EXPECT_FALSE(text(a.t, a.r, a.c).trimmed().isEmpty());
+            EXPECT_EQ(docx::run_format(tc(a.t, a.r, a.c)), expected);
+        }
+        if (!as_run) {
+            const pugi::xml_node mark = tc(p1, 3, 3).child("w:p").child("w:pPr").child("w:rPr");
+            EXPECT_STREQ(mark.child("w:sz").attribute("w:val").value(), "16") << "the mark keeps its own";
+        }
+    }
+}
+
 TEST_F(WordReport, AnExistingReportIsKeptAndNothingIsWritten)
 {
     ASSERT_EQ(run().result, word_report::Result::Written);

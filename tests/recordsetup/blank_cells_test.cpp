@@ -7,11 +7,14 @@
 #include "support/docx_fixture.h"
 #include "support/file_bytes.h"
 #include "support/program_folder.h"
+#include "support/report_fixture.h"
 #include "support/user_text.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -297,6 +300,62 @@ TEST_F(BlankCells, ReadAndWriteFailuresAreToldAndNothingIsOpened)
     EXPECT_TRUE(dialogs.calls[1].text.startsWith(QStringLiteral("不能建立export文件夹")));
     EXPECT_EQ(dialogs.at_box, (std::vector<bool>{false, false, false}));
     EXPECT_TRUE(opener.opened.empty());
+}
+
+// Where a word of a PDF lies: the top of its first occurrence, in points
+// from the top of its page; -1 when it is not there.
+double word_top(const QString& pdf, const QString& word)
+{
+    const QString html =
+        docx::run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("<word [^>]*yMin=\"([0-9.]+)\"[^>]*>") +
+                                                         QRegularExpression::escape(word) + QStringLiteral("</word>"))
+                                          .match(html);
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+// A table set at 8 pt Times New Roman in a document whose text is 12 pt, the
+// font on the empty cells' paragraph marks only, as Word keeps it: the marks
+// take it, fit their cells and leave the rows as high as they were.
+TEST_F(BlankCells, MarksTakeTheFormattingOfTheCellsParagraphMarkAndKeepTheRowHeights)
+{
+    const QString rpr = QStringLiteral(
+        R"(<w:rFonts w:ascii="Times New Roman" w:hAnsi="Times New Roman"/><w:b/><w:color w:val="C00000"/>)"
+        R"(<w:sz w:val="16"/><w:szCs w:val="16"/>)");
+    docx::Parts parts = docx::parts_with(
+        docx::document_xml(docx::grid_table(6, 5, {{{1, 1}, QStringLiteral("图号")}}, 900, 240, {rpr, false}) +
+                           QStringLiteral("<w:p><w:r><w:t>表尾</w:t></w:r></w:p>")));
+    for (auto& [name, data] : parts)
+        if (name == QLatin1String("word/styles.xml"))
+            data.replace("<w:style ", R"(<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val="24"/></w:rPr></w:rPrDefault>)"
+                                      R"(</w:docDefaults><w:style )");
+    docx::package(source, parts);
+    dialogs.yes_no = {true};
+    ASSERT_EQ(run(), Located::Marked);
+
+    word::Result<word::Document> doc = word::Document::open(copy);
+    ASSERT_TRUE(doc.ok()) << doc.error.toStdString();
+    const word::Table t = *doc->table(1);
+    for (int r = 1; r <= 6; ++r)
+        for (int c = 1; c <= 5; ++c) {
+            SCOPED_TRACE(testing::Message() << "cell " << r << "," << c);
+            const pugi::xml_node tc(t.cell(r, c)->element());
+            EXPECT_EQ(docx::run_format(tc), QStringLiteral("rFonts=Times New Roman b color=C00000 sz=16 szCs=16"));
+            if (r > 1 || c > 1) {
+                EXPECT_EQ(t.cell(r, c)->text(), QStringLiteral("行%1列%2\r\a").arg(r).arg(c));
+                EXPECT_STREQ(tc.child("w:p").child("w:pPr").child("w:rPr").child("w:sz").attribute("w:val").value(),
+                             "16");
+            }
+        }
+
+    if (docx::Office::program().isEmpty() || QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        GTEST_SKIP() << "LibreOffice or poppler-utils missing";
+    QTemporaryDir out;
+    const QStringList pdfs = docx::Office::convert_all({source, copy}, QStringLiteral("pdf"), out.path());
+    ASSERT_FALSE(pdfs.contains(QString()));
+    const double before = word_top(pdfs[0], QStringLiteral("表尾")), after = word_top(pdfs[1], QStringLiteral("表尾"));
+    ASSERT_GT(before, 0);
+    EXPECT_NEAR(after, before, 0.5) << "the rows below the marks are as high as in the template";
 }
 
 // LibreOffice reads what the layer writes, and the layer reads what LibreOffice writes.

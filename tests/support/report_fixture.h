@@ -15,10 +15,23 @@ namespace docx {
 
 using CellTexts = std::map<std::pair<int, int>, QString>;  // (row, column) from 1 → text
 
+// How the cells of a grid table are formatted: the run properties (w:rPr
+// children) of every text, and of every empty cell either on its paragraph
+// mark only or on a run of one space in it.
+struct CellFormat {
+    QString rpr;
+    bool blank_as_run = false;
+};
+
 // One table of rows × columns cells, each width twips wide, every row height
 // twips high (0: the row stores no height), with the given texts.
-inline QString grid_table(int rows, int columns, const CellTexts& texts, int width = 1100, int height = 400)
+inline QString grid_table(int rows, int columns, const CellTexts& texts, int width = 1100, int height = 400,
+                          const CellFormat& format = {})
 {
+    const QString rpr = format.rpr.isEmpty() ? QString() : QStringLiteral("<w:rPr>") + format.rpr + "</w:rPr>";
+    const QString blank = rpr.isEmpty()         ? QStringLiteral("<w:p/>")
+                          : format.blank_as_run ? "<w:p><w:r>" + rpr + "<w:t xml:space=\"preserve\"> </w:t></w:r></w:p>"
+                                                : "<w:p><w:pPr>" + rpr + "</w:pPr></w:p>";
     QString xml = QStringLiteral("<w:tbl><w:tblPr><w:tblW w:w=\"0\" w:type=\"auto\"/>"
                                  "<w:tblBorders><w:top w:val=\"single\" w:sz=\"4\"/><w:left w:val=\"single\" w:sz=\"4\"/>"
                                  "<w:bottom w:val=\"single\" w:sz=\"4\"/><w:right w:val=\"single\" w:sz=\"4\"/>"
@@ -33,9 +46,10 @@ inline QString grid_table(int rows, int columns, const CellTexts& texts, int wid
             const auto found = texts.find({r, c});
             const QString text = found == texts.end() ? QString() : found->second;
             xml += QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"%1\" w:type=\"dxa\"/></w:tcPr>").arg(width);
-            xml += text.isEmpty() ? QStringLiteral("<w:p/>")
-                                  : QStringLiteral("<w:p><w:r><w:t xml:space=\"preserve\">") + text +
-                                        QStringLiteral("</w:t></w:r></w:p>");
+            xml += text.isEmpty()
+                       ? blank
+                       : QStringLiteral("<w:p><w:r>") + rpr + QStringLiteral("<w:t xml:space=\"preserve\">") + text +
+                             QStringLiteral("</w:t></w:r></w:p>");
             xml += QStringLiteral("</w:tc>");
         }
         xml += QStringLiteral("</w:tr>");
@@ -45,10 +59,28 @@ inline QString grid_table(int rows, int columns, const CellTexts& texts, int wid
 
 // A template whose body is a title paragraph, the table and an empty paragraph.
 inline void grid_template(const QString& path, int rows, int columns, const CellTexts& texts, int width = 1100,
-                          int height = 400)
+                          int height = 400, const CellFormat& format = {})
 {
     package(path, parts_with(document_xml(QStringLiteral("<w:p><w:r><w:t>检验报告</w:t></w:r></w:p>") +
-                                          grid_table(rows, columns, texts, width, height) + QStringLiteral("<w:p/>"))));
+                                          grid_table(rows, columns, texts, width, height, format) +
+                                          QStringLiteral("<w:p/>"))));
+}
+
+// The formatting of the first run of a cell (w:tc): its properties' local
+// names, each with its w:val or w:ascii where it has one ("rFonts=Times New
+// Roman b sz=16"); "-" for a cell without a run.
+inline QString run_format(pugi::xml_node tc)
+{
+    const pugi::xml_node run = tc.find_node([](pugi::xml_node n) { return std::strcmp(n.name(), "w:r") == 0; });
+    if (!run) return QStringLiteral("-");
+    QStringList out;
+    for (pugi::xml_node c : run.child("w:rPr").children()) {
+        QString item = QString::fromUtf8(c.name()).section(QLatin1Char(':'), 1);
+        for (const char* a : {"w:val", "w:ascii"})
+            if (c.attribute(a)) item += QLatin1Char('=') + QString::fromUtf8(c.attribute(a).value());
+        out << item;
+    }
+    return out.join(QLatin1Char(' '));
 }
 
 // One part of a package, or an empty array when it is missing.
