@@ -26,6 +26,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <set>
 #include <string>
 
 namespace word {
@@ -227,6 +228,24 @@ struct DocumentData {
     unsigned drawing_free_at = 0;
     unsigned content_edits = 0;
 
+    // What a page copy must not repeat: bookmark ids and names, paragraph
+    // ids (w14:paraId, w14:textId) and notes. Looked up once, at the first
+    // copy, over the main document and its notes parts; every copy then takes
+    // new ones here.
+    bool copy_ids_known = false;
+    long long next_annotation_id = 0;  // above every w:id of the main document
+    std::set<QString> bookmark_names;  // case-folded, as Word compares them
+    std::set<quint32> paragraph_ids;
+    quint32 next_paragraph_id = 1;
+    // The footnotes and endnotes parts, where the document has them: a copied
+    // note reference points at a copy of its note, added to its part.
+    struct Notes {
+        XmlPart part;
+        std::string prefix;  // the prefix of the part's WordprocessingML elements
+        long long next_id = 1;
+        bool usable = false;
+    } footnotes, endnotes;
+
     bool is(pugi::xml_node n, const std::string& name) const { return std::strcmp(n.name(), name.c_str()) == 0; }
 
     // The content of node: its element children, looking through the
@@ -371,6 +390,12 @@ struct DocumentData {
 
     void learn_docpr_ids();
     unsigned take_docpr_id();
+    void learn_copy_ids();
+    void load_notes(Notes& notes, pugi::xml_node relationships, const char* type_tail, const char* element);
+    void renumber_copy(pugi::xml_node copy);
+    std::string take_paragraph_id();
+    QString take_bookmark_name(const QString& name);
+    bool copy_note(Notes& notes, pugi::xml_attribute reference_id, const char* element);
     Status load_part(XmlPart& part, const std::string& name, const char* empty_text);
     Result<std::string> picture_relationship(const QString& file);
 };
@@ -745,6 +770,195 @@ Result<std::string> DocumentData::picture_relationship(const QString& file)
     media.emplace_back(part, std::move(bytes));
     picture_rels[key] = id;
     return {id, QString()};
+}
+
+namespace {
+
+constexpr quint32 kParagraphIdLimit = 0x80000000u;  // paragraph ids lie below it
+constexpr int kBookmarkNameLength = 40;             // the longest name Word keeps
+
+bool is_paragraph_id(const char* attribute)
+{
+    return local_name_is(attribute, "paraId") || local_name_is(attribute, "textId");
+}
+
+// The paragraph ids of the elements below root (root included).
+void collect_paragraph_ids(pugi::xml_node root, std::set<quint32>& ids)
+{
+    const auto note = [&](pugi::xml_node e) {
+        for (pugi::xml_attribute a : e.attributes())
+            if (is_paragraph_id(a.name())) {
+                bool ok = false;
+                const quint32 id = QString::fromUtf8(a.value()).toUInt(&ok, 16);
+                if (ok) ids.insert(id);
+            }
+        return true;
+    };
+    if (root.type() == pugi::node_element) note(root);
+    walk_below(root, note);
+}
+
+// The prefix of an element's name, with its ":" ("" when it has none).
+std::string prefix_of(const char* name)
+{
+    const char* colon = std::strrchr(name, ':');
+    return colon ? std::string(name, size_t(colon - name + 1)) : std::string();
+}
+
+}  // namespace
+
+// The notes part that the main part's relationships name by the type ending
+// in type_tail, with the highest id of its notes.
+void DocumentData::load_notes(Notes& notes, pugi::xml_node relationships, const char* type_tail, const char* element)
+{
+    std::string target;
+    for (pugi::xml_node rel : relationships.children())
+        if (ends_with(rel.attribute("Type").value(), type_tail)) {
+            target = rel.attribute("Target").value();
+            break;
+        }
+    if (target.empty() || target.find("..") != std::string::npos ||
+        QString::fromStdString(target).contains(QLatin1Char(':')))
+        return;
+    const std::string name = target[0] == '/' ? target.substr(1) : folder_of(main_part.toStdString()) + target;
+    if (!load_part(notes.part, name, nullptr)) return;
+    const pugi::xml_node root = notes.part.xml.document_element();
+    notes.prefix = prefix_of(root.name());
+    const std::string note = notes.prefix + element, id = notes.prefix + "id";
+    long long highest = 0;
+    for (pugi::xml_node c : root.children())
+        if (c.name() == note) highest = std::max(highest, c.attribute(id.c_str()).as_llong(0));
+    notes.next_id = highest + 1;
+    collect_paragraph_ids(root, paragraph_ids);
+    notes.usable = true;
+}
+
+void DocumentData::learn_copy_ids()
+{
+    if (copy_ids_known) return;
+    copy_ids_known = true;
+    const std::string id = names->prefix + "id", name = names->prefix + "name";
+    const std::string start = names->prefix + "bookmarkStart";
+    long long highest = 0;
+    walk_below(xml, [&](pugi::xml_node e) {
+        if (pugi::xml_attribute a = e.attribute(id.c_str())) highest = std::max(highest, a.as_llong(0));
+        if (e.name() == start)
+            bookmark_names.insert(QString::fromUtf8(e.attribute(name.c_str()).value()).toCaseFolded());
+        return true;
+    });
+    next_annotation_id = highest + 1;
+    collect_paragraph_ids(xml.document_element(), paragraph_ids);
+    next_paragraph_id = paragraph_ids.empty() ? 1 : *paragraph_ids.rbegin() + 1;
+
+    const std::string main = main_part.toStdString();
+    const std::string folder = folder_of(main);
+    if (!load_part(rels, folder + "_rels/" + main.substr(folder.size()) + ".rels", kEmptyRelationships)) return;
+    const pugi::xml_node relationships = rels.xml.document_element();
+    load_notes(footnotes, relationships, "/footnotes", "footnote");
+    load_notes(endnotes, relationships, "/endnotes", "endnote");
+}
+
+// A paragraph id that the document does not hold, as eight hex digits.
+std::string DocumentData::take_paragraph_id()
+{
+    for (quint32 tried = 0; tried < kParagraphIdLimit; ++tried) {
+        if (next_paragraph_id == 0 || next_paragraph_id >= kParagraphIdLimit) next_paragraph_id = 1;
+        const quint32 id = next_paragraph_id++;
+        if (paragraph_ids.insert(id).second)
+            return QStringLiteral("%1").arg(id, 8, 16, QLatin1Char('0')).toUpper().toStdString();
+    }
+    return std::string();
+}
+
+// The name with the first suffix "_2", "_3", … that no bookmark has, cut to
+// the length Word keeps.
+QString DocumentData::take_bookmark_name(const QString& name)
+{
+    for (int k = 2;; ++k) {
+        const QString suffix = QLatin1Char('_') + QString::number(k);
+        const QString candidate = name.left(std::max<qsizetype>(0, kBookmarkNameLength - suffix.size())) + suffix;
+        if (bookmark_names.insert(candidate.toCaseFolded()).second) return candidate;
+    }
+}
+
+// A copy of the note reference_id names, added to its part; the reference
+// then names the copy. False, changing nothing, when there is no such note.
+bool DocumentData::copy_note(Notes& notes, pugi::xml_attribute reference_id, const char* element)
+{
+    if (!notes.usable) return false;
+    pugi::xml_node root = notes.part.xml.document_element();
+    const std::string note = notes.prefix + element, id = notes.prefix + "id";
+    pugi::xml_node source;
+    for (pugi::xml_node c : root.children())
+        if (c.name() == note && std::strcmp(c.attribute(id.c_str()).value(), reference_id.value()) == 0) {
+            source = c;
+            break;
+        }
+    if (!source) return false;
+    pugi::xml_node copy = root.append_copy(source);
+    const std::string new_id = std::to_string(notes.next_id++);
+    copy.attribute(id.c_str()).set_value(new_id.c_str());
+    reference_id.set_value(new_id.c_str());
+    const auto renumber = [&](pugi::xml_node e) {
+        for (pugi::xml_attribute a : e.attributes())
+            if (is_paragraph_id(a.name())) a.set_value(take_paragraph_id().c_str());
+        return true;
+    };
+    walk_below(copy, renumber);
+    notes.part.changed = true;
+    return true;
+}
+
+// Gives a page copy ids of its own: its bookmarks new ids and names (a
+// bookmark only half inside the copy is left out of it), its paragraphs new
+// paragraph ids, and each note reference a copy of its note.
+void DocumentData::renumber_copy(pugi::xml_node copy)
+{
+    learn_copy_ids();
+    const std::string id = names->prefix + "id", name = names->prefix + "name";
+    const std::string start = names->prefix + "bookmarkStart", end = names->prefix + "bookmarkEnd";
+    const std::string footnote = names->prefix + "footnoteReference", endnote = names->prefix + "endnoteReference";
+    std::vector<pugi::xml_node> starts, ends;
+    const auto visit = [&](pugi::xml_node e) {
+        for (pugi::xml_attribute a : e.attributes())
+            if (is_paragraph_id(a.name())) a.set_value(take_paragraph_id().c_str());
+        if (e.name() == start)
+            starts.push_back(e);
+        else if (e.name() == end)
+            ends.push_back(e);
+        else if (e.name() == footnote)
+            copy_note(footnotes, e.attribute(id.c_str()), "footnote");
+        else if (e.name() == endnote)
+            copy_note(endnotes, e.attribute(id.c_str()), "endnote");
+        return true;
+    };
+    visit(copy);
+    walk_below(copy, visit);
+    if (starts.empty() && ends.empty()) return;
+
+    std::map<std::string, int> seen;  // old id → 1 start, 2 end, 3 both
+    for (const pugi::xml_node& b : starts) seen[b.attribute(id.c_str()).value()] |= 1;
+    for (const pugi::xml_node& b : ends) seen[b.attribute(id.c_str()).value()] |= 2;
+    std::map<std::string, std::string> new_ids;
+    for (pugi::xml_node b : starts) {
+        const std::string old = b.attribute(id.c_str()).value();
+        if (seen[old] != 3 || new_ids.count(old)) {
+            b.parent().remove_child(b);
+            continue;
+        }
+        const std::string fresh = std::to_string(next_annotation_id++);
+        new_ids[old] = fresh;
+        b.attribute(id.c_str()).set_value(fresh.c_str());
+        if (pugi::xml_attribute n = b.attribute(name.c_str()))
+            n.set_value(take_bookmark_name(QString::fromUtf8(n.value())).toUtf8().constData());
+    }
+    for (pugi::xml_node b : ends) {
+        const auto found = new_ids.find(b.attribute(id.c_str()).value());
+        if (found == new_ids.end())
+            b.parent().remove_child(b);
+        else
+            b.attribute(id.c_str()).set_value(found->second.c_str());
+    }
 }
 
 namespace {
@@ -1322,6 +1536,7 @@ Table Document::append_page_copy(const Table& source)
         d_->drawing_free_table = drawings ? nullptr : source.element();
         d_->drawing_free_at = d_->content_edits;
     }
+    d_->renumber_copy(copy);
     pugi::xml_node after = copy.next_sibling();
     while (after && after.type() != pugi::node_element) after = after.next_sibling();
     if (!after || d_->is(after, n.sectPr)) add_new(n.p.c_str());
@@ -1494,7 +1709,7 @@ void save_utf8(pugi::xml_document& xml, StringWriter& writer)
 // What a save writes from memory: the main part when changed, and what
 // pictures changed or added. The parts point into the texts held here.
 struct SavedParts {
-    StringWriter main, rels, types;
+    StringWriter main, rels, types, footnotes, endnotes;
     std::vector<NewPart> parts;
 
     explicit SavedParts(DocumentData& d)
@@ -1505,7 +1720,8 @@ struct SavedParts {
             save_utf8(d.xml, main);
             parts.push_back({d.main_part.toStdString(), main.text.data(), main.text.size(), true});
         }
-        for (auto [part, writer] : {std::pair{&d.rels, &rels}, std::pair{&d.types, &types}}) {
+        for (auto [part, writer] : {std::pair{&d.rels, &rels}, std::pair{&d.types, &types},
+                                    std::pair{&d.footnotes.part, &footnotes}, std::pair{&d.endnotes.part, &endnotes}}) {
             if (!part->changed) continue;
             save_utf8(part->xml, *writer);
             parts.push_back({part->name, writer->text.data(), writer->text.size(), true});

@@ -739,6 +739,85 @@ TEST_F(WordPictures, DrawingIdsStayUniqueOverTheTemplatesDrawingsCopiesAndNewPic
     EXPECT_EQ(pugi::xml_node(doc.table(1)->element()).select_node(".//wp:docPr").node().attribute("id").as_uint(), 8u);
 }
 
+// Bookmarks, paragraph ids and notes are each the document's once: a page
+// copy takes new ones, and a copied note reference a copy of its note.
+TEST_F(WordPictures, PageCopiesGiveBookmarksParagraphIdsAndNotesTheirOwn)
+{
+    const QString w14 = QStringLiteral(R"( xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml")");
+    const QString cells =
+        QStringLiteral(R"(<w:tc><w:p w14:paraId="1A2B3C4D" w14:textId="77777777"><w:bookmarkStart w:id="0" )"
+                       R"(w:name="图号"/><w:r><w:t>图号</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p></w:tc>)"
+                       R"(<w:tc><w:p w14:paraId="00000005" w14:textId="77777778"><w:bookmarkStart w:id="3" )"
+                       R"(w:name="跨页"/><w:r><w:t>值</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r>)"
+                       R"(</w:p></w:tc>)");
+    QByteArray document =
+        docx::document_xml(docx::table(2, {cells}) + QStringLiteral(R"(<w:p><w:bookmarkEnd w:id="3"/></w:p>)"));
+    document.replace("<w:document ", ("<w:document" + w14 + " ").toUtf8());
+    docx::Parts parts = docx::parts_with(document);
+    for (auto& [name, data] : parts) {
+        if (name == QLatin1String("word/_rels/document.xml.rels"))
+            data.replace("</Relationships>",
+                         R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/)"
+                         R"(relationships/footnotes" Target="footnotes.xml"/></Relationships>)");
+        if (name == QLatin1String("[Content_Types].xml"))
+            data.replace("</Types>", R"(<Override PartName="/word/footnotes.xml" ContentType="application/)"
+                                     R"(vnd.openxmlformats-officedocument.wordprocessingml.footnotes+xml"/></Types>)");
+    }
+    parts.push_back({QStringLiteral("word/footnotes.xml"),
+                     (QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                                     R"(<w:footnotes xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/)"
+                                     R"(2006/main")") +
+                      w14 +
+                      QStringLiteral(R"(><w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r>)"
+                                     R"(</w:p></w:footnote><w:footnote w:id="0"><w:p/></w:footnote>)"
+                                     R"(<w:footnote w:id="1"><w:p w14:paraId="00000006"><w:r><w:footnoteRef/>)"
+                                     R"(</w:r><w:r><w:t>注</w:t></w:r></w:p></w:footnote></w:footnotes>)"))
+                         .toUtf8()});
+    docx::package(source, parts);
+
+    const QString saved = dir.filePath(QStringLiteral("pages.docx"));
+    {
+        word::Document doc = open(source);
+        doc.append_page_copy(*doc.table(1));
+        doc.append_page_copy(*doc.table(1));
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    ASSERT_EQ(doc.table_count(), 3);
+    const pugi::xml_document main = part_xml(doc, doc.main_part_name());
+    const pugi::xml_document notes = part_xml(doc, QStringLiteral("word/footnotes.xml"));
+
+    std::multiset<std::string> start_ids, end_ids, names, paragraph_ids;
+    for (const pugi::xpath_node& x : main.select_nodes("//w:bookmarkStart")) {
+        start_ids.insert(x.node().attribute("w:id").value());
+        names.insert(x.node().attribute("w:name").value());
+    }
+    for (const pugi::xpath_node& x : main.select_nodes("//w:bookmarkEnd"))
+        end_ids.insert(x.node().attribute("w:id").value());
+    for (const pugi::xml_document* part : {&main, &notes})
+        for (const pugi::xpath_node& x : part->select_nodes("//@w14:paraId | //@w14:textId"))
+            paragraph_ids.insert(x.attribute().value());
+    // The bookmark that ends after the table stays the template's alone.
+    EXPECT_EQ(names, (std::multiset<std::string>{"图号", "图号_2", "图号_3", "跨页"}));
+    EXPECT_EQ(std::set<std::string>(start_ids.begin(), start_ids.end()).size(), 4u);
+    EXPECT_EQ(start_ids, end_ids);
+    EXPECT_EQ(paragraph_ids.size(), 15u);  // four on each page, and the three notes' own
+    EXPECT_EQ(std::set<std::string>(paragraph_ids.begin(), paragraph_ids.end()).size(), paragraph_ids.size());
+    for (const std::string& id : paragraph_ids) EXPECT_LT(std::stoul(id, nullptr, 16), 0x80000000ul) << id;
+
+    std::vector<std::string> references;
+    for (const pugi::xpath_node& x : main.select_nodes("//w:footnoteReference"))
+        references.push_back(x.node().attribute("w:id").value());
+    ASSERT_EQ(references.size(), 3u);
+    EXPECT_EQ(references[0], "1");
+    EXPECT_EQ(std::set<std::string>(references.begin(), references.end()).size(), 3u);
+    for (const std::string& id : references) {
+        const pugi::xpath_node_set found = notes.select_nodes(("//w:footnote[@w:id='" + id + "']").c_str());
+        ASSERT_EQ(found.size(), 1u) << id;
+        EXPECT_STREQ(found.first().node().select_node(".//w:t").node().text().get(), "注");
+    }
+}
+
 TEST_F(WordDocument, MergingCellsOfARowSpansTheirColumnsAndKeepsTheirText)
 {
     word::Document doc = open(source);
