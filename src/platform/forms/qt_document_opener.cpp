@@ -5,15 +5,38 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace document_opener {
 
 bool DesktopOpener::open(const QString& path)
 {
-    // Only a plain file is handed over, as a local file URL; nothing goes through a shell.
-    if (!QFileInfo(path).isFile()) return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    // Only a plain file is handed over, as an argument; nothing goes through a shell.
+    const QFileInfo file(path);
+    if (!file.isFile()) return false;
+    const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (launcher.isEmpty()) return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+    if (!program_for(file.suffix())) return false;
+
+    // The process is left running when the launcher waits for the program it
+    // started; it is deleted once it ends.
+    auto* process = new QProcess;
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(launcher, {file.absoluteFilePath()});
+    if (!process->waitForStarted(settle_ms_)) {
+        delete process;
+        return false;
+    }
+    if (!process->waitForFinished(settle_ms_)) {
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return true;
+    }
+    const bool opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    delete process;
+    return opened;
 }
 
 bool DesktopOpener::program_for(const QString& extension)
