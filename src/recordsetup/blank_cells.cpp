@@ -103,12 +103,9 @@ Located locate_blank_cells(const QString& template_name, const std::function<voi
         if (busy) busy(shown);
     };
     // The busy label is taken down before any message, on every road out.
+    // The marks are written by our own code: without a program for .docx
+    // the copy is written all the same, and open_saved tells where it lies.
     show_busy(true);
-    if (!document_opener::program_for(QStringLiteral("docx"))) {
-        show_busy(false);
-        dialogs::message(QStringLiteral("没有安装word程序，不能定位"), QString(), dialogs::Exclamation);
-        return Located::NoProgram;
-    }
     word::Result<word::Document> doc = word::Document::open(source);
     if (!doc) {
         show_busy(false);

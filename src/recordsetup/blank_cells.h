@@ -13,8 +13,7 @@ enum class Located {
     Marked,     // the copy was marked and handed to the document program
     Refused,    // a check refused the run (file missing, not .docx, file open)
     Cancelled,  // the operator answered No
-    NoProgram,  // no program takes .docx files; nothing was written
-    NotOpened,  // the copy was marked and saved, but could not be opened
+    NotOpened,  // the copy was marked and saved, but could not be opened (no program for .docx took it)
     Failed,     // the template could not be read or the copy not written
 };
 

@@ -232,19 +232,20 @@ TEST_F(BlankCells, NoLeavesEverythingAsItWas)
     EXPECT_TRUE(opener.opened.empty());
 }
 
-TEST_F(BlankCells, NoProgramForDocxIsToldBeforeAnythingIsWritten)
+// The marks are our own code's: a desktop without a program for .docx gets
+// the marked copy all the same, and is told where it lies.
+TEST_F(BlankCells, WithoutAProgramForDocxTheCopyIsWrittenAndToldWhere)
 {
     opener.program = false;
+    opener.answers = {false};
     dialogs.yes_no = {true};
-    EXPECT_EQ(run(), Located::NoProgram);
+    EXPECT_EQ(run(), Located::NotOpened);
     EXPECT_EQ(dialogs.texts(), (QStringList{QStringLiteral("确认对“检验报告.docx”空格定位吗？"),
-                                            QStringLiteral("没有安装word程序，不能定位")}));
-    EXPECT_EQ(dialogs.calls[1].kind, QStringLiteral("message"));
-    EXPECT_EQ(dialogs.calls[1].style, dialogs::Exclamation);
+                                            QStringLiteral("已保存到“") + copy + QStringLiteral("”，但无法打开")}));
     EXPECT_EQ(dialogs.at_box, std::vector<bool>{false}) << "the busy label is down before the message";
     EXPECT_EQ(busy, (std::vector<bool>{true, false}));
-    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("export"))));
-    EXPECT_TRUE(opener.opened.empty());
+    expect_marked(cell_texts(source), cell_texts(copy),
+                  {{1, 1, 2}, {1, 1, 3}, {1, 2, 2}, {1, 4, 3}, {2, 1, 10}, {2, 2, 1}, {2, 2, 10}});
 }
 
 TEST_F(BlankCells, ACopyThatCannotBeOpenedIsToldAsSavedAndWhere)

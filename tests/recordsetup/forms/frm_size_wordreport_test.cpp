@@ -314,23 +314,26 @@ TEST_F(ReportWindow, BlankCellLocationAsWiredMarksACopyAndHandsItToTheDesktop)
     EXPECT_TRUE(w->Picture1()->isHidden());
 }
 
-// Without a program for .docx the message stands alone: the busy label is
-// down when the message is told and stays down.
-TEST_F(ReportWindow, BlankCellLocationWithoutAProgramTakesTheBusyLabelDownBeforeItsMessage)
+// Without a program for .docx the copy is written and its place told: the
+// busy label is down when the message is told and stays down.
+TEST_F(ReportWindow, BlankCellLocationWithoutAProgramTellsWhereTheCopyLiesWithTheBusyLabelDown)
 {
     Frm_size_wordreport* w = open();
     ASSERT_NE(w, nullptr);
     put_template();
     document_opener::Recorder opener;
     opener.program = false;
+    opener.answers = {false};
     BoxProbe boxes([w] { return w->Picture1()->isVisible(); });
     boxes.yes_no = {true};
     select(w, 1);
     w->Toolbar1_ButtonClick(3);
-    EXPECT_EQ(boxes.texts(), (QStringList{"确认对“C.docx”空格定位吗？", "没有安装word程序，不能定位"}));
+    const QString copy = home.file(QStringLiteral("export/C_空格定位.docx"));
+    EXPECT_EQ(boxes.texts(), (QStringList{"确认对“C.docx”空格定位吗？",
+                                          "已保存到“" + QDir::toNativeSeparators(copy) + "”，但无法打开"}));
     EXPECT_EQ(boxes.at_box, std::vector<bool>{false});
     EXPECT_TRUE(w->Picture1()->isHidden());
-    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_TRUE(QFileInfo(copy).isFile());
 }
 
 }  // namespace
