@@ -452,6 +452,13 @@ End check_set(Context& ctx, int index)
 
 // ---- 报告设置 ---------------------------------------------------------------------
 
+// Whether a chosen file's folder is the program's Template folder itself.
+bool in_template_folder(const QString& folder)
+{
+    const QString templates = QDir(paths::in_program_folder(QStringLiteral("Template"))).canonicalPath();
+    return !templates.isEmpty() && QDir(folder).canonicalPath() == templates;
+}
+
 End template_list(Context& ctx, int index, const QString& field)
 {
     const QString series = ctx.series_text ? ctx.series_text() : QString();
@@ -482,6 +489,13 @@ End template_list(Context& ctx, int index, const QString& field)
                          paths::in_program_folder(QStringLiteral("Template")), QStringLiteral("没有选取报告模板"));
         if (f.kind == Files::Nothing || f.kind == Files::Shortcut) return End::Quit;
         if (f.kind == Files::Several) return only_one(ctx, QStringLiteral("只能选取一个模板"));
+        // Only the file name is stored: the report and 空格定位 look for it in
+        // the Template folder, so a file elsewhere is refused here at once.
+        if (!in_template_folder(f.folder)) {
+            dialogs::message(f.names.first() + QStringLiteral("需保存在Template文件夹中"), QString(), dialogs::None);
+            set_panel9(ctx, QString());
+            return End::Quit;
+        }
         ctx.panel.set_text(index, f.names.first());
         return End::Finish;
     }
