@@ -3,10 +3,12 @@
 #include "platform/sys.h"
 
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 namespace document_opener {
@@ -26,11 +28,21 @@ bool DesktopOpener::open(const QString& path)
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     process->start(launcher, {file.absoluteFilePath()});
-    if (!process->waitForStarted(settle_ms_)) {
+    // The windows go on drawing while the launcher answers; what the user
+    // types or clicks meanwhile waits until it has.
+    QEventLoop answer;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, &answer, &QEventLoop::quit);
+    QObject::connect(process, &QProcess::finished, &answer, &QEventLoop::quit);
+    QObject::connect(process, &QProcess::errorOccurred, &answer, &QEventLoop::quit);
+    bound.start(settle_ms_);
+    if (process->state() != QProcess::NotRunning) answer.exec(QEventLoop::ExcludeUserInputEvents);
+    if (process->error() == QProcess::FailedToStart) {
         delete process;
         return false;
     }
-    if (!process->waitForFinished(settle_ms_)) {
+    if (process->state() != QProcess::NotRunning) {
         QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
         return true;
     }

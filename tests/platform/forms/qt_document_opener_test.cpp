@@ -1,5 +1,7 @@
 #include "platform/forms/qt_document_opener.h"
 
+#include "support/gui_app.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,6 +26,7 @@ class FakeDesktop : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ensure_gui_app();  // the opener waits for the launcher inside the message loop
         ASSERT_TRUE(dir.isValid());
         saved_path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(dir.path()) + ':' + saved_path);
