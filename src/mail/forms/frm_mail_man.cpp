@@ -14,6 +14,8 @@
 #include <QDialog>
 #include <QIcon>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -161,6 +163,7 @@ void Frm_mail_man::Toolbar1_ButtonClick(int b)
         main().refresh_status_bar();
         load_mail_list(kPages[b - 1]);
     } else if (b == 5) {
+        const SendingLock lock(*this);
         mail_send::send_command(main().shell(), mail_list(), progress_, probe_host());
     } else if (b == 6) {
         open_settings();
@@ -208,8 +211,30 @@ mail_send::MailList Frm_mail_man::mail_list()
     return list;
 }
 
+Frm_mail_man::SendingLock::SendingLock(Frm_mail_man& window) : window_(window)
+{
+    // The message loop runs while a mail waits for its server: the commands
+    // that could start another send or change the list and the outbox under
+    // the run wait until it ends.
+    for (int i : {1, 2, 3, 5, 6})
+        if (QAction* a = window_.button(i)) a->setEnabled(false);
+    for (int i = 0; i < 4; ++i)
+        if (QRadioButton* o = window_.Option1(i)) o->setEnabled(false);
+    window_.Commdel()->setEnabled(false);
+}
+
+Frm_mail_man::SendingLock::~SendingLock()
+{
+    for (int i : {1, 2, 3, 5, 6})
+        if (QAction* a = window_.button(i)) a->setEnabled(true);
+    for (int i = 0; i < 4; ++i)
+        if (QRadioButton* o = window_.Option1(i)) o->setEnabled(true);
+    window_.Commdel()->setEnabled(true);
+}
+
 void Frm_mail_man::mailsend()
 {
+    const SendingLock lock(*this);
     mail_send::mailsend(mail_list(), progress_, probe_host());
 }
 

@@ -42,6 +42,18 @@ protected:
     list_frame::MoveRefusal move_refusal() const override;
 
 private:
+    // The window's commands off while a send runs, on again when it ends.
+    class SendingLock {
+    public:
+        explicit SendingLock(Frm_mail_man& window);
+        ~SendingLock();
+        SendingLock(const SendingLock&) = delete;
+        SendingLock& operator=(const SendingLock&) = delete;
+
+    private:
+        Frm_mail_man& window_;
+    };
+
     QString page() const;
     void open_settings();
     void set_panel9(const QString& text);
