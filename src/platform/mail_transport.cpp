@@ -486,10 +486,9 @@ private:
     {
         curl_socket_t fd = CURL_SOCKET_BAD;
         curl_easy_getinfo(curl_, CURLINFO_ACTIVESOCKET, &fd);
-        if (fd != CURL_SOCKET_BAD) {
-            pollfd p{int(fd), short(write ? POLLOUT : POLLIN), 0};
-            ::poll(&p, 1, int(std::min<qint64>(50, std::max<qint64>(0, deadline.remainingTime()))));
-        }
+        const int ms = int(std::min<qint64>(50, std::max<qint64>(0, deadline.remainingTime())));
+        pollfd p{int(fd), short(write ? POLLOUT : POLLIN), 0};
+        ::poll(&p, fd == CURL_SOCKET_BAD ? 0 : 1, ms);  // without the socket, only the pause
         tick();
     }
 

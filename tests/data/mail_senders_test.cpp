@@ -5,6 +5,7 @@
 #include "support/program_folder.h"
 #include "support/smtp_server.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -320,6 +321,25 @@ TEST_F(MailToolServer, ACertificateThatFailsSaysHow)
         << recorder.calls[0].text.toStdString();
     EXPECT_TRUE(smtp->auth_attempts().isEmpty());
     EXPECT_TRUE(smtp->messages().isEmpty());
+
+    // Trusted and for this host, but expired: the same certificate signed anew to have ended yesterday.
+    const QString expired = certs.filePath(QStringLiteral("expired.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("x509"), QStringLiteral("-in"), certs.filePath(QStringLiteral("cert.pem")),
+                   QStringLiteral("-signkey"), certs.filePath(QStringLiteral("key.pem")), QStringLiteral("-days"),
+                   QStringLiteral("-1"), QStringLiteral("-out"), expired});
+    ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+    test_smtp::Server old_certificate(test_smtp::Server::Kind::Scripted, expired,
+                                      certs.filePath(QStringLiteral("key.pem")));
+    ASSERT_TRUE(old_certificate.ready());
+    qputenv("QUENVOR_MAIL_CA_FILE", QFile::encodeName(expired));
+    recorder.clear();
+    EXPECT_FALSE(send(account(old_certificate.host_and_port()), false));
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_TRUE(recorder.calls[0].text.contains(QStringLiteral("证书已过期或尚未生效（")))
+        << recorder.calls[0].text.toStdString();
+    EXPECT_TRUE(old_certificate.auth_attempts().isEmpty());
 }
 
 TEST_F(MailTool, SentMarkAndComponentSwitchWriteOnlyTheirRow)

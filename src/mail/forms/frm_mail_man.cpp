@@ -10,6 +10,7 @@
 #include "saving/day_text.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QIcon>
@@ -211,25 +212,35 @@ mail_send::MailList Frm_mail_man::mail_list()
     return list;
 }
 
+// The message loop runs while a mail waits for its server: the commands that
+// could start another send or change the list and the outbox under the run
+// wait until it ends.
+void Frm_mail_man::set_commands_enabled(bool on)
+{
+    for (int i : {1, 2, 3, 5, 6})
+        if (QAction* a = button(i)) a->setEnabled(on);
+    for (int i = 0; i < 4; ++i)
+        if (QRadioButton* o = Option1(i)) o->setEnabled(on);
+    Commdel()->setEnabled(on);
+}
+
 Frm_mail_man::SendingLock::SendingLock(Frm_mail_man& window) : window_(window)
 {
-    // The message loop runs while a mail waits for its server: the commands
-    // that could start another send or change the list and the outbox under
-    // the run wait until it ends.
-    for (int i : {1, 2, 3, 5, 6})
-        if (QAction* a = window_.button(i)) a->setEnabled(false);
-    for (int i = 0; i < 4; ++i)
-        if (QRadioButton* o = window_.Option1(i)) o->setEnabled(false);
-    window_.Commdel()->setEnabled(false);
+    if (window_.sending_++ == 0) window_.set_commands_enabled(false);
 }
 
 Frm_mail_man::SendingLock::~SendingLock()
 {
-    for (int i : {1, 2, 3, 5, 6})
-        if (QAction* a = window_.button(i)) a->setEnabled(true);
-    for (int i = 0; i < 4; ++i)
-        if (QRadioButton* o = window_.Option1(i)) o->setEnabled(true);
-    window_.Commdel()->setEnabled(true);
+    if (--window_.sending_ == 0) window_.set_commands_enabled(true);
+}
+
+void Frm_mail_man::closeEvent(QCloseEvent* event)
+{
+    if (sending_) {
+        event->ignore();
+        return;
+    }
+    ListWindow::closeEvent(event);
 }
 
 void Frm_mail_man::mailsend()

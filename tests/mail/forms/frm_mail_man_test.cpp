@@ -649,7 +649,7 @@ TEST_F(MailWindowLate, TheWindowStaysLiveWhileTheServerKeepsItsAnswer)
     w->Toolbar1_ButtonClick(2);
     tick(w->ListView1(), 0);
     // What a timer of the window saw while the server held the mail unanswered.
-    bool live = false, commands = true;
+    bool live = false, commands = true, stays = false;
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, w, [&] {
@@ -657,6 +657,7 @@ TEST_F(MailWindowLate, TheWindowStaysLiveWhileTheServerKeepsItsAnswer)
         live = true;
         commands = w->button(5)->isEnabled() || w->button(2)->isEnabled() || w->Option1(3)->isEnabled() ||
                    w->Commdel()->isEnabled();
+        stays = !w->close();  // the run reads the window's list
         shot("frm_mail_man_waiting");
     });
     watch.start();
@@ -666,6 +667,7 @@ TEST_F(MailWindowLate, TheWindowStaysLiveWhileTheServerKeepsItsAnswer)
     watch.stop();
     EXPECT_TRUE(live) << "the message loop ran while the send waited";
     EXPECT_FALSE(commands) << "send, sub-lists, modes and delete wait for the run";
+    EXPECT_TRUE(stays) << "the window does not close under the run";
     EXPECT_TRUE(w->button(5)->isEnabled() && w->button(2)->isEnabled() && w->Option1(3)->isEnabled());
     EXPECT_EQ(smtp->messages().size(), 1) << "one copy";
     ASSERT_NE(rec.last(), nullptr);
