@@ -86,7 +86,7 @@ mail_transport::Result send_three_times(const mail_transport::Server& server, co
     return r;
 }
 
-// The Part's text of a profile, then what the server said.
+// The profile's own text of a failure, then what the server said.
 QString with_cause(const QString& text, const QString& separator, const mail_transport::Result& r)
 {
     return r.error.isEmpty() ? text : text + separator + r.error;

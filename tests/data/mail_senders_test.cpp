@@ -101,7 +101,7 @@ TEST_F(MailTool, FailuresShowTheMessageOfTheirProfile)
         {true, ";", "message", "错误! 收信人地址未填写", dialogs::program_caption()},
         {true, "王五 boss@example.com", "message", "其他错误!（超时、附件太大、邮箱已满） ",
          dialogs::program_caption()},
-        // The Part's text, then the refused address and the server's words.
+        // The profile's own text, then the refused address and the server's words.
         {true, "无名\\nobody@example.com", "notice",
          " 收信邮件地址不存在\r\r发件人的用户名或密码错误或未开IMTP服务\r\r"
          "邮件服务器拒绝了收件人“nobody@example.com”（550 5.1.1 no such user）",
@@ -254,7 +254,7 @@ TEST_F(MailToolServer, RefusalsGiveTheServersReply)
     struct Case {
         const char* behaviour;
         bool cdo;
-        const char* starts;  // the Part's text of the profile, or the sender's own
+        const char* starts;  // the profile's own text, or the sender's
         const char* names;   // what the text must name besides
     } cases[] = {
         {"S", true, "其他错误!（超时、附件太大、邮箱已满） \r\r邮件超过了邮件服务器允许的大小",
