@@ -5,6 +5,7 @@
 #include "data/keyed_reads.h"
 #include "data/settings_store.h"
 #include "data/statements.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/mail_transport.h"
 
@@ -23,8 +24,6 @@ enum class Profile { Cdo, Jmail };
 const QString kAgain = QStringLiteral("请再次发送");
 const QString kCorrect = QStringLiteral("请改正再发");
 const QString kRepairFailed = QStringLiteral("无控件修复失败，将再次修复系统");
-// A server that offers no checked encryption never gets the account password.
-const QString kNoTls = QStringLiteral("邮件服务器没有提供可验证的加密连接（STARTTLS/SSL），为保护邮箱密码，邮件未发送");
 
 void pump()
 {
@@ -42,6 +41,12 @@ mail_transport::Server server_of(const db::RowSet& settings)
     s.allow_plain_without_auth = mail_transport::is_loopback_host(s.host);
     s.connect_timeout_s = 60;
     s.ca_file = QString::fromLocal8Bit(qgetenv("QUENVOR_MAIL_CA_FILE"));
+    // A test setting: the seconds the sender waits for each answer of the server.
+    bool ok = false;
+    const int seconds = qEnvironmentVariableIntValue("QUENVOR_MAIL_REPLY_SECONDS", &ok);
+    if (ok && seconds > 0) s.reply_timeout_s = s.final_reply_timeout_s = seconds;
+    // The message loop runs while the send waits for the server.
+    s.waiting = pump;
     return s;
 }
 
@@ -63,58 +68,75 @@ mail_transport::Message message_of(Profile profile, const db::RowSet& settings, 
     return m;
 }
 
-// The failing send is tried again while fewer than three attempts failed.
+// The failing send is tried again while fewer than three attempts failed,
+// all three with the same message (one Message-ID, one Date), and only while
+// an attempt cannot have delivered it: not once the final "." went out
+// without an answer, and not after a refused login.
 mail_transport::Result send_three_times(const mail_transport::Server& server, const mail_transport::Message& m)
 {
+    QString why;
+    const QByteArray composed = mail_transport::compose(m, wallclock::now(), &why);
     mail_transport::Result r;
     for (int attempt = 0; attempt < 3; ++attempt) {
         pump();
-        r = mail_transport::send(server, m);
+        r = composed.isEmpty() ? mail_transport::send(server, m) : mail_transport::send(server, m, composed);
         pump();
-        if (r.ok()) break;
+        if (!r.may_retry()) break;
     }
     return r;
 }
 
-bool tls_failure(const mail_transport::Result& r)
+// The profile's own text of a failure, then what the server said.
+QString with_cause(const QString& text, const QString& separator, const mail_transport::Result& r)
 {
-    return r.failure == mail_transport::Failure::TlsUnavailable || r.failure == mail_transport::Failure::Tls;
+    return r.error.isEmpty() ? text : text + separator + r.error;
 }
 
 void show_cdo_failure(const mail_transport::Result& r)
 {
     using mail_transport::Failure;
+    const QString other = QStringLiteral("其他错误!（超时、附件太大、邮箱已满） ");
+    const QString refused = QStringLiteral(" 收信邮件地址不存在\r\r发件人的用户名或密码错误或未开IMTP服务");
     switch (r.failure) {
         case Failure::NoRecipient:
             dialogs::message(QStringLiteral("错误! 收信人地址未填写"), QString(), dialogs::None);
             return;
         case Failure::RecipientRejected:
         case Failure::Login:
-            dialogs::notice(QStringLiteral(" 收信邮件地址不存在\r\r发件人的用户名或密码错误或未开IMTP服务"),
-                            dialogs::None, 3000, kCorrect);
+            dialogs::notice(with_cause(refused, QStringLiteral("\r\r"), r), dialogs::None, 3000, kCorrect);
             return;
         case Failure::Connect:
             dialogs::message(QStringLiteral("网络未连接! "), QString(), dialogs::None);
             return;
         case Failure::TlsUnavailable:
         case Failure::Tls:
-            dialogs::message(kNoTls, QString(), dialogs::None);
+        case Failure::Unconfirmed:
+            dialogs::message(r.error, QString(), dialogs::None);
+            return;
+        case Failure::TooLarge:
+        case Failure::HostNameRefused:
+        case Failure::SenderRejected:
+            dialogs::message(with_cause(other, QStringLiteral("\r\r"), r), QString(), dialogs::None);
             return;
         default:
-            dialogs::message(QStringLiteral("其他错误!（超时、附件太大、邮箱已满） "), QString(), dialogs::None);
+            dialogs::message(other, QString(), dialogs::None);
             return;
     }
 }
 
 void show_jmail_failure(const mail_transport::Result& r)
 {
-    if (r.smtp_code == 550) {
-        dialogs::notice(QStringLiteral("有收件邮件地址不存在\r或发件人的用户名或密码错误或未开IMTP服务"), dialogs::None,
-                        3000, kCorrect);
-    } else if (r.smtp_code == 535 || r.smtp_code == 553) {
-        dialogs::notice(QStringLiteral("发件人的用户名或密码错误或未开IMTP服务"), dialogs::None, 3000, kCorrect);
+    using mail_transport::Failure;
+    if (r.failure == Failure::Login ||
+        (r.failure != Failure::Unconfirmed && (r.smtp_code == 535 || r.smtp_code == 553))) {
+        dialogs::notice(with_cause(QStringLiteral("发件人的用户名或密码错误或未开IMTP服务"), QStringLiteral("\r"), r),
+                        dialogs::None, 3000, kCorrect);
+    } else if (r.smtp_code == 550) {
+        dialogs::notice(with_cause(QStringLiteral("有收件邮件地址不存在\r或发件人的用户名或密码错误或未开IMTP服务"),
+                                   QStringLiteral("\r"), r),
+                        dialogs::None, 3000, kCorrect);
     } else {
-        dialogs::notice(tls_failure(r) ? kNoTls : r.error, dialogs::None, 3000, QStringLiteral("提示"));
+        dialogs::notice(r.error, dialogs::None, 3000, QStringLiteral("提示"));
     }
 }
 

@@ -4,7 +4,12 @@
 // The two senders are the two profiles of the one SMTP transport that the
 // mail component setting chooses between: "CDO" (sender address only) and
 // the other one (sender display name and priority 3). Both try a failing send
-// three times, then show the message of the failure and answer false.
+// up to three times with the same message while the failed attempt cannot
+// have delivered it: never once its final "." went out unanswered, and never
+// after the server refused the login. Then they show the message of the
+// failure with what the server said, and answer false. The message loop runs
+// while a send waits for its server (QUENVOR_MAIL_REPLY_SECONDS, a test
+// setting, shortens the wait for each answer).
 // The server's certificate is checked against the system's trust anchors, or
 // against the PEM file that QUENVOR_MAIL_CA_FILE names (a mail server with a
 // certificate of the company's own authority).

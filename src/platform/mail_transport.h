@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace mail_transport {
 
 struct Server {
@@ -22,9 +24,15 @@ struct Server {
     QString password;
     // When the server offers no STARTTLS: send without logging in instead of failing.
     bool allow_plain_without_auth = false;
-    QString ca_file;  // trust anchors to use instead of the system's; empty: the system's
-    int connect_timeout_s = 60;
-    int timeout_s = 300;  // the whole transfer
+    QString ca_file;             // trust anchors to use instead of the system's; empty: the system's
+    int connect_timeout_s = 60;  // the connection, the greeting and the encryption
+    int reply_timeout_s = 60;    // the server's answer to each command
+    // The answer to the message's final ".": a server may check the message
+    // before it answers (RFC 5321 4.5.3.2.6 asks a client to wait ten minutes).
+    int final_reply_timeout_s = 600;
+    // Called again and again while the send waits for the server (a few
+    // times a second), so that the caller's message loop runs meanwhile.
+    std::function<void()> waiting;
 };
 
 struct Message {
@@ -52,15 +60,26 @@ enum class Failure {
     SenderRejected,
     RecipientRejected,
     Timeout,
+    TooLarge,         // the server refused the mail for its size
+    HostNameRefused,  // the server refused the name this machine greeted it with
+    // The final "." was sent and no answer came: the server may hold the
+    // mail. Sending it again could deliver it twice.
+    Unconfirmed,
     Other,
 };
 
 struct Result {
     Failure failure = Failure::None;
     long smtp_code = 0;  // the server's last reply code, 0 when none came
-    QString error;       // what went wrong
+    QString reply;       // the server's reply to the failing step, code and text ("550 5.1.1 no such user")
+    QString address;     // the recipient the server refused
+    QString error;       // what went wrong, with the server's reply in brackets where one came
     bool plain = false;  // sent without TLS and without a login
     bool ok() const { return failure == Failure::None; }
+    // Whether another attempt cannot deliver the mail twice and is not
+    // refused for good: a step before the final "." failed, and it was not
+    // the login (many providers lock an account after a few refused logins).
+    bool may_retry() const { return !ok() && failure != Failure::Unconfirmed && failure != Failure::Login; }
 };
 
 // Whether libcurl can prepare a transfer at all.
@@ -85,7 +104,21 @@ bool parse_host(const QString& text, int default_port, QString* host, int* port)
 // empty, with the cause in error, when an attachment cannot be read.
 QByteArray compose(const Message& message, const QDateTime& date, QString* error = nullptr);
 
-// Sends one message; blocks until the server has answered or a time-out hit.
+// The name a client greets a server with (RFC 5321 4.1.4): the machine's
+// fully qualified domain name, or where it has none, the address literal of
+// the local address of the connection ("[127.0.0.1]", "[IPv6:::1]").
+QString greeting_name(const QString& machine_name, const QString& local_address);
+// This machine's fully qualified domain name; empty when it has none.
+QString machine_domain_name();
+
+// A server as its texts name it: "host:port", an IPv6 address in brackets.
+QString server_text(const QString& host, int port);
+
+// Sends one message; returns when the server has answered or a time-out hit,
+// calling server.waiting meanwhile.
 Result send(const Server& server, const Message& message);
+// The same with the message already composed: the attempts of one mail
+// carry the same Message-ID and Date.
+Result send(const Server& server, const Message& message, const QByteArray& composed);
 
 }  // namespace mail_transport

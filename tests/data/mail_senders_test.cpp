@@ -5,7 +5,11 @@
 #include "support/program_folder.h"
 #include "support/smtp_server.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -97,9 +101,14 @@ TEST_F(MailTool, FailuresShowTheMessageOfTheirProfile)
         {true, ";", "message", "错误! 收信人地址未填写", dialogs::program_caption()},
         {true, "王五 boss@example.com", "message", "其他错误!（超时、附件太大、邮箱已满） ",
          dialogs::program_caption()},
-        {true, "无名\\nobody@example.com", "notice", " 收信邮件地址不存在\r\r发件人的用户名或密码错误或未开IMTP服务",
+        // The profile's own text, then the refused address and the server's words.
+        {true, "无名\\nobody@example.com", "notice",
+         " 收信邮件地址不存在\r\r发件人的用户名或密码错误或未开IMTP服务\r\r"
+         "邮件服务器拒绝了收件人“nobody@example.com”（550 5.1.1 no such user）",
          "请改正再发"},
-        {false, "无名\\nobody@example.com", "notice", "有收件邮件地址不存在\r或发件人的用户名或密码错误或未开IMTP服务",
+        {false, "无名\\nobody@example.com", "notice",
+         "有收件邮件地址不存在\r或发件人的用户名或密码错误或未开IMTP服务\r"
+         "邮件服务器拒绝了收件人“nobody@example.com”（550 5.1.1 no such user）",
          "请改正再发"},
         {false, ";", "notice", "没有收件人", "提示"},
     };
@@ -125,6 +134,212 @@ TEST_F(MailTool, FailuresShowTheMessageOfTheirProfile)
         mail_tool::cdo_send_mail(gone, QStringLiteral("王五\\boss@example.com"), QString(), "s", "b", QString()));
     ASSERT_EQ(recorder.calls.size(), 1u);
     EXPECT_EQ(recorder.calls[0].text, QStringLiteral("网络未连接! "));
+}
+
+// A scripted server taught one behaviour, the account of the settings
+// pointing at it, and the answer time of the senders shortened.
+class MailToolServer : public MailTool {
+protected:
+    void TearDown() override
+    {
+        qunsetenv("QUENVOR_MAIL_CA_FILE");
+        qunsetenv("QUENVOR_MAIL_REPLY_SECONDS");
+    }
+    db::RowSet start(const QString& behaviour, bool tls = false, bool refuse_login = false)
+    {
+        if (tls) {
+            EXPECT_TRUE(test_smtp::make_certificate(certs.path()));
+            qputenv("QUENVOR_MAIL_CA_FILE", QFile::encodeName(certs.filePath(QStringLiteral("cert.pem"))));
+        }
+        smtp = std::make_unique<test_smtp::Server>(
+            test_smtp::Server::Kind::Scripted, tls ? certs.filePath(QStringLiteral("cert.pem")) : QString(),
+            tls ? certs.filePath(QStringLiteral("key.pem")) : QString(), refuse_login, behaviour);
+        EXPECT_TRUE(smtp->ready());
+        return account(smtp->host_and_port());
+    }
+    bool send(const db::RowSet& settings, bool cdo, const QString& to = QStringLiteral("王五\\boss@example.com"))
+    {
+        return cdo ? mail_tool::cdo_send_mail(settings, to, QString(), QStringLiteral("A1超差数据(12-15)"),
+                                              QStringLiteral("外径 10.2"), QString())
+                   : mail_tool::jmail_send_mail(settings, to, QString(), QStringLiteral("A1超差数据(12-15)"),
+                                                QStringLiteral("外径 10.2"), QString());
+    }
+    // The sessions that greeted the server (the server's readiness probe does not), and those
+    // of them that did not end with QUIT.
+    std::pair<int, int> greeted_and_unended() const
+    {
+        int greeted = 0, unended = 0;
+        bool greets = false, quits = false;
+        const auto close = [&] {
+            if (greets) ++greeted;
+            if (greets && !quits) ++unended;
+            greets = quits = false;
+        };
+        for (const QString& line : smtp->sessions()) {
+            if (line == QLatin1String("CONNECT")) close();
+            greets = greets || line.startsWith(QLatin1String("EHLO "));
+            quits = quits || line == QLatin1String("QUIT");
+        }
+        close();
+        return {greeted, unended};
+    }
+
+    QTemporaryDir certs;
+    std::unique_ptr<test_smtp::Server> smtp;
+};
+
+// The server takes the message and never answers its final ".": it may hold
+// the mail, so it is not sent again, and the text says so.
+TEST_F(MailToolServer, AMailTheServerMayHoldIsNotSentAgain)
+{
+    const db::RowSet settings = start(QStringLiteral("D"));
+    qputenv("QUENVOR_MAIL_REPLY_SECONDS", "2");
+    const QString unconfirmed =
+        QStringLiteral("邮件服务器没有确认是否收到这封邮件，请先确认收件人是否已收到，再决定是否重发");
+    EXPECT_FALSE(send(settings, true));
+    EXPECT_EQ(smtp->messages().size(), 1);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].text, unconfirmed);
+    EXPECT_EQ(recorder.calls[0].kind, QStringLiteral("message"));
+
+    recorder.clear();
+    EXPECT_FALSE(send(settings, false));
+    EXPECT_EQ(smtp->messages().size(), 2);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(recorder.calls[0].text, unconfirmed);
+    EXPECT_EQ(recorder.calls[0].caption, QStringLiteral("提示"));
+}
+
+// A step that cannot have delivered is tried again, with the same message.
+TEST_F(MailToolServer, TheAttemptsOfOneMailCarryOneMessageIdAndDate)
+{
+    const db::RowSet settings = start(QStringLiteral("E"));
+    ASSERT_TRUE(send(settings, true)) << recorder.texts().join('|').toStdString();
+    const QStringList refused = smtp->refused_messages(), got = smtp->messages();
+    ASSERT_EQ(refused.size(), 2);
+    ASSERT_EQ(got.size(), 1);
+    for (const char* name : {"Message-ID", "Date"}) {
+        const QString value = test_smtp::header(got[0], QString::fromLatin1(name));
+        EXPECT_FALSE(value.isEmpty()) << name;
+        for (const QString& r : refused) EXPECT_EQ(test_smtp::header(r, QString::fromLatin1(name)), value) << name;
+    }
+}
+
+// A refused login is tried once: many providers lock an account after a few.
+TEST_F(MailToolServer, ARefusedLoginIsNotTriedAgain)
+{
+    const db::RowSet settings = start(QString(), true, true);
+    EXPECT_FALSE(send(settings, true));
+    EXPECT_EQ(smtp->auth_attempts().size(), 1) << smtp->auth_attempts().join('|').toStdString();
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_TRUE(recorder.calls[0].text.startsWith(
+        QStringLiteral(" 收信邮件地址不存在\r\r发件人的用户名或密码错误或未开IMTP服务\r\r")))
+        << recorder.calls[0].text.toStdString();
+    EXPECT_TRUE(recorder.calls[0].text.contains(QStringLiteral("535"))) << recorder.calls[0].text.toStdString();
+
+    recorder.clear();
+    EXPECT_FALSE(send(settings, false));
+    EXPECT_EQ(smtp->auth_attempts().size(), 2);
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_TRUE(recorder.calls[0].text.startsWith(QStringLiteral("发件人的用户名或密码错误或未开IMTP服务\r")))
+        << recorder.calls[0].text.toStdString();
+    EXPECT_TRUE(smtp->messages().isEmpty());
+    // Each session ended with QUIT, the refused logins too.
+    EXPECT_EQ(greeted_and_unended(), std::make_pair(2, 0)) << smtp->sessions().join('|').toStdString();
+}
+
+// Refusals that told the user something else name what the server said.
+TEST_F(MailToolServer, RefusalsGiveTheServersReply)
+{
+    struct Case {
+        const char* behaviour;
+        bool cdo;
+        const char* starts;  // the profile's own text, or the sender's
+        const char* names;   // what the text must name besides
+    } cases[] = {
+        {"S", true, "其他错误!（超时、附件太大、邮箱已满） \r\r邮件超过了邮件服务器允许的大小",
+         "（552 5.3.4 Message size exceeds fixed limit）"},
+        {"S", false, "邮件超过了邮件服务器允许的大小", "（552 5.3.4 Message size exceeds fixed limit）"},
+        {"R", true, "其他错误!（超时、附件太大、邮箱已满） \r\r邮件服务器不接受本机的名称", "504 5.5.2"},
+        {"R", false, "邮件服务器不接受本机的名称", "Helo command rejected"},
+        // The account has a login, the loopback server no STARTTLS: the mail
+        // goes without the login, and the server wants one.
+        {"A", true,
+         "邮件服务器“127.0.0.1:", "要求登录，但没有提供加密连接（STARTTLS），邮箱密码不能明文发送（554 5.7.1"},
+        {"A", false, "邮件服务器“127.0.0.1:", "Relay access denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.behaviour) + (c.cdo ? " cdo" : " jmail"));
+        const db::RowSet settings = start(QString::fromLatin1(c.behaviour));
+        recorder.clear();
+        EXPECT_FALSE(send(settings, c.cdo));
+        ASSERT_EQ(recorder.calls.size(), 1u);
+        const QString text = recorder.calls[0].text;
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.starts))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.names))) << text.toStdString();
+        EXPECT_TRUE(smtp->messages().isEmpty());
+        EXPECT_EQ(greeted_and_unended().second, 0) << smtp->sessions().join('|').toStdString();
+    }
+}
+
+// A server with the common rule that the greeting name be a domain name:
+// the sender greets with a full name or an address literal.
+TEST_F(MailToolServer, TheGreetingNamesTheMachineAsServersRequire)
+{
+    const db::RowSet settings = start(QStringLiteral("H"));
+    ASSERT_TRUE(send(settings, true)) << recorder.texts().join('|').toStdString();
+    ASSERT_TRUE(send(settings, false)) << recorder.texts().join('|').toStdString();
+    EXPECT_EQ(smtp->messages().size(), 2);
+    const QStringList sessions = smtp->sessions();
+    EXPECT_EQ(greeted_and_unended(), std::make_pair(2, 0)) << sessions.join('|').toStdString();
+    for (const QString& line : sessions) {
+        if (!line.startsWith(QLatin1String("EHLO "))) continue;
+        const QString name = line.mid(5);
+        EXPECT_TRUE(name == QLatin1String("[127.0.0.1]") || (name.contains('.') && !name.startsWith('[')))
+            << name.toStdString();
+    }
+}
+
+// A certificate that fails its check says how, with the library's words.
+TEST_F(MailToolServer, ACertificateThatFailsSaysHow)
+{
+    const db::RowSet settings = start(QString(), true);
+    qunsetenv("QUENVOR_MAIL_CA_FILE");  // the certificate's own issuer is not trusted
+    EXPECT_FALSE(send(settings, false));
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_TRUE(recorder.calls[0].text.contains(QStringLiteral("证书的签发者不受信任（")))
+        << recorder.calls[0].text.toStdString();
+    EXPECT_TRUE(recorder.calls[0].text.contains(QStringLiteral("certificate"))) << "libcurl's own cause";
+
+    // Trusted, but made out for another host name.
+    qputenv("QUENVOR_MAIL_CA_FILE", QFile::encodeName(certs.filePath(QStringLiteral("cert.pem"))));
+    const db::RowSet other = account(QStringLiteral("localhost:%1").arg(smtp->port()));
+    recorder.clear();
+    EXPECT_FALSE(send(other, true));
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_TRUE(recorder.calls[0].text.contains(QStringLiteral("证书属于另一个主机名（")))
+        << recorder.calls[0].text.toStdString();
+    EXPECT_TRUE(smtp->auth_attempts().isEmpty());
+    EXPECT_TRUE(smtp->messages().isEmpty());
+
+    // Trusted and for this host, but expired: the same certificate signed anew to have ended yesterday.
+    const QString expired = certs.filePath(QStringLiteral("expired.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("x509"), QStringLiteral("-in"), certs.filePath(QStringLiteral("cert.pem")),
+                   QStringLiteral("-signkey"), certs.filePath(QStringLiteral("key.pem")), QStringLiteral("-days"),
+                   QStringLiteral("-1"), QStringLiteral("-out"), expired});
+    ASSERT_TRUE(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+    test_smtp::Server old_certificate(test_smtp::Server::Kind::Scripted, expired,
+                                      certs.filePath(QStringLiteral("key.pem")));
+    ASSERT_TRUE(old_certificate.ready());
+    qputenv("QUENVOR_MAIL_CA_FILE", QFile::encodeName(expired));
+    recorder.clear();
+    EXPECT_FALSE(send(account(old_certificate.host_and_port()), false));
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_TRUE(recorder.calls[0].text.contains(QStringLiteral("证书已过期或尚未生效（")))
+        << recorder.calls[0].text.toStdString();
+    EXPECT_TRUE(old_certificate.auth_attempts().isEmpty());
 }
 
 TEST_F(MailTool, SentMarkAndComponentSwitchWriteOnlyTheirRow)

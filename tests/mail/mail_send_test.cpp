@@ -212,8 +212,10 @@ TEST_F(MailSend, ARefusedMailStopsTheRunThereWithTheMessageOfTheProfile)
     const struct {
         QString component, text;
     } cases[] = {
-        {QStringLiteral("CDO"), QStringLiteral(" 收信邮件地址不存在\r\r发件人的用户名或密码错误或未开IMTP服务")},
-        {QString(), QStringLiteral("有收件邮件地址不存在\r或发件人的用户名或密码错误或未开IMTP服务")},
+        {QStringLiteral("CDO"), QStringLiteral(" 收信邮件地址不存在\r\r发件人的用户名或密码错误或未开IMTP服务\r\r"
+                                               "邮件服务器拒绝了收件人“nobody@example.com”（550 5.1.1 no such user）")},
+        {QString(), QStringLiteral("有收件邮件地址不存在\r或发件人的用户名或密码错误或未开IMTP服务\r"
+                                   "邮件服务器拒绝了收件人“nobody@example.com”（550 5.1.1 no such user）")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.component.toStdString());

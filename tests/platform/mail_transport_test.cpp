@@ -27,7 +27,7 @@ mail_transport::Server loopback(const test_smtp::Server& smtp)
     s.port = smtp.port();
     // Reached only by a send that fails, however loaded the machine.
     s.connect_timeout_s = 60;
-    s.timeout_s = 120;
+    s.reply_timeout_s = s.final_reply_timeout_s = 120;
     return s;
 }
 
@@ -116,6 +116,48 @@ TEST(MailTransport, ComposedMessageKeepsHeadersWholeAndTextInUtf8)
     EXPECT_FALSE(error.isEmpty());
 }
 
+TEST(MailTransport, TheGreetingNameIsAFullNameOrAnAddressLiteral)
+{
+    struct Case {
+        const char* machine;
+        const char* local;
+        const char* name;
+    } cases[] = {
+        {"vm.example.com", "127.0.0.1", "vm.example.com"},
+        {"", "127.0.0.1", "[127.0.0.1]"},
+        {"vm", "10.1.2.3", "[10.1.2.3]"},
+        {"", "::1", "[IPv6:::1]"},
+        {"", "fe80::1%eth0", "[IPv6:fe80::1]"},
+        {"", "::ffff:192.168.1.5", "[192.168.1.5]"},
+        {"localhost.localdomain", "192.168.1.5", "[192.168.1.5]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mail_transport::greeting_name(QString::fromUtf8(c.machine), QString::fromUtf8(c.local)),
+                  QString::fromUtf8(c.name))
+            << c.machine << " " << c.local;
+    EXPECT_EQ(mail_transport::server_text(QStringLiteral("::1"), 587), QStringLiteral("[::1]:587"));
+    EXPECT_EQ(mail_transport::server_text(QStringLiteral("smtp.qq.com"), 465), QStringLiteral("smtp.qq.com:465"));
+}
+
+// The server takes the message and never answers its final ".": the send
+// ends at the set time as unconfirmed, not to be tried again, and the
+// caller's loop ran all the while.
+TEST(MailTransport, NoAnswerAfterTheFinalDotLeavesTheMailUnconfirmed)
+{
+    test_smtp::Server smtp(test_smtp::Server::Kind::Scripted, QString(), QString(), false, QStringLiteral("D"));
+    ASSERT_TRUE(smtp.ready());
+    mail_transport::Server s = loopback(smtp);
+    s.final_reply_timeout_s = 2;
+    int waits = 0;
+    s.waiting = [&waits] { ++waits; };
+    const auto r = mail_transport::send(s, simple_message());
+    EXPECT_EQ(r.failure, Failure::Unconfirmed) << r.error.toStdString();
+    EXPECT_FALSE(r.may_retry());
+    EXPECT_EQ(r.error, QStringLiteral("邮件服务器没有确认是否收到这封邮件，请先确认收件人是否已收到，再决定是否重发"));
+    EXPECT_EQ(smtp.messages().size(), 1);
+    EXPECT_GT(waits, 0);
+}
+
 TEST(MailTransport, DeliversToALoopbackServerWithoutLogin)
 {
     test_smtp::Server smtp;
@@ -156,6 +198,42 @@ TEST(MailTransport, AttachmentNamesReachAStrictReaderWhole)
     for (const QString& name : names)
         expected << QStringLiteral("name: ") + name << QStringLiteral("filename: ") + name;
     EXPECT_EQ(read, expected) << read.join(QLatin1Char('\n')).toStdString();
+}
+
+// A reader that knows no RFC 2231 (mpack's munpack) takes the name and
+// filename parameters as encoded words, as the common mail programs write them.
+TEST(MailTransport, AttachmentNamesAreAlsoGivenAsEncodedWords)
+{
+    QTemporaryDir dir;
+    mail_transport::Message m = simple_message();
+    const QStringList names{QStringLiteral("超差报告 A1(12-15).docx"),
+                            QStringLiteral("法兰盘内孔尺寸复检记录汇总表 A1(12-15) 😀 第二车间三号检验台.xlsx")};
+    for (const QString& name : names) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("data\n");
+        m.attachments << f.fileName();
+    }
+    const QString raw = QString::fromLatin1(mail_transport::compose(m, QDateTime(QDate(2026, 12, 15), QTime(9, 0))));
+    for (const QString& line : test_smtp::header_lines(raw))
+        EXPECT_LE(line.size(), line.contains(QLatin1String("=?")) ? 76 : 78) << line.toStdString();
+    // Unfolded, each attachment part's name="…" and filename="…" hold
+    // adjacent encoded words that give the name back.
+    QString unfolded = raw;
+    unfolded.replace(QRegularExpression(QStringLiteral("\r\n[ \t]+")), QStringLiteral(" "));
+    static const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([^?]*)\\?="));
+    for (const char* attribute : {"name", "filename"}) {
+        const QRegularExpression quoted(QStringLiteral("[; ]") + QLatin1String(attribute) +
+                                        QStringLiteral("=\"([^\"]*)\""));
+        QStringList got;
+        for (auto it = quoted.globalMatch(unfolded); it.hasNext();) {
+            QByteArray bytes;
+            for (auto w = word.globalMatch(it.next().captured(1)); w.hasNext();)
+                bytes += QByteArray::fromBase64(w.next().captured(1).toLatin1());
+            got << QString::fromUtf8(bytes);
+        }
+        EXPECT_EQ(got, names) << attribute;
+    }
 }
 
 TEST(MailTransport, LongHeadersAreFoldedWithinTheirLinesAndReadBackWhole)

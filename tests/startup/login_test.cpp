@@ -224,13 +224,17 @@ TEST_F(Login, AFailedResetShowsTheSendersAndTheResetMessagesOnly)
     qputenv("QUENVOR_MAIL_CA_FILE", QFile::encodeName(dir.filePath(QStringLiteral("cert.pem"))));
     const auto refused = reset_through(smtp.host_and_port());
     qunsetenv("QUENVOR_MAIL_CA_FILE");
-    expect_calls(refused, {{QStringLiteral("notice"),
-                            QStringLiteral(" 收信邮件地址不存在\r\r发件人的用户名或密码错误或未开IMTP服务"),
-                            QStringLiteral("请改正再发"), dialogs::None, 3000},
-                           {QStringLiteral("notice"), QStringLiteral("发件人的用户名或密码错误或未开IMTP服务"),
-                            QStringLiteral("请改正再发"), dialogs::None, 3000},
-                           not_sent});
-    EXPECT_FALSE(smtp.auth_attempts().isEmpty());  // the login was tried, over TLS, and refused
+    // Each sender's text, then the server's words.
+    const QString words =
+        QStringLiteral("邮件服务器拒绝了邮箱用户名或密码（535 5.7.8 Authentication credentials invalid）");
+    expect_calls(refused,
+                 {{QStringLiteral("notice"),
+                   QStringLiteral(" 收信邮件地址不存在\r\r发件人的用户名或密码错误或未开IMTP服务\r\r") + words,
+                   QStringLiteral("请改正再发"), dialogs::None, 3000},
+                  {QStringLiteral("notice"), QStringLiteral("发件人的用户名或密码错误或未开IMTP服务\r") + words,
+                   QStringLiteral("请改正再发"), dialogs::None, 3000},
+                  not_sent});
+    EXPECT_EQ(smtp.auth_attempts().size(), 2);  // once by each sender, over TLS, and refused
     for (const QString& attempt : smtp.auth_attempts()) EXPECT_TRUE(attempt.endsWith(QStringLiteral("tls=yes")));
     EXPECT_TRUE(smtp.messages().isEmpty());
     EXPECT_EQ(stored_hash(home, QStringLiteral("张三")), before);

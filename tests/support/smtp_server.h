@@ -5,7 +5,17 @@
 // Scripted: an aiosmtpd server that also offers AUTH without TLS (so that a
 // client that would send a password in the clear can be caught: every AUTH is
 // logged), refuses recipients whose address starts with "nobody@", with a
-// certificate offers STARTTLS, and on request refuses every login (535).
+// certificate offers STARTTLS, logs each session's greeting names and QUIT,
+// and on request (the letters of behaviour) behaves as real servers can:
+//   L refuses every login (535)
+//   H refuses the recipients of a client that greets with a name that is no
+//     domain name or address literal (504 at RCPT, as Postfix does)
+//   R refuses every recipient with that 504
+//   A refuses the recipients of a client that did not log in (554 at RCPT)
+//   S refuses every sender for the size of the mail (552 at MAIL)
+//   E answers the first two messages with 451 after their final "." (and
+//     keeps them apart, see refused_messages)
+//   D takes every message and never answers its final "."
 #pragma once
 
 #include <algorithm>
@@ -30,25 +40,59 @@ import asyncio, os, ssl, sys, time
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
 
-port, box, authlog, refuse = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4] == '1'
+port, box, authlog, flags = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+sessions = os.path.join(os.path.dirname(authlog), 'sessions.log')
+refuse = 'L' in flags
 tls = None
 if len(sys.argv) > 6:
     tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     tls.load_cert_chain(sys.argv[5], sys.argv[6])
+datas = [0]
+
+def log(line):
+    with open(sessions, 'a') as f:
+        f.write(line + '\n')
+
+def store(envelope, session, suffix='.eml'):
+    name = os.path.join(box, '%d' % time.time_ns())
+    with open(name + '.part', 'wb') as f:
+        f.write(('X-RcptTo: %s\r\n' % ','.join(envelope.rcpt_tos)).encode())
+        f.write(('X-TLS: %s\r\n' % ('yes' if session.ssl else 'no')).encode())
+        f.write(envelope.original_content)
+    os.rename(name + '.part', name + suffix)
 
 class Handler:
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        log('EHLO ' + hostname)
+        session.host_name = hostname  # what the server does when no handler takes the greeting
+        return responses
+    async def handle_QUIT(self, server, session, envelope):
+        log('QUIT')
+        return '221 Bye'
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if 'S' in flags:
+            return '552 5.3.4 Message size exceeds fixed limit'
+        envelope.mail_from = address
+        return '250 OK'
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.startswith('nobody@'):
             return '550 5.1.1 no such user'
+        name = session.host_name or ''
+        if 'R' in flags or ('H' in flags and not ('.' in name or name.startswith('['))):
+            return '504 5.5.2 <%s>: Helo command rejected: need fully-qualified hostname' % name
+        if 'A' in flags and not session.authenticated:
+            return '554 5.7.1 <%s>: Relay access denied' % address
         envelope.rcpt_tos.append(address)
         return '250 OK'
     async def handle_DATA(self, server, session, envelope):
-        name = os.path.join(box, '%d.eml' % time.time_ns())
-        with open(name + '.part', 'wb') as f:
-            f.write(('X-RcptTo: %s\r\n' % ','.join(envelope.rcpt_tos)).encode())
-            f.write(('X-TLS: %s\r\n' % ('yes' if session.ssl else 'no')).encode())
-            f.write(envelope.original_content)
-        os.rename(name + '.part', name)
+        datas[0] += 1
+        if 'E' in flags and datas[0] < 3:
+            store(envelope, session, '.refused')
+            return '451 4.3.0 try again later'
+        store(envelope, session)
+        if 'D' in flags:
+            # Takes the message and never answers its final ".".
+            await asyncio.sleep(3600)
         return '250 OK'
 
 def authenticator(server, session, envelope, mechanism, auth_data):
@@ -57,10 +101,22 @@ def authenticator(server, session, envelope, mechanism, auth_data):
     # handled=False: the server itself answers 535
     return AuthResult(success=False, handled=False) if refuse else AuthResult(success=True)
 
+class Logged(Controller):
+    def factory(self):
+        smtp = super().factory()
+        made = smtp.connection_made
+        def connection_made(transport):
+            # STARTTLS makes the same connection anew, encrypted.
+            if transport.get_extra_info('sslcontext') is None:
+                log('CONNECT')
+            made(transport)
+        smtp.connection_made = connection_made
+        return smtp
+
 kw = dict(hostname='127.0.0.1', port=port, authenticator=authenticator, auth_require_tls=False, auth_required=False)
 if tls:
     kw['tls_context'] = tls
-c = Controller(Handler(), **kw)
+c = Logged(Handler(), **kw)
 c.start()
 print('ready', flush=True)
 while True:
@@ -77,7 +133,7 @@ public:
 
     // cert and key (PEM files) make the scripted server offer STARTTLS.
     explicit Server(Kind kind = Kind::Cli, const QString& cert = QString(), const QString& key = QString(),
-                    bool refuse_login = false)
+                    bool refuse_login = false, const QString& behaviour = QString())
         : kind_(kind)
     {
         port_ = free_port();
@@ -89,7 +145,7 @@ public:
                  << QStringLiteral("aiosmtpd.handlers.Mailbox") << box();
         } else {
             args << QStringLiteral("-c") << QString::fromUtf8(kScript) << QString::number(port_) << box() << auth_log()
-                 << QLatin1String(refuse_login ? "1" : "0");
+                 << (QLatin1String(refuse_login ? "L" : "-") + behaviour);
             if (!cert.isEmpty()) args << cert << key;
         }
         // The expected failures of the tests make the server print tracebacks; they are not wanted here.
@@ -110,10 +166,22 @@ public:
     QString host_and_port() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
 
     // Every message received so far, raw, in arrival order.
-    QStringList messages() const
+    QStringList messages() const { return received(QStringList{QStringLiteral("*")}); }
+    // The messages that behaviour E answered with 451.
+    QStringList refused_messages() const { return received(QStringList{QStringLiteral("*.refused")}); }
+    // The sessions the scripted server saw: "CONNECT", "EHLO <name>", "QUIT", in order.
+    QStringList sessions() const
+    {
+        QFile f(dir_.path() + QStringLiteral("/sessions.log"));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+private:
+    QStringList received(const QStringList& patterns) const
     {
         const QDir dir(kind_ == Kind::Cli ? box() + QStringLiteral("/new") : box());
-        QStringList names = dir.entryList(QDir::Files, QDir::Name);
+        QStringList names = dir.entryList(patterns, QDir::Files, QDir::Name);
         // Maildir names ("<seconds>.M<microseconds>P<pid>Q<n>.<host>") do not
         // pad their microseconds, so their letter order is not arrival order.
         const auto arrival = [](const QString& name) {
@@ -129,11 +197,14 @@ public:
         QStringList out;
         for (const QString& name : names) {
             if (name.endsWith(QLatin1String(".part"))) continue;
+            if (patterns.first() == QLatin1String("*") && name.endsWith(QLatin1String(".refused"))) continue;
             QFile f(dir.filePath(name));
             if (f.open(QIODevice::ReadOnly)) out << QString::fromUtf8(f.readAll());
         }
         return out;
     }
+
+public:
     // The AUTH attempts the scripted server saw, one line each.
     QStringList auth_attempts() const
     {
@@ -196,7 +267,8 @@ inline QStringList header_lines(const QString& raw)
 
 // A raw message read by Python's mail parser in its strict mode: one line
 // "defect: …" for every defect it finds in the message or in a header of any
-// part, then "<name>: …" for each header of the message named in headers
+// part (except the notes on an attachment name given in both its forms),
+// then "<name>: …" for each header of the message named in headers
 // (unfolded, encoded words decoded), then for each attachment "name: …" (its
 // Content-Type name) and "filename: …" (its Content-Disposition filename),
 // all decoded. Empty when the parser could not be run.
@@ -211,7 +283,14 @@ try:
     for part in m.walk():
         out += ['defect: %r' % d for d in part.defects]
         for name, value in part.items():
-            out += ['defect: %s: %r' % (name, d) for d in getattr(value, 'defects', ())]
+            # The encoded-word form of an attachment's name beside its RFC 2231
+            # form is what the common mail programs write; the parser notes
+            # that both are there and that the words stand in quotes.
+            both = name.lower() in ('content-type', 'content-disposition') and part.get_filename()
+            out += ['defect: %s: %r' % (name, d) for d in getattr(value, 'defects', ())
+                    if not (both and any(str(d).startswith(k) for k in (
+                        'encoded word inside quoted string', 'missing trailing whitespace after encoded-word',
+                        'duplicate parameter name')))]
     # Unfolded and decoded as RFC 2047 says, the blank between two encoded
     # words dropped (the strict address classes of Python 3.11 keep it in a
     # display name).

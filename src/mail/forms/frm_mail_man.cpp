@@ -10,10 +10,13 @@
 #include "saving/day_text.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QIcon>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -161,6 +164,7 @@ void Frm_mail_man::Toolbar1_ButtonClick(int b)
         main().refresh_status_bar();
         load_mail_list(kPages[b - 1]);
     } else if (b == 5) {
+        const SendingLock lock(*this);
         mail_send::send_command(main().shell(), mail_list(), progress_, probe_host());
     } else if (b == 6) {
         open_settings();
@@ -208,8 +212,40 @@ mail_send::MailList Frm_mail_man::mail_list()
     return list;
 }
 
+// The message loop runs while a mail waits for its server: the commands that
+// could start another send or change the list and the outbox under the run
+// wait until it ends.
+void Frm_mail_man::set_commands_enabled(bool on)
+{
+    for (int i : {1, 2, 3, 5, 6})
+        if (QAction* a = button(i)) a->setEnabled(on);
+    for (int i = 0; i < 4; ++i)
+        if (QRadioButton* o = Option1(i)) o->setEnabled(on);
+    Commdel()->setEnabled(on);
+}
+
+Frm_mail_man::SendingLock::SendingLock(Frm_mail_man& window) : window_(window)
+{
+    if (window_.sending_++ == 0) window_.set_commands_enabled(false);
+}
+
+Frm_mail_man::SendingLock::~SendingLock()
+{
+    if (--window_.sending_ == 0) window_.set_commands_enabled(true);
+}
+
+void Frm_mail_man::closeEvent(QCloseEvent* event)
+{
+    if (sending_) {
+        event->ignore();
+        return;
+    }
+    ListWindow::closeEvent(event);
+}
+
 void Frm_mail_man::mailsend()
 {
+    const SendingLock lock(*this);
     mail_send::mailsend(mail_list(), progress_, probe_host());
 }
 

@@ -30,6 +30,8 @@ public:
     void set_probe_host(const QString& host) { probe_host_ = host; }
 
 protected:
+    // Not while a send runs: the run reads this window's list.
+    void closeEvent(QCloseEvent* event) override;
     QStringList combo_entries() const override { return {}; }
     QString current_table() const override;
     QString current_path() const override;
@@ -42,6 +44,19 @@ protected:
     list_frame::MoveRefusal move_refusal() const override;
 
 private:
+    // The window's commands off while a send runs, on again when it ends.
+    class SendingLock {
+    public:
+        explicit SendingLock(Frm_mail_man& window);
+        ~SendingLock();
+        SendingLock(const SendingLock&) = delete;
+        SendingLock& operator=(const SendingLock&) = delete;
+
+    private:
+        Frm_mail_man& window_;
+    };
+
+    void set_commands_enabled(bool on);
     QString page() const;
     void open_settings();
     void set_panel9(const QString& text);
@@ -51,4 +66,5 @@ private:
     std::vector<QAction*> buttons_;  // index 1..7, separators included
     Progress progress_;
     QString probe_host_;
+    int sending_ = 0;  // runs going on from this window
 };

@@ -508,7 +508,7 @@ protected:
         MailWindow::SetUp();
         ASSERT_TRUE(test_smtp::make_certificate(certs.path()));
         smtp = std::make_unique<test_smtp::Server>(test_smtp::Server::Kind::Scripted, certs.filePath("cert.pem"),
-                                                   certs.filePath("key.pem"));
+                                                   certs.filePath("key.pem"), false, behaviour());
         ASSERT_TRUE(smtp->ready());
         qputenv("QUENVOR_MAIL_CA_FILE", QFile::encodeName(certs.filePath(QStringLiteral("cert.pem"))));
         exec_sql(home.system_db(),
@@ -534,9 +534,11 @@ protected:
     void TearDown() override
     {
         qunsetenv("QUENVOR_MAIL_CA_FILE");
+        qunsetenv("QUENVOR_MAIL_REPLY_SECONDS");
         MailWindow::TearDown();
     }
     virtual QString second() const { return QStringLiteral("ls"); }
+    virtual QString behaviour() const { return QString(); }
     // Ticks the three bulk mails and presses 发送邮件, answering Yes.
     Frm_mail_man* send_three()
     {
@@ -628,6 +630,51 @@ TEST_F(MailWindowRefused, ARefusedMailStopsTheRunThere)
     EXPECT_EQ(outbox_states(), (QStringList{"True", "False", "False"}));
     EXPECT_TRUE(main->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
     shot("frm_mail_man_sent");
+}
+
+// A server that takes the mail and never answers its final ".": the window
+// goes on being drawn and handling events while the send waits, its commands
+// wait too, and the mail that may have arrived is not sent again.
+class MailWindowLate : public MailWindowSending {
+protected:
+    QString behaviour() const override { return QStringLiteral("D"); }
+};
+
+TEST_F(MailWindowLate, TheWindowStaysLiveWhileTheServerKeepsItsAnswer)
+{
+    qputenv("QUENVOR_MAIL_REPLY_SECONDS", "10");
+    Frm_mail_man* w = open();
+    ASSERT_NE(w, nullptr);
+    w->set_probe_host(smtp->host_and_port());
+    w->Toolbar1_ButtonClick(2);
+    tick(w->ListView1(), 0);
+    // What a timer of the window saw while the server held the mail unanswered.
+    bool live = false, commands = true, stays = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, w, [&] {
+        if (live || smtp->messages().size() != 1) return;
+        live = true;
+        commands = w->button(5)->isEnabled() || w->button(2)->isEnabled() || w->Option1(3)->isEnabled() ||
+                   w->Commdel()->isEnabled();
+        stays = !w->close();  // the run reads the window's list
+        shot("frm_mail_man_waiting");
+    });
+    watch.start();
+    rec.clear();
+    rec.yes_no = {true};
+    w->button(5)->trigger();
+    watch.stop();
+    EXPECT_TRUE(live) << "the message loop ran while the send waited";
+    EXPECT_FALSE(commands) << "send, sub-lists, modes and delete wait for the run";
+    EXPECT_TRUE(stays) << "the window does not close under the run";
+    EXPECT_TRUE(w->button(5)->isEnabled() && w->button(2)->isEnabled() && w->Option1(3)->isEnabled());
+    EXPECT_EQ(smtp->messages().size(), 1) << "one copy";
+    ASSERT_NE(rec.last(), nullptr);
+    EXPECT_EQ(rec.last()->text,
+              QStringLiteral("邮件服务器没有确认是否收到这封邮件，请先确认收件人是否已收到，再决定是否重发"));
+    EXPECT_EQ(column(w, 6), (QStringList{"False", "False", "False"}));
+    EXPECT_EQ(outbox_states(), (QStringList{"False", "False", "False"}));
 }
 
 }  // namespace
