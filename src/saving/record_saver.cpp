@@ -68,8 +68,8 @@ std::optional<int> count_on(db::Connection& c, const QString& table, const QDate
 // The table's (日期, 序号) index gives it without visiting the day's records.
 std::optional<int> largest_number_on(db::Connection& c, const QString& table, const QDate& day)
 {
-    const RowSet rs =
-        c.query(QStringLiteral("SELECT MAX(\"序号\") FROM %1 WHERE \"日期\" = ?").arg(quote_ident(table)), {day_text(day)});
+    const RowSet rs = c.query(QStringLiteral("SELECT MAX(\"序号\") FROM %1 WHERE \"日期\" = ?").arg(quote_ident(table)),
+                              {day_text(day)});
     if (rs.failed() || rs.isEmpty()) return std::nullopt;
     const db::Value top = rs.at(0, 0);
     if (top.isNull()) return 0;

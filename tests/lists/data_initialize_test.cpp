@@ -277,7 +277,8 @@ TEST_F(DataInitialize, LayoutRefusedAloneIsToldAsItsNotice)
     EXPECT_EQ(rec.calls[1].kind, QStringLiteral("notice"));
     EXPECT_EQ(rec.calls[1].text, refusal);
     EXPECT_EQ(rec.calls[1].timeout_ms, 2000);
-    EXPECT_TRUE(rec.calls[2].text.startsWith(QStringLiteral("以下数据没有全部清除："))) << rec.calls[2].text.toStdString();
+    EXPECT_TRUE(rec.calls[2].text.startsWith(QStringLiteral("以下数据没有全部清除：")))
+        << rec.calls[2].text.toStdString();
     EXPECT_TRUE(finished());
 }
 

@@ -1,6 +1,6 @@
 // Help topics on the shipped help pages.
-#include "entry/leave_check.h"
 #include "mainwindow/help_topics.h"
+#include "entry/leave_check.h"
 #include "support/program_folder.h"
 
 #include <QDir>
