@@ -14,12 +14,15 @@ const QString kScratchKind = QStringLiteral("compacting");
 
 }  // namespace
 
-bool compact_database(const QString& source, const QString& destination, bool use_password, const QString& password)
+bool may_overwrite(const QString& destination)
 {
-    if (QFileInfo::exists(destination) && !dialogs::ask_yes_no(QStringLiteral("此压缩文件已存在是否将其覆盖？"),
-                                                               QStringLiteral("压缩工程数据文件"), dialogs::Question))
-        return false;
+    return !QFileInfo::exists(destination) ||
+           dialogs::ask_yes_no(QStringLiteral("此压缩文件已存在是否将其覆盖？"), QStringLiteral("压缩工程数据文件"),
+                               dialogs::Question);
+}
 
+bool compact_into(const QString& source, const QString& destination, bool use_password, const QString& password)
+{
     const QFileInfo info(destination);
     db_maintenance::remove_stale_scratch(info.absolutePath(), kScratchKind);
     const QString key = use_password ? password : QString();
@@ -34,6 +37,11 @@ bool compact_database(const QString& source, const QString& destination, bool us
         return false;
     }
     return true;
+}
+
+bool compact_database(const QString& source, const QString& destination, bool use_password, const QString& password)
+{
+    return may_overwrite(destination) && compact_into(source, destination, use_password, password);
 }
 
 }  // namespace compaction

@@ -16,4 +16,11 @@ namespace compaction {
 // True when destination holds the verified copy.
 bool compact_database(const QString& source, const QString& destination, bool use_password, const QString& password);
 
+// The question of compact_database on its own: true when no file is at
+// destination or the user answers Yes to overwriting it. A caller that has
+// more to do before the compaction asks first, so that No touches no file.
+bool may_overwrite(const QString& destination);
+// compact_database without the question: destination is replaced whatever is there.
+bool compact_into(const QString& source, const QString& destination, bool use_password, const QString& password);
+
 }  // namespace compaction

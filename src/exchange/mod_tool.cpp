@@ -41,8 +41,10 @@ bool program_ready(SpreadsheetEnvironment& env, const QString& sheet_name, const
                          QStringLiteral("提示"), dialogs::Exclamation);
         return false;
     }
-    dialogs::message(QStringLiteral("没有安装WPS或Excel程序，导出为.csv文件，保存在程序文件夹\\export\\"), QString(),
-                     dialogs::None);
+    // The folder is named as the file system has it.
+    dialogs::message(QStringLiteral("没有安装WPS或Excel程序，导出为.csv文件，保存在") +
+                         paths::in_program_folder(QStringLiteral("export")) + QLatin1Char('/'),
+                     QString(), dialogs::None);
     const QString path = export_file(sheet_name, QStringLiteral("csv"));
     if (path.isEmpty()) return false;
     if (array_to_csv(table, path))

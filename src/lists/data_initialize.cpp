@@ -87,8 +87,10 @@ public:
             const std::optional<qint64> laid_out = count(QStringLiteral("检验数量"));
             if (!laid_out) return failed(path, c_.error());
             if (*laid_out > 0) {
+                // No transaction of the node follows: the refusal is told now.
                 refused(path,
                         QStringLiteral("已设置%1个记录，需清空【档案目录】才能初始化【%2】").arg(*laid_out).arg(path));
+                notices_.show_all();
                 return;
             }
         }

@@ -51,13 +51,17 @@ bool before_save(const ShellState& shell, saving::EntryCells& cells, const savin
     return true;
 }
 
+// A mail page offers the number the next mail is stored with.
 int prefill(const ShellState& shell, saving::EntryCells& cells, const saving::WindowView&, const QString& next)
 {
-    save_command::put_cell(cells, 0, next);
-    if (mail_page(shell.sub_page)) {
-        save_command::put_cell(cells, 7, saving::day_text(wallclock::today()));
-        save_command::put_cell(cells, 8, shell.sub_page);
+    if (!mail_page(shell.sub_page)) {
+        save_command::put_cell(cells, 0, next);
+        return 1;
     }
+    const std::optional<int> number = saving::next_mail_number(shell.sub_page);
+    save_command::put_cell(cells, 0, number ? QString::number(*number) : QString());
+    save_command::put_cell(cells, 7, saving::day_text(wallclock::today()));
+    save_command::put_cell(cells, 8, shell.sub_page);
     return 1;
 }
 

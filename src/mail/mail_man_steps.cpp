@@ -34,14 +34,17 @@ db::RowSet page_rows(const QString& page, const accessfield::ReadContext& contex
     return accessfield::select_rows(path_of(page), accessfield::keys::kRecipients, QString(), context);
 }
 
-std::vector<list_frame::Line> lines_of(const db::RowSet& rows)
+std::vector<list_frame::Line> lines_of(const QString& page, const db::RowSet& rows)
 {
+    // A mail shows the 序号 it is stored with, the numbers its saver goes on
+    // from; a recipient its position.
+    const bool stored_number = is_mail_page(page);
     std::vector<list_frame::Line> lines;
     lines.reserve(std::size_t(rows.recordCount()));
     for (int r = 0; r < rows.recordCount(); ++r) {
         list_frame::Line line;
         line.reserve(rows.fieldCount());
-        line << QString::number(r + 1);
+        line << (stored_number ? rows.text(0, r) : QString::number(r + 1));
         for (int f = 1; f < rows.fieldCount(); ++f) line << rows.text(f, r);
         lines.push_back(std::move(line));
     }

@@ -34,8 +34,9 @@ list_frame::RowKey row_key(const QString& page);
 // The rows of the page: the unsent mails of its type ("False" in any letter
 // case) or every recipient, in 序号 order.
 db::RowSet page_rows(const QString& page, const accessfield::ReadContext& context);
-// The page's rows as list lines: position, then field 1.. as text.
-std::vector<list_frame::Line> lines_of(const db::RowSet& rows);
+// The page's rows as list lines: a mail's stored 序号 (a recipient's
+// position), then field 1.. as text.
+std::vector<list_frame::Line> lines_of(const QString& page, const db::RowSet& rows);
 
 // The entry cells the page locks: 1-7 on 超差数据, 1, 2, 5, 6, 7 on 群发数据,
 // 1 and 4 on 人员管理.

@@ -95,23 +95,26 @@ QStringList expected_tables(const QString& base)
 // One database of the compaction: the verified safety copy (which replaces
 // the day's backup only once it has passed), the compacted output made from
 // it, moved over the database. The database is left as it was unless the
-// whole run succeeded.
-bool compact_one(const QString& live, const QString& safety, const QString& output)
+// whole run succeeded. A compacted output already there is overwritten only
+// when the user says so, asked before any file is touched.
+enum class Compacted { Done, Failed, Declined };
+Compacted compact_one(const QString& live, const QString& safety, const QString& output)
 {
-    if (!QFileInfo(live).isFile()) return false;
+    if (!QFileInfo(live).isFile()) return Compacted::Failed;
+    if (!compaction::may_overwrite(output)) return Compacted::Declined;
     QString error;
     if (!export_file(live, safety, &error)) {
         dialogs::message(error, QStringLiteral("运行错误"), dialogs::Error);
-        return false;
+        return Compacted::Failed;
     }
-    if (!compaction::compact_database(safety, output, true, fun_ml::db_password())) return false;
+    if (!compaction::compact_into(safety, output, true, fun_ml::db_password())) return Compacted::Failed;
     const db_maintenance::Outcome moved = db_maintenance::replace_by_rename(output, live, fun_ml::db_password());
     if (!moved) {
         // The compacted copy stays under its dated name beside the database.
         dialogs::message(moved.error, QStringLiteral("运行错误"), dialogs::Error);
-        return false;
+        return Compacted::Failed;
     }
-    return true;
+    return Compacted::Done;
 }
 
 // What a killed backup, restore or compaction left half-written beside the
@@ -314,8 +317,14 @@ Result data_compact(const std::function<void(bool busy)>& busy)
             if (busy) busy(false);
             return Result::Refused;
         }
-        last = compact_one(live, safety, paths::in_program_folder(n));
+        const Compacted done = compact_one(live, safety, paths::in_program_folder(n));
         db::Connection::close_idle();
+        // No to overwriting cancels the command: a database already compacted stays so.
+        if (done == Compacted::Declined) {
+            if (busy) busy(false);
+            return Result::Declined;
+        }
+        last = done == Compacted::Done;
     }
     if (busy) busy(false);
     if (last) {

@@ -64,15 +64,12 @@ std::optional<int> number_row(const SaveContext& ctx, const NumberGroup& group, 
     const QStringList texts = ctx.run_numbers ? group_texts(group) : QStringList();
     std::optional<int> highest = ctx.run_numbers ? ctx.run_numbers->highest(texts) : std::nullopt;
     if (!highest) {
-        const db::RowSet rs = statement::read(group.path, statement::highest(group.table, kNumber, group.keys));
-        if (rs.failed() || rs.isEmpty()) {
-            const QString what = group.table + QStringLiteral("的序号无法读取");
-            show_database_error(
-                kFailedTitle, failed_line,
-                DatabaseError{rs.error().isEmpty() ? what : what + QStringLiteral("：") + rs.error(), 0});
+        QString failure;
+        highest = highest_number(group, &failure);
+        if (!highest) {
+            show_database_error(kFailedTitle, failed_line, DatabaseError{failure, 0});
             return std::nullopt;
         }
-        highest = int(rs.at(0, 0).toInt());  // an empty group: NULL, read as 0
         if (ctx.run_numbers) ctx.run_numbers->keep(texts, *highest);
     }
     const int next = *highest + 1;
@@ -80,6 +77,17 @@ std::optional<int> number_row(const SaveContext& ctx, const NumberGroup& group, 
     if (row.isEmpty()) row << QString();
     row[0] = QString::number(next);
     return next;
+}
+
+std::optional<int> highest_number(const NumberGroup& group, QString* failure)
+{
+    const db::RowSet rs = statement::read(group.path, statement::highest(group.table, kNumber, group.keys));
+    if (rs.failed() || rs.isEmpty()) {
+        const QString what = group.table + QStringLiteral("的序号无法读取");
+        if (failure) *failure = rs.error().isEmpty() ? what : what + QStringLiteral("：") + rs.error();
+        return std::nullopt;
+    }
+    return int(rs.at(0, 0).toInt());  // an empty group: NULL, read as 0
 }
 
 bool filed_elsewhere(const SaveContext& ctx, const QString& group)

@@ -50,6 +50,11 @@ struct NumberGroup {
 std::optional<int> number_row(const SaveContext& ctx, const NumberGroup& group, QStringList& row,
                               const QString& failed_line);
 
+// The highest 序号 the group holds (0 for an empty group); nullopt when the
+// group cannot be read, failure then naming what failed. number_row numbers
+// after it outside a run.
+std::optional<int> highest_number(const NumberGroup& group, QString* failure = nullptr);
+
 // Whether an imported row of that group goes to another group than the one
 // the selector shows. A row typed by hand never does: the list shows the
 // group it is typed into.

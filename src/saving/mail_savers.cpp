@@ -57,6 +57,17 @@ bool attachments_usable(const QString& list, int& focus)
     return false;
 }
 
+// The mails numbered as one: every bulk mail (a sent one stays listed until
+// the page is read again, so a number counted among the unsent would show
+// twice), or the unsent 超差数据 mails.
+list_saver::NumberGroup mail_numbers(const QString& page)
+{
+    if (page == kBulk) return {fun_ml::size_db_path(), kOutbox, {{QStringLiteral("邮件类型"), kBulk}}};
+    return {fun_ml::size_db_path(),
+            kOutbox,
+            {{QStringLiteral("发送状态"), QStringLiteral("False")}, {QStringLiteral("邮件类型"), kTolerance}}};
+}
+
 SaveOutcome pick_first()
 {
     dialogs::notice(list_saver::kPickFirst, dialogs::None, 3000);
@@ -123,11 +134,7 @@ SaveOutcome add_mail(SaveContext& ctx, QStringList& row)
     const auto fields = list_saver::table_fields(fun_ml::size_db_path(), kOutbox, kMailNotAdded, 10);
     if (!fields) return SaveOutcome::failed();
     while (row.size() < fields->count()) row << QString();
-    // Numbered among every bulk mail: a sent one stays listed until the page
-    // is read again, so a number counted among the unsent would show twice.
-    const statement::Values bulk{{fields->names.at(8), kBulk}};
-    const std::optional<int> number =
-        list_saver::number_row(ctx, {fun_ml::size_db_path(), kOutbox, bulk}, row, kMailNotAdded);
+    const std::optional<int> number = list_saver::number_row(ctx, mail_numbers(kBulk), row, kMailNotAdded);
     if (!number) return SaveOutcome::failed();
     row[6] = QStringLiteral("False");
     row[7] = day_text(wallclock::today());
@@ -165,6 +172,14 @@ std::optional<QString> unusable_attachment(const QString& attachment_list)
         if (!QDir::isAbsolutePath(entry) || !info.exists() || !info.isFile()) return entry;
     }
     return std::nullopt;
+}
+
+std::optional<int> next_mail_number(const QString& page)
+{
+    if (!is_mail_page(page)) return std::nullopt;
+    const std::optional<int> highest = list_saver::highest_number(mail_numbers(page));
+    if (!highest) return std::nullopt;
+    return *highest + 1;
 }
 
 SaveOutcome save_mail_data(SaveContext& ctx, QStringList& row)

@@ -16,10 +16,17 @@
 namespace saving {
 
 // Adds the row (one element per column of the page's table): on 群发数据 with
-// 发送状态 "False", today's date and 序号 = the list's line count + 1, on
-// 人员管理 with that 序号; the window appends the returned line, a new mail
-// with the autonumber the database gave it.
+// 发送状态 "False", today's date and 序号 = next_mail_number, on 人员管理
+// with the largest 序号 of the recipients + 1; the window appends the
+// returned line, a new mail with the autonumber the database gave it.
 SaveOutcome save_mail_data(SaveContext& ctx, QStringList& row);
+
+// The 序号 the next mail of a mail page takes, the number its list offers:
+// on 群发数据 the largest 序号 of every bulk mail, sent ones included, + 1,
+// as save_mail_data stores it; on 超差数据 the largest 序号 of the unsent
+// 超差数据 mails + 1, as the record saver numbers a new one. nullopt when it
+// cannot be read or the page lists no mails.
+std::optional<int> next_mail_number(const QString& page);
 
 // Writes cells 1..n-1 into the picked row: the mail of the page's type whose
 // 自动编号 is cell 9, or the recipient whose address was picked; the window

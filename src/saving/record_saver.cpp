@@ -13,6 +13,8 @@
 #include "saving/day_text.h"
 #include "saving/save_failure.h"
 
+#include <cmath>
+
 namespace saving {
 
 namespace {
@@ -58,6 +60,23 @@ std::optional<int> count_on(db::Connection& c, const QString& table, const QDate
         return std::nullopt;
     }
     return int(rs.at(0, 0).toInt());
+}
+
+// The largest piece number of a day (0 for a day without records), the one
+// the next piece follows: a deleted record leaves the numbers of the others
+// as they are, so the day's count would give a number again that is taken.
+// The table's (日期, 序号) index gives it without visiting the day's records.
+std::optional<int> largest_number_on(db::Connection& c, const QString& table, const QDate& day)
+{
+    const RowSet rs = c.query(QStringLiteral("SELECT MAX(\"序号\") FROM %1 WHERE \"日期\" = ?").arg(quote_ident(table)),
+                              {day_text(day)});
+    if (rs.failed() || rs.isEmpty()) return std::nullopt;
+    const db::Value top = rs.at(0, 0);
+    if (top.isNull()) return 0;
+    bool numeric = false;
+    const double n = top.toDouble(&numeric);
+    if (!numeric) return std::nullopt;
+    return int(std::floor(n));
 }
 
 // The columns of the outbox mail_data by their place in the table, quoted for
@@ -269,14 +288,14 @@ SaveResult store_record(db::Connection& c, saver_kit::Notices& notices, Draft& d
     if (carried) {
         d.known = *carried;
     } else {
-        const std::optional<int> count = count_on(c, d.drawing, d.day, nullptr);
-        if (!count) {
+        const std::optional<int> largest = largest_number_on(c, d.drawing, d.day);
+        if (!largest) {
             ending.count_failed = true;
             return SaveResult::Failed;
         }
-        d.known.records = *count;
+        d.known.largest = *largest;
     }
-    d.piece = d.known.records + 1;
+    d.piece = d.known.largest + 1;
 
     if (!d.known.audited) d.known.audited = day_is_locked(c, d);
     if (!d.known.audited) return SaveResult::Failed;
@@ -461,7 +480,7 @@ SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, c
             memory->forget();
         } else {
             if (run.result == SaveResult::Saved) {
-                d.known.records = d.piece;
+                d.known.largest = d.piece;
                 if (!d.deferred.isEmpty())
                     memory->grow_outbox(*d.known.outbox, OutboxColumns(outbox_fields).body, d.deferred);
             }

@@ -34,8 +34,8 @@ inline const QString kModeInsert = QStringLiteral("Insert");
 
 // What the saves of one run on sizedata.mdb (db::Run, the import) carry from
 // record to record while the run holds the only write transaction on the
-// file: for each drawing and day they met, the records the file holds that
-// day, whether the day is audited and the day's open outbox row. A day is read
+// file: for each drawing and day they met, the largest piece number the file
+// holds that day, whether the day is audited and the day's open outbox row. A day is read
 // from the file the first time a save meets it; from then on the saves move it
 // on themselves. A save that ended saved counts its record; a refused one
 // wrote nothing and leaves what was read; a failed one forgets every day, so
@@ -45,7 +45,7 @@ inline const QString kModeInsert = QStringLiteral("Insert");
 class RunMemory {
 public:
     struct Day {
-        int records = 0;               // records of the drawing on that day
+        int largest = 0;               // the largest piece number of the drawing on that day
         std::optional<bool> audited;   // unknown until read
         std::optional<qint64> outbox;  // the rowid of the day's open outbox row, once one was found
     };

@@ -196,6 +196,18 @@ TEST_F(RecordImport, DuplicateAndEmptyItemAreToldAndTheRestStored)
         << import_run::summary(r).toStdString();
 }
 
+// After a delete the imported records number on from the day's largest 序号.
+TEST_F(RecordImport, AfterADeleteTheImportNumbersOnFromTheLargestNumber)
+{
+    exec_sql(home.size_db(), QStringLiteral("DELETE FROM D1 WHERE 序号 = 1"));
+    const import_run::Result r =
+        import_run::run(shell, {record("1", "10", "20", "良"), record("9", "10", "20", "良")}, 8, env);
+    EXPECT_TRUE(r.committed);
+    EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(table_rows(home.size_db(), QStringLiteral("SELECT 序号, 炉号 FROM D1 ORDER BY rowid")),
+              (QStringList{"2|b", "3|c", "4|L1", "5|L1"}));
+}
+
 // The rows of a drawing without dates are numbered 1..n on 1900-01-01 when listed,
 // so the numbers already stored are refused and the rest go on.
 TEST_F(RecordImport, DrawingWithoutDatesChecksTheListedNumbers)

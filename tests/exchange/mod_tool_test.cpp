@@ -47,7 +47,9 @@ TEST_F(ModToolTest, WithoutProgramTheCsvIsWrittenAndShownAndReplacedNextTime)
     env.available = false;
     mod_tool::array_to_excel(env, QStringLiteral("顾客名称"), customers());
     const QString csv = exported(QStringLiteral("顾客名称.csv"));
-    ASSERT_EQ(rec.texts(), QStringList{"没有安装WPS或Excel程序，导出为.csv文件，保存在程序文件夹\\export\\"});
+    // The notice names the folder the file is written to, as the system writes it.
+    const QString folder = home.path() + QStringLiteral("/export/");
+    ASSERT_EQ(rec.texts(), QStringList{QStringLiteral("没有安装WPS或Excel程序，导出为.csv文件，保存在") + folder});
     EXPECT_EQ(env.shown_as_text, QStringList{csv});
     EXPECT_EQ(test_files::bytes(csv), sheet::encode_csv(customers()));
 

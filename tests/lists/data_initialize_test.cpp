@@ -264,6 +264,24 @@ TEST_F(DataInitialize, LayoutBeforeTheCatalogueIsRefused)
     EXPECT_EQ(state().at(QStringLiteral("sys:档案目录")), 0);
 }
 
+// The refusal is told as its notice when the node's turn comes, also when no
+// later data set runs, and again in the closing summary.
+TEST_F(DataInitialize, LayoutRefusedAloneIsToldAsItsNotice)
+{
+    const State before = state();
+    const Report r = run({QStringLiteral("检验表头")});
+    EXPECT_EQ(r.problems.size(), 1);
+    EXPECT_EQ(state().at(QStringLiteral("sys:检验表头")), before.at(QStringLiteral("sys:检验表头")));
+    const QString refusal = QStringLiteral("已设置2个记录，需清空【档案目录】才能初始化【检验表头】");
+    ASSERT_EQ(rec.calls.size(), 4u) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(rec.calls[1].kind, QStringLiteral("notice"));
+    EXPECT_EQ(rec.calls[1].text, refusal);
+    EXPECT_EQ(rec.calls[1].timeout_ms, 2000);
+    EXPECT_TRUE(rec.calls[2].text.startsWith(QStringLiteral("以下数据没有全部清除：")))
+        << rec.calls[2].text.toStdString();
+    EXPECT_TRUE(finished());
+}
+
 TEST_F(DataInitialize, MarkersMatchOnlyAsWholeExactTexts)
 {
     // The records data set runs its marker and the process steps only; a

@@ -1,5 +1,6 @@
 // Help topics on the shipped help pages.
 #include "mainwindow/help_topics.h"
+#include "entry/leave_check.h"
 #include "support/program_folder.h"
 
 #include <QDir>
@@ -96,6 +97,22 @@ TEST(MenusHelp, LinksOfThePagesLeadToPagesAndAnchorsThatExist)
             }
         }
     }
+}
+
+// A text item finds its value list by what follows "▲" in its 前缀 (its
+// caption is that prefix), not by its name: the help says so, with an
+// example the program reads as the help tells.
+TEST(MenusHelp, TextItemsFindTheirListByThePrefixAsTheHelpTells)
+{
+    const QString records = read_text(built_help_folder() + QStringLiteral("/3.5.记录管理.htm"));
+    const QString design = read_text(built_help_folder() + QStringLiteral("/2.3.程序设计思路.htm"));
+    ASSERT_FALSE(records.isEmpty() || design.isEmpty());
+    EXPECT_FALSE(records.contains(QStringLiteral("列表名称与检验项目名称相同")));
+    EXPECT_FALSE(design.contains(QStringLiteral("同名的取值列表")));
+    EXPECT_TRUE(records.contains(QStringLiteral("前缀录入“▲”和列表名称，如取值列表“外观”对应前缀“▲外观”")));
+    EXPECT_TRUE(records.contains(QStringLiteral("文本型项目的前缀是“▲”加它的取值列表名称，如“▲外观”")));
+    EXPECT_EQ(entry::text_item_list_name(QStringLiteral("▲外观")), QStringLiteral("外观"));
+    EXPECT_EQ(entry::text_item_list_name(QStringLiteral("▲")), QString()) << "a prefix of ▲ alone names no list";
 }
 
 }  // namespace

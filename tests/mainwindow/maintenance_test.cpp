@@ -394,16 +394,46 @@ TEST_F(MenusMaintenance, CompactionShrinksBothFilesAndKeepsTheDaysSafetyCopies)
     EXPECT_EQ(rec.calls[0].caption, QStringLiteral("压缩数据文件"));
 }
 
-TEST_F(MenusMaintenance, CompactionReportsOnlyTheLastDatabase)
+// A compacted output already there is overwritten only on Yes: No cancels the
+// command before it touches a file of that database (its day's backup
+// included) or the next one, and no failure is told.
+TEST_F(MenusMaintenance, CompactionAnsweredNoTouchesNoFileAndTellsNoFailure)
 {
-    // A compacted output already there: the question is answered No and systemdata.mdb stays as it is.
-    QFile::copy(home.system_db(), home.file(QStringLiteral("systemdata2024-03-05.mdb")));
-    const QByteArray system_before = bytes(home.system_db());
+    ASSERT_EQ(maintenance::data_backup(nul_choice({QStringLiteral("systemdata.mdb"), QStringLiteral("sizedata.mdb")})),
+              Result::Done);
+    add_customer(QStringLiteral("备份之后"));
+    const QStringList files = {home.system_db(), home.size_db(), backup(QStringLiteral("systemdata2024-03-05.mdb")),
+                               backup(QStringLiteral("sizedata2024-03-05.mdb"))};
+    // On systemdata.mdb, the first: nothing is compacted.
+    QFile::copy(home.size_db(), home.file(QStringLiteral("systemdata2024-03-05.mdb")));
+    QList<QByteArray> files_before;
+    for (const QString& f : files) files_before << bytes(f);
+    rec.clear();
     rec.yes_no = {false};
+    EXPECT_EQ(maintenance::data_compact(), Result::Declined);
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("此压缩文件已存在是否将其覆盖？")});
+    for (int i = 0; i < files.size(); ++i) EXPECT_EQ(bytes(files[i]), files_before[i]) << files[i].toStdString();
+    EXPECT_EQ(bytes(home.file(QStringLiteral("systemdata2024-03-05.mdb"))), bytes(home.size_db()));
+
+    // On sizedata.mdb, the last: systemdata.mdb is compacted, sizedata.mdb and its backup stay.
+    QFile::remove(home.file(QStringLiteral("systemdata2024-03-05.mdb")));
+    QFile::copy(home.system_db(), home.file(QStringLiteral("sizedata2024-03-05.mdb")));
+    rec.clear();
+    rec.yes_no = {false};
+    EXPECT_EQ(maintenance::data_compact(), Result::Declined);
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("此压缩文件已存在是否将其覆盖？")});
+    EXPECT_TRUE(has_customer(backup(QStringLiteral("systemdata2024-03-05.mdb")), QStringLiteral("备份之后")));
+    EXPECT_EQ(bytes(home.size_db()), files_before[1]);
+    EXPECT_EQ(bytes(backup(QStringLiteral("sizedata2024-03-05.mdb"))), files_before[3]);
+
+    // Yes overwrites it.
+    rec.clear();
+    rec.yes_no = {true};
     EXPECT_EQ(maintenance::data_compact(), Result::Done);
-    EXPECT_EQ(bytes(home.system_db()), system_before);
     EXPECT_EQ(rec.texts(),
               (QStringList{QStringLiteral("此压缩文件已存在是否将其覆盖？"), QStringLiteral("工程数据库压缩成功！")}));
+    EXPECT_FALSE(QFileInfo::exists(home.file(QStringLiteral("sizedata2024-03-05.mdb"))));
+    EXPECT_TRUE(maintenance::is_valid_database(home.size_db(), QStringLiteral("sizedata")));
 }
 
 TEST_F(MenusMaintenance, CompactionFailuresNeverLeaveADatabaseMissing)

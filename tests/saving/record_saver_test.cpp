@@ -66,6 +66,39 @@ TEST_F(RecordSaver, DrawingWithoutDatesCountsOnlyItsUndatedRecords)
     EXPECT_EQ(next.outcome.row.texts.value(0), QStringLiteral("4"));
 }
 
+// A delete leaves the numbers of the other records of the day as they are:
+// the next piece, typed or imported, takes the day's largest number + 1, and
+// no number of the day is given twice.
+TEST_F(RecordSaver, AfterADeleteTheDayNumbersOnFromItsLargestNumber)
+{
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(press(piece(QStringLiteral("10"))).saved) << i;
+    exec_sql(home.size_db(), QStringLiteral("DELETE FROM D1 WHERE 序号 = 1 AND 日期 = '2026-12-15'"));
+
+    const auto typed = press(piece(QStringLiteral("10.01")));
+    ASSERT_TRUE(typed.saved);
+    EXPECT_EQ(typed.outcome.row.text(0), QStringLiteral("4"));
+
+    // The import saves inside a run on the file, in mode "Insert".
+    const auto record_fields = accessfield::table_field_list(home.size_db(), QStringLiteral("D1"));
+    const auto outbox_fields = accessfield::table_field_list(home.size_db(), QStringLiteral("mail_data"));
+    ASSERT_TRUE(record_fields && outbox_fields);
+    saving::RecordInput imported;
+    imported.values = {"2", "2026-12-15", "L2", "Admin", "10", "20", "/", ""};
+    imported.colours.assign(8, 0);
+    imported.captions = {"(1)炉号", "(2)录入", "(3)直径", "(4)长度", "(5)▲外观", "(6)审核"};
+    saving::RunMemory memory;
+    db::Run run = fun_ml::open_run(home.size_db(), QStringLiteral("导入数据"));
+    ASSERT_TRUE(run.active()) << run.error().toStdString();
+    const auto outcome = saving::save_size_data(shell, imported, record_fields->names, db::RowSet(),
+                                                outbox_fields->names, settings, saving::kModeInsert, &memory);
+    ASSERT_TRUE(outcome.saved());
+    EXPECT_EQ(outcome.row.text(0), QStringLiteral("5"));
+    ASSERT_TRUE(run.commit()) << run.error().toStdString();
+
+    EXPECT_EQ(table_rows(home.size_db(), QStringLiteral("SELECT 序号, tab1 FROM D1 ORDER BY rowid")),
+              (QStringList{"2|10", "3|10", "4|10.01", "5|10"}));
+}
+
 TEST_F(RecordSaver, AnAuditedDayRefusesTheRecordAndKeepsTheTypedCells)
 {
     exec_sql(home.size_db(), QStringLiteral("INSERT INTO D1 (序号, 日期, 审核) VALUES (1, '2026-12-15', ''), "

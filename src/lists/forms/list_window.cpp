@@ -258,13 +258,18 @@ void ListWindow::lock_cells(int)
 
 void ListWindow::prefill_new()
 {
-    set_cell(0, QString::number(list_->topLevelItemCount() + 1));
+    set_cell(0, next_number());
     set_cell(1, combo_->currentText());
+}
+
+QString ListWindow::next_number() const
+{
+    return QString::number(list_->topLevelItemCount() + 1);
 }
 
 void ListWindow::enter_add_mode()
 {
-    set_cell(0, QString::number(list_->topLevelItemCount() + 1));
+    set_cell(0, next_number());
     // The category is chosen again: the list is read afresh and the cells pre-filled.
     Combo1_Click();
 }
@@ -689,7 +694,7 @@ void ListWindow::Commdel_Click()
             list_->topLevelItem(0)->setSelected(true);
             list_->setCurrentItem(list_->topLevelItem(0));
         }
-        if (steps.renumber) set_cell(0, QString::number(list_->topLevelItemCount() + 1));
+        if (steps.renumber) set_cell(0, next_number());
         after_delete(out);
     }
     if (out.focus_list) list_->setFocus();
@@ -745,5 +750,5 @@ void ListWindow::apply_imported(const std::vector<saving::SaveOutcome>& saved)
         }
         combo_->setCurrentIndex(combo_->findText(shown));
     }
-    if (selected_mode() == 0) set_cell(0, QString::number(list_->topLevelItemCount() + 1));
+    if (selected_mode() == 0) set_cell(0, next_number());
 }

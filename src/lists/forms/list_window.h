@@ -158,8 +158,10 @@ protected:
     virtual void enter_add_mode();
     // The cells a category fill or a mode leaves locked.
     virtual void lock_cells(int mode);
-    // The pre-fill of mode 新增 after a fill: cell 0 the next position, cell 1 the category.
+    // The pre-fill of mode 新增 after a fill: cell 0 the next number, cell 1 the category.
     virtual void prefill_new();
+    // The number entry cell 0 offers the next row in 新增: the list's line count + 1.
+    virtual QString next_number() const;
     // The stored row of a picked line as entry-cell texts, and the key the
     // modify method finds it by; nullopt when no row was found.
     struct Picked {

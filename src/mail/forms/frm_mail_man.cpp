@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "saving/day_text.h"
+#include "saving/mail_savers.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -124,15 +125,24 @@ void Frm_mail_man::load_mail_list(const QString& sub_page)
 {
     lay_out();
     const db::RowSet rows = mail_man_steps::page_rows(sub_page, main().shell().read_context());
-    set_lines(mail_man_steps::lines_of(rows), -1);
+    set_lines(mail_man_steps::lines_of(sub_page, rows), -1);
     lock_cells(selected_mode());
     if (mail_man_steps::is_mail_page(sub_page)) {
         set_cell(7, saving::day_text(wallclock::today()));
         set_cell(8, sub_page);
     }
     hide_overlay();
-    set_cell(0, QString::number(ListView1()->topLevelItemCount() + 1));
+    set_cell(0, next_number());
     ListView1()->setFocus();
+}
+
+// A mail page offers the number its next mail is stored with; a number that
+// cannot be read offers none.
+QString Frm_mail_man::next_number() const
+{
+    if (!mail_man_steps::is_mail_page(page())) return ListWindow::next_number();
+    const std::optional<int> next = saving::next_mail_number(page());
+    return next ? QString::number(*next) : QString();
 }
 
 // The mails are ticked for sending; the recipients have no tick boxes.

@@ -39,6 +39,7 @@ protected:
     bool ticks_in_add_mode() const override;
     void enter_add_mode() override;
     void lock_cells(int mode) override;
+    QString next_number() const override;
     std::optional<Picked> picked_row(const list_frame::Line& line) const override;
     list_frame::DeleteSteps delete_steps() const override;
     list_frame::MoveRefusal move_refusal() const override;

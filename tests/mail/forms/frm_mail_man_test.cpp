@@ -104,13 +104,13 @@ TEST_F(MailWindow, OpensOnTheUnsentToleranceMailsWithTicks)
     EXPECT_TRUE(shell.command_path.isEmpty());
     EXPECT_EQ(shell.entry_cell_count, 10);
     EXPECT_EQ(w->selected_mode(), 0);
-    EXPECT_EQ(column(w, 0), (QStringList{"1", "2", "3"})) << "positions, not the stored 序号";
+    EXPECT_EQ(column(w, 0), (QStringList{"5", "5", "9"})) << "the stored 序号, not the positions";
     EXPECT_EQ(column(w, 3), (QStringList{"P1超差数据(03-01)", "P2超差数据(03-01)", "P4超差数据(03-02)"}))
         << "FALSE counts as unsent, True is left out";
     EXPECT_EQ(column(w, 5), (QStringList{"", "", ""})) << "Null shows as empty";
     EXPECT_EQ(column(w, 9), (QStringList{"11", "12", "14"}));
     EXPECT_EQ(boxes(w), (QStringList{"box", "box", "box"}));
-    EXPECT_EQ(cell(0), QStringLiteral("4"));
+    EXPECT_EQ(cell(0), QStringLiteral("10")) << "after the largest 序号 of the unsent 超差数据";
     EXPECT_EQ(cell(7), QStringLiteral("2024-03-05"));
     EXPECT_EQ(cell(8), kTolerance);
     EXPECT_EQ(locked(), (QStringList{"0", "1", "2", "3", "4", "5", "6", "7"}));
@@ -154,7 +154,8 @@ TEST_F(MailWindow, SubListButtonsReturnToAddOnTheirPage)
     main->Text1(0)->setText("x");
     w->Toolbar1_ButtonClick(1);
     EXPECT_EQ(column(w, 9), (QStringList{"11", "14"}));
-    EXPECT_EQ(cell(0), QStringLiteral("3"));
+    EXPECT_EQ(column(w, 0), (QStringList{"5", "9"}));
+    EXPECT_EQ(cell(0), QStringLiteral("10"));
 }
 
 TEST_F(MailWindow, ModesOtherThanAddEmptyTheCellsAndTheTicks)
@@ -611,6 +612,16 @@ TEST_F(MailWindowSending, AMailSavedAfterASendTakesTheNextNumberOfEveryBulkMail)
                      "ORDER BY 自动编号"),
               (QStringList{"1|第一封|True", "2|第二封|False"}));
     EXPECT_EQ(cell(0), QStringLiteral("3"));
+
+    // Read again, the list shows the unsent mail under its stored 序号, and
+    // the next number is the one the next mail is stored with.
+    w->Toolbar1_ButtonClick(2);
+    EXPECT_EQ(column(w, 0), QStringList{"2"});
+    EXPECT_EQ(cell(0), QStringLiteral("3"));
+    add(QStringLiteral("第三封"));
+    EXPECT_EQ(column(w, 0), (QStringList{"2", "3"})) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(stored(home.size_db(), "SELECT 序号 FROM mail_data WHERE 主题 = '第三封'"), QStringList{"3"});
+    EXPECT_EQ(cell(0), QStringLiteral("4"));
 }
 
 class MailWindowRefused : public MailWindowSending {
