@@ -1,7 +1,5 @@
 #include "platform/sheet_grid.h"
 
-#include "platform/db.h"
-
 #include <QDate>
 #include <QFileInfo>
 
@@ -234,13 +232,14 @@ std::optional<QString> serial_text(double serial, number_format::Shows shows, bo
 
 QString number_text(double v)
 {
-    if (!std::isfinite(v)) return db::shortest_decimal(v);
+    if (std::isnan(v)) return QStringLiteral("NaN");
+    if (std::isinf(v)) return v < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
     if (v == 0) return QStringLiteral("0");
     // d.dddddddddddddde±x: the 15 digits, rounded as the double lies.
     char buf[40];
     const int n = std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
     const char* e = std::strchr(buf, 'e');
-    if (n <= 0 || !e) return db::shortest_decimal(v);
+    if (n <= 0 || !e) return QString::number(v, 'g', 15);
     std::string digits;
     for (const char* p = buf; p < e; ++p)
         if (*p != '.') digits += *p;
