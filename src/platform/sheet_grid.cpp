@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace sheet_grid {
 
@@ -224,6 +228,32 @@ std::optional<QString> serial_text(double serial, number_format::Shows shows, bo
             break;
     }
     return std::nullopt;
+}
+
+QString number_text(double v)
+{
+    if (std::isnan(v)) return QStringLiteral("NaN");
+    if (std::isinf(v)) return v < 0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+    if (v == 0) return QStringLiteral("0");
+    // d.dddddddddddddde±x: the 15 digits, rounded as the double lies.
+    char buf[40];
+    const int n = std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+    const char* e = std::strchr(buf, 'e');
+    if (n <= 0 || !e) return QString::number(v, 'g', 15);
+    std::string digits;
+    for (const char* p = buf; p < e; ++p)
+        if (*p != '.') digits += *p;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    const int exponent = std::atoi(e + 1);
+    std::string out = v < 0 ? "-" : "";
+    if (exponent < 0) {
+        out += "0." + std::string(std::size_t(-exponent - 1), '0') + digits;
+    } else if (std::size_t(exponent) + 1 >= digits.size()) {
+        out += digits + std::string(std::size_t(exponent) + 1 - digits.size(), '0');
+    } else {
+        out += digits.substr(0, std::size_t(exponent) + 1) + '.' + digits.substr(std::size_t(exponent) + 1);
+    }
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
 QString no_memory()

@@ -155,6 +155,13 @@ std::optional<QString> serial_time(double serial, bool elapsed);
 // where the serial reads as no day or time: the cell reads as its number.
 std::optional<QString> serial_text(double serial, number_format::Shows shows, bool base1904);
 
+// A number cell as the spreadsheet programs show it: its value rounded to
+// 15 significant digits (their precision), then in its shortest form without
+// an exponent (0.1 + 0.2 reads 0.3, 1.23456789E+22 reads
+// 12345678900000000000000); a value typed into a sheet reads as typed. Both
+// workbook readers read such a cell through it.
+QString number_text(double v);
+
 // A cell text longer than kMaxCellChars, told as what failed; empty when it fits.
 QString overlong(const QString& cell);
 

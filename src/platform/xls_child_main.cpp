@@ -181,9 +181,23 @@ public:
         return {};
     }
 
+    // Sector s into buf; false where the file does not reach it. A last
+    // sector the file ends inside (as some writers leave it) reads as filled
+    // up with zeros.
     bool sector(std::uint32_t s, unsigned char* buf) const
     {
-        return ::pread(fd_, buf, size_, off_t((std::uint64_t(s) + 1) * size_)) == ssize_t(size_);
+        const off_t at = off_t((std::uint64_t(s) + 1) * size_);
+        std::size_t got = 0;
+        while (got < size_) {
+            const ssize_t n = ::pread(fd_, buf + got, size_ - got, at + off_t(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) break;
+            got += std::size_t(n);
+        }
+        if (got == 0) return false;
+        std::memset(buf + got, 0, size_ - got);
+        return true;
     }
 
     const unsigned char* header() const { return header_; }
@@ -289,6 +303,9 @@ Refusal workbook_stream(const Compound& cf, Bytes& out)
 // ------------------------------------------------------------------ records and texts
 
 constexpr std::uint16_t kBof = 0x0809, kEof = 0x000A, kContinue = 0x003C, kFormula = 0x0006, kString = 0x0207;
+// The FORMULA record of BIFF3 and BIFF4, which some writers put into later
+// sheets: read as a FORMULA, its body laid out alike.
+constexpr std::uint16_t kOldFormula = 0x0406;
 
 struct Record {
     std::uint16_t type = 0, length = 0;
@@ -546,7 +563,7 @@ private:
     int biff_ = 8;
     bool base1904_ = false;
     Converter page_;
-    std::vector<number_format::Shows> shows_;  // by cell format (XF)
+    std::vector<number_format::Format> formats_;  // by cell format (XF)
     std::vector<std::string> names_;
     std::vector<std::uint32_t> sheet_at_;  // each sheet's BOF
 
@@ -617,9 +634,12 @@ Refusal Workbook::read_globals()
             code = ok ? utf8 : std::string();
         }
     }
+    // A code the workbook names for a number decides over its built-in meaning.
+    const number_format::BuiltIns built_ins = number_format::built_ins_of_code_page(codepage);
     for (std::uint16_t id : formats) {
         const auto code = codes.find(id);
-        shows_.push_back(number_format::shows(id, code == codes.end() ? std::string_view() : code->second));
+        formats_.push_back(number_format::format_of(
+            id, code == codes.end() ? std::nullopt : std::optional<std::string_view>(code->second), built_ins));
     }
     // A sheet's name: its length, then (BIFF8) its flags and characters, or
     // (BIFF5) its bytes in the code page.
@@ -788,7 +808,7 @@ Refusal Workbook::walk_sheet(std::size_t bof, std::vector<Cell>* cells, std::uin
         } else if (r.type == 0x0205 && n >= 8) {  // BOOLERR
             c.kind = b[7] ? Cell::Fault : Cell::Truth;
             c.value = b[6];
-        } else if (r.type == kFormula && n >= 14) {
+        } else if ((r.type == kFormula || r.type == kOldFormula) && n >= 14) {
             // Its result: a double, or, where its last two bytes are 0xFFFF,
             // the kind of result in its first byte and a truth value or an
             // error code in its third.
@@ -848,7 +868,13 @@ Refusal Workbook::send_cell_of(const Cell& c)
         }
         case Cell::Number:
         case Cell::Whole: {
-            const auto shows = c.xf < shows_.size() ? shows_[c.xf] : number_format::Shows::Number;
+            static const number_format::Format general;
+            const number_format::Format& format = c.xf < formats_.size() ? formats_[c.xf] : general;
+            if (const std::optional<std::string>& text = format.texts.of(c.number)) {
+                send_cell(Text, text->data(), text->size());
+                return {};
+            }
+            const auto shows = format.shows;
             using number_format::Shows;
             if (shows == Shows::Day || shows == Shows::Time || shows == Shows::Elapsed) {
                 unsigned char p[9];

@@ -1,6 +1,5 @@
 #include "platform/xls_reader.h"
 
-#include "platform/db.h"
 #include "platform/xls_frames.h"
 
 #include <QFile>
@@ -348,7 +347,7 @@ bool cell_text(std::string_view payload, QString& text, bool& present)
             using number_format::Shows;
             const Shows shows = p[0] == Day ? Shows::Day : p[9] == 1 ? Shows::Elapsed : Shows::Time;
             const std::optional<QString> shown = sheet_grid::serial_text(v, shows, p[0] == Day && p[9] == 1);
-            text = shown ? *shown : db::shortest_decimal(v);
+            text = shown ? *shown : sheet_grid::number_text(v);
             return true;
         }
         case Integer:
@@ -360,7 +359,7 @@ bool cell_text(std::string_view payload, QString& text, bool& present)
             const std::uint64_t bits = std::uint64_t(get_u32(p + 1)) | std::uint64_t(get_u32(p + 5)) << 32;
             double v = 0;
             std::memcpy(&v, &bits, sizeof v);
-            text = db::shortest_decimal(v);
+            text = sheet_grid::number_text(v);
             return true;
         }
         case Truth:

@@ -1,6 +1,5 @@
 #include "platform/xlsx_reader.h"
 
-#include "platform/db.h"
 #include "platform/number_format.h"
 
 #include <QFile>
@@ -499,14 +498,19 @@ private:
 
 // ---------------------------------------------------------------- numbers and references
 
+// s without the XML blanks around it.
+std::string_view xml_trimmed(std::string_view s)
+{
+    const std::size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string_view::npos) return {};
+    return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
+}
+
 // A whole decimal number of at most 18 digits (XML blanks around it allowed);
 // nullopt for anything else.
 std::optional<qint64> whole_number(std::string_view s)
 {
-    const std::size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string_view::npos) return std::nullopt;
-    const std::size_t b = s.find_last_not_of(" \t\r\n");
-    s = s.substr(a, b - a + 1);
+    s = xml_trimmed(s);
     if (s.empty() || s.size() > 18) return std::nullopt;
     qint64 v = 0;
     for (const char ch : s) {
@@ -591,7 +595,7 @@ struct Workbook::Data {
     std::unique_ptr<package::Reader> reader;
     std::vector<std::string> sheet_parts;
     QStringList shared;
-    std::vector<number_format::Shows> shows;  // what each cell format (the s of a cell) shows of a number
+    std::vector<number_format::Format> formats;  // what each cell format (the s of a cell) shows of a number
     bool base1904 = false;
 };
 
@@ -772,11 +776,14 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits)
                 std::map<int, std::string_view> codes;
                 for (const pugi::xml_node& f : els(el(ss, "numFmts"), "numFmt"))
                     codes[f.attribute("numFmtId").as_int()] = f.attribute("formatCode").value();
+                // A code the workbook names for a number decides over its
+                // built-in meaning; a workbook names no code page, and its
+                // built-in formats are those of a Chinese one.
                 for (const pugi::xml_node& xf : els(el(ss, "cellXfs"), "xf")) {
                     const int id = xf.attribute("numFmtId").as_int();
                     const auto code = codes.find(id);
-                    wb->d_->shows.push_back(
-                        number_format::shows(id, code == codes.end() ? std::string_view() : code->second));
+                    wb->d_->formats.push_back(number_format::format_of(
+                        id, code == codes.end() ? std::nullopt : std::optional<std::string_view>(code->second)));
                 }
             }
         }
@@ -982,10 +989,13 @@ sheet_grid::Grid Workbook::read_sheet(int index)
                 const bool valued = has_v && (type == "str" || !value.empty());
                 QString text;
                 QString why;
-                if (type == "inlineStr") {
-                    std::optional<QString> t = inline_text.text(why);
+                if (type == "inlineStr" && (has_is || valued)) {
+                    // Its text in <is>, or, as LibreOffice 4 wrote it, in <v>.
+                    std::optional<QString> t = (has_is ? inline_text : value).text(why);
                     if (!t) return fail(where, why);
                     text = std::move(*t);
+                } else if (type == "inlineStr") {
+                    continue;  // no text: no cell
                 } else if (formula && !valued) {
                     return fail(where, QStringLiteral("公式没有保存的结果，请在能计算公式的电子表格程序中"
                                                       "保存该工作簿后再导入"));
@@ -1006,21 +1016,28 @@ sheet_grid::Grid Workbook::read_sheet(int index)
                     if (!t) return fail(where, why);
                     text = std::move(*t);
                 } else if (type == "b") {
-                    text = value.bytes() == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                    text = xml_trimmed(value.bytes()) == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
                 } else if (type == "d") {
                     text = view_text(value.bytes()).left(10);
                 } else {
-                    const std::string_view raw = value.bytes();
+                    // XML blanks around a number are no part of it.
+                    const std::string_view raw = xml_trimmed(value.bytes());
                     double number = 0;
                     const auto res = std::from_chars(raw.data(), raw.data() + raw.size(), number);
                     if (res.ec != std::errc() || res.ptr != raw.data() + raw.size())
                         return fail(where,
                                     QStringLiteral("单元格的内容“%1”不是数字").arg(view_text(raw.substr(0, 40))));
-                    number_format::Shows shows = number_format::Shows::Number;
-                    if (const std::optional<qint64> s = whole_number(style); s && std::size_t(*s) < d_->shows.size())
-                        shows = d_->shows[std::size_t(*s)];
-                    const std::optional<QString> shown = sheet_grid::serial_text(number, shows, d_->base1904);
-                    text = shown ? *shown : db::shortest_decimal(number);
+                    static const number_format::Format general;
+                    const std::optional<qint64> s = whole_number(style);
+                    const number_format::Format& format =
+                        s && std::size_t(*s) < d_->formats.size() ? d_->formats[std::size_t(*s)] : general;
+                    if (const std::optional<std::string>& own = format.texts.of(number)) {
+                        text = QString::fromUtf8(own->data(), qsizetype(own->size()));
+                    } else {
+                        const std::optional<QString> shown =
+                            sheet_grid::serial_text(number, format.shows, d_->base1904);
+                        text = shown ? *shown : sheet_grid::number_text(number);
+                    }
                 }
                 why = sheet_grid::overlong(text);
                 if (!why.isEmpty()) return fail(where, why);

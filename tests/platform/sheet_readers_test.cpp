@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -686,8 +688,8 @@ TEST(XlsReader, AWorkbookConvertedByTheOfficeProgramReadsAsItsSource)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray whole = f.readAll();
     f.close();
-    for (const auto& [bad, expected] : {std::pair{whole.left(whole.size() / 3), "截断"},
-                                        std::pair{QByteArray("序号,名称\r\n"), "不是.xls工作簿"}}) {
+    for (const auto& [bad, expected] :
+         {std::pair{whole.left(whole.size() / 3), "截断"}, std::pair{QByteArray("序号,名称\r\n"), "不是.xls工作簿"}}) {
         const QString path = write_file(dir, QStringLiteral("坏.xls"), bad);
         const QString error = xls_error(path);
         EXPECT_TRUE(error.startsWith(QStringLiteral("文件“坏.xls”："))) << error.toStdString();
@@ -743,10 +745,9 @@ TEST(XlsReader, SheetsOverTheLimitsAreRefusedAsEveryReaderRefusesThem)
         quint16 columns;
         QString expected;
     };
-    for (const Case& k : {Case{1, 65534, sheet_grid::too_wide(65534)},
-                          Case{0xFFFFFFFFu, 0, sheet_grid::too_long(4294967295LL)},
-                          Case{2'000'000, 3, sheet_grid::too_long(2'000'000)},
-                          Case{1'000'000, 6, sheet_grid::too_many_cells()}}) {
+    for (const Case& k :
+         {Case{1, 65534, sheet_grid::too_wide(65534)}, Case{0xFFFFFFFFu, 0, sheet_grid::too_long(4294967295LL)},
+          Case{2'000'000, 3, sheet_grid::too_long(2'000'000)}, Case{1'000'000, 6, sheet_grid::too_many_cells()}}) {
         xls_fixture::Book book;
         xls_fixture::Sheet& s = book.add(QStringLiteral("大"), k.rows, k.columns);
         if (k.columns) book.text(s, 0, 0, QStringLiteral("序号"));
@@ -861,22 +862,111 @@ TEST(XlsReader, AReadingProgramThatFailsIsRefusedAndEnded)
 
 // ---------------------------------------------------------------- both workbook readers
 
+// A number in a cell format: a built-in format by its id (code null), a
+// format of the workbook's own (id 0: numbered from 164), or a code the
+// workbook names for the id.
+struct Formatted {
+    int id;
+    const char* code;
+    double serial;
+    const char* text;  // what the cell reads
+};
+
+// One record of cases, as the .xlsx reader reads it (the header 1, 2, ...).
+sheet_grid::Grid xlsx_of(const QTemporaryDir& dir, const std::vector<Formatted>& cases)
+{
+    const QString xlsx = dir.filePath(QStringLiteral("格式.xlsx"));
+    EXPECT_TRUE(workbook::write(xlsx));
+    QByteArray formats, xfs = "<xf numFmtId=\"0\"/>", header, record;
+    for (int i = 0; i < int(cases.size()); ++i) {
+        const QByteArray id = QByteArray::number(cases[i].id ? cases[i].id : 164 + i);
+        if (cases[i].code) {
+            QByteArray code(cases[i].code);
+            code.replace("&", "&amp;").replace("\"", "&quot;");
+            formats += "<numFmt numFmtId=\"" + id + "\" formatCode=\"" + code + "\"/>";
+        }
+        xfs += "<xf numFmtId=\"" + id + "\"/>";
+        const QByteArray column = sheet_grid::column_letters(i).toLatin1();
+        header += "<c r=\"" + column + "1\"><v>" + QByteArray::number(i + 1) + "</v></c>";
+        record += "<c r=\"" + column + "2\" s=\"" + QByteArray::number(i + 1) + "\"><v>" +
+                  QByteArray::number(cases[i].serial, 'g', 17) + "</v></c>";
+    }
+    EXPECT_TRUE(workbook::replace_part(
+        xlsx, "xl/styles.xml",
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts>" + formats +
+            "</numFmts><cellXfs>" + xfs + "</cellXfs></styleSheet>"));
+    EXPECT_TRUE(workbook::replace_part(
+        xlsx, "xl/worksheets/sheet1.xml",
+        workbook::sheet_xml("<row r=\"1\">" + header + "</row><row r=\"2\">" + record + "</row>")));
+    auto opened = xlsx_reader::Workbook::open(xlsx);
+    if (!opened.workbook) {
+        sheet_grid::Grid g;
+        g.error = opened.error;
+        return g;
+    }
+    return opened.workbook->read_sheet(0);
+}
+
+// The same cells as doubles in an .xls workbook of the code page.
+sheet_grid::Grid xls_of(const QTemporaryDir& dir, const std::vector<Formatted>& cases, quint16 codepage = 1200)
+{
+    xls_fixture::Book book(8, codepage);
+    const int n = int(cases.size());
+    xls_fixture::Sheet& s = book.add(QStringLiteral("格式"), 2, quint16(n));
+    for (int i = 0; i < n; ++i) {
+        book.integer(s, 0, i, i + 1);
+        const Formatted& c = cases[i];
+        const quint16 xf = !c.code ? book.format(c.id)
+                           : c.id  ? book.format(c.id, QString::fromUtf8(c.code))
+                                   : book.format(QString::fromUtf8(c.code));
+        book.number(s, 1, i, c.serial, xf);
+    }
+    const QString xls = dir.filePath(QStringLiteral("格式.xls"));
+    EXPECT_TRUE(xls_fixture::write(xls, xls_fixture::compound(book.stream())));
+    auto opened = xls_reader::Workbook::open(xls);
+    if (!opened.workbook) {
+        sheet_grid::Grid g;
+        g.error = opened.error;
+        return g;
+    }
+    return opened.workbook->read_sheet(0);
+}
+
+// The cases whose cell in the record of g does not read as text_of tells,
+// each told on a line of failed.
+template <typename TextOf>
+int wrong_formatted(const sheet_grid::Grid& g, const std::vector<Formatted>& cases, TextOf text_of, QStringList& failed)
+{
+    int wrong = 0;
+    for (int i = 0; i < int(cases.size()); ++i) {
+        const QString got = g.rows.size() == 1 ? g.rows.at(0, i).toString() : QString();
+        const QString want = QString::fromUtf8(text_of(cases[i]));
+        if (got == want) continue;
+        ++wrong;
+        failed << QStringLiteral("%1 in %2: “%3”, not “%4”")
+                      .arg(cases[i].serial, 0, 'g', 17)
+                      .arg(QString::number(cases[i].id) +
+                               (cases[i].code ? QStringLiteral(" ") + QString::fromUtf8(cases[i].code) : QString()),
+                           got, want);
+    }
+    if (!g.ok()) failed << g.error;
+    return wrong;
+}
+
 // Numbers in time, elapsed-time and date formats, built-in and of the
 // workbook's own, read alike by the .xlsx and the .xls reader: a time of day
-// as hh:mm:ss, an elapsed time as its whole hours, a day as the day.
+// as hh:mm:ss, an elapsed time as its whole hours, a day as the day; a code
+// the workbook names for a number decides over the built-in meaning of that
+// number; a section that shows no number shows its own text; and a number
+// reads as its 15 significant digits show it.
 TEST(WorkbookReaders, NumbersReadAsTheirFormatsShowThemInBothReaders)
 {
-    const struct Case {
-        int id;            // a built-in format, or 0 for the code
-        const char* code;  // a format of the workbook's own
-        double serial;
-        const char* text;
-    } cases[] = {
-        {21, "", 0.375, "09:00:00"},
-        {20, "", 0.5555671296296296, "13:20:01"},
-        {18, "", 0.75, "18:00:00"},
-        {45, "", 1.0625, "01:30:00"},
-        {46, "", 1.0625, "25:30:00"},
+    const std::vector<Formatted> cases = {
+        {21, nullptr, 0.375, "09:00:00"},
+        {20, nullptr, 0.5555671296296296, "13:20:01"},
+        {18, nullptr, 0.75, "18:00:00"},
+        {45, nullptr, 1.0625, "01:30:00"},
+        {46, nullptr, 1.0625, "25:30:00"},
         {0, "hh:mm:ss", 45000.375, "09:00:00"},
         {0, "hh:mm:ss", -0.25, "18:00:00"},
         {0, "h:mm AM/PM", 0.9375, "22:30:00"},
@@ -888,79 +978,160 @@ TEST(WorkbookReaders, NumbersReadAsTheirFormatsShowThemInBothReaders)
         {0, "[h]:mm", -0.25, "-06:00:00"},
         {0, "[hh]:mm:ss", 2958465.5, "71003172:00:00"},
         {0, "[h]:mm:ss", 3e6, "3000000"},
-        {14, "", 45000.75, "2023-03-15"},
-        {22, "", 0.375, "1899-12-31"},
+        {14, nullptr, 45000.75, "2023-03-15"},
+        {22, nullptr, 0.375, "1899-12-31"},
         {0, "yyyy-mm-dd hh:mm", 45000.75, "2023-03-15"},
         {0, "General", 0.375, "0.375"},
         {0, "0.00", 1.0625, "1.0625"},
-    };
-    const int n = int(std::size(cases));
-    Rows expected(2);
-    for (int i = 0; i < n; ++i) {
-        expected[0] << QString::number(i + 1);
-        expected[1] << QString::fromUtf8(cases[i].text);
-    }
-    const auto wrong_of = [&](const sheet_grid::Grid& g, QStringList& failed) {
-        int wrong = 0;
-        for (int i = 0; i < n; ++i) {
-            const QString got = g.rows.size() == 1 ? g.rows.at(0, i).toString() : QString();
-            if (got == expected[1][i]) continue;
-            ++wrong;
-            failed << QStringLiteral("%1 in %2: %3")
-                          .arg(cases[i].serial, 0, 'g', 17)
-                          .arg(cases[i].id ? QString::number(cases[i].id) : QString::fromUtf8(cases[i].code), got);
-        }
-        return wrong;
+        // The workbook's own codes over numbers 50-58 (gnumeric numbers its
+        // formats from 50) and over the other built-in ones.
+        {50, "hh:mm:ss", 0.5625, "13:30:00"},
+        {52, "hh\":\"mm AM/PM", 0.5625, "13:30:00"},
+        {57, "0.00", 45000.5, "45000.5"},
+        {15, "General", 45000.5, "45000.5"},
+        {47, "yyyy-mm-dd", 45000.5, "2023-03-15"},
+        // A section without a day, a time or a digit shows its own text: a
+        // zero of a date format whose zero section shows nothing, a negative
+        // under a code of two sections.
+        {0, "dd/mm/yyyy;dd/mm/yyyy;_-* \"\"??_-", 0, ""},
+        {0, "dd/mm/yyyy;dd/mm/yyyy;_-* \"\"??_-", 45000, "2023-03-15"},
+        {0, "_-* #,##0.00_-;-* #,##0.00_-;_-* \"-\"??_-;_-@_-", 0, "-"},
+        {0, "_-* #,##0.00_-;-* #,##0.00_-;_-* \"-\"??_-;_-@_-", -2.5, "-2.5"},
+        {0, "yyyy-mm-dd;\"负数\"", -3, "负数"},
+        {0, "0.0;\\-\\-", -3, "--"},
+        {0, "0.0;\\-\\-", 3, "3"},
+        {0, "0;-0;\"零\"", 0, "零"},
+        {0, ";;;", 5, ""},
+        // Numbers as their 15 significant digits show them, in their
+        // shortest form without an exponent; a typed value as typed.
+        {0, nullptr, 0.1 + 0.2, "0.3"},
+        {0, nullptr, 1.23456789e22, "12345678900000000000000"},
+        {0, nullptr, 0.1, "0.1"},
+        {0, nullptr, 123456789012345.0, "123456789012345"},
+        {0, nullptr, -1234.5678, "-1234.5678"},
+        {0, nullptr, 1e-7, "0.0000001"},
+        {0, nullptr, 2.0 / 3.0, "0.666666666666667"},
+        {0, nullptr, 1234567.1234567891, "1234567.12345679"},
+        {0, nullptr, -0.0, "0"},
+        {0, "0.00", 1.1 * 1.1, "1.21"},
     };
     QTemporaryDir dir;
-
-    // The .xlsx workbook: a cell format of each case.
-    const QString xlsx = dir.filePath(QStringLiteral("格式.xlsx"));
-    ASSERT_TRUE(workbook::write(xlsx));
-    QByteArray formats, xfs = "<xf numFmtId=\"0\"/>", header, record;
-    for (int i = 0; i < n; ++i) {
-        QByteArray code(cases[i].code);
-        code.replace("&", "&amp;").replace("\"", "&quot;");
-        const QByteArray id = QByteArray::number(cases[i].id ? cases[i].id : 164 + i);
-        if (!cases[i].id) formats += "<numFmt numFmtId=\"" + id + "\" formatCode=\"" + code + "\"/>";
-        xfs += "<xf numFmtId=\"" + id + "\"/>";
-        const QByteArray column = sheet_grid::column_letters(i).toLatin1();
-        header += "<c r=\"" + column + "1\"><v>" + QByteArray::number(i + 1) + "</v></c>";
-        record += "<c r=\"" + column + "2\" s=\"" + QByteArray::number(i + 1) + "\"><v>" +
-                  QByteArray::number(cases[i].serial, 'g', 17) + "</v></c>";
-    }
-    ASSERT_TRUE(workbook::replace_part(
-        xlsx, "xl/styles.xml",
-        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts>" + formats +
-            "</numFmts><cellXfs>" + xfs + "</cellXfs></styleSheet>"));
-    ASSERT_TRUE(workbook::replace_part(
-        xlsx, "xl/worksheets/sheet1.xml",
-        workbook::sheet_xml("<row r=\"1\">" + header + "</row><row r=\"2\">" + record + "</row>")));
-    auto opened = xlsx_reader::Workbook::open(xlsx);
-    ASSERT_TRUE(opened.workbook) << opened.error.toStdString();
-    const sheet_grid::Grid from_xlsx = opened.workbook->read_sheet(0);
-
-    // The .xls workbook: the same cells as doubles.
-    xls_fixture::Book book;
-    xls_fixture::Sheet& s = book.add(QStringLiteral("格式"), 2, quint16(n));
-    for (int i = 0; i < n; ++i) {
-        book.integer(s, 0, i, i + 1);
-        const quint16 xf = cases[i].id ? book.format(cases[i].id) : book.format(QString::fromUtf8(cases[i].code));
-        book.number(s, 1, i, cases[i].serial, xf);
-    }
-    const QString xls = dir.filePath(QStringLiteral("格式.xls"));
-    ASSERT_TRUE(xls_fixture::write(xls, xls_fixture::compound(book.stream())));
-    auto opened_xls = xls_reader::Workbook::open(xls);
-    ASSERT_TRUE(opened_xls.workbook) << opened_xls.error.toStdString();
-    const sheet_grid::Grid from_xls = opened_xls.workbook->read_sheet(0);
-
+    const auto text = [](const Formatted& c) { return c.text; };
     QStringList failed_xlsx, failed_xls;
-    const int wrong_xlsx = wrong_of(from_xlsx, failed_xlsx), wrong_xls = wrong_of(from_xls, failed_xls);
-    EXPECT_EQ(wrong_xlsx, 0) << wrong_xlsx << " of " << n << " .xlsx cells wrong " << from_xlsx.error.toStdString()
-                             << "\n"
+    const int wrong_xlsx = wrong_formatted(xlsx_of(dir, cases), cases, text, failed_xlsx);
+    const int wrong_xls = wrong_formatted(xls_of(dir, cases), cases, text, failed_xls);
+    EXPECT_EQ(wrong_xlsx, 0) << wrong_xlsx << " of " << cases.size() << " .xlsx cells wrong\n"
                              << failed_xlsx.join('\n').toStdString();
-    EXPECT_EQ(wrong_xls, 0) << wrong_xls << " of " << n << " .xls cells wrong " << from_xls.error.toStdString() << "\n"
+    EXPECT_EQ(wrong_xls, 0) << wrong_xls << " of " << cases.size() << " .xls cells wrong\n"
                             << failed_xls.join('\n').toStdString();
+}
+
+// The built-in formats of the East Asian workbooks as their locale shows
+// them: 32 and 33 times everywhere; 34, 35, 55 and 56 times in a Chinese
+// workbook (every .xlsx, an .xls of any code page but the Japanese and the
+// Korean one) and days in a Japanese or Korean .xls; the other numbers of
+// 27-36 and 50-58 days in all.
+TEST(WorkbookReaders, BuiltInEastAsianFormatsReadAsTheWorkbooksLocaleShowsThem)
+{
+    struct Case {
+        Formatted cell;   // its text as a Chinese workbook reads it
+        const char* day;  // as a Japanese or Korean one reads it
+    };
+    const std::vector<Case> cases = {
+        {{32, nullptr, 45000.5625, "13:30:00"}, "13:30:00"},
+        {{33, nullptr, 0.5625, "13:30:00"}, "13:30:00"},
+        {{34, nullptr, 45000.5625, "13:30:00"}, "2023-03-15"},
+        {{35, nullptr, 45000.5625, "13:30:00"}, "2023-03-15"},
+        {{55, nullptr, 45000.5625, "13:30:00"}, "2023-03-15"},
+        {{56, nullptr, 45000.5625, "13:30:00"}, "2023-03-15"},
+        {{27, nullptr, 45000.5625, "2023-03-15"}, "2023-03-15"},
+        {{31, nullptr, 45000.5625, "2023-03-15"}, "2023-03-15"},
+        {{36, nullptr, 45000.5625, "2023-03-15"}, "2023-03-15"},
+        {{50, nullptr, 45000.5625, "2023-03-15"}, "2023-03-15"},
+        {{57, nullptr, 45000.5625, "2023-03-15"}, "2023-03-15"},
+        {{58, nullptr, 45000.5625, "2023-03-15"}, "2023-03-15"},
+    };
+    std::vector<Formatted> cells;
+    for (const Case& c : cases) cells.push_back(c.cell);
+    std::vector<Formatted> japanese = cells;
+    for (std::size_t i = 0; i < cases.size(); ++i) japanese[i].text = cases[i].day;
+    const auto text = [](const Formatted& c) { return c.text; };
+    QTemporaryDir dir;
+    const struct Reading {
+        const char* what;
+        sheet_grid::Grid grid;
+        const std::vector<Formatted>& expected;
+    } readings[] = {
+        {".xlsx", xlsx_of(dir, cells), cells},
+        {".xls of code page 936", xls_of(dir, cells, 936), cells},
+        {".xls of code page 950", xls_of(dir, cells, 950), cells},
+        {".xls of code page 1200", xls_of(dir, cells, 1200), cells},
+        {".xls of code page 932", xls_of(dir, cells, 932), japanese},
+        {".xls of code page 949", xls_of(dir, cells, 949), japanese},
+    };
+    for (const Reading& r : readings) {
+        QStringList failed;
+        const int wrong = wrong_formatted(r.grid, r.expected, text, failed);
+        EXPECT_EQ(wrong, 0) << r.what << ": " << wrong << " of " << cells.size() << " cells wrong\n"
+                            << failed.join('\n').toStdString();
+    }
+}
+
+// gnumeric numbers the formats of its own from 50 in an .xls (hh:mm:ss,
+// yyyy-mm-dd, 0.0 as they come) and names its codes in an .xlsx: the times,
+// days and numbers of a workbook it converts read as it shows them, in both
+// readers.
+TEST(WorkbookReaders, AWorkbookGnumericWritesReadsAsItShowsIt)
+{
+    const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
+    if (ssconvert.isEmpty()) GTEST_SKIP() << "ssconvert (gnumeric) is not installed";
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("源.xlsx"));
+    lxw_workbook* wb = workbook_new(source.toUtf8().constData());
+    ASSERT_TRUE(wb);
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "时间");
+    lxw_format* time = workbook_add_format(wb);
+    format_set_num_format(time, "hh:mm:ss");
+    lxw_format* day = workbook_add_format(wb);
+    format_set_num_format(day, "yyyy-mm-dd");
+    lxw_format* tenth = workbook_add_format(wb);
+    format_set_num_format(tenth, "0.0");
+    const char* heads[] = {"序号", "时间", "日期", "数值"};
+    for (int c = 0; c < 4; ++c) worksheet_write_string(ws, 0, lxw_col_t(c), heads[c], nullptr);
+    const struct {
+        double time, day, value;
+    } rows[] = {{0.5625, 45000, 2.5}, {0.3369097222222222, 45351, 0.1}, {0.9999884259259259, 36525, -7}};
+    for (int r = 0; r < 3; ++r) {
+        worksheet_write_number(ws, lxw_row_t(r + 1), 0, r + 1, nullptr);
+        worksheet_write_number(ws, lxw_row_t(r + 1), 1, rows[r].time, time);
+        worksheet_write_number(ws, lxw_row_t(r + 1), 2, rows[r].day, day);
+        worksheet_write_number(ws, lxw_row_t(r + 1), 3, rows[r].value, tenth);
+    }
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    const Rows expected = {{"1", "13:30:00", "2023-03-15", "2.5"},
+                           {"2", "08:05:09", "2024-02-29", "0.1"},
+                           {"3", "23:59:59", "1999-12-31", "-7"}};
+    for (const char* kind : {"xls", "xlsx"}) {
+        const QString target = dir.filePath(QStringLiteral("时间.") + QLatin1String(kind));
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(ssconvert, {source, target});
+        ASSERT_TRUE(p.waitForFinished(180000)) << "ssconvert did not finish";
+        ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
+        sheet_grid::Grid g;
+        if (QLatin1String(kind) == QLatin1String("xls")) {
+            auto opened = xls_reader::Workbook::open(target);
+            ASSERT_TRUE(opened.workbook) << opened.error.toStdString();
+            g = opened.workbook->read_sheet(0);
+        } else {
+            auto opened = xlsx_reader::Workbook::open(target);
+            ASSERT_TRUE(opened.workbook) << opened.error.toStdString();
+            g = opened.workbook->read_sheet(0);
+        }
+        ASSERT_TRUE(g.ok()) << kind << ": " << g.error.toStdString();
+        EXPECT_EQ(g.header, (QStringList{"序号", "时间", "日期", "数值"})) << kind;
+        EXPECT_EQ(g.rows.lists(), expected) << kind;
+    }
 }
 
 }  // namespace

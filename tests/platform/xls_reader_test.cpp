@@ -336,66 +336,73 @@ QByteArray shared_formula(quint16 first_row, quint16 last_row, quint8 column)
 TEST(XlsReader, FormulasReadAsTheResultsTheirProgramComputed)
 {
     QTemporaryDir dir;
-    const QString long_result = long_text(kChinese, 9000);
-    Book book;
-    const quint16 day = book.format(14), time = book.format(QStringLiteral("hh:mm:ss"));
-    Sheet& s = book.add(QStringLiteral("公式"), 11, 2);
-    book.text(s, 0, 0, QStringLiteral("序号"));
-    book.formula(s, 0, 1, QStringLiteral("结果"));
-    book.formula(s, 1, 0, 1);
-    book.formula(s, 1, 1, 2.5);
-    book.formula(s, 2, 0, QStringLiteral("客户3"));
-    book.formula(s, 2, 1, QStringLiteral("客户3"), shared_formula(2, 3, 1));
-    book.formula(s, 3, 0, 3);
-    book.formula(s, 3, 1, long_result);
-    book.formula(s, 4, 0, 4);
-    book.formula_result(s, 4, 1, 1, 1);
-    book.formula(s, 5, 0, 5);
-    book.formula_result(s, 5, 1, 1, 0);
-    book.formula(s, 6, 0, 6);
-    book.formula_result(s, 6, 1, 2, 0x07);
-    book.formula(s, 7, 0, 7);
-    book.formula_result(s, 7, 1, 3);
-    book.formula(s, 8, 0, 8);
-    book.formula(s, 8, 1, 46086, day);
-    book.formula(s, 9, 0, 9);
-    book.formula(s, 9, 1, 0.375, time);
-    book.formula_result(s, 10, 0, 2, 0x2A);
-    book.formula(s, 10, 1, 1.0 / 3);
-    const Rows expected{{"序号", "结果"},
-                        {"1", "2.5"},
-                        {"客户3", "客户3"},
-                        {"3", long_result},
-                        {"4", "TRUE"},
-                        {"5", "FALSE"},
-                        {"6", "#DIV/0!"},
-                        {"7", ""},
-                        {"8", "2026-03-05"},
-                        {"9", "09:00:00"},
-                        {"#N/A", "0.3333333333333333"}};
+    // FORMULA records as every writer writes them, and of the type of BIFF3
+    // and BIFF4 (0x0406) as some writers put them into later sheets.
+    for (const quint16 type : {quint16(0x0006), quint16(0x0406)}) {
+        const QString long_result = long_text(kChinese, 9000);
+        Book book;
+        book.formula_type = type;
+        const quint16 day = book.format(14), time = book.format(QStringLiteral("hh:mm:ss"));
+        Sheet& s = book.add(QStringLiteral("公式"), 11, 2);
+        book.text(s, 0, 0, QStringLiteral("序号"));
+        book.formula(s, 0, 1, QStringLiteral("结果"));
+        book.formula(s, 1, 0, 1);
+        book.formula(s, 1, 1, 2.5);
+        book.formula(s, 2, 0, QStringLiteral("客户3"));
+        book.formula(s, 2, 1, QStringLiteral("客户3"), shared_formula(2, 3, 1));
+        book.formula(s, 3, 0, 3);
+        book.formula(s, 3, 1, long_result);
+        book.formula(s, 4, 0, 4);
+        book.formula_result(s, 4, 1, 1, 1);
+        book.formula(s, 5, 0, 5);
+        book.formula_result(s, 5, 1, 1, 0);
+        book.formula(s, 6, 0, 6);
+        book.formula_result(s, 6, 1, 2, 0x07);
+        book.formula(s, 7, 0, 7);
+        book.formula_result(s, 7, 1, 3);
+        book.formula(s, 8, 0, 8);
+        book.formula(s, 8, 1, 46086, day);
+        book.formula(s, 9, 0, 9);
+        book.formula(s, 9, 1, 0.375, time);
+        book.formula_result(s, 10, 0, 2, 0x2A);
+        book.formula(s, 10, 1, 1.0 / 3);
+        const Rows expected{{"序号", "结果"},
+                            {"1", "2.5"},
+                            {"客户3", "客户3"},
+                            {"3", long_result},
+                            {"4", "TRUE"},
+                            {"5", "FALSE"},
+                            {"6", "#DIV/0!"},
+                            {"7", ""},
+                            {"8", "2026-03-05"},
+                            {"9", "09:00:00"},
+                            {"#N/A", "0.333333333333333"}};
 
-    Book old(5, 936);
-    Sheet& t = old.add(QStringLiteral("旧"), 4, 2);
-    old.text(t, 0, 0, QStringLiteral("名称"));
-    old.text(t, 0, 1, QStringLiteral("值"));
-    old.formula(t, 1, 0, QStringLiteral("苏州精密 法兰"));
-    old.formula(t, 1, 1, 12.5);
-    old.formula(t, 2, 0, QStringLiteral("轴套"));
-    old.formula_result(t, 2, 1, 1, 1);
-    old.formula(t, 3, 0, QStringLiteral("垫圈"));
-    old.formula_result(t, 3, 1, 3);
-    const Rows expected_old{{"名称", "值"}, {"苏州精密 法兰", "12.5"}, {"轴套", "TRUE"}, {"垫圈", ""}};
-    xls_fixture::Tweaks book5;
-    book5.name = QStringLiteral("Book");
+        Book old(5, 936);
+        old.formula_type = type;
+        Sheet& t = old.add(QStringLiteral("旧"), 4, 2);
+        old.text(t, 0, 0, QStringLiteral("名称"));
+        old.text(t, 0, 1, QStringLiteral("值"));
+        old.formula(t, 1, 0, QStringLiteral("苏州精密 法兰"));
+        old.formula(t, 1, 1, 12.5);
+        old.formula(t, 2, 0, QStringLiteral("轴套"));
+        old.formula_result(t, 2, 1, 1, 1);
+        old.formula(t, 3, 0, QStringLiteral("垫圈"));
+        old.formula_result(t, 3, 1, 3);
+        const Rows expected_old{{"名称", "值"}, {"苏州精密 法兰", "12.5"}, {"轴套", "TRUE"}, {"垫圈", ""}};
+        xls_fixture::Tweaks book5;
+        book5.name = QStringLiteral("Book");
 
-    const sheet_grid::Grid g = read_first(write_book(dir, book));
-    const sheet_grid::Grid g5 = read_first(write_book(dir, old, book5));
-    const int wrong = wrong_cells(g, expected), wrong5 = wrong_cells(g5, expected_old);
-    EXPECT_EQ(wrong, 0) << wrong << " of " << cell_count(expected) << " BIFF8 cells wrong " << g.error.toStdString();
-    EXPECT_EQ(wrong5, 0) << wrong5 << " of " << cell_count(expected_old) << " BIFF5 cells wrong "
-                         << g5.error.toStdString();
-    EXPECT_EQ(g.rows.size(), qsizetype(expected.size()) - 1);
-    EXPECT_EQ(g5.rows.size(), qsizetype(expected_old.size()) - 1);
+        const sheet_grid::Grid g = read_first(write_book(dir, book));
+        const sheet_grid::Grid g5 = read_first(write_book(dir, old, book5));
+        const int wrong = wrong_cells(g, expected), wrong5 = wrong_cells(g5, expected_old);
+        EXPECT_EQ(wrong, 0) << wrong << " of " << cell_count(expected) << " BIFF8 cells wrong of record type " << type
+                            << " " << g.error.toStdString();
+        EXPECT_EQ(wrong5, 0) << wrong5 << " of " << cell_count(expected_old) << " BIFF5 cells wrong of record type "
+                             << type << " " << g5.error.toStdString();
+        EXPECT_EQ(g.rows.size(), qsizetype(expected.size()) - 1);
+        EXPECT_EQ(g5.rows.size(), qsizetype(expected_old.size()) - 1);
+    }
 }
 
 // The same kinds of result as LibreOffice computes and writes them, shared
@@ -481,6 +488,44 @@ TEST(XlsReader, ABiff5WorkbookReadsInItsCodePage)
     ASSERT_TRUE(g.ok()) << g.error.toStdString();
     EXPECT_EQ(g.header, (QStringList{"序号", "名称", "日期", "合格"}));
     EXPECT_EQ(g.rows.lists(), (Rows{{"1", "苏州精密 法兰", "2100-03-01", "TRUE"}, {"2.5", "Φ10±0.1", "", ""}}));
+}
+
+// A workbook whose file ends inside its last sector (as some writers leave
+// it) reads as if that sector were filled up with zeros; one whose file does
+// not reach its last sector at all is refused as cut short.
+TEST(XlsReader, AFileEndingInsideItsLastSectorReadsAndOneShortOfASectorIsRefused)
+{
+    QTemporaryDir dir;
+    // A text as long as makes the stream end 247 bytes before its last
+    // sector does, its sheet's last records in that sector.
+    const auto book_of = [](int length) {
+        Book book;
+        Sheet& s = book.add(QStringLiteral("短"), 3, 2);
+        book.label(s, 0, 0, QStringLiteral("序号"));
+        book.label(s, 0, 1, QStringLiteral("文本"));
+        book.integer(s, 1, 0, 1);
+        book.label(s, 1, 1, long_text(kLatin, length));
+        book.integer(s, 2, 0, 2);
+        book.label(s, 2, 1, QStringLiteral("末"));
+        return book.stream();
+    };
+    const int base = 4400;
+    const int length = base + int((512 + 265 - book_of(base).size() % 512) % 512);
+    const QByteArray stream = book_of(length);
+    ASSERT_EQ(stream.size() % 512, 265);
+    xls_fixture::Tweaks t;
+    t.pad_to = 0;
+    const QByteArray whole = xls_fixture::compound(stream, t);
+    const Rows expected{{"序号", "文本"}, {"1", long_text(kLatin, length)}, {"2", "末"}};
+    const QString path = dir.filePath(QStringLiteral("短.xls"));
+
+    ASSERT_TRUE(xls_fixture::write(path, whole.left(whole.size() - 247)));
+    const sheet_grid::Grid g = read_first(path);
+    EXPECT_EQ(wrong_cells(g, expected), 0) << g.error.toStdString();
+
+    ASSERT_TRUE(xls_fixture::write(path, whole.left(whole.size() - 247 - 512)));
+    const sheet_grid::Grid cut = read_first(path);
+    EXPECT_TRUE(cut.error.contains(QStringLiteral("工作簿不完整，文件可能被截断"))) << cut.error.toStdString();
 }
 
 // A compound file's names compare without letter case: the stream of a

@@ -143,6 +143,28 @@ TEST_F(XlsxParts, ASheetWithoutAPartIsPassedOver)
     EXPECT_EQ(every_sheet(path), plain);
 }
 
+// Inline strings as their programs wrote them: one without <is> holds no
+// text and is no cell (so the blank row above the header stays no row), one
+// whose text stands in <v> (as LibreOffice 4 wrote them) reads that text. A
+// number and a truth value with XML blanks around them in <v> read as without.
+TEST_F(XlsxParts, InlineStringsAndBlanksAroundValuesReadAsTheirProgramsWroteThem)
+{
+    ASSERT_TRUE(workbook::replace_part(
+        path, "xl/worksheets/sheet1.xml",
+        workbook::sheet_xml(
+            "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"/><c r=\"B1\" t=\"inlineStr\" s=\"0\"></c></row>"
+            "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>序号</t></is></c>"
+            "<c r=\"B2\" t=\"inlineStr\"><v>名称</v></c><c r=\"C2\" t=\"inlineStr\"><is><t>数值</t></is></c>"
+            "<c r=\"D2\" t=\"inlineStr\"><is><t>合格</t></is></c></row>"
+            "<row r=\"3\"><c r=\"A3\"><v>\n5</v></c><c r=\"B3\" t=\"inlineStr\"><v>法兰 盘</v></c>"
+            "<c r=\"C3\" t=\"n\"><v> 2.5\r\n\t</v></c><c r=\"D3\" t=\"b\"><v>\n1\n</v></c></row>"
+            "<row r=\"4\"><c r=\"A4\"><v>6</v></c><c r=\"B4\" t=\"inlineStr\"/></row>")));
+    const sheet_grid::Grid g = first_sheet();
+    ASSERT_TRUE(g.ok()) << g.error.toStdString();
+    EXPECT_EQ(g.header, (QStringList{"序号", "名称", "数值", "合格"}));
+    EXPECT_EQ(g.rows.lists(), (std::vector<QStringList>{{"5", "法兰 盘", "2.5", "TRUE"}, {"6", "", "", ""}}));
+}
+
 // Every serial of the table shared with the .xls reader, as a number cell in
 // a date format; and one of them in a workbook that counts from 1904.
 TEST_F(XlsxParts, SerialsInADateFormatReadAsTheirDays)

@@ -172,6 +172,9 @@ public:
     explicit Book(int biff = 8, quint16 codepage = 1200) : biff_(biff), codepage_(codepage) {}
 
     bool base1904 = false;  // DATEMODE: days counted from 1904-01-01
+    // The record type of its formulas: 0x0406, the FORMULA of BIFF3 and BIFF4,
+    // as some writers put it into a BIFF8 sheet.
+    quint16 formula_type = 0x0006;
 
     Sheet& add(const QString& name, quint32 rows, quint16 columns)
     {
@@ -188,10 +191,13 @@ public:
         xf_formats_ << quint16(id);
         return quint16(xf_formats_.size() - 1);
     }
-    quint16 format(const QString& code)
+    quint16 format(const QString& code) { return format(164 + int(formats_.size()), code); }
+    // A cell format of the format id whose code the workbook names in a
+    // FORMAT record of its own (as gnumeric numbers its formats from 50).
+    quint16 format(int id, const QString& code)
     {
-        formats_ << code;
-        return format(163 + int(formats_.size()));
+        formats_.append({quint16(id), code});
+        return format(id);
     }
 
     // LABELSST: a string of the shared table (BIFF5: a LABEL), with so many
@@ -322,15 +328,15 @@ public:
             put16(mode, 1);
             globals += record(0x0022, mode);
         }
-        for (int i = 0; i < formats_.size(); ++i) {
+        for (const auto& [number, code] : formats_) {
             Continued f(0x041E);
             QByteArray id;
-            put16(id, quint32(164 + i));
+            put16(id, number);
             f.raw(id);
             if (biff_ == 8) {
-                f.string(formats_[i]);
+                f.string(code);
             } else {
-                const QByteArray bytes = encode(formats_[i]);
+                const QByteArray bytes = encode(code);
                 f.raw(char(bytes.size()) + bytes);
             }
             globals += f.records();
@@ -384,14 +390,14 @@ private:
         QString text;
         int runs, phonetic;
     };
-    static QByteArray formula_record(int row, int column, quint16 xf, const QByteArray& result)
+    QByteArray formula_record(int row, int column, quint16 xf, const QByteArray& result) const
     {
         QByteArray b = place(row, column, xf) + result;
         put16(b, 0);  // its options
         put32(b, 0);
         put16(b, 3);  // its tokens: the whole number 1
         b += QByteArray("\x1E\x01\x00", 3);
-        return record(0x0006, b);
+        return record(formula_type, b);
     }
     static QByteArray place(int row, int column, quint16 xf = 0)
     {
@@ -408,8 +414,8 @@ private:
     }
     int biff_;
     quint16 codepage_;
-    QStringList formats_;
-    QList<quint16> xf_formats_{0};  // XF 0 shows General
+    QList<std::pair<quint16, QString>> formats_;  // FORMAT: its id and code
+    QList<quint16> xf_formats_{0};                // XF 0 shows General
     QList<Shared> strings_;
     QHash<QString, int> indexes_;  // of strings_, by text, runs and phonetic bytes
     std::deque<Sheet> sheets_;
