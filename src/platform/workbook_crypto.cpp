@@ -4,7 +4,6 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -49,7 +48,6 @@ class Hash {
 public:
     explicit Hash(const EVP_MD* md) : md_(md), ctx_(EVP_MD_CTX_new()) {}
     bool ok() const { return md_ && ctx_; }
-    int size() const { return EVP_MD_get_size(md_); }
 
     QByteArray operator()(const QByteArray& a, const QByteArray& b = {}) const
     {

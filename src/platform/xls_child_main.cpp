@@ -579,15 +579,17 @@ Refusal Workbook::read_globals()
     std::vector<std::uint16_t> formats;                        // XF: the number format of each
     std::vector<std::pair<std::size_t, std::uint16_t>> names;  // BOUNDSHEET: the name's place and length
     Record sst;
-    bool have_sst = false;
+    bool have_sst = false, decrypted = false;
     for (std::size_t pos = r.end();; pos = r.end()) {
         if (!record_at(st_, pos, r)) return damaged(Truncated);
         const unsigned char* b = st_.data() + r.body;
         if (r.type == kEof) break;
         if (r.type == 0x002F) {
             // FILEPASS: the records after it decrypted, where the password
-            // is the one Excel opens a workbook with unasked.
+            // is the one Excel opens a workbook with unasked; once only.
+            if (decrypted) continue;
             if (!biff_crypto::decrypt_with_default_password(st_, r.body, r.length, biff_)) return {Encrypted};
+            decrypted = true;
             continue;
         }
         if (r.type == 0x0042 && r.length >= 2) {
