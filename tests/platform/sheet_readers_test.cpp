@@ -493,9 +493,19 @@ TEST_F(XlsxReader, AWorkbookEncryptedWithTheDefaultPasswordReadsWhole)
         EXPECT_TRUE(refused.error.contains(QStringLiteral("工作簿已用密码加密，无法读取"))) << refused.error.toStdString();
     }
 
-    if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
+    // A key hashed more often than the format allows (10,000,000 rounds) is
+    // refused before any hashing; a package past the limits unpacked.
+    ASSERT_TRUE(xls_fixture::write(encrypted, package_encryption::encrypted(package, Scheme::Agile,
+                                                                           QStringLiteral("VelvetSweatshop"),
+                                                                           "4294967295")));
+    EXPECT_TRUE(xlsx_reader::Workbook::open(encrypted).error.contains(QStringLiteral("工作簿已用密码加密")));
     ASSERT_TRUE(xls_fixture::write(
         encrypted, package_encryption::encrypted(package, Scheme::Agile, QStringLiteral("VelvetSweatshop"))));
+    package::Limits small = xlsx_reader::kLimits;
+    small.package = package.size() - 1;
+    EXPECT_FALSE(xlsx_reader::Workbook::open(encrypted, small).workbook);
+
+    if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
     const auto office = sheet_reading::xlsx_cells(encrypted);
     ASSERT_GE(office.size(), 2u);
     EXPECT_EQ(office[0], (QStringList{"序号", "名称", "数值", "日期", "公式"}));

@@ -167,10 +167,13 @@ inline Encrypted standard(const QByteArray& package, const QString& password)
     return {info, out + aes(EVP_aes_128_ecb(), key, {}, package)};
 }
 
-// The compound file holding package encrypted with password.
-inline QByteArray encrypted(const QByteArray& package, Scheme scheme, const QString& password)
+// The compound file holding package encrypted with password; the agile
+// form's info may claim another count of rounds than it was hashed with.
+inline QByteArray encrypted(const QByteArray& package, Scheme scheme, const QString& password,
+                            const QByteArray& claimed_rounds = "100000")
 {
-    const Encrypted e = scheme == Scheme::Agile ? agile(package, password) : standard(package, password);
+    Encrypted e = scheme == Scheme::Agile ? agile(package, password) : standard(package, password);
+    e.info.replace(R"(spinCount="100000")", R"(spinCount=")" + claimed_rounds + '"');
     xls_fixture::Tweaks t;
     t.name = QStringLiteral("EncryptionInfo");
     t.pad_to = 0;
