@@ -258,11 +258,11 @@ std::optional<QByteArray> agile(const QByteArray& info, const QByteArray& encryp
     package.reserve(qsizetype(*size) + kSegment);
     for (std::uint32_t segment = 0; package.size() < *size; ++segment) {
         const qsizetype at = 8 + qsizetype(segment) * kSegment;
-        const QByteArray piece = encrypted.mid(at, qsizetype(std::min<qint64>(kSegment, encrypted.size() - at)));
-        if (piece.isEmpty() || piece.size() % data->block_size) return std::nullopt;
+        const QByteArray chunk = encrypted.mid(at, qsizetype(std::min<qint64>(kSegment, encrypted.size() - at)));
+        if (chunk.isEmpty() || chunk.size() % data->block_size) return std::nullopt;
         const QByteArray plain =
-            decrypt(data->cipher, secret, sized(data_hash(data->salt, le32(segment)), data->block_size), piece);
-        if (plain.size() != piece.size()) return std::nullopt;
+            decrypt(data->cipher, secret, sized(data_hash(data->salt, le32(segment)), data->block_size), chunk);
+        if (plain.size() != chunk.size()) return std::nullopt;
         package += plain;
     }
     package.truncate(qsizetype(*size));
