@@ -7,6 +7,7 @@
 // back on itself ends the reading.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -24,5 +25,11 @@ std::optional<std::vector<QString>> entry_names(const QString& path);
 
 // Whether names hold name, the letter case ignored as the format compares them.
 bool holds(const std::vector<QString>& names, const QString& name);
+
+// The bytes of the root storage's stream named name (letter case ignored),
+// from the sectors or (a small one) the mini stream; nullopt when the file
+// cannot be read, holds no such stream, a chain of it is damaged or ends
+// before the stream does, or it is longer than max_bytes.
+std::optional<QByteArray> stream(const QString& path, const QString& name, qint64 max_bytes);
 
 }  // namespace compound_directory

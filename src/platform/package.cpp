@@ -107,6 +107,29 @@ Reader::Opened Reader::open(const QString& path, Limits limits)
     }
 }
 
+Reader::Opened Reader::open_bytes(QByteArray bytes, Limits limits)
+{
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &ze);
+    zip_t* z = source ? zip_open_from_source(source, ZIP_RDONLY, &ze) : nullptr;
+    if (!z) {
+        if (source) zip_source_free(source);
+        const QString why = text_of(&ze);
+        zip_error_fini(&ze);
+        return {nullptr, QStringLiteral("不是zip压缩包（%1）").arg(why)};
+    }
+    zip_error_fini(&ze);
+    try {
+        std::unique_ptr<Reader> r(new Reader(z, limits));
+        r->held_ = std::move(bytes);  // the same bytes: a QByteArray moves without copying them
+        return {std::move(r), QString()};
+    } catch (const std::bad_alloc&) {
+        zip_discard(z);
+        return {nullptr, QStringLiteral("内存不足，无法读取")};
+    }
+}
+
 Reader::~Reader()
 {
     zip_discard(zip_);

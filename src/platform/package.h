@@ -53,6 +53,9 @@ public:
     // Opens the package at path. Fails when the file cannot be read, is no
     // regular file, or is not a zip package.
     static Opened open(const QString& path, Limits limits = {});
+    // Opens the package held in bytes (one decrypted in memory); the reader
+    // keeps them while it lives.
+    static Opened open_bytes(QByteArray bytes, Limits limits = {});
 
     ~Reader();
     Reader(const Reader&) = delete;
@@ -86,6 +89,7 @@ private:
     ::zip* zip_;
     Limits limits_;
     qint64 unpacked_ = 0;
+    QByteArray held_;  // the package's bytes, where it was opened from them
 };
 
 struct Reader::Opened {

@@ -12,6 +12,7 @@
 // short are refused, never read as something else.
 //
 //   quenvor_xls_reader <file>
+#include "platform/biff_crypto.h"
 #include "platform/number_format.h"
 #include "platform/xls_frames.h"
 
@@ -595,12 +596,19 @@ Refusal Workbook::read_globals()
     std::vector<std::uint16_t> formats;                        // XF: the number format of each
     std::vector<std::pair<std::size_t, std::uint16_t>> names;  // BOUNDSHEET: the name's place and length
     Record sst;
-    bool have_sst = false;
+    bool have_sst = false, decrypted = false;
     for (std::size_t pos = r.end();; pos = r.end()) {
         if (!record_at(st_, pos, r)) return damaged(Truncated);
         const unsigned char* b = st_.data() + r.body;
         if (r.type == kEof) break;
-        if (r.type == 0x002F) return {Encrypted};  // FILEPASS
+        if (r.type == 0x002F) {
+            // FILEPASS: the records after it decrypted, where the password
+            // is the one Excel opens a workbook with unasked; once only.
+            if (decrypted) continue;
+            if (!biff_crypto::decrypt_with_default_password(st_, r.body, r.length, biff_)) return {Encrypted};
+            decrypted = true;
+            continue;
+        }
         if (r.type == 0x0042 && r.length >= 2) {
             codepage = u16(b);
         } else if (r.type == 0x0022 && r.length >= 2) {

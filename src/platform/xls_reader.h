@@ -16,7 +16,9 @@
 // 9999-12-31 reads as its number); a number in a time format as the time of
 // day, hh:mm:ss; truth values as TRUE or FALSE, error codes as #DIV/0! and
 // its kin. The result of a formula is not read: a formula cell reads as
-// empty. A workbook that is encrypted, is no compound file or is damaged, a
+// empty. A workbook Excel encrypted with its built-in password is decrypted
+// (biff_crypto.h). A workbook encrypted with another password, one that is
+// no compound file or is damaged, a
 // text not held whole or invalid in the workbook's encoding (refused with its
 // cell, never read as another text), a sheet over the limits of sheet_grid,
 // a cell over sheet_grid::kMaxCellChars and a sheet whose cells hold more

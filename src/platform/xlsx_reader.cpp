@@ -1,6 +1,8 @@
 #include "platform/xlsx_reader.h"
 
+#include "platform/compound_directory.h"
 #include "platform/number_format.h"
+#include "platform/workbook_crypto.h"
 
 #include <QFile>
 
@@ -699,6 +701,21 @@ QString read_shared_strings(package::Reader& r, const std::string& part, QString
     }
 }
 
+// The package of the encrypted workbook at path, where Excel encrypted it
+// with the password it opens a workbook with unasked; nullopt where another
+// password (or none the format knows) locks it. The package in its stream is
+// no longer than what reading it may unpack.
+std::optional<QByteArray> default_password_package(const QString& path, const package::Limits& limits)
+{
+    const std::optional<QByteArray> info =
+        compound_directory::stream(path, QStringLiteral("EncryptionInfo"), qint64(1) << 20);
+    if (!info) return std::nullopt;
+    const std::optional<QByteArray> encrypted =
+        compound_directory::stream(path, QStringLiteral("EncryptedPackage"), limits.package + 8);
+    if (!encrypted) return std::nullopt;
+    return workbook_crypto::decrypt_package(*info, *encrypted, limits.package);
+}
+
 }  // namespace
 
 Workbook::Opened Workbook::open(const QString& path, package::Limits limits)
@@ -707,6 +724,7 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits)
         return Opened{nullptr, sheet_grid::error_text(path, QString(), QString(), what)};
     };
     try {
+        std::optional<QByteArray> decrypted;
         {
             QFile f(path);
             if (f.open(QIODevice::ReadOnly) && f.peek(8) == QByteArray(kCompoundFile, 8)) {
@@ -715,11 +733,13 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits)
                 const QByteArray mark = QStringLiteral("EncryptedPackage").toUtf8();
                 QByteArray utf16;
                 for (char ch : mark) utf16 += ch, utf16 += '\0';
-                if (head.contains(utf16)) return fail(QStringLiteral("工作簿已用密码加密，无法读取"));
-                return fail(QStringLiteral("不是.xlsx工作簿，而是按.xls工作簿的格式保存的文件"));
+                if (!head.contains(utf16)) return fail(QStringLiteral("不是.xlsx工作簿，而是按.xls工作簿的格式保存的文件"));
+                decrypted = default_password_package(path, limits);
+                if (!decrypted) return fail(QStringLiteral("工作簿已用密码加密，无法读取"));
             }
         }
-        package::Reader::Opened opened = package::Reader::open(path, limits);
+        package::Reader::Opened opened = decrypted ? package::Reader::open_bytes(std::move(*decrypted), limits)
+                                                   : package::Reader::open(path, limits);
         if (!opened.reader) {
             // A zip package that lacks its directory at the end was cut short.
             QFile f(path);

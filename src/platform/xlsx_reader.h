@@ -9,8 +9,10 @@
 // serial below 0 is a day before 1899-12-30, a time of day is dropped, and a
 // number past 9999-12-31 or before 0001-01-01 reads as its number; truth
 // values as TRUE or FALSE, a formula as the result the file stores with it
-// (never calculated here: a formula without a stored result is refused). An
-// encrypted workbook, a file that is no zip package or is cut short, a part
+// (never calculated here: a formula without a stored result is refused). A
+// workbook Excel encrypted with its built-in password reads as the package
+// it holds (workbook_crypto.h). A workbook encrypted with another password,
+// a file that is no zip package or is cut short, a part
 // that is missing, is no well-formed XML or unpacks past the package limits,
 // a sheet past the limits of sheet_grid and a cell over
 // sheet_grid::kMaxCellChars are refused with the file, the sheet and the cell,

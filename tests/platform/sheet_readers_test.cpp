@@ -4,7 +4,9 @@
 
 #include "support/csv_encodings.h"
 #include "support/docx_fixture.h"
+#include "support/package_encryption.h"
 #include "support/reader_seconds.h"
+#include "support/sheet_reading.h"
 #include "support/user_text.h"
 #include "support/workbook_fixture.h"
 #include "support/xls_fixture.h"
@@ -458,6 +460,58 @@ TEST_F(XlsxReader, BadWorkbooksAreRefusedWithTheFileSheetAndCell)
         EXPECT_TRUE(error.contains(k.expected)) << k.what << ": " << error.toStdString();
         EXPECT_TRUE(user_text::latin_words(error).isEmpty()) << k.what << ": " << error.toStdString();
     }
+}
+
+// A workbook encrypted with the password Excel uses when the user gave none
+// (agile encryption as Excel 2010 and later write it, the standard one of
+// Excel 2007) reads as the package it holds; encrypted with another password
+// it is refused as it always was. LibreOffice, which opens such a workbook
+// unasked as Excel does, reads the same cells from the agile one.
+TEST_F(XlsxReader, AWorkbookEncryptedWithTheDefaultPasswordReadsWhole)
+{
+    using package_encryption::Scheme;
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray package = f.readAll();
+    f.close();
+    ASSERT_GE(package.size(), 4096) << "the encrypted package lies in whole sectors";
+    const QString encrypted = dir.filePath(QStringLiteral("加密.xlsx"));
+    for (const auto& [what, scheme] : {std::pair{"agile", Scheme::Agile}, std::pair{"standard", Scheme::Standard}}) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(xls_fixture::write(
+            encrypted, package_encryption::encrypted(package, scheme, QStringLiteral("VelvetSweatshop"))));
+        auto opened = xlsx_reader::Workbook::open(encrypted);
+        ASSERT_TRUE(opened.workbook) << opened.error.toStdString();
+        EXPECT_EQ(opened.workbook->sheet_names(), (QStringList{"a$b", "x'y", "1"}));
+        const sheet_grid::Grid a = opened.workbook->read_sheet(0);
+        EXPECT_EQ(a.header, (QStringList{"序号", "名称", "数值", "日期", "公式"})) << a.error.toStdString();
+        EXPECT_EQ(a.rows.lists(), kFirstSheetRows);
+        EXPECT_EQ(opened.workbook->read_sheet(1).rows.lists(), (Rows{{"文本"}}));
+
+        ASSERT_TRUE(xls_fixture::write(encrypted,
+                                       package_encryption::encrypted(package, scheme, QStringLiteral("Quenvor"))));
+        const auto refused = xlsx_reader::Workbook::open(encrypted);
+        EXPECT_FALSE(refused.workbook);
+        EXPECT_TRUE(refused.error.contains(QStringLiteral("工作簿已用密码加密，无法读取"))) << refused.error.toStdString();
+    }
+
+    // A key hashed more often than the format allows (10,000,000 rounds) is
+    // refused before any hashing; a package past the limits unpacked.
+    ASSERT_TRUE(xls_fixture::write(encrypted, package_encryption::encrypted(package, Scheme::Agile,
+                                                                           QStringLiteral("VelvetSweatshop"),
+                                                                           "4294967295")));
+    EXPECT_TRUE(xlsx_reader::Workbook::open(encrypted).error.contains(QStringLiteral("工作簿已用密码加密")));
+    ASSERT_TRUE(xls_fixture::write(
+        encrypted, package_encryption::encrypted(package, Scheme::Agile, QStringLiteral("VelvetSweatshop"))));
+    package::Limits small = xlsx_reader::kLimits;
+    small.package = package.size() - 1;
+    EXPECT_FALSE(xlsx_reader::Workbook::open(encrypted, small).workbook);
+
+    if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
+    const auto office = sheet_reading::xlsx_cells(encrypted);
+    ASSERT_GE(office.size(), 2u);
+    EXPECT_EQ(office[0], (QStringList{"序号", "名称", "数值", "日期", "公式"}));
+    EXPECT_EQ(office[1].value(1), QStringLiteral("甲"));
 }
 
 // A cell of that number format, holding 12.5, reads as a day only when the

@@ -6,8 +6,10 @@
 #include "support/docx_fixture.h"
 #include "support/reader_seconds.h"
 #include "support/serial_dates.h"
+#include "support/sheet_reading.h"
 #include "support/user_text.h"
 #include "support/workbook_fixture.h"
+#include "support/xls_encryption.h"
 #include "support/xls_fixture.h"
 
 #include <QFile>
@@ -526,6 +528,83 @@ TEST(XlsReader, AFileEndingInsideItsLastSectorReadsAndOneShortOfASectorIsRefused
     ASSERT_TRUE(xls_fixture::write(path, whole.left(whole.size() - 247 - 512)));
     const sheet_grid::Grid cut = read_first(path);
     EXPECT_TRUE(cut.error.contains(QStringLiteral("工作簿不完整，文件可能被截断"))) << cut.error.toStdString();
+}
+
+// ---------------------------------------------------------------- encrypted workbooks
+
+// A workbook encrypted with the password Excel uses when the user gave none,
+// by each scheme of the format, reads whole (a long shared string and the
+// sheets after the globals lying in many 1024-byte blocks of the key, a
+// sheet's place in BOUNDSHEET kept plain); encrypted with another password it
+// is refused as it always was. LibreOffice, which opens such a workbook
+// unasked as Excel does, reads the same cells from the same files.
+TEST(XlsReader, AWorkbookEncryptedWithTheDefaultPasswordReadsWhole)
+{
+    using xls_encryption::Scheme;
+    QTemporaryDir dir;
+    const QString long_name = long_text(kChinese, 3000);
+    auto make = [&](int biff, Scheme scheme, const std::string& password, const QString& name) {
+        Book book(biff, 936);
+        Sheet& first = book.add(QStringLiteral("检验"), 4, 3);
+        for (int c = 0; c < 3; ++c) book.text(first, 0, c, QStringList{"序号", "名称", "尺寸"}[c]);
+        book.integer(first, 1, 0, 1);
+        book.text(first, 1, 1, long_name);
+        book.number(first, 1, 2, 10.05);
+        book.integer(first, 2, 0, 2);
+        book.text(first, 2, 1, QStringLiteral("法兰"));
+        book.number(first, 2, 2, -0.125);
+        book.integer(first, 3, 0, 3);
+        book.label(first, 3, 1, QStringLiteral("轴套"));
+        book.formula(first, 3, 2, 7.5);
+        Sheet& second = book.add(QStringLiteral("其他"), 1, 1);
+        book.text(second, 0, 0, QStringLiteral("备注"));
+        xls_fixture::Tweaks t;
+        if (biff == 5) t.name = QStringLiteral("Book");
+        const QString path = dir.filePath(name + QStringLiteral(".xls"));
+        EXPECT_TRUE(xls_fixture::write(
+            path, xls_fixture::compound(xls_encryption::encrypt(book.stream(), scheme, password, biff), t)));
+        return path;
+    };
+    const Rows expected{
+        {"序号", "名称", "尺寸"}, {"1", long_name, "10.05"}, {"2", "法兰", "-0.125"}, {"3", "轴套", "7.5"}};
+    const struct Case {
+        const char* what;
+        int biff;
+        Scheme scheme;
+    } cases[] = {
+        {"rc4", 8, Scheme::Rc4},           {"cryptoapi", 8, Scheme::CryptoApi}, {"cryptoapi40", 8, Scheme::CryptoApi40},
+        {"xor8", 8, Scheme::Xor},          {"xor5", 5, Scheme::Xor},
+    };
+    // LibreOffice reads CryptoAPI keys of 128 bits only.
+    QStringList defaults;
+    std::vector<const char*> office_cases;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = make(c.biff, c.scheme, std::string(biff_crypto::kDefaultPassword), QString::fromLatin1(c.what));
+        if (c.scheme != Scheme::CryptoApi40) defaults << path, office_cases.push_back(c.what);
+        auto opened = xls_reader::Workbook::open(path);
+        ASSERT_TRUE(opened.workbook) << opened.error.toStdString();
+        EXPECT_EQ(opened.workbook->sheet_names(), (QStringList{"检验", "其他"}));
+        const sheet_grid::Grid g = opened.workbook->read_sheet(0);
+        EXPECT_EQ(wrong_cells(g, expected), 0) << g.error.toStdString();
+        EXPECT_EQ(opened.workbook->read_sheet(1).header, QStringList{"备注"});
+
+        const QString other = make(c.biff, c.scheme, "Quenvor", QString::fromLatin1(c.what) + QStringLiteral("-other"));
+        const auto refused = xls_reader::Workbook::open(other);
+        const QString error = refused.workbook ? refused.workbook->read_sheet(0).error : refused.error;
+        EXPECT_TRUE(error.contains(QStringLiteral("工作簿已加密（受密码保护）"))) << error.toStdString();
+    }
+
+    if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
+    const auto office = sheet_reading::xlsx_cells_all(defaults);
+    for (int i = 0; i < defaults.size(); ++i) {
+        SCOPED_TRACE(office_cases[std::size_t(i)]);
+        const Rows& cells = office[std::size_t(i)];
+        ASSERT_EQ(cells.size(), 4u);
+        EXPECT_EQ(cells[0], expected[0]);
+        EXPECT_EQ(cells[1].value(1), long_name);
+        EXPECT_EQ(cells[2], expected[2]);
+    }
 }
 
 // A compound file's names compare without letter case: the stream of a

@@ -435,6 +435,9 @@ struct Tweaks {
     // Up to two further streams of the root storage, empty, after the stream
     // (an encrypted package's EncryptionInfo beside its EncryptedPackage).
     QStringList beside;
+    // Their bytes (none where not given), in whole sectors: a stream of the
+    // cut-off or more, as an encrypted package is.
+    QList<QByteArray> beside_bytes;
 };
 
 // The compound file holding stream under t.name.
@@ -480,6 +483,8 @@ inline QByteArray compound(QByteArray stream, const Tweaks& t = {})
         }
         main = add_chain(all);
     }
+    QList<std::pair<quint32, quint32>> beside_chains;
+    for (const QByteArray& b : t.beside_bytes.mid(0, 2)) beside_chains << add_chain(b);
     const quint32 data_sectors = quint32(data.size() / 512) + 1 + (t.difat_names_itself ? 1 : 0);
     // The header names 109 FAT sectors; DIFAT sectors of 127 each name the rest.
     quint32 fat_sectors = 1, difat_sectors = 0;
@@ -496,7 +501,9 @@ inline QByteArray compound(QByteArray stream, const Tweaks& t = {})
     for (quint32 i = 0; i < fat_sectors; ++i) fat[int(i)] = kFat;
     for (quint32 i = 0; i < difat_sectors; ++i) fat[int(difat_first + i)] = kDifat;
     fat[int(dir)] = kEnd;
-    for (const auto& [first, count] : {main, minifat, container})
+    QList<std::pair<quint32, quint32>> chains{main, minifat, container};
+    chains += beside_chains;
+    for (const auto& [first, count] : chains)
         for (quint32 i = 0; i < count; ++i) fat[int(base + first + i)] = i + 1 < count ? base + first + i + 1 : kEnd;
     if (t.looping_sectors) fat[int(base + main.second - 1)] = base + stream_sectors;
     if (t.difat_names_itself) fat[int(difat)] = kDifat;
@@ -542,9 +549,11 @@ inline QByteArray compound(QByteArray stream, const Tweaks& t = {})
     const quint32 start = mini ? 0 : base + main.first;
     QByteArray directory = entry(QStringLiteral("Root Entry"), 5, 1, mini ? base + container.first : kEnd, mini_size) +
                            entry(t.name, 2, kFree, start, t.looping_sectors ? 0x7FFFFFFF : stream_size);
-    for (const QString& name : t.beside.mid(0, 2)) {
+    for (int i = 0; i < t.beside.mid(0, 2).size(); ++i) {
         set32(directory, int(directory.size()) - 128 + 72, quint32(directory.size() / 128));  // its right sibling
-        directory += entry(name, 2, kFree, kEnd, 0);
+        const bool held = i < beside_chains.size();
+        directory += entry(t.beside[i], 2, kFree, held ? base + beside_chains[i].first : kEnd,
+                           held ? quint32(t.beside_bytes[i].size()) : 0);
     }
     while (directory.size() < 512) directory += entry(QString(), 0, kFree, 0, 0);
     if (t.root_name_size_ffff) directory[64] = directory[65] = char(0xFF);

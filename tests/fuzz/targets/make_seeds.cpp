@@ -12,6 +12,7 @@
 #include "platform/sheet.h"
 #include "support/docx_fixture.h"
 #include "support/workbook_fixture.h"
+#include "support/xls_encryption.h"
 #include "support/xls_fixture.h"
 
 #include <QDir>
@@ -199,6 +200,12 @@ int xls_seeds(const QDir& dir)
         book.formula_result(s, 2, 3, 3);
         book.formula_result(s, 3, 0, 0);  // a text whose STRING record is missing
         books.emplace_back(QStringLiteral("formulas"), xls_fixture::compound(book.stream()));
+        // The same, encrypted with Excel's built-in password by each scheme.
+        for (const auto& [scheme, what] : {std::pair{xls_encryption::Scheme::Rc4, "rc4"},
+                                           std::pair{xls_encryption::Scheme::CryptoApi, "cryptoapi"},
+                                           std::pair{xls_encryption::Scheme::Xor, "xor"}})
+            books.emplace_back(QStringLiteral("formulas_") + QString::fromLatin1(what),
+                               xls_fixture::compound(xls_encryption::encrypt(book.stream(), scheme)));
     }
     {
         Book book(5, 936);
