@@ -233,6 +233,8 @@ TEST_F(QuickEntryRecordRoad, AReportRowOfEachPage)
     EXPECT_EQ(cell(name + 1), QStringLiteral("B-2"));
     EXPECT_EQ(main->focusWidget(), main->Text1(name + 1));
     rec.clear();
+    // The chooser takes only a template of the program's Template folder.
+    ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("Template"))));
     rec.files = {home.file(QStringLiteral("Template/R.docx"))};
     QTest::mouseDClick(main->Text1(file), Qt::LeftButton);
     EXPECT_EQ(cell(file), QStringLiteral("R.docx"));
