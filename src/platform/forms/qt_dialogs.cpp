@@ -2,12 +2,15 @@
 
 #include "platform/colour_numbers.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
@@ -40,14 +43,68 @@ QString shown(QString text)
     return text;
 }
 
+// Holds the keys typed while a notice is up: the notice closes by itself, and
+// what the user typed on meanwhile belongs to the cell that had the keyboard.
+// Enter, Return and Escape stay the notice's own: they close it.
+class HeldKeys : public QObject {
+public:
+    explicit HeldKeys(QWidget* box) : box_(box) { qApp->installEventFilter(this); }
+    ~HeldKeys() override { qApp->removeEventFilter(this); }
+
+    // Types the held keys, once the caller of the notice has gone on, into the
+    // widget that has the keyboard then (the window's own focus while it is
+    // not yet active again), else into the one that had it before the notice.
+    void type_on(QWidget* before) const
+    {
+        if (keys_.isEmpty()) return;
+        QTimer::singleShot(0, qApp, [keys = keys_, before = QPointer<QWidget>(before)] {
+            for (const Key& k : keys) {
+                QWidget* to = QApplication::focusWidget();
+                if (!to && before) to = before->window()->focusWidget();
+                if (!to) to = before;
+                if (!to) return;
+                QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+                QCoreApplication::sendEvent(to, &press);
+                QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+                if (QWidget* now = QApplication::focusWidget()) QCoreApplication::sendEvent(now, &release);
+            }
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->window() != box_) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape)
+            return false;
+        if (event->type() == QEvent::KeyPress) keys_.append({key->key(), key->modifiers(), key->text()});
+        return true;
+    }
+
+private:
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    QWidget* box_;
+    QList<Key> keys_;
+};
+
 }  // namespace
 
 void QtProvider::notice(const QString& text, int style, int timeout_ms, const QString& caption)
 {
+    const QPointer<QWidget> typing = QApplication::focusWidget();
     QMessageBox box(icon_of(style), caption, shown(text), QMessageBox::Ok);
     box.setObjectName(QStringLiteral("notice"));
     if (timeout_ms > 0) QTimer::singleShot(timeout_ms, &box, &QMessageBox::accept);
+    HeldKeys held(&box);
     box.exec();
+    held.type_on(typing);
 }
 
 bool QtProvider::ask_yes_no(const QString& text, const QString& title, int style)
