@@ -6,9 +6,13 @@
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -78,8 +82,7 @@ protected:
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w || w->window() != box_) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape)
-            return false;
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape) return false;
         if (event->type() == QEvent::KeyPress) keys_.append({key->key(), key->modifiers(), key->text()});
         return true;
     }
@@ -93,6 +96,51 @@ private:
     QWidget* box_;
     QList<Key> keys_;
 };
+
+// The file list of Qt's own chooser writes sizes and dates as the machine's
+// locale would, and its kinds of file in words Qt's Chinese texts lack: here
+// they follow the program's locale, Chinese, on any machine.
+class ChineseFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        switch (index.column()) {
+            case 1:
+                return info.isDir()
+                           ? QIdentityProxyModel::data(index, role)
+                           : QVariant(QLocale().formattedDataSize(info.size(), 2, QLocale::DataSizeTraditionalFormat));
+            case 2:
+                if (info.isDir()) return QStringLiteral("文件夹");
+                return info.suffix().isEmpty() ? QStringLiteral("文件") : info.suffix() + QStringLiteral(" 文件");
+            default:
+                return QLocale().toString(info.lastModified(), QLocale::ShortFormat);
+        }
+    }
+};
+
+// A chooser of Qt's own, or of the desktop where it has one.
+QStringList choose(const QString& title, const QString& folder, const QString& filter, QFileDialog::FileMode mode,
+                   QFileDialog::AcceptMode accept)
+{
+    QFileDialog dialog(nullptr, title, folder, filter);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setProxyModel(new ChineseFileColumns(&dialog));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
+}
+
+QString first(const QStringList& files)
+{
+    return files.isEmpty() ? QString() : files.first();
+}
 
 }  // namespace
 
@@ -142,22 +190,22 @@ std::optional<QString> QtProvider::input(const QString& prompt, const QString& t
 
 QString QtProvider::open_file(const QString& title, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(nullptr, title, folder, filter);
+    return first(choose(title, folder, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen));
 }
 
 QString QtProvider::save_file(const QString& title, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(nullptr, title, folder, filter);
+    return first(choose(title, folder, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave));
 }
 
 QStringList QtProvider::open_files(const QString& title, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(nullptr, title, folder, filter);
+    return choose(title, folder, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
 }
 
 QString QtProvider::choose_folder(const QString& title, const QString& folder)
 {
-    return QFileDialog::getExistingDirectory(nullptr, title, folder);
+    return first(choose(title, folder, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen));
 }
 
 std::optional<int> QtProvider::choose_colour(int initial)
@@ -189,6 +237,11 @@ bool load_qt_translations()
         return false;
     }
     return true;
+}
+
+void use_chinese_locale()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
 
 }  // namespace dialogs
