@@ -10,6 +10,7 @@
 #include "startup/start_check.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include <exception>
 #include <memory>
@@ -17,7 +18,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    dialogs::load_qt_translations();
+    main_wiring::set_up_application();
     dialogs::install_qt_provider();
     document_opener::install_desktop_opener();
 
@@ -54,6 +55,8 @@ int main(int argc, char** argv)
         return 1;
     }
     main_wiring::wire_main_window(*main_window);
+    if (const QScreen* screen = main_window->screen())
+        main_window->resize(main_window->first_size(screen->availableGeometry()));
     main_window->showMaximized();
     app.setQuitOnLastWindowClosed(true);
     return app.exec();

@@ -27,6 +27,7 @@
 #include "mainwindow/forms/current_window.h"
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/forms/mdimain.h"
+#include "platform/forms/qt_dialogs.h"
 #include "quickentry/forms/frm_system_input.h"
 #include "quickentry/quick_entry.h"
 #include "records/forms/frm_size_input.h"
@@ -39,8 +40,10 @@
 #include "search/forms/frm_query.h"
 #include "shell/window_catalogue.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,7 +53,21 @@
 #include <algorithm>
 #include <memory>
 
+// The pictures live in the gui library; the program links it statically.
+static void init_program_pictures()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace main_wiring {
+
+void set_up_application()
+{
+    init_program_pictures();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quenvor.png")));
+    dialogs::load_qt_translations();
+    dialogs::use_chinese_locale();
+}
 
 namespace {
 

@@ -7,6 +7,11 @@ class EntryPanelEvents;
 
 namespace main_wiring {
 
+// What every window of the program shares, set once before the first one
+// opens: the program's icon, Qt's standard texts in Chinese, and the Chinese
+// (China) locale, so that Qt's own numbers, sizes and dates follow the interface.
+void set_up_application();
+
 // Registers every window with the main window, builds the menus, attaches the
 // entry-cell events (again after each rebuild of the panel) and connects the
 // save button. The returned object lives as long as the main window.

@@ -221,6 +221,8 @@ void Frm_product_name::open_for_recording(const drawing_open::Opening& o)
     main_.picturevisual();
     main_.set_missing_items(o.missing_items);
     main_.refresh_status_bar();
+    // The picker leaves the opened drawing to its record window.
+    accept();
 }
 
 void Frm_product_name::done(int result)

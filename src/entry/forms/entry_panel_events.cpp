@@ -7,6 +7,7 @@
 #include "inspection/colours.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -102,6 +103,20 @@ EntryPanelEvents::EntryPanelEvents(ShellState& shell, QList<QLineEdit*> cells, Q
         connect(overlay_, &QComboBox::activated, this, [this](int) { combo1_click(); });
     }
     attach(std::move(cells), std::move(captions));
+    // The focus that reaches another widget of the panel's window as the window
+    // becomes active again (after a notice) passed no leave of the entered cell.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && !cells_.contains(now)) leave_unseen(now);
+    });
+}
+
+void EntryPanelEvents::leave_unseen(QWidget* now)
+{
+    QLineEdit* c = qobject_cast<QLineEdit*>(entered_.data());
+    if (!c || c == now || !now || now->window() != c->window()) return;
+    const int index = int(cells_.indexOf(c));
+    entered_ = nullptr;
+    if (index >= 0) text1_lost_focus(index);
 }
 
 EntryPanelEvents::~EntryPanelEvents()
@@ -300,6 +315,9 @@ bool EntryPanelEvents::eventFilter(QObject* watched, QEvent* event)
             // (a notice) is entered now.
             if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) return false;
             if (window_focus_change(event) && entered_ == c) return false;
+            // Another cell entered and never left: the focus moved while the
+            // window was not active (a notice was up). It is left now, first.
+            leave_unseen(c);
             static_cast<QObject*>(c)->event(event);  // the cell takes the focus first
             entered_ = c;
             text1_got_focus(index);

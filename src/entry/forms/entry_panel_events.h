@@ -24,6 +24,7 @@ class QInputMethodEvent;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
+class QWidget;
 
 class EntryPanelEvents : public QObject {
     Q_OBJECT
@@ -77,6 +78,9 @@ private:
     // Runs the key filter over typed characters; false when nothing changes.
     bool filter_text(int index, const QString& typed, QString& out);
     void combo_cell_show(int index, entry::OverlayKind kind);
+    // Runs the leave of the entered cell when the focus has gone to `now`, another
+    // widget of its window, without leaving it first.
+    void leave_unseen(QWidget* now);
     QLineEdit* cell(int index) const;
 
     ShellState& shell_;

@@ -4,6 +4,7 @@
 #include "entry/entry_cells.h"
 #include "mainwindow/forms/list_grid.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
+#include "mainwindow/forms/toolbar_row.h"
 #include "mainwindow/forms/tree_list_tools.h"
 #include "mainwindow/layout_engine.h"
 #include "mainwindow/list_helpers.h"
@@ -173,18 +174,15 @@ void ListWindow::Form_Resize()
     using list_helpers::to_twips;
     const int bar = toolbar_->isHidden() ? 0 : toolbar_->sizeHint().height();
     // The mode options on their own row, the selector right-aligned below them.
-    frame2_->adjustSize();
-    const int modes_top = bar + 2;
-    const int combo_top = modes_top + frame2_->sizeHint().height() + 2;
+    const int combo_top =
+        toolbar_row::place(toolbar_, nullptr, frame2_, width(), 0, to_pixels(kListLeft) - 8).height + 2;
     const int top = combo_top + combo_->sizeHint().height() + 8;
-    toolbar_->setGeometry(0, 0, width(), bar);
     // The size rules measure the window below its sub-page toolbar, which has
     // a row of its own above the mode options.
     const list_frame::Geometry g =
         list_frame::form_resize(to_twips(width()), to_twips(height() - bar), kListLeft, to_twips(top - bar),
                                 to_twips(combo_->width()), to_twips(caption_->width()), config_.margins);
     list_->setGeometry(to_pixels(kListLeft), top, to_pixels(g.list_width), to_pixels(g.list_height));
-    frame2_->move(to_pixels(kListLeft) - 8, modes_top);
     combo_->move(to_pixels(g.combo_left), combo_top);
     caption_->setGeometry(to_pixels(g.caption_left), combo_top, caption_->width(), combo_->sizeHint().height());
     list_helpers::shape_around(shape_, list_);

@@ -33,8 +33,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
+
+#include <algorithm>
 
 using list_helpers::to_pixels;
 using list_helpers::to_twips;
@@ -43,6 +46,8 @@ namespace {
 
 // Status panels 1…9, widths in twips; 8 and 9 are hidden.
 constexpr int kPanelWidths[9] = {4280, 2200, 1400, 3000, 2501, 800, 3001, 800, 2500};
+// The room a status panel takes beside its own width (the status bar's spacing and frame).
+constexpr int kStatusGap = 8;
 // The toolbar button drawn as a separator.
 constexpr int kGapButton = 8;
 
@@ -120,7 +125,25 @@ MDImain::MDImain(const LoginResult& login, QWidget* parent) : QMainWindow(parent
     status_refresh_->start();
 
     register_window<Frm_Guide>();
+    // The banner and the clock as the start shows them, so that the first size can hold them.
+    set_banner(QStringLiteral("欢迎使用") + dialogs::program_caption());
+    clock_ = mdimain_start::clock_text(wallclock::now()).value_or(QString());
     refresh_status_bar();
+}
+
+QSize MDImain::first_size(const QRect& available) const
+{
+    // Every status panel with its whole text, the toolbar with every button, and
+    // room for a record window below; no larger than the screen leaves.
+    // The status bar lays its panels out once it is shown: they are measured one by one.
+    int panels = 0;
+    for (const QLabel* p : panels_)
+        if (!p->isHidden()) panels += std::max(p->sizeHint().width(), p->minimumWidth()) + kStatusGap;
+    panels += kStatusGap + style()->pixelMetric(QStyle::PM_SizeGripSize);
+    QSize size(std::max(panels, toolbar_->sizeHint().width()), 700);
+    size = size.expandedTo(minimumSizeHint());
+    if (available.isValid()) size = size.boundedTo(available.size());
+    return size;
 }
 
 MDImain::~MDImain()

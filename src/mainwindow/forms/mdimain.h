@@ -68,6 +68,9 @@ public:
     bool is_registered(const QString& class_name) const;
     // The loaded instance, or nullptr.
     QWidget* window(const QString& class_name) const override;
+    // The size the main window opens at before it is maximized (the size it
+    // keeps where nothing maximizes it): the status panels' texts fit.
+    QSize first_size(const QRect& available) const;
     using ShellApi::window;
     // A fresh instance (any loaded one is unloaded first), not shown: for modal
     // dialogs, which the caller runs with exec() and deletes.

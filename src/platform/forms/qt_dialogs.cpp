@@ -2,12 +2,19 @@
 
 #include "platform/colour_numbers.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
@@ -40,14 +47,112 @@ QString shown(QString text)
     return text;
 }
 
+// Holds the keys typed while a notice is up: the notice closes by itself, and
+// what the user typed on meanwhile belongs to the cell that had the keyboard.
+// Enter, Return and Escape stay the notice's own: they close it.
+class HeldKeys : public QObject {
+public:
+    explicit HeldKeys(QWidget* box) : box_(box) { qApp->installEventFilter(this); }
+    ~HeldKeys() override { qApp->removeEventFilter(this); }
+
+    // Types the held keys, once the caller of the notice has gone on, into the
+    // widget that has the keyboard then (the window's own focus while it is
+    // not yet active again), else into the one that had it before the notice.
+    void type_on(QWidget* before) const
+    {
+        if (keys_.isEmpty()) return;
+        QTimer::singleShot(0, qApp, [keys = keys_, before = QPointer<QWidget>(before)] {
+            for (const Key& k : keys) {
+                QWidget* to = QApplication::focusWidget();
+                if (!to && before) to = before->window()->focusWidget();
+                if (!to) to = before;
+                if (!to) return;
+                QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+                QCoreApplication::sendEvent(to, &press);
+                QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+                if (QWidget* now = QApplication::focusWidget()) QCoreApplication::sendEvent(now, &release);
+            }
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->window() != box_) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape) return false;
+        if (event->type() == QEvent::KeyPress) keys_.append({key->key(), key->modifiers(), key->text()});
+        return true;
+    }
+
+private:
+    struct Key {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+    };
+    QWidget* box_;
+    QList<Key> keys_;
+};
+
+// The file list of Qt's own chooser writes sizes and dates as the machine's
+// locale would, and its kinds of file in words Qt's Chinese texts lack: here
+// they follow the program's locale, Chinese, on any machine.
+class ChineseFileColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        switch (index.column()) {
+            case 1:
+                return info.isDir()
+                           ? QIdentityProxyModel::data(index, role)
+                           : QVariant(QLocale().formattedDataSize(info.size(), 2, QLocale::DataSizeTraditionalFormat));
+            case 2:
+                if (info.isDir()) return QStringLiteral("文件夹");
+                return info.suffix().isEmpty() ? QStringLiteral("文件") : info.suffix() + QStringLiteral(" 文件");
+            default:
+                return QLocale().toString(info.lastModified(), QLocale::ShortFormat);
+        }
+    }
+};
+
+// A chooser of Qt's own, or of the desktop where it has one.
+QStringList choose(const QString& title, const QString& folder, const QString& filter, QFileDialog::FileMode mode,
+                   QFileDialog::AcceptMode accept)
+{
+    QFileDialog dialog(nullptr, title, folder, filter);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setProxyModel(new ChineseFileColumns(&dialog));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.selectedFiles();
+}
+
+QString first(const QStringList& files)
+{
+    return files.isEmpty() ? QString() : files.first();
+}
+
 }  // namespace
 
 void QtProvider::notice(const QString& text, int style, int timeout_ms, const QString& caption)
 {
+    const QPointer<QWidget> typing = QApplication::focusWidget();
     QMessageBox box(icon_of(style), caption, shown(text), QMessageBox::Ok);
     box.setObjectName(QStringLiteral("notice"));
     if (timeout_ms > 0) QTimer::singleShot(timeout_ms, &box, &QMessageBox::accept);
+    HeldKeys held(&box);
     box.exec();
+    held.type_on(typing);
 }
 
 bool QtProvider::ask_yes_no(const QString& text, const QString& title, int style)
@@ -85,22 +190,22 @@ std::optional<QString> QtProvider::input(const QString& prompt, const QString& t
 
 QString QtProvider::open_file(const QString& title, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(nullptr, title, folder, filter);
+    return first(choose(title, folder, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen));
 }
 
 QString QtProvider::save_file(const QString& title, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(nullptr, title, folder, filter);
+    return first(choose(title, folder, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave));
 }
 
 QStringList QtProvider::open_files(const QString& title, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getOpenFileNames(nullptr, title, folder, filter);
+    return choose(title, folder, filter, QFileDialog::ExistingFiles, QFileDialog::AcceptOpen);
 }
 
 QString QtProvider::choose_folder(const QString& title, const QString& folder)
 {
-    return QFileDialog::getExistingDirectory(nullptr, title, folder);
+    return first(choose(title, folder, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen));
 }
 
 std::optional<int> QtProvider::choose_colour(int initial)
@@ -132,6 +237,11 @@ bool load_qt_translations()
         return false;
     }
     return true;
+}
+
+void use_chinese_locale()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
 
 }  // namespace dialogs

@@ -27,4 +27,8 @@ void install_qt_provider();
 // is not installed; the standard texts then stay as Qt ships them.
 bool load_qt_translations();
 
+// Chinese (China) as the locale of Qt's own numbers, sizes and dates, whatever
+// the machine's locale is.
+void use_chinese_locale();
+
 }  // namespace dialogs

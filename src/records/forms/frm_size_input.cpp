@@ -7,6 +7,7 @@
 #include "entry/entry_cells.h"
 #include "inspection/colours.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
+#include "mainwindow/forms/toolbar_row.h"
 #include "mainwindow/forms/tree_list_tools.h"
 #include "mainwindow/list_helpers.h"
 #include "platform/dialogs.h"
@@ -41,6 +42,9 @@ namespace {
 
 using list_helpers::to_pixels;
 using list_helpers::to_twips;
+
+// Where the layout puts the panes: just under the toolbar.
+constexpr int kPaneTopTwips = 850;
 
 QRect pixels(const list_helpers::Rect& r)
 {
@@ -146,7 +150,9 @@ Frm_size_input::Frm_size_input(ShellApi& main, QWidget* parent) : QWidget(parent
     // Button 8 holds the place of the mode frame, which stands 180 twips right of its left edge.
     auto* place = new QWidget(toolbar_);
     place->setObjectName(QStringLiteral("Place8"));
-    frame2_ = new QFrame(place);
+    place->setFixedSize(to_pixels(180), 40);
+    place8_ = place;
+    frame2_ = new QFrame(this);
     for (int i = 1; i <= 9; ++i) {
         QAction* a = i == 8 ? toolbar_->addWidget(place) : toolbar_->addAction(captions[i - 1]);
         a->setText(captions[i - 1]);
@@ -174,11 +180,7 @@ Frm_size_input::Frm_size_input(ShellApi& main, QWidget* parent) : QWidget(parent
     commdel_->hide();
     connect(commdel_, &QPushButton::clicked, this, [this] { Commdel_Click(); });
     modes->addWidget(commdel_);
-    frame2_->move(to_pixels(180), 0);
     frame2_->adjustSize();
-    const int frame_width = frame2_->sizeHint().width() + commdel_->sizeHint().width() + modes->spacing();
-    place->setFixedSize(to_pixels(180) + frame_width + 4, std::max(frame2_->sizeHint().height(), 40));
-    frame2_->move(to_pixels(180), (place->height() - frame2_->sizeHint().height()) / 2);
 
     shape1_ = list_helpers::new_shape(this, "Shape1");
     shape2_ = list_helpers::new_shape(this, "Shape2");
@@ -559,7 +561,7 @@ void Frm_size_input::Option1_Click(int index)
     for (int r = 0; r < list2_->topLevelItemCount(); ++r)
         list2_->topLevelItem(r)->setData(0, Qt::CheckStateRole, QVariant());
     if (m.show_delete) commdel_->show();
-    frame2_->adjustSize();
+    place_top();
     if (m.process_ticks)
         for (int r = 0; r < list2_->topLevelItemCount(); ++r) list2_->topLevelItem(r)->setCheckState(0, Qt::Unchecked);
 
@@ -784,26 +786,40 @@ int Frm_size_input::outer_width() const
     return to_twips(outer->frameGeometry().width());
 }
 
+void Frm_size_input::Form_Resize()
+{
+    place_top();
+    if (size_input::lay_out(panes_, main_.shell().sub_page, outer_width(), outer_height())) place_panes();
+}
+
+bool Frm_size_input::place_top()
+{
+    // The mode options stand 180 twips right of button 8 while the toolbar's line
+    // holds them; otherwise on their own line under it, and the panes move down.
+    const toolbar_row::Placement top =
+        toolbar_row::place(toolbar_, place8_, frame2_, width(), to_pixels(180), to_pixels(120) - 8);
+    const int shift = top.row_on_line ? 0 : std::max(0, top.height + 4 - to_pixels(kPaneTopTwips));
+    if (shift == panes_shift_) return false;
+    panes_shift_ = shift;
+    place_panes();
+    return true;
+}
+
 int Frm_size_input::outer_height() const
 {
     const QWidget* outer = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
-    return to_twips(outer->frameGeometry().height());
-}
-
-void Frm_size_input::Form_Resize()
-{
-    if (size_input::lay_out(panes_, main_.shell().sub_page, outer_width(), outer_height())) place_panes();
-    toolbar_->setGeometry(0, 0, width(), toolbar_->sizeHint().height());
+    return to_twips(outer->frameGeometry().height() - panes_shift_);
 }
 
 void Frm_size_input::place_panes()
 {
-    list1_->setGeometry(pixels(panes_.records));
-    list2_->setGeometry(pixels(panes_.process));
-    picture1_->setGeometry(pixels(panes_.picture));
-    image1_->setGeometry(pixels(panes_.splitter));
-    shape1_->setGeometry(pixels(panes_.shape1));
-    shape2_->setGeometry(pixels(panes_.shape2));
+    const auto shifted = [this](const list_helpers::Rect& r) { return pixels(r).translated(0, panes_shift_); };
+    list1_->setGeometry(shifted(panes_.records));
+    list2_->setGeometry(shifted(panes_.process));
+    picture1_->setGeometry(shifted(panes_.picture));
+    image1_->setGeometry(shifted(panes_.splitter));
+    shape1_->setGeometry(shifted(panes_.shape1));
+    shape2_->setGeometry(shifted(panes_.shape2));
     list1_->setVisible(panes_.records_visible);
     list2_->setVisible(panes_.process_visible);
     picture1_->setVisible(panes_.picture_visible);

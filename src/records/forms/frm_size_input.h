@@ -184,6 +184,8 @@ protected:
 private:
     void Form_Load();
     void place_panes();
+    // The toolbar and the mode options; true when the panes moved with them.
+    bool place_top();
     void place_picture();
     void show_picture_file(const QString& file);
     void report();
@@ -210,6 +212,8 @@ private:
     QToolBar* toolbar_ = nullptr;
     std::vector<QAction*> buttons_;
     QFrame* frame2_ = nullptr;
+    QWidget* place8_ = nullptr;  // the room of button 8 on the toolbar's line
+    int panes_shift_ = 0;        // pixels the panes stand lower while the options have a line of their own
     std::vector<QRadioButton*> options_;
     QPushButton* commdel_ = nullptr;
     QTreeView* list1_ = nullptr;

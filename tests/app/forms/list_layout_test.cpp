@@ -11,9 +11,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +53,16 @@ protected:
         settle();
         return main->shell().window_name == QString::fromUtf8(w.name) &&
                main->window(QString::fromLatin1(w.class_name)) != nullptr;
+    }
+
+    // Whether the window offers the control: neither it nor a frame it stands
+    // in is hidden by the window (删除 out of the mode 删除, the mode options of
+    // a window without modes). What a toolbar had no room for counts as offered.
+    static bool offered(const QWidget* control, const QWidget* window)
+    {
+        for (const QWidget* w = control; w && w != window; w = w->parentWidget())
+            if (w->isHidden() && !qobject_cast<const QToolBar*>(w->parentWidget())) return false;
+        return true;
     }
 
     // Where a widget lies in the main window's coordinates.
@@ -88,6 +103,51 @@ TEST_F(ListLayout, EveryListAndItsScrollBarsLieInsideTheWorkArea)
                 }
             }
             EXPECT_GT(shown, 0);
+        }
+    }
+}
+
+// Every mode option and button of every window can be reached: it lies inside
+// the work area, or, for a toolbar button, the toolbar's overflow offers it by
+// its caption. 删除 shows in the mode 删除, so each mode is chosen in turn.
+TEST_F(ListLayout, EveryOptionAndButtonIsInsideTheWorkAreaOrOfferedByTheOverflow)
+{
+    for (const QSize size : {QSize(1380, 860), QSize(1024, 700)}) {
+        size_main(size);
+        for (const Window& w : kListWindows) {
+            SCOPED_TRACE(std::string(w.name) + " at " + std::to_string(size.width()) + "x" +
+                         std::to_string(size.height()));
+            ASSERT_TRUE(open(w)) << rec.texts().join('|').toStdString();
+            QWidget* window = main->window(QString::fromLatin1(w.class_name));
+            const QRect work = in_main(main->mdi_area()->viewport());
+            const auto reachable = [&](const QWidget* b) { return b->isVisible() && work.contains(in_main(b)); };
+            const QList<QRadioButton*> modes = window->findChildren<QRadioButton*>();
+            for (int m = -1; m < int(modes.size()); ++m) {
+                if (m >= 0) {
+                    // 查询 brings up the search dialog over the window, and changes nothing in it.
+                    if (!modes[m]->isEnabled() || !reachable(modes[m]) || modes[m]->text() == QStringLiteral("查询"))
+                        continue;
+                    modes[m]->click();
+                    settle();
+                    rec.clear();
+                }
+                for (const QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+                    if (!qobject_cast<const QRadioButton*>(b) && !qobject_cast<const QPushButton*>(b)) continue;
+                    if (!offered(b, window)) continue;
+                    EXPECT_TRUE(reachable(b)) << b->objectName().toStdString() << " " << b->text().toStdString();
+                }
+                for (const QToolBar* bar : window->findChildren<QToolBar*>()) {
+                    if (bar->isHidden()) continue;
+                    const QToolButton* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+                    for (QAction* a : bar->actions()) {
+                        if (a->isSeparator() || !a->isVisible() || a->text().isEmpty()) continue;
+                        const QWidget* shown = bar->widgetForAction(a);
+                        if (shown && reachable(shown)) continue;
+                        EXPECT_TRUE(more && reachable(more) && more->menu() && more->menu()->actions().contains(a))
+                            << "toolbar button " << a->text().toStdString();
+                    }
+                }
+            }
         }
     }
 }

@@ -251,6 +251,10 @@ TEST_F(PickerForm, OpeningBuildsTheColumnsOnceAndEachDrawingIsListedOnce)
     Frm_size_input* w = main->window<Frm_size_input>();
     ASSERT_NE(w, nullptr) << dialogs.texts().join('|').toStdString();
     EXPECT_TRUE(dialogs.calls.empty()) << dialogs.texts().join('|').toStdString();
+    // The picker closes over the drawing it opened.
+    EXPECT_FALSE(p.isVisible());
+    EXPECT_EQ(p.result(), QDialog::Accepted);
+    EXPECT_TRUE(main->shell().command_path.isEmpty());
     EXPECT_EQ(w->record_fills(), 1) << "first opening";
     EXPECT_EQ(w->records()->line_count(), 3);
     EXPECT_EQ(p.column_builds(), 1);
@@ -270,6 +274,8 @@ TEST_F(PickerForm, OpeningBuildsTheColumnsOnceAndEachDrawingIsListedOnce)
         w->select_mode(a.mode);
         const int before = w->record_fills();
         w->records()->clear();
+        p.show();
+        QApplication::processEvents();
         double_click(p, QStringLiteral("A1"));
         ASSERT_EQ(main->window<Frm_size_input>(), w) << "the open record window is refilled";
         EXPECT_EQ(w->record_fills(), before + 1);

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 
 void PrintTo(const QString& s, std::ostream* os)
@@ -319,6 +321,39 @@ TEST_F(RecordPanel, NoticeWindowsDoNotCountAsLeavingOrEnteringACell)
     EXPECT_EQ(panel->cells[4]->text(), QString());
     EXPECT_EQ(shown.texts(), QStringList{QStringLiteral("(5)长度10(+0.1,-0.1)中不能录入负数!")});
     EXPECT_TRUE(focus::on(panel->cells[4]));
+}
+
+// While a notice is up the panel's window is not the active one; a click into
+// another cell or onto 保存 then moves the focus there without the cell's own
+// leave, once the window is active again. What the cell holds is judged all the
+// same, as a cell left by the user is, before the other cell or the save runs.
+TEST_F(RecordPanel, AReadingLeftWhileTheWindowWasNotActiveIsJudged)
+{
+    struct Case {
+        const char* name;
+        int cell;
+        const char* value;
+        int colour;
+        std::function<QWidget*(TestPanel&)> clicked;
+    };
+    const Case cases[] = {
+        {"another cell", 4, "10.12", kRed, [](TestPanel& p) -> QWidget* { return p.cells[5]; }},
+        {"保存", 2, "9.85", kBlue, [](TestPanel& p) -> QWidget* { return p.save; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        panel->focus(c.cell);
+        panel->type(c.cell, QString::fromUtf8(c.value));
+        QWidget notice;
+        notice.show();
+        ASSERT_TRUE(focus::activate(&notice));
+        rec.clear();
+        QWidget* target = c.clicked(*panel);
+        target->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(focus::on(target));
+        EXPECT_EQ(panel->events->background(c.cell), c.colour);
+        EXPECT_EQ(rec.calls.size(), 1u) << rec.texts().join('|').toStdString();
+    }
 }
 
 TEST_F(EntryPanel, LeaveChecksPutTheFocusBackAndTheNextCellIsNotChecked)

@@ -6,9 +6,11 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <cstdio>
@@ -137,6 +139,34 @@ TEST_F(QtDialogs, StandardTextsAreChinese)
     EXPECT_EQ(labels, (QStringList{QStringLiteral("查找范围："), QStringLiteral("文件名称(&N)："),
                                    QStringLiteral("文件类型：")}))
         << labels.join('|').toStdString();
+}
+
+// Keys typed while a notice is up reach the cell that had the keyboard once the
+// notice has closed, in their order; Enter is the notice's own and closes it.
+TEST_F(QtDialogs, KeysTypedWhileANoticeIsUpReachTheCellAfterIt)
+{
+    QWidget window;
+    auto* cell = new QLineEdit(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    cell->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), cell);
+    cell->setText(QStringLiteral("1.2"));
+
+    bool closed_by_enter = false;
+    on_next_modal([&](QWidget* box) {
+        QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+        QTest::keyClicks(keys, QStringLiteral("34"));
+        QTest::keyClick(keys, Qt::Key_Return);
+        closed_by_enter = !box->isVisible();
+        if (box->isVisible()) static_cast<QDialog*>(box)->accept();
+    });
+    provider.notice(QStringLiteral("序号中只能录入数字!"), dialogs::None, 60000, dialogs::program_caption());
+    EXPECT_TRUE(closed_by_enter);
+    EXPECT_EQ(cell->text(), QStringLiteral("1.2")) << "the caller of the notice goes on first";
+    QApplication::processEvents();
+    EXPECT_EQ(cell->text(), QStringLiteral("1.234")) << cell->text().toStdString();
 }
 
 }  // namespace

@@ -195,9 +195,8 @@ TEST_F(RecordRoad, FromThePickerToColouredRecordsAndBack)
     EXPECT_TRUE(w->has_picture());
     EXPECT_EQ(w->picture_size(), QSize(900, 600));
 
-    // The picker stays open; closing it empties panel 9.
-    EXPECT_FALSE(picker.result() == QDialog::Accepted);
-    picker.reject();
+    // The picker has closed over the opened drawing, and panel 9 is empty.
+    EXPECT_EQ(picker.result(), QDialog::Accepted);
     EXPECT_TRUE(main->shell().command_path.isEmpty());
 
     // Drawn headless, the list shows the readings above their limits in red.
