@@ -27,6 +27,7 @@
 #include "mainwindow/forms/current_window.h"
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/forms/mdimain.h"
+#include "platform/forms/input_pause.h"
 #include "platform/forms/qt_dialogs.h"
 #include "quickentry/forms/frm_system_input.h"
 #include "quickentry/quick_entry.h"
@@ -52,6 +53,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 // The pictures live in the gui library; the program links it statically.
 static void init_program_pictures()
@@ -331,7 +333,9 @@ void cmd_input_click(MDImain& main, EntryPanelEvents& events)
     // The button rests while the command runs; its focus must not wander into a child window.
     button->clearFocus();
     button->setEnabled(false);
+    std::optional<InputPause> pause(std::in_place);  // a save's mail may wait for its server
     const save_command::Result r = save_command::cmd_input_click(shell, cells, view);
+    pause.reset();
 
     // The cells as the command left them; code writes them, so the live check stays quiet.
     const bool was_loading = shell.loading_cells;

@@ -5,6 +5,7 @@
 
 #include "lists/forms/list_window.h"
 #include "mail/mail_send.h"
+#include "platform/forms/input_pause.h"
 #include "platform/progress.h"
 
 #include <vector>
@@ -55,6 +56,7 @@ private:
 
     private:
         Frm_mail_man& window_;
+        InputPause input_;  // nothing else starts under the run
     };
 
     void set_commands_enabled(bool on);

@@ -661,6 +661,7 @@ TEST_F(MailWindowLate, TheWindowStaysLiveWhileTheServerKeepsItsAnswer)
     tick(w->ListView1(), 0);
     // What a timer of the window saw while the server held the mail unanswered.
     bool live = false, commands = true, stays = false;
+    QString typed;  // what a cell of the main window took of keys typed meanwhile
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, w, [&] {
@@ -669,6 +670,9 @@ TEST_F(MailWindowLate, TheWindowStaysLiveWhileTheServerKeepsItsAnswer)
         commands = w->button(5)->isEnabled() || w->button(2)->isEnabled() || w->Option1(3)->isEnabled() ||
                    w->Commdel()->isEnabled();
         stays = !w->close();  // the run reads the window's list
+        main->Text1(3)->clear();
+        QTest::keyClicks(main->Text1(3), QStringLiteral("abc"));
+        typed = main->Text1(3)->text();
         shot("frm_mail_man_waiting");
     });
     watch.start();
@@ -679,6 +683,7 @@ TEST_F(MailWindowLate, TheWindowStaysLiveWhileTheServerKeepsItsAnswer)
     EXPECT_TRUE(live) << "the message loop ran while the send waited";
     EXPECT_FALSE(commands) << "send, sub-lists, modes and delete wait for the run";
     EXPECT_TRUE(stays) << "the window does not close under the run";
+    EXPECT_EQ(typed, QString()) << "nothing typed starts other work under the run";
     EXPECT_TRUE(w->button(5)->isEnabled() && w->button(2)->isEnabled() && w->Option1(3)->isEnabled());
     EXPECT_EQ(smtp->messages().size(), 1) << "one copy";
     ASSERT_NE(rec.last(), nullptr);

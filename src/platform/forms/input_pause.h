@@ -1,0 +1,22 @@
+// Long work that lets the message loop run while it waits (a mail waiting for
+// its server) keeps the windows drawn, but nothing the user clicks or types
+// may start other work under it: while an InputPause lives, clicks, keys and
+// the wheel reach only a dialog that opens meanwhile (a question or notice of
+// the work itself); everywhere else they are dropped.
+#pragma once
+
+#include <QObject>
+
+class InputPause : public QObject {
+public:
+    InputPause();
+    ~InputPause() override;
+    InputPause(const InputPause&) = delete;
+    InputPause& operator=(const InputPause&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QObject* modal_before_;  // a dialog already up when the pause began waits too
+};
