@@ -31,6 +31,17 @@ mail_transport::Server loopback(const test_smtp::Server& smtp)
     return s;
 }
 
+// Files of those names in dir, attached to m.
+void attach(const QTemporaryDir& dir, const QStringList& names, mail_transport::Message& m)
+{
+    for (const QString& name : names) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("data\n");
+        m.attachments << f.fileName();
+    }
+}
+
 TEST(MailTransport, AddressesThatCouldBreakACommandOrHeaderAreRefused)
 {
     for (const char* good : {"a@b.c", "first.last+tag@mail.example.com", "x_y-z@localhost", "A1@B2.CN"})
@@ -182,12 +193,7 @@ TEST(MailTransport, AttachmentNamesReachAStrictReaderWhole)
     mail_transport::Message m = simple_message();
     const QStringList names{QStringLiteral("超差报告 A1(12-15).docx"), QStringLiteral("检验数据；第2批 😀.xlsx"),
                             QStringLiteral("plain-name.txt"), QStringLiteral("引号\"与'撇号%.csv")};
-    for (const QString& name : names) {
-        QFile f(dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("data\n");
-        m.attachments << f.fileName();
-    }
+    ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
     const auto r = mail_transport::send(loopback(smtp), m);
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
     const QStringList got = smtp.messages();
@@ -208,12 +214,7 @@ TEST(MailTransport, AttachmentNamesAreAlsoGivenAsEncodedWords)
     mail_transport::Message m = simple_message();
     const QStringList names{QStringLiteral("超差报告 A1(12-15).docx"),
                             QStringLiteral("法兰盘内孔尺寸复检记录汇总表 A1(12-15) 😀 第二车间三号检验台.xlsx")};
-    for (const QString& name : names) {
-        QFile f(dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("data\n");
-        m.attachments << f.fileName();
-    }
+    ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
     const QString raw = QString::fromLatin1(mail_transport::compose(m, QDateTime(QDate(2026, 12, 15), QTime(9, 0))));
     for (const QString& line : test_smtp::header_lines(raw))
         EXPECT_LE(line.size(), line.contains(QLatin1String("=?")) ? 76 : 78) << line.toStdString();
@@ -250,12 +251,7 @@ TEST(MailTransport, LongHeadersAreFoldedWithinTheirLinesAndReadBackWhole)
     const QStringList names{
         QStringLiteral("轴套外径超差报告（第十二批至第十五批，客户：上海某某精密机械制造有限公司）.docx"),
         QStringLiteral("法兰盘内孔尺寸复检记录汇总表 A1(12-15) 😀 第二车间三号检验台.xlsx")};
-    for (const QString& name : names) {
-        QFile f(dir.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("data\n");
-        m.attachments << f.fileName();
-    }
+    ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
     const QStringList subjects{
         QStringLiteral("A1轴套外径超差数据（第十二批至第十五批），请质量管理部于今日下班前确认并回复处理意见"),
         QStringLiteral(

@@ -952,13 +952,7 @@ sheet_grid::Grid xlsx_of(const QTemporaryDir& dir, const std::vector<Formatted>&
     EXPECT_TRUE(workbook::replace_part(
         xlsx, "xl/worksheets/sheet1.xml",
         workbook::sheet_xml("<row r=\"1\">" + header + "</row><row r=\"2\">" + record + "</row>")));
-    auto opened = xlsx_reader::Workbook::open(xlsx);
-    if (!opened.workbook) {
-        sheet_grid::Grid g;
-        g.error = opened.error;
-        return g;
-    }
-    return opened.workbook->read_sheet(0);
+    return sheet_reading::first_sheet<xlsx_reader::Workbook>(xlsx);
 }
 
 // The same cells as doubles in an .xls workbook of the code page.
@@ -977,13 +971,7 @@ sheet_grid::Grid xls_of(const QTemporaryDir& dir, const std::vector<Formatted>& 
     }
     const QString xls = dir.filePath(QStringLiteral("格式.xls"));
     EXPECT_TRUE(xls_fixture::write(xls, xls_fixture::compound(book.stream())));
-    auto opened = xls_reader::Workbook::open(xls);
-    if (!opened.workbook) {
-        sheet_grid::Grid g;
-        g.error = opened.error;
-        return g;
-    }
-    return opened.workbook->read_sheet(0);
+    return sheet_reading::first_sheet<xls_reader::Workbook>(xls);
 }
 
 // The cases whose cell in the record of g does not read as text_of tells,

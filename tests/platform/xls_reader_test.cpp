@@ -32,13 +32,7 @@ using xls_fixture::Sheet;
 // The first sheet of the workbook at path, or the error of opening it.
 sheet_grid::Grid read_first(const QString& path)
 {
-    auto opened = xls_reader::Workbook::open(path);
-    if (!opened.workbook) {
-        sheet_grid::Grid g;
-        g.error = opened.error;
-        return g;
-    }
-    return opened.workbook->read_sheet(0);
+    return sheet_reading::first_sheet<xls_reader::Workbook>(path);
 }
 
 QString write_book(const QTemporaryDir& dir, const Book& book, const xls_fixture::Tweaks& t = {})

@@ -24,13 +24,7 @@ protected:
     // The first sheet of the workbook as it now lies.
     sheet_grid::Grid first_sheet()
     {
-        auto opened = xlsx_reader::Workbook::open(path);
-        if (!opened.workbook) {
-            sheet_grid::Grid g;
-            g.error = opened.error;
-            return g;
-        }
-        return opened.workbook->read_sheet(0);
+        return sheet_reading::first_sheet<xlsx_reader::Workbook>(path);
     }
 
     QTemporaryDir dir;

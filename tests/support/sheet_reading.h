@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/package.h"
+#include "platform/sheet_grid.h"
 #include "support/docx_fixture.h"
 
 #include <QDir>
@@ -13,6 +14,20 @@
 #include <gtest/gtest.h>
 
 namespace sheet_reading {
+
+// The first sheet of the workbook that a reader (xls_reader or xlsx_reader)
+// opens at path, or the error of opening it.
+template <class Workbook>
+sheet_grid::Grid first_sheet(const QString& path)
+{
+    auto opened = Workbook::open(path);
+    if (!opened.workbook) {
+        sheet_grid::Grid g;
+        g.error = opened.error;
+        return g;
+    }
+    return opened.workbook->read_sheet(0);
+}
 
 // Splits CSV text (",", fields in double quotes with doubled quotes) into rows.
 inline std::vector<QStringList> parse_csv(const QString& text)
