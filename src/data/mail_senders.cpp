@@ -41,10 +41,12 @@ mail_transport::Server server_of(const db::RowSet& settings)
     s.allow_plain_without_auth = mail_transport::is_loopback_host(s.host);
     s.connect_timeout_s = 60;
     s.ca_file = QString::fromLocal8Bit(qgetenv("QUENVOR_MAIL_CA_FILE"));
-    // A test setting: the seconds the sender waits for each answer of the server.
+    // A test setting: the seconds the sender waits for the answer to a
+    // message's final "." (the other answers keep their minute, however busy
+    // the machine that runs the test).
     bool ok = false;
     const int seconds = qEnvironmentVariableIntValue("QUENVOR_MAIL_REPLY_SECONDS", &ok);
-    if (ok && seconds > 0) s.reply_timeout_s = s.final_reply_timeout_s = seconds;
+    if (ok && seconds > 0) s.final_reply_timeout_s = seconds;
     // The message loop runs while the send waits for the server.
     s.waiting = pump;
     return s;

@@ -9,7 +9,7 @@
 // after the server refused the login. Then they show the message of the
 // failure with what the server said, and answer false. The message loop runs
 // while a send waits for its server (QUENVOR_MAIL_REPLY_SECONDS, a test
-// setting, shortens the wait for each answer).
+// setting, shortens the wait for the answer to the message's final ".").
 // The server's certificate is checked against the system's trust anchors, or
 // against the PEM file that QUENVOR_MAIL_CA_FILE names (a mail server with a
 // certificate of the company's own authority).
