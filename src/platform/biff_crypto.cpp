@@ -8,9 +8,9 @@
 #include <openssl/rc4.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -77,18 +77,17 @@ void each_encrypted_run(const std::vector<unsigned char>& st, std::size_t from, 
 // ------------------------------------------------------------------ RC4
 
 // RC4 keyed anew for every 1024 bytes of the stream, the key of each block
-// derived from its number; a byte is decrypted by the key stream of its block
-// at its place in the block.
+// derived from its number by the scheme; a byte is decrypted by the key
+// stream of its block at its place in the block.
 class Rc4Blocks {
 public:
-    virtual ~Rc4Blocks() = default;
-    virtual std::string key(std::uint32_t block) const = 0;
+    explicit Rc4Blocks(std::function<std::string(std::uint32_t)> key) : key_(std::move(key)) {}
 
     // The decryption of bytes at the start of block 0's key stream.
     std::string start(const std::string& bytes) const
     {
         RC4_KEY k;
-        const std::string kb = key(0);
+        const std::string kb = key_(0);
         RC4_set_key(&k, int(kb.size()), reinterpret_cast<const unsigned char*>(kb.data()));
         std::string out(bytes.size(), '\0');
         RC4(&k, bytes.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
@@ -105,7 +104,7 @@ public:
                 const std::uint32_t block = std::uint32_t(i / kBlock);
                 if (block != current) {
                     RC4_KEY k;
-                    const std::string kb = key(block);
+                    const std::string kb = key_(block);
                     RC4_set_key(&k, int(kb.size()), reinterpret_cast<const unsigned char*>(kb.data()));
                     const std::array<unsigned char, kBlock> zeros{};
                     RC4(&k, kBlock, zeros.data(), stream.data());
@@ -115,19 +114,9 @@ public:
             }
         });
     }
-};
-
-// A scheme's key of each block.
-class Rc4Keys : public Rc4Blocks {
-public:
-    template <class F>
-    explicit Rc4Keys(F f) : f_(std::move(f))
-    {
-    }
-    std::string key(std::uint32_t block) const override { return f_(block); }
 
 private:
-    std::function<std::string(std::uint32_t)> f_;
+    std::function<std::string(std::uint32_t)> key_;
 };
 
 // Whether the verifier, decrypted by the key stream of block 0 and followed
@@ -150,7 +139,7 @@ bool rc4(std::vector<unsigned char>& st, const unsigned char* p, std::size_t n, 
     if (major == 1 && minor == 1) {
         if (n < 4 + 48) return false;
         const std::string salt = bytes(4, 16);
-        const Rc4Keys scheme([&](std::uint32_t block) { return rc4_key(kDefaultPassword, salt, block); });
+        const Rc4Blocks scheme([&](std::uint32_t block) { return rc4_key(kDefaultPassword, salt, block); });
         if (!verifies(scheme, bytes(20, 16), bytes(36, 16), md5)) return false;
         scheme.decrypt(st, from);
         return true;
@@ -163,15 +152,14 @@ bool rc4(std::vector<unsigned char>& st, const unsigned char* p, std::size_t n, 
     const std::uint32_t algorithm = u32(h + 8), hash = u32(h + 12);
     std::uint32_t bits = u32(h + 16);
     if (bits == 0) bits = 40;
-    if ((algorithm != 0x6801 && algorithm != 0) || (hash != 0x8004 && hash != 0) || bits < 40 || bits > 128 ||
-        bits % 8)
+    if ((algorithm != 0x6801 && algorithm != 0) || (hash != 0x8004 && hash != 0) || bits < 40 || bits > 128 || bits % 8)
         return false;
     const std::size_t v = 12 + header_size;
     if (n - v < 4 + 16 + 16 + 4) return false;
     const std::uint32_t salt_size = u32(p + v), hash_size = u32(p + v + 36);
     if (salt_size != 16 || hash_size != 20 || n - v < 40 + 20) return false;
     const std::string salt = bytes(v + 4, 16);
-    const Rc4Keys scheme(
+    const Rc4Blocks scheme(
         [&](std::uint32_t block) { return rc4_cryptoapi_key(kDefaultPassword, salt, bits / 8, block); });
     if (!verifies(scheme, bytes(v + 20, 16), bytes(v + 40, 20), sha1)) return false;
     scheme.decrypt(st, from);
@@ -277,7 +265,6 @@ std::array<unsigned char, 16> xor_array(std::string_view password)
     }
     return out;
 }
-
 
 bool stays_plain(std::uint16_t type)
 {

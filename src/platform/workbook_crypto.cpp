@@ -156,7 +156,8 @@ std::optional<QByteArray> standard(const QByteArray& info, const QByteArray& enc
     for (std::uint32_t i = 0; i < 50000; ++i) hn = sha1(le32(i), hn);
     const QByteArray final_hash = sha1(hn, le32(0));
     QByteArray inner(64, char(0x36)), outer(64, char(0x5C));
-    for (qsizetype i = 0; i < final_hash.size(); ++i) inner[i] = char(inner[i] ^ final_hash[i]), outer[i] = char(outer[i] ^ final_hash[i]);
+    for (qsizetype i = 0; i < final_hash.size(); ++i)
+        inner[i] = char(inner[i] ^ final_hash[i]), outer[i] = char(outer[i] ^ final_hash[i]);
     const QByteArray key = (sha1(inner) + sha1(outer)).left(bits / 8);
 
     const EVP_CIPHER* cipher = aes("ECB", key.size());
@@ -234,9 +235,7 @@ std::optional<QByteArray> agile(const QByteArray& info, const QByteArray& encryp
     if (!hash.ok()) return std::nullopt;
     QByteArray hn = hash(key->salt, password_utf16());
     for (std::uint32_t i = 0; i < std::uint32_t(spins); ++i) hn = hash(le32(i), hn);
-    const auto key_for = [&](const char* block) {
-        return sized(hash(hn, QByteArray(block, 8)), key->key_bytes);
-    };
+    const auto key_for = [&](const char* block) { return sized(hash(hn, QByteArray(block, 8)), key->key_bytes); };
     const QByteArray iv = sized(key->salt, key->block_size);
     const auto value = [&](const char* attribute, const char* block) {
         return decrypt(key->cipher, key_for(block), iv,

@@ -733,7 +733,8 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits)
                 const QByteArray mark = QStringLiteral("EncryptedPackage").toUtf8();
                 QByteArray utf16;
                 for (char ch : mark) utf16 += ch, utf16 += '\0';
-                if (!head.contains(utf16)) return fail(QStringLiteral("不是.xlsx工作簿，而是按.xls工作簿的格式保存的文件"));
+                if (!head.contains(utf16))
+                    return fail(QStringLiteral("不是.xlsx工作簿，而是按.xls工作簿的格式保存的文件"));
                 decrypted = default_password_package(path, limits);
                 if (!decrypted) return fail(QStringLiteral("工作簿已用密码加密，无法读取"));
             }
