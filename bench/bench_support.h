@@ -6,7 +6,7 @@
 #include <sqlcipher/sqlite3.h>
 
 #include "data/record_tables.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "startup/login_result.h"
 
 #include <QDate>

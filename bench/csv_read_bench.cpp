@@ -7,8 +7,8 @@
 // and its ratio to the file size are printed with the outcome.
 //
 //   csv_read_bench [folder]   (the files go into a temporary folder unless told)
-#include "platform/csv_reader.h"
-#include "platform/sheet.h"
+#include "platform/sheets/csv_reader.h"
+#include "platform/sheets/sheet.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

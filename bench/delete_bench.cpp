@@ -14,8 +14,8 @@
 
 #include "data/db_files.h"
 #include "data/record_tables.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
 #include "records/record_delete.h"
 #include "shipgen.h"
 

@@ -7,7 +7,7 @@
 #include "exchange/list_export.h"
 #include "exchange/spreadsheet_environment.h"
 #include "mainwindow/forms/tree_list_tools.h"
-#include "platform/sheet.h"
+#include "platform/sheets/sheet.h"
 #include "program_folder_support.h"
 
 #include <QApplication>

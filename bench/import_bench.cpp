@@ -29,8 +29,8 @@
 #include "exchange/excel_input.h"
 #include "exchange/import_columns.h"
 #include "exchange/import_run.h"
-#include "platform/dialogs.h"
-#include "platform/sheet.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/sheets/sheet.h"
 #include "program_folder_support.h"
 #include "series_support.h"
 

@@ -10,7 +10,7 @@
 #include "data/db_files.h"
 #include "lists/forms/frm_system_base_set.h"
 #include "mainwindow/forms/mdimain.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "program_folder_support.h"
 #include "saving/table_structure_savers.h"
 

@@ -10,7 +10,7 @@
 #include "data/db_files.h"
 #include "mail/forms/frm_mail_man.h"
 #include "mainwindow/forms/mdimain.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "program_folder_support.h"
 
 #include <QApplication>

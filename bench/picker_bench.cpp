@@ -16,7 +16,7 @@
 #include "bench_support.h"
 #include "data/db_files.h"
 #include "mainwindow/forms/mdimain.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "program_folder_support.h"
 #include "series_support.h"
 

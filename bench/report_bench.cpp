@@ -18,7 +18,7 @@
 #include "bench_support.h"
 #include "package_support.h"
 
-#include "platform/word.h"
+#include "platform/word/word.h"
 #include "records/report_plan.h"
 #include "records/word_report.h"
 

@@ -4,7 +4,7 @@
 
 #include "bench_support.h"
 #include "data/db_files.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "saving/table_structure_savers.h"
 
 #include <cstdio>

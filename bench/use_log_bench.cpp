@@ -8,7 +8,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "mainwindow/forms/mdimain.h"
-#include "platform/clock.h"
+#include "platform/desktop/clock.h"
 #include "program_folder_support.h"
 
 #include <QApplication>

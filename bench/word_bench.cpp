@@ -26,8 +26,8 @@
 #include "bench_support.h"
 #include "package_support.h"
 
-#include "platform/dialogs.h"
-#include "platform/document_opener.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/document_opener.h"
 #include "records/report_plan.h"
 #include "records/word_report.h"
 #include "recordsetup/blank_cells.h"

@@ -4,8 +4,8 @@
 // against the memory of the cells read. Each run happens in a child process
 // of its own, so that its peak (VmHWM, reset before the reading) belongs to
 // the reading alone.
-#include "platform/sheet.h"
-#include "platform/xlsx_reader.h"
+#include "platform/sheets/sheet.h"
+#include "platform/sheets/xlsx_reader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

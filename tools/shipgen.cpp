@@ -1,7 +1,7 @@
 #include "shipgen.h"
 
 #include "data/password_hash.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "schema_catalogue.h"
 #include "startup/version_gate.h"
 

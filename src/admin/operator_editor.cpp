@@ -3,7 +3,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/password_hash.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "saving/key_is_free.h"
 #include "saving/save_failure.h"
 #include "startup/rights.h"

@@ -3,7 +3,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/statements.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "startup/rights.h"
 
 namespace operators {

@@ -3,7 +3,7 @@
 #include "data/db_files.h"
 #include "data/password_hash.h"
 #include "data/saver_kit.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "saving/save_failure.h"
 
 namespace password_change {

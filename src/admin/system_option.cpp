@@ -3,9 +3,9 @@
 #include "data/file_helpers.h"
 #include "data/registry_keys.h"
 #include "data/settings_store.h"
-#include "platform/dialogs.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/paths.h"
+#include "platform/desktop/registry.h"
 
 #include <QDir>
 #include <QFileInfo>

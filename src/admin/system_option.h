@@ -3,7 +3,7 @@
 // row 5, and WPS Office's two start-up switches in the registry.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "shell/shell_state.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "admin/use_log_delete.h"
 
 #include "data/statements.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 namespace use_log_delete {
 

@@ -3,9 +3,9 @@
 #include "data/db_files.h"
 #include "data/record_tables.h"
 #include "mainwindow/forms/mdimain.h"
-#include "platform/dialogs.h"
-#include "platform/forms/qt_dialogs.h"
-#include "platform/forms/qt_document_opener.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/forms/qt_dialogs.h"
+#include "platform/desktop/forms/qt_document_opener.h"
 #include "startup/forms/frm_start.h"
 #include "startup/start_check.h"
 

@@ -2,7 +2,7 @@
 
 #include "data/db_files.h"
 #include "data/statements.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 namespace check_set {
 

@@ -8,7 +8,7 @@
 #include "entry/leave_check.h"
 #include "entry/save_command.h"
 #include "inspection/classify.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "saving/key_is_free.h"
 #include "saving/size_check_savers.h"
 

@@ -7,7 +7,7 @@
 #include "data/lookups.h"
 #include "data/record_tables.h"
 #include "data/statements.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 #include <memory>
 

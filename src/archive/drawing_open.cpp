@@ -4,7 +4,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 namespace drawing_open {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "data/keyed_reads.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "shell/shell_state.h"
 
 #include <QString>

@@ -3,7 +3,7 @@
 // checks of 确定 and the layout text the dialog hands back.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QString>
 

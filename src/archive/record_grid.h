@@ -8,7 +8,7 @@
 #pragma once
 
 #include "mainwindow/layout_engine.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "shell/shell_state.h"
 
 #include <QString>

@@ -7,7 +7,7 @@
 #include "data/lookups.h"
 #include "data/record_tables.h"
 #include "data/saver_kit.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "saving/save_failure.h"
 #include "shell/shell_state.h"
 

@@ -9,7 +9,7 @@
 // never has one without the other.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "data/compaction.h"
 
-#include "platform/db_maintenance.h"
-#include "platform/dialogs.h"
+#include "platform/db/db_maintenance.h"
+#include "platform/desktop/dialogs.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "data/db_files.h"
 
-#include "platform/paths.h"
+#include "platform/desktop/paths.h"
 
 #include <QFile>
 #include <QFileInfo>

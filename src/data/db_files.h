@@ -1,7 +1,7 @@
 // Small shared helpers: the database key and the files' places.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QString>
 

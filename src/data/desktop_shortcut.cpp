@@ -1,8 +1,8 @@
 #include "data/desktop_shortcut.h"
 
-#include "platform/dialogs.h"
-#include "platform/paths.h"
-#include "platform/shortcut.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/paths.h"
+#include "platform/desktop/shortcut.h"
 #include "data/settings_store.h"
 
 #include <QCoreApplication>

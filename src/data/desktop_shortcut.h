@@ -2,7 +2,7 @@
 // settings (row 9 field 1, a file of the folder "picture").
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "data/file_helpers.h"
 
-#include "platform/dialogs.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
-#include "platform/sys.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/paths.h"
+#include "platform/desktop/registry.h"
+#include "platform/desktop/sys.h"
 
 #include <QDir>
 #include <QFileInfo>

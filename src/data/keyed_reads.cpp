@@ -4,8 +4,8 @@
 #include "data/lookups.h"
 #include "data/statements.h"
 #include "inspection/mail_subject.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
 
 #include <QRegularExpression>
 

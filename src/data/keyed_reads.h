@@ -8,7 +8,7 @@
 
 #include <QString>
 #include <QStringList>
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "data/statements.h"
 
 namespace fun_ml {

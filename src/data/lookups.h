@@ -4,7 +4,7 @@
 // layout and the open drawing of status panel 4; the shell hands it in.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QString>
 #include <QStringList>

@@ -5,9 +5,9 @@
 #include "data/keyed_reads.h"
 #include "data/settings_store.h"
 #include "data/statements.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/mail_transport.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/mail/mail_transport.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

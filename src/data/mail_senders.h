@@ -15,8 +15,8 @@
 // certificate of the company's own authority).
 #pragma once
 
-#include "platform/db.h"
-#include "platform/progress.h"
+#include "platform/db/db.h"
+#include "platform/desktop/progress.h"
 
 #include <QString>
 #include <QStringList>

@@ -7,7 +7,7 @@
 // index on (日期, 序号) keeps those reads from growing with the table.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "data/registry_keys.h"
 
-#include "platform/registry.h"
+#include "platform/desktop/registry.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "data/saver_kit.h"
 
 #include "data/db_files.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 #include <sqlcipher/sqlite3.h>
 

@@ -13,7 +13,7 @@
 // run still holds the file, so that each one is told at the row it concerns.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QString>
 

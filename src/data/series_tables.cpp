@@ -3,7 +3,7 @@
 #include "data/db_files.h"
 #include "data/lookups.h"
 #include "data/saver_kit.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 #include <cmath>
 

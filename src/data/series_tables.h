@@ -8,7 +8,7 @@
 #pragma once
 
 #include "data/saver_kit.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QString>
 

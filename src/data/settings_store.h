@@ -2,7 +2,7 @@
 // (序号 1-9) and field position (1-4). Every reader names the cell it reads.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // user typed becomes part of the SQL text.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QString>
 #include <QStringList>

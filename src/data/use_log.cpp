@@ -2,7 +2,7 @@
 
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
-#include "platform/clock.h"
+#include "platform/desktop/clock.h"
 #include "data/statements.h"
 
 namespace use_log {

@@ -3,7 +3,7 @@
 // the base list of the same name in 基础资料. The two are never merged.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "entry/check_input_value.h"
 
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 namespace entry {
 

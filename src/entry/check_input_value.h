@@ -5,7 +5,7 @@
 
 #include "entry/entry_cells.h"
 #include "inspection/classify.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "shell/shell_state.h"
 
 namespace entry {

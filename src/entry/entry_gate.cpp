@@ -1,6 +1,6 @@
 #include "entry/entry_gate.h"
 
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #include "entry/leave_check.h"
 
 #include "inspection/classify.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "shell/window_catalogue.h"
 
 namespace entry {

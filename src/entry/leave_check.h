@@ -3,7 +3,7 @@
 #pragma once
 
 #include "entry/entry_cells.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "shell/shell_state.h"
 
 #include <QStringList>

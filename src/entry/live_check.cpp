@@ -3,7 +3,7 @@
 #include "data/keyed_reads.h"
 #include "entry/cell_rule.h"
 #include "inspection/classify.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "shell/window_catalogue.h"
 
 namespace entry {

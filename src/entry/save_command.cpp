@@ -5,8 +5,8 @@
 #include "inspection/numbers.h"
 #include "mainwindow/layout_engine.h"
 #include "mainwindow/mod_mdimain_input.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
 #include "shell/window_catalogue.h"
 #include "startup/rights.h"
 

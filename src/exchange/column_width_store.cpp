@@ -5,7 +5,7 @@
 #include "data/lookups.h"
 #include "data/saver_kit.h"
 #include "data/statements.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "records/size_input.h"
 #include "saving/save_failure.h"
 #include "shell/window_catalogue.h"

@@ -1,9 +1,9 @@
 #include "exchange/data_import.h"
 
 #include "data/file_helpers.h"
-#include "platform/dialogs.h"
-#include "platform/xls_reader.h"
-#include "platform/xlsx_reader.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/sheets/xls_reader.h"
+#include "platform/sheets/xlsx_reader.h"
 #include "startup/rights.h"
 
 namespace data_import {

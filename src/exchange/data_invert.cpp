@@ -1,6 +1,6 @@
 #include "exchange/data_invert.h"
 
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 namespace tick_invert {
 

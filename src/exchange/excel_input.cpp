@@ -4,10 +4,10 @@
 #include "data/lookups.h"
 #include "data/value_lists.h"
 #include "inspection/classify.h"
-#include "platform/csv_reader.h"
-#include "platform/dialogs.h"
-#include "platform/xls_reader.h"
-#include "platform/xlsx_reader.h"
+#include "platform/sheets/csv_reader.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/sheets/xls_reader.h"
+#include "platform/sheets/xlsx_reader.h"
 
 #include <QFileInfo>
 

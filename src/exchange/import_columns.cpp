@@ -3,7 +3,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "records/size_input.h"
 #include "shell/window_catalogue.h"
 

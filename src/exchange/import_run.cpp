@@ -5,7 +5,7 @@
 #include "entry/cell_rule.h"
 #include "entry/entry_gate.h"
 #include "inspection/numbers.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "records/size_input.h"
 #include "saving/data_input.h"
 #include "saving/day_text.h"

@@ -4,7 +4,7 @@
 #include "data/value_lists.h"
 #include "exchange/mod_tool.h"
 #include "inspection/classify.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "records/size_input.h"
 #include "startup/rights.h"
 

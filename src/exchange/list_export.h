@@ -2,7 +2,7 @@
 #pragma once
 
 #include "exchange/spreadsheet_environment.h"
-#include "platform/sheet.h"
+#include "platform/sheets/sheet.h"
 #include "shell/list_tools.h"
 #include "shell/shell_state.h"
 

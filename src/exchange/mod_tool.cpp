@@ -1,10 +1,10 @@
 #include "exchange/mod_tool.h"
 
 #include "data/file_helpers.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/paths.h"
-#include "platform/sys.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/paths.h"
+#include "platform/desktop/sys.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "exchange/spreadsheet_environment.h"
-#include "platform/sheet.h"
+#include "platform/sheets/sheet.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "exchange/spreadsheet_environment.h"
 
 #include "data/file_helpers.h"
-#include "platform/document_opener.h"
-#include "platform/sys.h"
+#include "platform/desktop/document_opener.h"
+#include "platform/desktop/sys.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 
 #include "inspection/colours.h"
 #include "inspection/numbers.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 namespace entry {
 

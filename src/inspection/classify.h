@@ -5,7 +5,7 @@
 // 序号 order and the item's value list, read once for a whole list.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QSet>
 #include <QString>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "inspection/numbers.h"
-#include "platform/colour_numbers.h"
+#include "platform/desktop/colour_numbers.h"
 
 #include <QString>
 

@@ -5,7 +5,7 @@
 // decides.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "shell/window_rules.h"
 
 #include <QString>

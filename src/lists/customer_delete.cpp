@@ -1,7 +1,7 @@
 #include "lists/customer_delete.h"
 
 #include "data/statements.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 namespace customer_delete {
 

@@ -4,7 +4,7 @@
 #include "entry/leave_check.h"
 #include "inspection/classify.h"
 #include "lists/named_list_rules.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "saving/customer_savers.h"
 #include "saving/data_input.h"
 #include "saving/key_is_free.h"

@@ -7,8 +7,8 @@
 #include "data/saver_kit.h"
 #include "data/series_tables.h"
 #include "mainwindow/maintenance.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
 #include "startup/rights.h"
 
 #include <QDir>

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "lists/check_tree.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "shell/shell_state.h"
 
 #include <QDateTime>

@@ -4,7 +4,7 @@
 #include "data/statements.h"
 #include "data/use_log.h"
 #include "inspection/numbers.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "startup/rights.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "data/keyed_reads.h"
 #include "data/saver_kit.h"
 #include "data/statements.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "shell/shell_state.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "lists/product_require_delete.h"
 
 #include "data/statements.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 namespace product_require_delete {
 

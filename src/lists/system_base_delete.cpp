@@ -3,7 +3,7 @@
 #include "data/db_files.h"
 #include "data/series_tables.h"
 #include "data/statements.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 namespace system_base_delete {
 

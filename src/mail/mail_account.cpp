@@ -5,8 +5,8 @@
 #include "data/mail_senders.h"
 #include "data/settings_store.h"
 #include "data/statements.h"
-#include "platform/db.h"
-#include "platform/dialogs.h"
+#include "platform/db/db.h"
+#include "platform/desktop/dialogs.h"
 #include "startup/rights.h"
 
 #include <QRegularExpression>

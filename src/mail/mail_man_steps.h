@@ -11,7 +11,7 @@
 
 #include "data/keyed_reads.h"
 #include "lists/list_frame.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QString>
 

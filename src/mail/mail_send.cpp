@@ -4,8 +4,8 @@
 #include "data/mail_senders.h"
 #include "data/settings_store.h"
 #include "mainwindow/update_check.h"
-#include "platform/db.h"
-#include "platform/dialogs.h"
+#include "platform/db/db.h"
+#include "platform/desktop/dialogs.h"
 #include "startup/rights.h"
 
 namespace mail_send {

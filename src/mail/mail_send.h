@@ -2,7 +2,7 @@
 // over the ticked, unsent rows of the list shown (mailsend).
 #pragma once
 
-#include "platform/progress.h"
+#include "platform/desktop/progress.h"
 #include "shell/shell_state.h"
 
 #include <QString>

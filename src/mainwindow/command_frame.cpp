@@ -2,7 +2,7 @@
 
 #include "data/lookups.h"
 #include "data/settings_store.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "startup/rights.h"
 #include "startup/version_gate.h"
 

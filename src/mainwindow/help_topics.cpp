@@ -1,6 +1,6 @@
 #include "mainwindow/help_topics.h"
 
-#include "platform/paths.h"
+#include "platform/desktop/paths.h"
 #include "shell/window_catalogue.h"
 
 namespace help_topics {

@@ -7,11 +7,11 @@
 #include "data/mail_senders.h"
 #include "data/record_tables.h"
 #include "data/use_log.h"
-#include "platform/clock.h"
-#include "platform/db.h"
-#include "platform/db_maintenance.h"
-#include "platform/dialogs.h"
-#include "platform/paths.h"
+#include "platform/desktop/clock.h"
+#include "platform/db/db.h"
+#include "platform/db/db_maintenance.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/paths.h"
 
 #include <QDir>
 #include <QFile>

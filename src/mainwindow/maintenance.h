@@ -16,7 +16,7 @@
 // run left behind.
 #pragma once
 
-#include "platform/progress.h"
+#include "platform/desktop/progress.h"
 #include "shell/shell_state.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@
 // flags and the database version the window shows.
 #pragma once
 
-#include "platform/registry.h"
+#include "platform/desktop/registry.h"
 #include "startup/version_gate.h"
 
 #include <QDateTime>

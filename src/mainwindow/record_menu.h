@@ -4,7 +4,7 @@
 // checks.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "shell/shell_state.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "data/file_helpers.h"
 #include "data/settings_store.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 // online help page. An empty cell means that the service is not set up.
 #pragma once
 
-#include "platform/progress.h"
+#include "platform/desktop/progress.h"
 #include "startup/version_gate.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 #include "mainwindow/workbench.h"
 
 #include "data/settings_store.h"
-#include "platform/paths.h"
+#include "platform/desktop/paths.h"
 
 #include <QFileInfo>
 

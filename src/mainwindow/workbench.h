@@ -2,7 +2,7 @@
 // the box that shows it.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "archive/check_set_pages.h"
 #include "inspection/captions.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "recordsetup/report_set_steps.h"
 
 namespace pick_commit {

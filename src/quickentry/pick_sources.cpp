@@ -6,7 +6,7 @@
 #include "data/statements.h"
 #include "data/value_lists.h"
 #include "inspection/captions.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 #include <algorithm>
 #include <optional>

@@ -7,9 +7,9 @@
 #include "data/record_tables.h"
 #include "data/value_lists.h"
 #include "inspection/captions.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/paths.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/paths.h"
 #include "startup/rights.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "data/db_files.h"
 #include "data/lookups.h"
-#include "platform/paths.h"
+#include "platform/desktop/paths.h"
 
 #include <QFileInfo>
 

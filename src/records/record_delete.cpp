@@ -5,7 +5,7 @@
 #include "data/saver_kit.h"
 #include "data/statements.h"
 #include "data/use_log.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "records/size_input.h"
 #include "startup/rights.h"
 

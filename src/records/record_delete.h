@@ -13,7 +13,7 @@
 // written per committed run.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "shell/shell_state.h"
 
 #include <QDate>

@@ -4,7 +4,7 @@
 #include "data/keyed_reads.h"
 #include "data/statements.h"
 #include "inspection/numbers.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 #include <QDate>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 // counted from 0 (its number is i + 1); ticked record k from 1.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QString>
 #include <QStringList>

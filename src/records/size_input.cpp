@@ -8,9 +8,9 @@
 #include "entry/check_input_value.h"
 #include "inspection/classify.h"
 #include "inspection/numbers.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/paths.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/paths.h"
 #include "startup/rights.h"
 
 #include <QDate>

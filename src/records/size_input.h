@@ -8,7 +8,7 @@
 #include "entry/entry_cells.h"
 #include "mainwindow/layout_engine.h"
 #include "mainwindow/list_helpers.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "records/record_list_model.h"
 #include "shell/save_context.h"
 #include "shell/shell_state.h"

@@ -13,7 +13,7 @@
 #include "entry/save_command.h"
 #include "inspection/classify.h"
 #include "mainwindow/mod_mdimain_input.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "saving/data_input.h"
 #include "saving/sizechange.h"
 

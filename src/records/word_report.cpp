@@ -5,10 +5,10 @@
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
 #include "inspection/classify.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/document_opener.h"
-#include "platform/paths.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/document_opener.h"
+#include "platform/desktop/paths.h"
 
 #include <QDir>
 #include <QFileInfo>

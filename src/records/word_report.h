@@ -7,7 +7,7 @@
 // of that name exists). An existing report is never replaced.
 #pragma once
 
-#include "platform/word.h"
+#include "platform/word/word.h"
 #include "records/report_plan.h"
 #include "records/size_input.h"
 #include "shell/save_context.h"

@@ -3,8 +3,8 @@
 #include "data/lookups.h"
 #include "entry/key_filter.h"
 #include "inspection/numbers.h"
-#include "platform/db.h"
-#include "platform/dialogs.h"
+#include "platform/db/db.h"
+#include "platform/desktop/dialogs.h"
 #include "saving/process_param_saver.h"
 #include "startup/rights.h"
 

@@ -1,10 +1,10 @@
 #include "recordsetup/blank_cells.h"
 
 #include "data/file_helpers.h"
-#include "platform/dialogs.h"
-#include "platform/document_opener.h"
-#include "platform/paths.h"
-#include "platform/word.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/document_opener.h"
+#include "platform/desktop/paths.h"
+#include "platform/word/word.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "recordsetup/record_base_delete.h"
 
 #include "data/statements.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 namespace record_base_delete {
 

@@ -9,7 +9,7 @@
 #include "entry/save_command.h"
 #include "inspection/classify.h"
 #include "mainwindow/layout_engine.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "saving/key_is_free.h"
 #include "saving/report_set_savers.h"
 

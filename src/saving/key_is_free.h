@@ -6,7 +6,7 @@
 // Shows nothing and writes nothing.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "shell/shell_state.h"
 
 #include <QString>

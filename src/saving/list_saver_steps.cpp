@@ -1,7 +1,7 @@
 #include "saving/list_saver_steps.h"
 
 #include "data/db_files.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "saving/key_is_free.h"
 #include "saving/save_failure.h"
 

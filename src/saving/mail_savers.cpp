@@ -3,8 +3,8 @@
 #include "data/db_files.h"
 #include "data/saver_kit.h"
 #include "data/statements.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
 #include "saving/day_text.h"
 #include "saving/list_saver_steps.h"
 

@@ -4,7 +4,7 @@
 #include "data/keyed_reads.h"
 #include "data/saver_kit.h"
 #include "data/statements.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "saving/list_saver_steps.h"
 #include "saving/save_failure.h"
 

@@ -9,7 +9,7 @@
 #include "data/statements.h"
 #include "inspection/classify.h"
 #include "inspection/mail_subject.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "saving/day_text.h"
 #include "saving/save_failure.h"
 

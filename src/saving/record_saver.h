@@ -7,7 +7,7 @@
 // adds the returned line to its list after the save has committed.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "shell/save_context.h"
 #include "shell/shell_state.h"
 

@@ -1,6 +1,6 @@
 #include "saving/save_failure.h"
 
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 namespace saving {
 

@@ -7,7 +7,7 @@
 #include "data/saver_kit.h"
 #include "inspection/numbers.h"
 #include "mainwindow/layout_engine.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "saving/day_text.h"
 #include "saving/record_saver.h"
 #include "saving/save_failure.h"

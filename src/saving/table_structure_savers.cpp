@@ -6,7 +6,7 @@
 #include "data/saver_kit.h"
 #include "data/series_tables.h"
 #include "data/statements.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "saving/data_input.h"
 #include "saving/key_is_free.h"
 #include "saving/list_saver_steps.h"

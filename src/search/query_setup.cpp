@@ -1,8 +1,8 @@
 #include "search/query_setup.h"
 
 #include "data/db_files.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "shell/save_context.h"
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <algorithm>
 

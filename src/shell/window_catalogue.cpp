@@ -1,6 +1,6 @@
 #include "shell/window_catalogue.h"
 
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 #include <map>
 

@@ -8,7 +8,7 @@
 // it does for a window without one (a key passes, no leave check, no saver).
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "shell/save_context.h"
 #include "shell/shell_state.h"
 

@@ -5,7 +5,7 @@
 #include "data/mail_senders.h"
 #include "data/password_hash.h"
 #include "data/settings_store.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "data/statements.h"
 
 namespace login {

@@ -2,7 +2,7 @@
 // of a typed password, and the password reset by mail.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "startup/login_result.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "data/db_files.h"
 #include "data/statements.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "shell/window_catalogue.h"
 
 namespace fun_ml {

@@ -2,8 +2,8 @@
 
 #include "data/db_files.h"
 #include "data/settings_store.h"
-#include "platform/dialogs.h"
-#include "platform/paths.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/paths.h"
 #include "startup/version_gate.h"
 #include "data/statements.h"
 

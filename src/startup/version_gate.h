@@ -2,7 +2,7 @@
 // database and in the registry, and the acceptance of the agreement.
 #pragma once
 
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "shell/shell_state.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "data/db_files.h"
 #include "data/password_hash.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "startup/login.h"
 #include "startup/rights.h"
 #include "support/operators.h"

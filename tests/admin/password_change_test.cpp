@@ -1,7 +1,7 @@
 #include "admin/password_change.h"
 #include "data/db_files.h"
 #include "data/password_hash.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "startup/login.h"
 #include "support/operators.h"
 #include "support/program_folder.h"

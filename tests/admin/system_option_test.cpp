@@ -1,7 +1,7 @@
 #include "admin/system_option.h"
 #include "data/settings_store.h"
-#include "platform/dialogs.h"
-#include "platform/registry.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/registry.h"
 #include "support/program_folder.h"
 
 #include <QDir>

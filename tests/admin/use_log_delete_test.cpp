@@ -4,7 +4,7 @@
 #include "admin/use_log_delete.h"
 
 #include "data/db_files.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
 

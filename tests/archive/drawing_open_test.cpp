@@ -1,7 +1,7 @@
 #include "archive/drawing_open.h"
 #include "archive/record_grid.h"
 #include "archive/whole_numbers.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/drawing_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "archive/drawing_picker.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/drawing_fixture.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 #include "archive/first_set.h"
 
 #include "data/db_files.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>

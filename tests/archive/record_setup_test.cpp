@@ -3,8 +3,8 @@
 
 #include "data/db_files.h"
 #include "data/record_tables.h"
-#include "platform/db.h"
-#include "platform/dialogs.h"
+#include "platform/db/db.h"
+#include "platform/desktop/dialogs.h"
 #include "shell/shell_state.h"
 #include "support/lock_probe.h"
 #include "support/program_folder.h"

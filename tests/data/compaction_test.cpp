@@ -1,8 +1,8 @@
 #include "data/compaction.h"
 #include "data/db_files.h"
-#include "platform/db.h"
-#include "platform/db_maintenance.h"
-#include "platform/dialogs.h"
+#include "platform/db/db.h"
+#include "platform/db/db_maintenance.h"
+#include "platform/desktop/dialogs.h"
 #include "support/file_bytes.h"
 #include "support/program_folder.h"
 

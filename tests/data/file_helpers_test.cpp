@@ -1,9 +1,9 @@
 #include "data/file_helpers.h"
 #include "data/db_files.h"
-#include "platform/db.h"
-#include "platform/dialogs.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/db/db.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/paths.h"
+#include "platform/desktop/registry.h"
 #include "support/program_folder.h"
 #include "support/wait.h"
 

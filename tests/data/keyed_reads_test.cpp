@@ -1,7 +1,7 @@
 #include "data/keyed_reads.h"
 #include "data/db_files.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>

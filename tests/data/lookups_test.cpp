@@ -1,6 +1,6 @@
 #include "data/lookups.h"
 #include "data/db_files.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "schema_catalogue.h"
 #include "support/program_folder.h"
 

@@ -1,7 +1,7 @@
 #include "data/mail_senders.h"
 #include "data/db_files.h"
 #include "data/settings_store.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/program_folder.h"
 #include "support/smtp_server.h"
 

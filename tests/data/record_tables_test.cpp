@@ -1,6 +1,6 @@
 #include "data/record_tables.h"
 #include "data/db_files.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>

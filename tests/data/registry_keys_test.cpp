@@ -1,9 +1,9 @@
 #include "data/registry_keys.h"
 #include "data/desktop_shortcut.h"
 #include "data/settings_store.h"
-#include "platform/dialogs.h"
-#include "platform/registry.h"
-#include "platform/shortcut.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/registry.h"
+#include "platform/desktop/shortcut.h"
 #include "support/file_bytes.h"
 #include "support/program_folder.h"
 

@@ -1,6 +1,6 @@
 #include "data/series_tables.h"
 #include "data/db_files.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/lock_probe.h"
 #include "support/program_folder.h"
 

@@ -1,8 +1,8 @@
 #include "data/settings_store.h"
 #include "data/db_files.h"
 #include "data/use_log.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
 #include "shell/shell_state.h"
 #include "support/program_folder.h"
 

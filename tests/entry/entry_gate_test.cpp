@@ -1,5 +1,5 @@
 #include "entry/entry_gate.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 #include <gtest/gtest.h>
 

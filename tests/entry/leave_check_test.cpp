@@ -1,7 +1,7 @@
 #include "entry/leave_check.h"
 #include "data/db_files.h"
 #include "fake_panel.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "entry/live_check.h"
 #include "fake_panel.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "data/db_files.h"
 #include "mainwindow/layout_engine.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/fake_list_tools.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"

@@ -2,7 +2,7 @@
 // roads of the spreadsheet program, the one file picked, and the first read
 // of a workbook, each with its exact texts.
 #include "exchange/data_import.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/fake_spreadsheet.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"

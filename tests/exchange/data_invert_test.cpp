@@ -1,7 +1,7 @@
 // 数据反选 over the lists of a fake window: which list each window and
 // sub-page inverts, in which modes, and what it says otherwise.
 #include "exchange/data_invert.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/fake_list_tools.h"
 #include "support/shell_builder.h"
 

@@ -4,7 +4,7 @@
 // of inspection records.
 #include "exchange/excel_input.h"
 
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/csv_encodings.h"
 #include "support/docx_fixture.h"
 #include "support/drawing_fixture.h"

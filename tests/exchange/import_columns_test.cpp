@@ -6,7 +6,7 @@
 
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
 

@@ -1,5 +1,5 @@
 #include "exchange/list_export.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/drawing_fixture.h"
 #include "support/fake_list_tools.h"
 #include "support/fake_spreadsheet.h"

@@ -1,6 +1,6 @@
 #include "exchange/mod_tool.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
 #include "support/fake_spreadsheet.h"
 #include "support/file_bytes.h"
 #include "support/program_folder.h"

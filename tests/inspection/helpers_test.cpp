@@ -2,7 +2,7 @@
 #include "inspection/colours.h"
 #include "inspection/mail_subject.h"
 #include "inspection/numbers.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QStringList>
 

@@ -6,7 +6,7 @@
 
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "shell/shell_state.h"
 #include "support/drawing_fixture.h"
 #include "support/program_folder.h"

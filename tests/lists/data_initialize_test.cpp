@@ -3,7 +3,7 @@
 
 #include "data/db_files.h"
 #include "mainwindow/maintenance.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/drawing_fixture.h"
 #include "support/file_holder.h"
 #include "support/operators.h"

@@ -2,7 +2,7 @@
 // the stored order and the order of the delete chain's steps.
 #include "lists/list_frame.h"
 #include "data/db_files.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
 

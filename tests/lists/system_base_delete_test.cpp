@@ -2,7 +2,7 @@
 
 #include "data/db_files.h"
 #include "data/series_tables.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>

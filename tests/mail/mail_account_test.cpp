@@ -2,8 +2,8 @@
 // and the six cells it is stored in.
 #include "mail/mail_account.h"
 #include "data/settings_store.h"
-#include "platform/dialogs.h"
-#include "platform/mail_transport.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/mail/mail_transport.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>

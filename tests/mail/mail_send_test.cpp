@@ -7,7 +7,7 @@
 #include "data/keyed_reads.h"
 #include "data/mail_senders.h"
 #include "data/settings_store.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/loopback.h"
 #include "support/program_folder.h"
 #include "support/smtp_server.h"

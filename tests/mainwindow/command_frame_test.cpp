@@ -2,7 +2,7 @@
 // against the shipped rights catalogue.
 #include "mainwindow/command_frame.h"
 #include "mainwindow/menu_tree.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "startup/version_gate.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"

@@ -1,7 +1,7 @@
 #include "mainwindow/layout_engine.h"
 #include "data/db_files.h"
 #include "mainwindow/list_helpers.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
 

@@ -2,7 +2,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "mainwindow/record_menu.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "saving/table_structure_savers.h"
 #include "support/program_folder.h"
 

@@ -1,6 +1,6 @@
 // The update check against a loopback web server.
 #include "mainwindow/update_check.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/web_server.h"
 
 #include <QTemporaryDir>

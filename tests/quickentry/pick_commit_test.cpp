@@ -1,7 +1,7 @@
 #include "quickentry/pick_commit.h"
 
 #include "entry/fake_panel.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 #include <gtest/gtest.h>
 

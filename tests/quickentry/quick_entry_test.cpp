@@ -1,7 +1,7 @@
 #include "quickentry/quick_entry.h"
 
 #include "entry/fake_panel.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/drawing_fixture.h"
 #include "support/operators.h"
 #include "support/program_folder.h"

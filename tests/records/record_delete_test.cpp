@@ -7,7 +7,7 @@
 #include "records/record_delete.h"
 
 #include "data/keyed_reads.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "records/size_input.h"
 #include "support/drawing_fixture.h"
 #include "support/lock_probe.h"

@@ -2,7 +2,7 @@
 // when a cell is shown, and the edits the saver, the search and the delete make.
 #include "records/record_list_model.h"
 #include "inspection/colours.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "records/size_input.h"
 #include "support/drawing_fixture.h"
 #include "support/record_captions.h"

@@ -5,7 +5,7 @@
 
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/drawing_fixture.h"
 #include "support/program_folder.h"
 

@@ -1,6 +1,6 @@
 #include "records/size_input.h"
 #include "data/keyed_reads.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/drawing_fixture.h"
 #include "support/record_captions.h"
 #include "support/shell_builder.h"

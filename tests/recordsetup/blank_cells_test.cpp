@@ -1,8 +1,8 @@
 #include "recordsetup/blank_cells.h"
 
-#include "platform/dialogs.h"
-#include "platform/document_opener.h"
-#include "platform/word.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/document_opener.h"
+#include "platform/word/word.h"
 #include "support/box_probe.h"
 #include "support/docx_fixture.h"
 #include "support/file_bytes.h"

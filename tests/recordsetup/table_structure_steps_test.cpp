@@ -3,7 +3,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/series_tables.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
 

@@ -4,7 +4,7 @@
 
 #include "data/db_files.h"
 #include "entry/save_command.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
 

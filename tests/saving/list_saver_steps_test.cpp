@@ -3,7 +3,7 @@
 #include "saving/list_saver_steps.h"
 
 #include "data/db_files.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
 

@@ -1,8 +1,8 @@
 #include "saving/mail_savers.h"
 
 #include "data/db_files.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
 #include "support/table_rows.h"

@@ -1,7 +1,7 @@
 #include "saving/process_param_saver.h"
 
 #include "data/db_files.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/drawing_fixture.h"
 #include "support/shell_builder.h"
 

@@ -2,7 +2,7 @@
 
 #include "data/db_files.h"
 #include "data/record_tables.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/drawing_fixture.h"
 #include "support/lock_probe.h"
 #include "support/program_folder.h"

@@ -1,6 +1,6 @@
 #include "search/query_builders.h"
 
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "records/record_list_model.h"
 #include "support/drawing_fixture.h"
 #include "support/record_model_target.h"

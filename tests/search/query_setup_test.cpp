@@ -1,7 +1,7 @@
 #include "search/query_setup.h"
 
-#include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
 #include "support/drawing_fixture.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "mainwindow/layout_engine.h"
 #include "mainwindow/mod_mdimain_input.h"
 #include "mainwindow/record_menu.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "saving/data_input.h"
 #include "shell/window_catalogue.h"
 #include "startup/rights.h"

@@ -1,5 +1,5 @@
 #include "startup/rights.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
 

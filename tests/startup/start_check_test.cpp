@@ -1,7 +1,7 @@
 #include "startup/start_check.h"
 #include "data/db_files.h"
 #include "data/settings_store.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "startup/version_gate.h"
 #include "support/program_folder.h"
 #include "support/wait.h"

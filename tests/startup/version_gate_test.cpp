@@ -1,9 +1,9 @@
 #include "startup/version_gate.h"
 #include "data/settings_store.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/paths.h"
+#include "platform/desktop/registry.h"
 #include "support/program_folder.h"
 
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // busy label was up.
 #pragma once
 
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 #include <functional>
 #include <utility>

@@ -13,8 +13,8 @@
 #pragma once
 
 #include "data/db_files.h"
-#include "platform/clock.h"
-#include "platform/db.h"
+#include "platform/desktop/clock.h"
+#include "platform/db/db.h"
 #include "support/program_folder.h"
 
 #include <QDate>

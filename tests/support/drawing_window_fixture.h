@@ -4,7 +4,7 @@
 // clock a test fixed is let go.
 #pragma once
 
-#include "platform/clock.h"
+#include "platform/desktop/clock.h"
 #include "support/drawing_fixture.h"
 #include "support/list_window_fixture.h"
 

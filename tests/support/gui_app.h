@@ -1,7 +1,7 @@
 // The application object of the window tests.
 #pragma once
 
-#include "platform/forms/qt_dialogs.h"
+#include "platform/desktop/forms/qt_dialogs.h"
 
 #include <QApplication>
 

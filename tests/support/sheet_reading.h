@@ -2,8 +2,8 @@
 // real office program sees them, and its parts.
 #pragma once
 
-#include "platform/package.h"
-#include "platform/sheet_grid.h"
+#include "platform/package/package.h"
+#include "platform/sheets/sheet_grid.h"
 #include "support/docx_fixture.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "data/db_files.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 
 #include <QString>
 #include <QStringList>

@@ -6,7 +6,7 @@
 // keeps plain as they were.
 #pragma once
 
-#include "platform/biff_crypto.h"
+#include "platform/sheets/biff_crypto.h"
 #include "support/xls_fixture.h"
 
 #include <QByteArray>

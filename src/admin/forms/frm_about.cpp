@@ -2,7 +2,7 @@
 
 #include "admin/about.h"
 #include "mainwindow/forms/main_menu.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "shell/shell_api.h"
 
 #include <QFont>

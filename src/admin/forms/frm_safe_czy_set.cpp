@@ -3,7 +3,7 @@
 #include "admin/forms/frm_safe_czy.h"
 #include "lists/forms/check_tree_widget.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "shell/shell_api.h"
 
 #include <QCheckBox>

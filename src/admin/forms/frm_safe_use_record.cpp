@@ -4,7 +4,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "entry/entry_cells.h"
-#include "platform/clock.h"
+#include "platform/desktop/clock.h"
 
 #include <QComboBox>
 #include <QLineEdit>

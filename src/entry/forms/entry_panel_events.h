@@ -7,7 +7,7 @@
 #include "entry/entry_cells.h"
 #include "entry/focus_overlay.h"
 #include "entry/leave_check.h"
-#include "platform/db.h"
+#include "platform/db/db.h"
 #include "shell/shell_state.h"
 
 #include <QList>

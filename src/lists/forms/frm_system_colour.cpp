@@ -6,7 +6,7 @@
 #include "entry/entry_cells.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/list_helpers.h"
-#include "platform/colour_numbers.h"
+#include "platform/desktop/colour_numbers.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -5,7 +5,7 @@
 #include "data/statements.h"
 #include "entry/entry_cells.h"
 #include "lists/product_require_delete.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 #include <QComboBox>
 #include <QDesktopServices>

@@ -8,7 +8,7 @@
 #include "mainwindow/forms/tree_list_tools.h"
 #include "mainwindow/layout_engine.h"
 #include "mainwindow/list_helpers.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 #include <QAction>
 #include <QButtonGroup>

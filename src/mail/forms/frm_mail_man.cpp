@@ -5,8 +5,8 @@
 #include "mail/mail_man_steps.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/update_check.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/clock.h"
+#include "platform/desktop/dialogs.h"
 #include "saving/day_text.h"
 #include "saving/mail_savers.h"
 

@@ -5,8 +5,8 @@
 
 #include "lists/forms/list_window.h"
 #include "mail/mail_send.h"
-#include "platform/forms/input_pause.h"
-#include "platform/progress.h"
+#include "platform/desktop/forms/input_pause.h"
+#include "platform/desktop/progress.h"
 
 #include <vector>
 

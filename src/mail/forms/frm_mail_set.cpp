@@ -4,7 +4,7 @@
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/list_helpers.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "shell/shell_api.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "mainwindow/forms/help_viewer.h"
 
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 #include <QFileInfo>
 #include <QPointer>

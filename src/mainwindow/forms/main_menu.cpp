@@ -5,8 +5,8 @@
 #include "mainwindow/maintenance.h"
 #include "mainwindow/record_menu.h"
 #include "mainwindow/update_check.h"
-#include "platform/dialogs.h"
-#include "platform/sys.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/sys.h"
 #include "shell/shell_api.h"
 #include "startup/version_gate.h"
 

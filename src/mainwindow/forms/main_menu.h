@@ -5,7 +5,7 @@
 
 #include "mainwindow/command_frame.h"
 #include "mainwindow/menu_tree.h"
-#include "platform/progress.h"
+#include "platform/desktop/progress.h"
 #include "shell/shell_state.h"
 
 #include <QObject>

@@ -6,7 +6,7 @@
 
 #include "mainwindow/forms/entry_area.h"
 #include "mainwindow/layout_engine.h"
-#include "platform/progress.h"
+#include "platform/desktop/progress.h"
 #include "shell/shell_api.h"
 #include "shell/shell_state.h"
 #include "startup/login_result.h"

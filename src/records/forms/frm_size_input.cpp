@@ -10,7 +10,7 @@
 #include "mainwindow/forms/toolbar_row.h"
 #include "mainwindow/forms/tree_list_tools.h"
 #include "mainwindow/list_helpers.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "records/record_delete.h"
 #include "records/word_report.h"
 #include "shell/shell_api.h"

@@ -6,7 +6,7 @@
 #include "data/statements.h"
 #include "entry/entry_cells.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "recordsetup/table_structure_steps.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "data/lookups.h"
 #include "entry/entry_cells.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "recordsetup/report_set_steps.h"
 
 #include <QAction>

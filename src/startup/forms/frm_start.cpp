@@ -1,6 +1,6 @@
 #include "startup/forms/frm_start.h"
 
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "startup/forms/frm_start_login.h"
 #include "startup/start_check.h"
 

@@ -1,6 +1,6 @@
 #include "startup/forms/frm_start_permit.h"
 
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "startup/version_gate.h"
 
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 #include "app/main_wiring.h"
 #include "data/settings_store.h"
 #include "mainwindow/forms/mdimain.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "startup/version_gate.h"
 #include "support/gui_app.h"
 #include "support/login.h"

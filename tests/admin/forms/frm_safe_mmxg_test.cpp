@@ -4,7 +4,7 @@
 #include "admin/forms/frm_safe_mmxg.h"
 #include "app/main_wiring.h"
 #include "mainwindow/forms/mdimain.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "startup/login.h"
 #include "support/focus.h"
 #include "support/gui_app.h"

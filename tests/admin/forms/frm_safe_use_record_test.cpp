@@ -5,7 +5,7 @@
 #include "admin/forms/frm_safe_use_record.h"
 
 #include "lists/forms/frm_system_customer.h"
-#include "platform/clock.h"
+#include "platform/desktop/clock.h"
 #include "support/list_window_fixture.h"
 #include "support/search_dialog.h"
 

@@ -6,7 +6,7 @@
 #include "app/main_wiring.h"
 #include "data/db_files.h"
 #include "mainwindow/forms/mdimain.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/gui_app.h"
 #include "support/login.h"
 #include "support/modal.h"

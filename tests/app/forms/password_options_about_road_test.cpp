@@ -9,7 +9,7 @@
 #include "data/db_files.h"
 #include "data/settings_store.h"
 #include "mainwindow/forms/mdimain.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "startup/login.h"
 #include "support/gui_app.h"
 #include "support/login.h"

@@ -6,7 +6,7 @@
 #include "app/main_wiring.h"
 #include "archive/forms/frm_product_name.h"
 #include "mainwindow/forms/mdimain.h"
-#include "platform/forms/qt_dialogs.h"
+#include "platform/desktop/forms/qt_dialogs.h"
 #include "support/drawing_window_fixture.h"
 #include "support/menu_windows.h"
 

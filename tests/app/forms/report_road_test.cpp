@@ -1,8 +1,8 @@
 // The Word report as a user makes it: the drawing opened through the picker in
 // the real main window, two records ticked, 生成报告 pressed; the report lands
 // in the export folder and goes to the desktop's document program.
-#include "platform/document_opener.h"
-#include "platform/word.h"
+#include "platform/desktop/document_opener.h"
+#include "platform/word/word.h"
 #include "records/forms/frm_size_input.h"
 #include "support/drawing_window_fixture.h"
 #include "support/modal.h"

@@ -1,7 +1,7 @@
 // The layout dialog 初始设置 on real widgets, offscreen.
 #include "archive/forms/frm_size_check_firstset.h"
 #include "mainwindow/forms/mdimain.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/gui_app.h"
 #include "support/program_folder.h"
 #include "support/wait.h"

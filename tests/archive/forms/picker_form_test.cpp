@@ -1,7 +1,7 @@
 // The drawing picker on real widgets, offscreen.
 #include "archive/forms/frm_product_name.h"
 #include "mainwindow/forms/mdimain.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "records/forms/frm_size_input.h"
 #include "support/drawing_fixture.h"
 #include "support/gui_app.h"

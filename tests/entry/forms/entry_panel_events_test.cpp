@@ -1,7 +1,7 @@
 #include "entry/forms/entry_panel_events.h"
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/focus.h"
 #include "support/gui_app.h"
 #include "support/program_folder.h"

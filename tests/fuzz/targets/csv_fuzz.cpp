@@ -2,7 +2,7 @@
 // hands back must keep the limits and be as wide as its header throughout;
 // a refusal must name the file and be told in Chinese. Anything else, and
 // any exception, counts as a finding.
-#include "platform/csv_reader.h"
+#include "platform/sheets/csv_reader.h"
 #include "support/user_text.h"
 
 #include <QByteArray>

@@ -7,7 +7,7 @@
 // document with a password, a Word 97-2003 one), is the file itself; any other is
 // the main document, put into a package with the parts a template has, so
 // that the XML is mutated where a checksum would refuse the changes.
-#include "platform/word.h"
+#include "platform/word/word.h"
 #include "scratch_folder.h"
 
 #include <QByteArray>

@@ -9,7 +9,7 @@
 //   xls   workbooks of the .xls fixture: the same tables, long texts over
 //         CONTINUE records, days, truth values, formulas of every kind of
 //         result, a small one in the mini stream and one in Excel 95's format.
-#include "platform/sheet.h"
+#include "platform/sheets/sheet.h"
 #include "support/docx_fixture.h"
 #include "support/workbook_fixture.h"
 #include "support/xls_encryption.h"

@@ -6,8 +6,8 @@
 // the XML of the first sheet, put into a workbook the program's own writer
 // made (its workbook, styles and shared strings), so that the XML is mutated
 // where a checksum would refuse the changes.
-#include "platform/sheet.h"
-#include "platform/xlsx_reader.h"
+#include "platform/sheets/sheet.h"
+#include "platform/sheets/xlsx_reader.h"
 #include "scratch_folder.h"
 
 #include <QByteArray>

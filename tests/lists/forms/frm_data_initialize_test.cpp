@@ -5,7 +5,7 @@
 #include "data/db_files.h"
 #include "lists/forms/check_tree_widget.h"
 #include "mainwindow/forms/mdimain.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/drawing_fixture.h"
 #include "support/gui_app.h"
 #include "support/login.h"

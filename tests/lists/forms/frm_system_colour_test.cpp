@@ -3,7 +3,7 @@
 // cells' backgrounds, and the resize rule.
 #include "lists/forms/frm_system_colour.h"
 #include "mainwindow/list_helpers.h"
-#include "platform/colour_numbers.h"
+#include "platform/desktop/colour_numbers.h"
 #include "support/list_window_fixture.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // the modes, the pick, the delete of ticked rows, the moves and a save.
 #include "mail/forms/frm_mail_man.h"
 #include "mail/forms/frm_mail_set.h"
-#include "platform/clock.h"
+#include "platform/desktop/clock.h"
 #include "support/list_window_fixture.h"
 #include "support/modal.h"
 #include "support/search_dialog.h"

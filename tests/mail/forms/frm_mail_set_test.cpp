@@ -6,7 +6,7 @@
 #include "data/settings_store.h"
 #include "mail/mail_account.h"
 #include "mainwindow/forms/mdimain.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/gui_app.h"
 #include "support/login.h"
 #include "support/program_folder.h"

@@ -2,7 +2,7 @@
 #include "data/db_files.h"
 #include "mainwindow/forms/help_viewer.h"
 #include "mainwindow/forms/main_menu.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "saving/table_structure_savers.h"
 #include "startup/version_gate.h"
 #include "support/gui_app.h"

@@ -5,7 +5,7 @@
 #include "archive/forms/frm_product_name.h"
 #include "entry/forms/entry_panel_events.h"
 #include "mainwindow/forms/mdimain.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "records/forms/frm_size_input.h"
 #include "support/drawing_fixture.h"
 #include "support/gui_app.h"

@@ -7,7 +7,7 @@
 #include "entry/leave_check.h"
 #include "mainwindow/forms/mdimain.h"
 #include "mainwindow/list_helpers.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "records/forms/frm_size_input.h"
 #include "saving/data_input.h"
 #include "shell/window_catalogue.h"

@@ -5,7 +5,7 @@
 #include "app/main_wiring.h"
 #include "archive/forms/frm_product_name.h"
 #include "mainwindow/forms/mdimain.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "records/forms/frm_size_input.h"
 #include "records/forms/frm_size_xuncheck_set.h"
 #include "support/drawing_fixture.h"

@@ -1,7 +1,7 @@
 // 报告设置 in the real main window: opened from its menu, its two pages, the
 // template box, the pick for 修改, a move, a delete and 空格定位 up to the locator.
 #include "recordsetup/forms/frm_size_wordreport.h"
-#include "platform/document_opener.h"
+#include "platform/desktop/document_opener.h"
 #include "support/box_probe.h"
 #include "support/docx_fixture.h"
 #include "support/focus.h"

@@ -1,6 +1,6 @@
 #include "startup/forms/frm_start_login.h"
 #include "data/db_files.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "support/gui_app.h"
 #include "support/operators.h"
 #include "support/program_folder.h"

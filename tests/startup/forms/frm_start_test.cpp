@@ -1,6 +1,6 @@
 #include "startup/forms/frm_start.h"
 #include "data/settings_store.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "startup/forms/frm_start_login.h"
 #include "startup/forms/frm_start_permit.h"
 #include "startup/start_check.h"

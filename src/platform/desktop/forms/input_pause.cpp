@@ -1,0 +1,50 @@
+#include "platform/desktop/forms/input_pause.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+namespace {
+
+bool is_user_input(QEvent::Type type)
+{
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+InputPause::InputPause() : modal_before_(QApplication::activeModalWidget())
+{
+    qApp->installEventFilter(this);
+}
+
+InputPause::~InputPause()
+{
+    qApp->removeEventFilter(this);
+}
+
+bool InputPause::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!is_user_input(event->type())) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget) return false;  // a window's own copy; its widget is asked next
+    const QWidget* modal = QApplication::activeModalWidget();
+    const bool dialog_of_the_work = modal && modal != modal_before_ && widget->window() == modal;
+    return !dialog_of_the_work;
+}

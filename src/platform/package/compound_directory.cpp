@@ -1,0 +1,241 @@
+#include "platform/package/compound_directory.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace compound_directory {
+
+namespace {
+
+constexpr char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+constexpr int kHeaderSize = 512;
+// Sector numbers from here on name no sector: the end of a chain, a free
+// sector, a sector of the allocation table or of its index.
+constexpr std::uint32_t kNoSector = 0xFFFFFFFA;
+constexpr int kEntrySize = 128;
+
+std::uint32_t u32(const char* p)
+{
+    const auto b = [&](int i) { return std::uint32_t(static_cast<unsigned char>(p[i])); };
+    return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
+}
+std::uint16_t u16(const char* p)
+{
+    return std::uint16_t(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8);
+}
+
+// The compound file open in file, read sector by sector.
+class Sectors {
+public:
+    explicit Sectors(QFile& file) : file_(file) {}
+
+    // Reads the header and the index of the allocation table's sectors (the
+    // header's 109 entries, then the chain of index sectors); false when the
+    // file is no compound file or its index is damaged.
+    bool open()
+    {
+        const QByteArray header = file_.read(kHeaderSize);
+        if (header.size() != kHeaderSize || !header.startsWith(QByteArray(kSignature, 8))) return false;
+        const int shift = u16(header.constData() + 30);
+        if (shift != 9 && shift != 12) return false;
+        size_ = 1 << shift;
+        const qint64 bytes = file_.size();
+        if (bytes <= size_) return false;
+        count_ = std::uint32_t(std::min<qint64>((bytes - 1) / size_, kNoSector));  // a part-filled last one too
+        directory_ = u32(header.constData() + 48);
+        cutoff_ = u32(header.constData() + 56);
+        minifat_ = u32(header.constData() + 60);
+
+        for (int i = 0; i < 109; ++i)
+            if (!add_fat_sector(u32(header.constData() + 76 + 4 * i))) return false;
+        QByteArray index(size_, '\0');
+        std::uint32_t visited = 0;
+        for (std::uint32_t s = u32(header.constData() + 68); s < kNoSector;) {
+            if (++visited > count_ || !read(s, index)) return false;
+            const int entries = size_ / 4 - 1;
+            for (int i = 0; i < entries; ++i)
+                if (!add_fat_sector(u32(index.constData() + 4 * i))) return false;
+            s = u32(index.constData() + 4 * entries);
+        }
+        return true;
+    }
+
+    int size() const { return size_; }
+    std::uint32_t count() const { return count_; }
+    std::uint32_t directory() const { return directory_; }
+    std::uint32_t cutoff() const { return cutoff_; }
+    std::uint32_t minifat() const { return minifat_; }
+
+    // Sector s into out (size() bytes); false past the end of the file.
+    bool read(std::uint32_t s, QByteArray& out)
+    {
+        if (s >= count_ || !file_.seek((qint64(s) + 1) * size_)) return false;
+        return file_.read(out.data(), size_) == size_;
+    }
+
+    // The sector after s in its chain, as the allocation table holds it.
+    std::optional<std::uint32_t> next(std::uint32_t s)
+    {
+        const std::uint32_t per = std::uint32_t(size_ / 4);
+        if (s / per >= fat_.size()) return std::nullopt;
+        const std::uint32_t fat = fat_[s / per];
+        char entry[4];
+        if (!file_.seek((qint64(fat) + 1) * size_ + 4 * qint64(s % per)) || file_.read(entry, 4) != 4)
+            return std::nullopt;
+        return u32(entry);
+    }
+
+private:
+    // A sector of the allocation table; none past kNoSector. The table has
+    // no more sectors than the file.
+    bool add_fat_sector(std::uint32_t s)
+    {
+        if (s >= kNoSector) return true;
+        if (s >= count_ || fat_.size() >= count_) return false;
+        fat_.push_back(s);
+        return true;
+    }
+
+    QFile& file_;
+    int size_ = 512;
+    std::uint32_t count_ = 0;  // sectors in the file after the header
+    std::uint32_t directory_ = 0;
+    std::uint32_t cutoff_ = 4096, minifat_ = kNoSector;  // the mini stream's
+    std::vector<std::uint32_t> fat_;
+};
+
+// The sectors of the chain from start, no more than the file has; false
+// where it runs past the file or comes back on itself.
+bool chain(Sectors& sectors, std::uint32_t start, std::vector<std::uint32_t>& out)
+{
+    for (std::uint32_t s = start; s < kNoSector;) {
+        if (out.size() >= sectors.count()) return false;
+        out.push_back(s);
+        const std::optional<std::uint32_t> next = sectors.next(s);
+        if (!next) return false;
+        s = *next;
+    }
+    return true;
+}
+
+// Each entry of the directory (128 bytes) given to f; false when the
+// directory is damaged or f refuses one.
+template <class F>
+bool each_entry(Sectors& sectors, F f)
+{
+    QByteArray sector(sectors.size(), '\0');
+    std::uint32_t visited = 0;
+    for (std::uint32_t s = sectors.directory(); s < kNoSector;) {
+        if (++visited > sectors.count() || !sectors.read(s, sector)) return false;
+        for (int at = 0; at + kEntrySize <= sector.size(); at += kEntrySize)
+            if (!f(sector.constData() + at)) return false;
+        const std::optional<std::uint32_t> next = sectors.next(s);
+        if (!next) return false;
+        s = *next;
+    }
+    return true;
+}
+
+// The name of a storage's or stream's entry; nullopt where its size is none
+// the format allows, an empty name for an unused entry.
+std::optional<QString> entry_name(const char* entry)
+{
+    const int type = static_cast<unsigned char>(entry[66]);  // 1 storage, 2 stream, 5 root
+    const int name_bytes = u16(entry + 64);
+    if ((type != 1 && type != 2 && type != 5) || name_bytes < 2) return QString();
+    if (name_bytes > 64 || name_bytes % 2) return std::nullopt;
+    QString name(name_bytes / 2 - 1, Qt::Uninitialized);
+    for (int i = 0; i < name.size(); ++i) name[i] = QChar(u16(entry + 2 * i));
+    return name;
+}
+
+}  // namespace
+
+bool is_compound_file(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) && f.read(8) == QByteArray(kSignature, 8);
+}
+
+std::optional<std::vector<QString>> entry_names(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    Sectors sectors(file);
+    if (!sectors.open()) return std::nullopt;
+
+    std::vector<QString> names;
+    const bool ok = each_entry(sectors, [&](const char* entry) {
+        const std::optional<QString> name = entry_name(entry);
+        if (name && !name->isEmpty()) names.push_back(*name);
+        return name.has_value();
+    });
+    if (!ok) return std::nullopt;
+    return names;
+}
+
+std::optional<QByteArray> stream(const QString& path, const QString& name, qint64 max_bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    Sectors sectors(file);
+    if (!sectors.open()) return std::nullopt;
+
+    std::uint32_t root = kNoSector, start = kNoSector, size = 0;
+    bool found = false;
+    const bool ok = each_entry(sectors, [&](const char* entry) {
+        const std::optional<QString> n = entry_name(entry);
+        if (!n) return false;
+        if (entry[66] == 5) root = u32(entry + 116);
+        if (entry[66] == 2 && !found && n->compare(name, Qt::CaseInsensitive) == 0) {
+            found = true;
+            start = u32(entry + 116);
+            size = u32(entry + 120);
+        }
+        return true;
+    });
+    if (!ok || !found || qint64(size) > max_bytes) return std::nullopt;
+
+    QByteArray out;
+    QByteArray sector(sectors.size(), '\0');
+    std::vector<std::uint32_t> chain_of_stream;
+    if (size >= sectors.cutoff()) {
+        if (!chain(sectors, start, chain_of_stream)) return std::nullopt;
+        for (std::uint32_t s : chain_of_stream) {
+            if (out.size() >= qint64(size)) break;
+            if (!sectors.read(s, sector)) return std::nullopt;
+            out += sector;
+        }
+    } else {
+        // 64-byte sectors inside the root entry's stream, chained by the
+        // mini stream's own allocation table.
+        std::vector<std::uint32_t> container, table_sectors, table;
+        if (!chain(sectors, root, container) || !chain(sectors, sectors.minifat(), table_sectors)) return std::nullopt;
+        for (std::uint32_t s : table_sectors) {
+            if (!sectors.read(s, sector)) return std::nullopt;
+            for (int i = 0; i + 4 <= sector.size(); i += 4) table.push_back(u32(sector.constData() + i));
+        }
+        const std::uint32_t per = std::uint32_t(sectors.size() / 64);
+        std::vector<bool> seen(table.size());
+        for (std::uint32_t m = start; m < kNoSector && out.size() < qint64(size); m = table[m]) {
+            if (m >= table.size() || seen[m] || m / per >= container.size()) return std::nullopt;
+            seen[m] = true;
+            if (!sectors.read(container[m / per], sector)) return std::nullopt;
+            out += sector.mid(qsizetype(m % per) * 64, 64);
+        }
+    }
+    if (out.size() < qint64(size)) return std::nullopt;
+    out.truncate(size);
+    return out;
+}
+
+bool holds(const std::vector<QString>& names, const QString& name)
+{
+    for (const QString& n : names)
+        if (n.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+}  // namespace compound_directory

@@ -1,0 +1,395 @@
+#include "platform/mail/mail_transport.h"
+#include "support/smtp_server.h"
+#include "support/user_text.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using mail_transport::Failure;
+
+mail_transport::Message simple_message()
+{
+    mail_transport::Message m;
+    m.from_address = QStringLiteral("qc@example.com");
+    m.to = QStringList{QStringLiteral("boss@example.com")};
+    m.subject = QStringLiteral("A1超差数据(12-15)");
+    m.body = QStringLiteral("第一件：外径超上偏差\n下一件");
+    return m;
+}
+
+mail_transport::Server loopback(const test_smtp::Server& smtp)
+{
+    mail_transport::Server s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = smtp.port();
+    // Reached only by a send that fails, however loaded the machine.
+    s.connect_timeout_s = 60;
+    s.reply_timeout_s = s.final_reply_timeout_s = 120;
+    return s;
+}
+
+// Files of those names in dir, attached to m.
+void attach(const QTemporaryDir& dir, const QStringList& names, mail_transport::Message& m)
+{
+    for (const QString& name : names) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("data\n");
+        m.attachments << f.fileName();
+    }
+}
+
+TEST(MailTransport, AddressesThatCouldBreakACommandOrHeaderAreRefused)
+{
+    for (const char* good : {"a@b.c", "first.last+tag@mail.example.com", "x_y-z@localhost", "A1@B2.CN"})
+        EXPECT_TRUE(mail_transport::valid_address(QString::fromUtf8(good))) << good;
+    for (const char* bad :
+         {"",         "a",      "@b.c",    "a@",      "a@b@c.d",  "a b@c.d",   "a@b.c\r\nRCPT TO:<x@y.z>",
+          "<a@b.c>",  "a@b.c>", "a,b@c.d", "a;b@c.d", "a\"b@c.d", ".a@b.c",    "a.@b.c",
+          "a..b@c.d", "a@-b.c", "a@b..c",  "a@b.c.",  "张三@b.c", "a@例子.cn", "a\\b@c.d"})
+        EXPECT_FALSE(mail_transport::valid_address(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(MailTransport, HostsAndLoopbackAreRecognised)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* host;
+        int port;
+    } cases[] = {
+        {"smtp.qq.com", true, "smtp.qq.com", 25},
+        {" smtp.163.com:465 ", true, "smtp.163.com", 465},
+        {"127.0.0.1:2525", true, "127.0.0.1", 2525},
+        {"[::1]:2525", true, "::1", 2525},
+        {"::1", true, "::1", 25},
+        {"", false, "", 0},
+        {"host:0", false, "", 0},
+        {"host:70000", false, "", 0},
+        {"host:25x", false, "", 0},
+        {"evil.com/path?x", false, "", 0},
+        {"a b.com", false, "", 0},
+        {"-x.com", false, "", 0},
+    };
+    for (const Case& c : cases) {
+        QString host;
+        int port = 0;
+        ASSERT_EQ(mail_transport::parse_host(QString::fromUtf8(c.text), 25, &host, &port), c.ok) << c.text;
+        if (!c.ok) continue;
+        EXPECT_EQ(host, QString::fromUtf8(c.host)) << c.text;
+        EXPECT_EQ(port, c.port) << c.text;
+    }
+    for (const char* h : {"localhost", "LOCALHOST", "127.0.0.1", "127.1.2.3", "::1", "[::1]", "::ffff:127.0.0.1"})
+        EXPECT_TRUE(mail_transport::is_loopback_host(QString::fromUtf8(h))) << h;
+    for (const char* h : {"smtp.qq.com", "10.0.0.1", "128.0.0.1", "::2", "localhost.evil.com", ""})
+        EXPECT_FALSE(mail_transport::is_loopback_host(QString::fromUtf8(h))) << h;
+}
+
+TEST(MailTransport, ComposedMessageKeepsHeadersWholeAndTextInUtf8)
+{
+    QTemporaryDir dir;
+    const QString attached = dir.filePath(QStringLiteral("报告 1.txt"));
+    {
+        QFile f(attached);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("measured\n");
+    }
+    mail_transport::Message m = simple_message();
+    m.from_name = QStringLiteral("质检部");
+    m.cc = QStringList{QStringLiteral("copy@example.com")};
+    m.subject = QStringLiteral("超差\r\nBcc: spy@evil.example");
+    m.priority = 3;
+    m.attachments = QStringList{attached};
+    const QString raw = QString::fromLatin1(mail_transport::compose(m, QDateTime(QDate(2026, 12, 15), QTime(9, 0))));
+
+    // No header line can be smuggled in through a value.
+    EXPECT_FALSE(raw.contains(QStringLiteral("\r\nBcc:")));
+    EXPECT_EQ(test_smtp::header(raw, QStringLiteral("To")), QStringLiteral("boss@example.com"));
+    EXPECT_EQ(test_smtp::header(raw, QStringLiteral("Cc")), QStringLiteral("copy@example.com"));
+    EXPECT_EQ(test_smtp::header(raw, QStringLiteral("X-Priority")), QStringLiteral("3"));
+    EXPECT_TRUE(test_smtp::header(raw, QStringLiteral("From")).endsWith(QStringLiteral("<qc@example.com>")));
+    // Encoded words decode back to the text, CR/LF gone.
+    const QString subject = test_smtp::header(raw, QStringLiteral("Subject"));
+    QString decoded;
+    static const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([^?]*)\\?="));
+    for (auto it = word.globalMatch(subject); it.hasNext();)
+        decoded += QString::fromUtf8(QByteArray::fromBase64(it.next().captured(1).toLatin1()));
+    EXPECT_EQ(decoded, QStringLiteral("超差Bcc: spy@evil.example"));
+    EXPECT_TRUE(raw.contains(QStringLiteral("filename*=UTF-8''%E6%8A%A5%E5%91%8A%201.txt")));
+    for (const QString& line : raw.split(QStringLiteral("\r\n"))) EXPECT_LE(line.size(), 998);
+
+    m.attachments = QStringList{dir.filePath(QStringLiteral("missing.txt"))};
+    QString error;
+    EXPECT_TRUE(mail_transport::compose(m, QDateTime::currentDateTime(), &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(MailTransport, TheGreetingNameIsAFullNameOrAnAddressLiteral)
+{
+    struct Case {
+        const char* machine;
+        const char* local;
+        const char* name;
+    } cases[] = {
+        {"vm.example.com", "127.0.0.1", "vm.example.com"},
+        {"", "127.0.0.1", "[127.0.0.1]"},
+        {"vm", "10.1.2.3", "[10.1.2.3]"},
+        {"", "::1", "[IPv6:::1]"},
+        {"", "fe80::1%eth0", "[IPv6:fe80::1]"},
+        {"", "::ffff:192.168.1.5", "[192.168.1.5]"},
+        {"localhost.localdomain", "192.168.1.5", "[192.168.1.5]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mail_transport::greeting_name(QString::fromUtf8(c.machine), QString::fromUtf8(c.local)),
+                  QString::fromUtf8(c.name))
+            << c.machine << " " << c.local;
+    EXPECT_EQ(mail_transport::server_text(QStringLiteral("::1"), 587), QStringLiteral("[::1]:587"));
+    EXPECT_EQ(mail_transport::server_text(QStringLiteral("smtp.qq.com"), 465), QStringLiteral("smtp.qq.com:465"));
+}
+
+// The server takes the message and never answers its final ".": the send
+// ends at the set time as unconfirmed, not to be tried again, and the
+// caller's loop ran all the while.
+TEST(MailTransport, NoAnswerAfterTheFinalDotLeavesTheMailUnconfirmed)
+{
+    test_smtp::Server smtp(test_smtp::Server::Kind::Scripted, QString(), QString(), false, QStringLiteral("D"));
+    ASSERT_TRUE(smtp.ready());
+    mail_transport::Server s = loopback(smtp);
+    s.final_reply_timeout_s = 2;
+    int waits = 0;
+    s.waiting = [&waits] { ++waits; };
+    const auto r = mail_transport::send(s, simple_message());
+    EXPECT_EQ(r.failure, Failure::Unconfirmed) << r.error.toStdString();
+    EXPECT_FALSE(r.may_retry());
+    EXPECT_EQ(r.error, QStringLiteral("邮件服务器没有确认是否收到这封邮件，请先确认收件人是否已收到，再决定是否重发"));
+    EXPECT_EQ(smtp.messages().size(), 1);
+    EXPECT_GT(waits, 0);
+}
+
+TEST(MailTransport, DeliversToALoopbackServerWithoutLogin)
+{
+    test_smtp::Server smtp;
+    ASSERT_TRUE(smtp.ready());
+    mail_transport::Message m = simple_message();
+    m.cc = QStringList{QStringLiteral("copy@example.com")};
+    const auto r = mail_transport::send(loopback(smtp), m);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_TRUE(r.plain);  // the server offers no STARTTLS, and no login was asked for
+    const QStringList got = smtp.messages();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(test_smtp::body_text(got[0]), QStringLiteral("第一件：外径超上偏差\r\n下一件"));
+    EXPECT_TRUE(test_smtp::header(got[0], QStringLiteral("X-RcptTo")).contains(QStringLiteral("copy@example.com")));
+}
+
+TEST(MailTransport, AttachmentNamesReachAStrictReaderWhole)
+{
+    // The scripted server keeps the message as it came over the wire.
+    test_smtp::Server smtp(test_smtp::Server::Kind::Scripted);
+    ASSERT_TRUE(smtp.ready());
+    QTemporaryDir dir;
+    mail_transport::Message m = simple_message();
+    const QStringList names{QStringLiteral("超差报告 A1(12-15).docx"), QStringLiteral("检验数据；第2批 😀.xlsx"),
+                            QStringLiteral("plain-name.txt"), QStringLiteral("引号\"与'撇号%.csv")};
+    ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
+    const auto r = mail_transport::send(loopback(smtp), m);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    const QStringList got = smtp.messages();
+    ASSERT_EQ(got.size(), 1);
+    const QStringList read = test_smtp::strict_reading(got[0].toUtf8());
+    ASSERT_FALSE(read.isEmpty()) << "the mail parser did not run";
+    QStringList expected;
+    for (const QString& name : names)
+        expected << QStringLiteral("name: ") + name << QStringLiteral("filename: ") + name;
+    EXPECT_EQ(read, expected) << read.join(QLatin1Char('\n')).toStdString();
+}
+
+// A reader that knows no RFC 2231 (mpack's munpack) takes the name and
+// filename parameters as encoded words, as the common mail programs write them.
+TEST(MailTransport, AttachmentNamesAreAlsoGivenAsEncodedWords)
+{
+    QTemporaryDir dir;
+    mail_transport::Message m = simple_message();
+    const QStringList names{QStringLiteral("超差报告 A1(12-15).docx"),
+                            QStringLiteral("法兰盘内孔尺寸复检记录汇总表 A1(12-15) 😀 第二车间三号检验台.xlsx")};
+    ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
+    const QString raw = QString::fromLatin1(mail_transport::compose(m, QDateTime(QDate(2026, 12, 15), QTime(9, 0))));
+    for (const QString& line : test_smtp::header_lines(raw))
+        EXPECT_LE(line.size(), line.contains(QLatin1String("=?")) ? 76 : 78) << line.toStdString();
+    // Unfolded, each attachment part's name="…" and filename="…" hold
+    // adjacent encoded words that give the name back.
+    QString unfolded = raw;
+    unfolded.replace(QRegularExpression(QStringLiteral("\r\n[ \t]+")), QStringLiteral(" "));
+    static const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([^?]*)\\?="));
+    for (const char* attribute : {"name", "filename"}) {
+        const QRegularExpression quoted(QStringLiteral("[; ]") + QLatin1String(attribute) +
+                                        QStringLiteral("=\"([^\"]*)\""));
+        QStringList got;
+        for (auto it = quoted.globalMatch(unfolded); it.hasNext();) {
+            QByteArray bytes;
+            for (auto w = word.globalMatch(it.next().captured(1)); w.hasNext();)
+                bytes += QByteArray::fromBase64(w.next().captured(1).toLatin1());
+            got << QString::fromUtf8(bytes);
+        }
+        EXPECT_EQ(got, names) << attribute;
+    }
+}
+
+TEST(MailTransport, LongHeadersAreFoldedWithinTheirLinesAndReadBackWhole)
+{
+    test_smtp::Server smtp(test_smtp::Server::Kind::Scripted);
+    ASSERT_TRUE(smtp.ready());
+    QTemporaryDir dir;
+    mail_transport::Message m = simple_message();
+    m.from_name = QStringLiteral("上海某某精密机械制造有限公司质量管理部第三检验室");
+    m.cc = QStringList{QStringLiteral("quality.manager@example.com"), QStringLiteral("workshop.three@example.com"),
+                       QStringLiteral("inspection.office@example.com")};
+    // Long enough that each name takes several lines; one mixes letters, a
+    // blank and a character of four bytes into the Chinese.
+    const QStringList names{
+        QStringLiteral("轴套外径超差报告（第十二批至第十五批，客户：上海某某精密机械制造有限公司）.docx"),
+        QStringLiteral("法兰盘内孔尺寸复检记录汇总表 A1(12-15) 😀 第二车间三号检验台.xlsx")};
+    ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
+    const QStringList subjects{
+        QStringLiteral("A1轴套外径超差数据（第十二批至第十五批），请质量管理部于今日下班前确认并回复处理意见"),
+        QStringLiteral(
+            "Out-of-tolerance report of drawing A1, batches 12 to 15: please confirm before the end of the day"),
+        QStringLiteral("Drawing ") + QString(90, QLatin1Char('x')) + QStringLiteral(" out of tolerance")};
+    for (const QString& subject : subjects) {
+        m.subject = subject;
+        const auto r = mail_transport::send(loopback(smtp), m);
+        ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    }
+    const QStringList got = smtp.messages();
+    ASSERT_EQ(got.size(), subjects.size());
+    for (int i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(subjects[i].toStdString());
+        // RFC 2047: 76 characters on a line that holds an encoded word; RFC 5322: 78 on any other.
+        for (const QString& line : test_smtp::header_lines(got[i]))
+            EXPECT_LE(line.size(), line.contains(QLatin1String("=?")) ? 76 : 78) << line.toStdString();
+        const QStringList read = test_smtp::strict_reading(
+            got[i].toUtf8(), {QStringLiteral("Subject"), QStringLiteral("From"), QStringLiteral("Cc")});
+        QStringList expected{QStringLiteral("Subject: ") + subjects[i],
+                             QStringLiteral("From: ") + m.from_name + QStringLiteral(" <qc@example.com>"),
+                             QStringLiteral("Cc: ") + m.cc.join(QStringLiteral(", "))};
+        for (const QString& name : names)
+            expected << QStringLiteral("name: ") + name << QStringLiteral("filename: ") + name;
+        EXPECT_EQ(read, expected) << read.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(MailTransport, APasswordIsNeverSentWithoutTls)
+{
+    test_smtp::Server smtp(test_smtp::Server::Kind::Scripted);  // offers AUTH, but no STARTTLS
+    ASSERT_TRUE(smtp.ready());
+    mail_transport::Server s = loopback(smtp);
+    s.user = QStringLiteral("qc");
+    s.password = QStringLiteral("secret");
+
+    auto r = mail_transport::send(s, simple_message());
+    EXPECT_EQ(r.failure, Failure::TlsUnavailable);
+    EXPECT_TRUE(smtp.messages().isEmpty());
+
+    // A relay on this machine may take it without a login.
+    s.allow_plain_without_auth = true;
+    r = mail_transport::send(s, simple_message());
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_TRUE(r.plain);
+    EXPECT_EQ(smtp.messages().size(), 1);
+    EXPECT_TRUE(smtp.auth_attempts().isEmpty()) << smtp.auth_attempts().join(QLatin1Char(';')).toStdString();
+}
+
+TEST(MailTransport, StartTlsChecksTheCertificateBeforeTheLogin)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(test_smtp::make_certificate(dir.path()));
+    test_smtp::Server smtp(test_smtp::Server::Kind::Scripted, dir.filePath(QStringLiteral("cert.pem")),
+                           dir.filePath(QStringLiteral("key.pem")));
+    ASSERT_TRUE(smtp.ready());
+    mail_transport::Server s = loopback(smtp);
+    s.user = QStringLiteral("qc");
+    s.password = QStringLiteral("secret");
+    s.allow_plain_without_auth = true;  // no way around a certificate that fails
+
+    auto r = mail_transport::send(s, simple_message());
+    EXPECT_EQ(r.failure, Failure::Tls) << r.error.toStdString();
+    EXPECT_TRUE(smtp.messages().isEmpty());
+    EXPECT_TRUE(smtp.auth_attempts().isEmpty());
+
+    s.ca_file = dir.filePath(QStringLiteral("cert.pem"));
+    r = mail_transport::send(s, simple_message());
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_FALSE(r.plain);
+    const QStringList got = smtp.messages();
+    ASSERT_EQ(got.size(), 1);
+    EXPECT_EQ(test_smtp::header(got[0], QStringLiteral("X-TLS")), QStringLiteral("yes"));
+    const QStringList auth = smtp.auth_attempts();
+    ASSERT_EQ(auth.size(), 1);
+    EXPECT_TRUE(auth[0].endsWith(QStringLiteral("tls=yes")));
+}
+
+TEST(MailTransport, FailuresAreToldApartInChinese)
+{
+    test_smtp::Server smtp(test_smtp::Server::Kind::Scripted);
+    ASSERT_TRUE(smtp.ready());
+    const auto chinese = [](const mail_transport::Result& r) {
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_TRUE(user_text::latin_words(r.error).isEmpty()) << r.error.toStdString();
+    };
+    mail_transport::Message m = simple_message();
+    m.to = QStringList{QStringLiteral("nobody@example.com")};
+    auto r = mail_transport::send(loopback(smtp), m);
+    EXPECT_EQ(r.failure, Failure::RecipientRejected);
+    EXPECT_EQ(r.smtp_code, 550);
+    chinese(r);
+
+    mail_transport::Server closed = loopback(smtp);
+    closed.port = test_smtp::free_port();
+    r = mail_transport::send(closed, simple_message());
+    EXPECT_EQ(r.failure, Failure::Connect);
+    chinese(r);
+
+    mail_transport::Server unknown = loopback(smtp);
+    unknown.host = QStringLiteral("no-such-host.invalid");
+    unknown.connect_timeout_s = 10;  // fails either way: the resolver's time need not be waited out
+    r = mail_transport::send(unknown, simple_message());
+    EXPECT_FALSE(r.ok());  // not found, or the resolver's time ran out
+    chinese(r);
+
+    mail_transport::Server bad = loopback(smtp);
+    bad.host = QStringLiteral("evil.com/x");
+    r = mail_transport::send(bad, simple_message());
+    EXPECT_EQ(r.failure, Failure::BadHost);
+    chinese(r);
+
+    mail_transport::Server login = loopback(smtp);
+    login.user = QStringLiteral("qc");
+    login.password = QStringLiteral("secret");
+    r = mail_transport::send(login, simple_message());
+    EXPECT_EQ(r.failure, Failure::TlsUnavailable);
+    chinese(r);
+
+    m.to.clear();
+    r = mail_transport::send(loopback(smtp), m);
+    EXPECT_EQ(r.failure, Failure::NoRecipient);
+    chinese(r);
+    m.to = QStringList{QStringLiteral("a@b.c>\r\nDATA")};
+    r = mail_transport::send(loopback(smtp), m);
+    EXPECT_EQ(r.failure, Failure::BadAddress);
+    chinese(r);
+    m.to = QStringList{QStringLiteral("boss@example.com")};
+    m.from_address = QStringLiteral("qc");
+    r = mail_transport::send(loopback(smtp), m);
+    EXPECT_EQ(r.failure, Failure::BadAddress);
+    chinese(r);
+    m.from_address = QStringLiteral("qc@example.com");
+    m.attachments = QStringList{QStringLiteral("/nonexistent/report.docx")};
+    r = mail_transport::send(loopback(smtp), m);
+    EXPECT_EQ(r.failure, Failure::Attachment);
+    chinese(r);
+    EXPECT_TRUE(smtp.messages().isEmpty());
+}
+
+}  // namespace

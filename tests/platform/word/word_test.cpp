@@ -1,0 +1,1252 @@
+#include "platform/word/word.h"
+
+#include "platform/package/package.h"
+
+#include "support/docx_fixture.h"
+#include "support/file_bytes.h"
+#include "support/user_text.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <tuple>
+
+namespace {
+
+using user_text::latin_words;
+
+// The local names of an element's children, joined by " ".
+std::string child_names(pugi::xml_node node)
+{
+    std::string names;
+    for (pugi::xml_node c : node.children()) {
+        if (c.type() != pugi::node_element) continue;
+        if (!names.empty()) names += ' ';
+        const char* colon = std::strchr(c.name(), ':');
+        names += colon ? colon + 1 : c.name();
+    }
+    return names;
+}
+
+// The blocks of a body: T table, B page-break paragraph, E empty paragraph,
+// P paragraph with text, S section properties.
+std::string body_blocks(pugi::xml_node body)
+{
+    std::string blocks;
+    for (pugi::xml_node c : body.children()) {
+        const std::string name = c.name();
+        if (name == "w:tbl") {
+            blocks += 'T';
+        } else if (name == "w:sectPr") {
+            blocks += 'S';
+        } else if (name == "w:p") {
+            const bool page_break = c.select_node(".//w:br[@w:type='page']");
+            blocks += page_break ? 'B' : c.select_node(".//w:t") ? 'P' : 'E';
+        }
+    }
+    return blocks;
+}
+
+pugi::xml_node body_of(const word::Document& doc)
+{
+    return pugi::xml_node(doc.tables()[0].element()).parent();
+}
+
+class WordDocument : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        docx::report_template(source);
+    }
+
+    word::Document open(const QString& path)
+    {
+        word::Result<word::Document> doc = word::Document::open(path);
+        EXPECT_TRUE(doc.ok()) << doc.error.toStdString();
+        if (!doc) std::abort();
+        return std::move(*doc.value);
+    }
+
+    QTemporaryDir dir;
+    QString source = dir.filePath(QStringLiteral("模板.docx"));
+};
+
+TEST_F(WordDocument, TablesCellsAndTheirTextsAsWordAddressesThem)
+{
+    word::Document doc = open(source);
+    const std::vector<word::Table> tables = doc.tables();
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0].rows(), 4);
+    EXPECT_EQ(tables[0].columns(), 3);
+    EXPECT_EQ(tables[1].rows(), 2);
+    EXPECT_EQ(tables[1].columns(), 10);
+
+    struct Case {
+        int r, c;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {1, 1, QStringLiteral("名称\r\a")},    // runs joined
+        {1, 2, QStringLiteral("   \r\a")},     // spaces kept
+        {1, 3, QStringLiteral("\r\a")},        // one empty paragraph
+        {2, 1, QStringLiteral("合并\r\a")},    // spans two grid columns, counts as one cell
+        {2, 2, QStringLiteral("\r\a")},        // the cell in grid column 3
+        {2, 3, std::nullopt},                  // past the row's last cell
+        {3, 1, QStringLiteral("A\r\a")},       // starts a vertical merge
+        {3, 3, QStringLiteral("\u3000\r\a")},  // full-width blank
+        {4, 1, std::nullopt},                  // continues the merge
+        {4, 2, QStringLiteral("\r\r\a")},      // two empty paragraphs
+        {4, 3, QStringLiteral(" \r\a")},
+        {5, 1, std::nullopt},
+        {0, 1, std::nullopt},
+        {1, 0, std::nullopt},
+    };
+    for (const Case& k : cases) {
+        const std::optional<word::Cell> cell = tables[0].cell(k.r, k.c);
+        SCOPED_TRACE(testing::Message() << "cell " << k.r << "," << k.c);
+        ASSERT_EQ(cell.has_value(), k.text.has_value());
+        if (cell) {
+            EXPECT_EQ(cell->text(), *k.text);
+        }
+    }
+    // A row read at once gives the cells cell() gives.
+    for (int r = 0; r <= 5; ++r) {
+        SCOPED_TRACE(testing::Message() << "row " << r);
+        const std::vector<std::optional<word::Cell>> row = tables[0].row_cells(r);
+        ASSERT_EQ(int(row.size()), tables[0].cells_in_row(r));
+        for (int c = 1; c <= int(row.size()); ++c) {
+            const std::optional<word::Cell> one = tables[0].cell(r, c);
+            ASSERT_EQ(row[size_t(c) - 1].has_value(), one.has_value());
+            if (one) {
+                EXPECT_EQ(row[size_t(c) - 1]->element(), one->element());
+            }
+        }
+    }
+}
+
+TEST_F(WordDocument, TextOfTabsBreaksFieldsAndHyperlinks)
+{
+    const QString body = docx::text_kinds_body();
+    docx::package(source, docx::parts_with(docx::document_xml(body)));
+    word::Document doc = open(source);
+    ASSERT_EQ(doc.tables().size(), 1u);
+    EXPECT_EQ(doc.tables()[0].cell(1, 1)->text(), QStringLiteral("a\tb\vc1\rd\r\a"));
+}
+
+TEST_F(WordDocument, EquationsReadTheirCharactersAndObjectsTheirMark)
+{
+    const std::vector<docx::ContentCell> cells = docx::content_only_cells();
+    QString row;
+    for (const docx::ContentCell& k : cells) row += k.xml;
+    docx::package(source, docx::parts_with(docx::document_xml(docx::table(int(cells.size()), {row}))));
+    word::Document doc = open(source);
+    for (size_t i = 0; i < cells.size(); ++i)
+        EXPECT_EQ(doc.tables()[0].cell(1, int(i) + 1)->text(), cells[i].text + QStringLiteral("\r\a")) << cells[i].what;
+}
+
+TEST_F(WordDocument, WritingKeepsParagraphAndRunPropertiesAndCellProperties)
+{
+    const QString copy = dir.filePath(QStringLiteral("copy.docx"));
+    {
+        word::Document doc = open(source);
+        std::optional<word::Cell> cell = doc.tables()[0].cell(1, 2);
+        ASSERT_TRUE(cell);
+        cell->set_text(QStringLiteral("行1列2"));
+        doc.tables()[0].cell(4, 2)->set_text(QStringLiteral(" 两\t段\n"));
+        // Characters beyond the BMP (a rare name in CJK Extension B), CR LF as one break.
+        doc.tables()[0].cell(4, 3)->set_text(QStringLiteral("\U00020BB7田\r\n\U0001D11E\x01"));
+        EXPECT_EQ(cell->text(), QStringLiteral("行1列2\r\a"));
+        ASSERT_TRUE(doc.save_as(copy));
+    }
+    word::Document doc = open(copy);
+    const word::Table t = doc.tables()[0];
+    EXPECT_EQ(t.cell(1, 2)->text(), QStringLiteral("行1列2\r\a"));
+    EXPECT_EQ(t.cell(4, 2)->text(), QStringLiteral(" 两\t段\v\r\a"));  // one paragraph now
+    EXPECT_EQ(t.cell(4, 3)->text(), QStringLiteral("\U00020BB7田\v\U0001D11E\r\a"));
+    EXPECT_EQ(t.cell(1, 1)->text(), QStringLiteral("名称\r\a"));
+
+    const pugi::xml_node tc(t.cell(1, 2)->element());
+    EXPECT_STREQ(tc.child("w:tcPr").child("w:shd").attribute("w:fill").value(), "FFFF00");
+    ASSERT_EQ(std::distance(tc.children("w:p").begin(), tc.children("w:p").end()), 1);
+    const pugi::xml_node p = tc.child("w:p");
+    EXPECT_STREQ(p.child("w:pPr").child("w:jc").attribute("w:val").value(), "center");
+    EXPECT_TRUE(p.child("w:r").child("w:rPr").child("w:b"));
+    EXPECT_STREQ(p.child("w:r").child("w:t").text().get(), "行1列2");
+}
+
+TEST_F(WordDocument, WritingLeavesOneParagraphAfterTheCellPropertiesWithTheFirstOnesProperties)
+{
+    struct Case {
+        const char* what;
+        QString tc;
+        const char* jc;    // of the paragraph left
+        const char* bold;  // child of the run's properties: the first run's
+    };
+    const QString props = QStringLiteral("<w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/></w:tcPr>");
+    const Case cases[] = {
+        {"attributes, a bookmark and a second paragraph",
+         "<w:tc>" + props +
+             "<w:p w:rsidR=\"00AB\"><w:bookmarkStart w:id=\"0\" w:name=\"b\"/><w:pPr><w:jc w:val=\"center\"/>"
+             "</w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>x</w:t></w:r></w:p><w:p><w:r><w:t>y</w:t></w:r></w:p></w:tc>",
+         "center", "b"},
+        {"the cell's properties after the paragraph",
+         QStringLiteral("<w:tc><w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr></w:p>") + props +
+             QStringLiteral("<w:p><w:r><w:rPr><w:i/></w:rPr></w:r></w:p></w:tc>"),
+         "right", "i"},
+        {"the paragraph in a content control",
+         "<w:tc>" + props +
+             "<w:sdt><w:sdtContent><w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr><w:r><w:rPr><w:u/></w:rPr>"
+             "<w:t>x</w:t></w:r></w:p></w:sdtContent></w:sdt></w:tc>",
+         "left", "u"},
+        {"a run with attributes, two properties and a tab",
+         "<w:tc>" + props +
+             "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr><w:r w:rsidR=\"00AB\"><w:t>x</w:t><w:rPr><w:b/></w:rPr>"
+             "<w:rPr><w:i/></w:rPr><w:tab/></w:r></w:p></w:tc>",
+         "center", "b"},
+        {"the run before the paragraph's properties",
+         "<w:tc>" + props +
+             "<w:p><w:r><w:rPr><w:i/></w:rPr><w:t>x</w:t></w:r><w:pPr><w:jc w:val=\"right\"/></w:pPr></w:p></w:tc>",
+         "right", "i"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        docx::package(source, docx::parts_with(docx::document_xml(docx::table(1, {k.tc}) + "<w:p/>")));
+        word::Document doc = open(source);
+        std::optional<word::Cell> cell = doc.table(1)->cell(1, 1);
+        ASSERT_TRUE(cell);
+        cell->set_text(QStringLiteral("新"));
+        EXPECT_EQ(cell->text(), QStringLiteral("新\r\a"));
+        const pugi::xml_node tc(cell->element());
+        EXPECT_EQ(child_names(tc), "tcPr p");
+        const pugi::xml_node p = tc.child("w:p");
+        EXPECT_FALSE(p.first_attribute());
+        EXPECT_EQ(child_names(p), "pPr r");
+        EXPECT_STREQ(p.child("w:pPr").child("w:jc").attribute("w:val").value(), k.jc);
+        EXPECT_EQ(child_names(p.child("w:r").child("w:rPr")), k.bold);
+        EXPECT_FALSE(p.child("w:r").first_attribute());
+        EXPECT_EQ(child_names(p.child("w:r")), "rPr t");
+    }
+}
+
+// An empty paragraph keeps its font on its mark (w:pPr/w:rPr): the text written
+// into it takes that font, as a run typed into it in Word does.
+TEST_F(WordDocument, WrittenTextTakesTheFirstRunsFormattingElseThatOfTheParagraphMark)
+{
+    struct Case {
+        const char* what;
+        QString p;         // the cell's paragraph
+        const char* run;   // children of the written run's properties
+        const char* mark;  // children of the paragraph mark's properties afterwards
+    };
+    const QString font = QStringLiteral(
+        "<w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\" w:eastAsia=\"SimSun\"/><w:b/>"
+        "<w:color w:val=\"C00000\"/><w:sz w:val=\"16\"/><w:szCs w:val=\"16\"/>");
+    const Case cases[] = {
+        {"an empty paragraph formatted on its mark",
+         "<w:p><w:pPr><w:jc w:val=\"center\"/><w:rPr>" + font + "</w:rPr></w:pPr></w:p>", "rFonts b color sz szCs",
+         "rFonts b color sz szCs"},
+        {"a mark with revision marks of its own: they stay on the mark",
+         QStringLiteral("<w:p><w:pPr><w:rPr><w:ins w:id=\"1\" w:author=\"a\"/><w:b/><w:sz w:val=\"16\"/>"
+                        "<w:rPrChange w:id=\"2\" w:author=\"a\"><w:rPr/></w:rPrChange></w:rPr></w:pPr></w:p>"),
+         "b sz", "ins b sz rPrChange"},
+        {"a run of spaces formatted otherwise than the mark",
+         "<w:p><w:pPr><w:rPr>" + font +
+             "</w:rPr></w:pPr><w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\">  </w:t></w:r></w:p>",
+         "i", "rFonts b color sz szCs"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString tc = "<w:tc><w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/></w:tcPr>" + k.p + "</w:tc>";
+        docx::package(source, docx::parts_with(docx::document_xml(docx::table(1, {tc}) + "<w:p/>")));
+        const QString saved = dir.filePath(QStringLiteral("marked.docx"));
+        {
+            word::Document doc = open(source);
+            doc.table(1)->cell(1, 1)->set_text(QStringLiteral("行1列1"));
+            ASSERT_TRUE(doc.save_as(saved));
+        }
+        word::Document doc = open(saved);
+        const pugi::xml_node p = pugi::xml_node(doc.table(1)->cell(1, 1)->element()).child("w:p");
+        EXPECT_EQ(child_names(p.child("w:r").child("w:rPr")), k.run);
+        EXPECT_EQ(child_names(p.child("w:pPr").child("w:rPr")), k.mark);
+        EXPECT_STREQ(p.child("w:r").child("w:t").text().get(), "行1列1");
+        if (std::string(k.run).find("rFonts") != std::string::npos) {
+            const pugi::xml_node rpr = p.child("w:r").child("w:rPr");
+            EXPECT_STREQ(rpr.child("w:rFonts").attribute("w:ascii").value(), "Times New Roman");
+            EXPECT_STREQ(rpr.child("w:sz").attribute("w:val").value(), "16");
+            EXPECT_STREQ(rpr.child("w:color").attribute("w:val").value(), "C00000");
+        }
+    }
+}
+
+TEST_F(WordDocument, SavedCopyChangesOnlyTheMainDocument)
+{
+    const QByteArray before = test_files::bytes(source);
+    const QString copy = dir.filePath(QStringLiteral("copy.docx"));
+    word::Document doc = open(source);
+    doc.tables()[1].cell(1, 10)->set_text(QStringLiteral("行1列10"));
+    ASSERT_TRUE(doc.save_as(copy));
+    EXPECT_EQ(test_files::bytes(source), before);
+
+    word::Document saved = open(copy);
+    ASSERT_EQ(saved.part_names(), doc.part_names());
+    EXPECT_EQ(saved.main_part_name(), QStringLiteral("word/document.xml"));
+    for (const QString& name : doc.part_names()) {
+        if (name == doc.main_part_name()) continue;
+        EXPECT_EQ(*saved.part_bytes(name), *doc.part_bytes(name)) << name.toStdString();
+    }
+    EXPECT_EQ(saved.tables()[1].cell(1, 10)->text(), QStringLiteral("行1列10\r\a"));
+    // No temporary file is left beside the copy.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_F(WordDocument, UnchangedDocumentIsCopiedPartForPart)
+{
+    const QString copy = dir.filePath(QStringLiteral("same.docx"));
+    word::Document doc = open(source);
+    ASSERT_TRUE(doc.save_as(copy));
+    word::Document saved = open(copy);
+    for (const QString& name : doc.part_names()) EXPECT_EQ(*saved.part_bytes(name), *doc.part_bytes(name));
+}
+
+TEST_F(WordDocument, SavingOntoTheSourceIsRefused)
+{
+    const QByteArray before = test_files::bytes(source);
+    word::Document doc = open(source);
+    doc.tables()[0].cell(1, 3)->set_text(QStringLiteral("x"));
+    ASSERT_TRUE(QFile::link(source, dir.filePath(QStringLiteral("link.docx"))));
+    ASSERT_EQ(::link(QFile::encodeName(source).constData(),
+                     QFile::encodeName(dir.filePath(QStringLiteral("hard.docx"))).constData()),
+              0);
+    for (const QString& target :
+         {source, dir.filePath(QStringLiteral("./模板.docx")), dir.filePath(QStringLiteral("link.docx")),
+          dir.filePath(QStringLiteral("hard.docx"))}) {
+        const word::Status s = doc.save_as(target);
+        EXPECT_FALSE(s) << target.toStdString();
+        EXPECT_FALSE(s.error.isEmpty());
+        EXPECT_TRUE(latin_words(s.error).isEmpty()) << s.error.toStdString();
+    }
+    EXPECT_EQ(test_files::bytes(source), before);
+    for (const QString& nowhere : {QString(), dir.filePath(QStringLiteral("missing/x.docx"))}) {
+        const word::Status s = doc.save_as(nowhere);
+        EXPECT_FALSE(s) << nowhere.toStdString();
+        EXPECT_TRUE(latin_words(s.error).isEmpty()) << s.error.toStdString();
+    }
+}
+
+TEST_F(WordDocument, FilesThatAreNoDocumentAreRefusedWithTheirReason)
+{
+    const QString broken = dir.filePath(QStringLiteral("broken.docx"));
+    QByteArray zip = test_files::bytes(source);
+    zip.truncate(zip.size() / 2);
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(zip);
+    f.close();
+
+    const QString doc_file = dir.filePath(QStringLiteral("old.doc"));
+    QFile d(doc_file);
+    ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+    d.write(QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0'));
+    d.close();
+
+    const QString no_main = dir.filePath(QStringLiteral("nomain.docx"));
+    docx::Parts parts = docx::parts_with(docx::document_xml(QString()));
+    parts.erase(parts.begin() + 2);  // word/document.xml
+    docx::package(no_main, parts);
+
+    const QString not_word = dir.filePath(QStringLiteral("sheet.docx"));
+    docx::package(not_word, docx::parts_with("<?xml version=\"1.0\"?><x:workbook xmlns:x=\"urn:other\"/>"));
+
+    const QString unparsed = dir.filePath(QStringLiteral("cut.docx"));
+    docx::package(unparsed, docx::parts_with("<?xml version=\"1.0\"?><w:document xmlns:w=\"x\"><w:body>"));
+
+    const QString no_rels = dir.filePath(QStringLiteral("norels.docx"));
+    docx::Parts without_rels = docx::parts_with(docx::document_xml(QString()));
+    without_rels.erase(std::remove_if(without_rels.begin(), without_rels.end(),
+                                      [](const auto& p) { return p.first == QLatin1String("_rels/.rels"); }),
+                       without_rels.end());
+    docx::package(no_rels, without_rels);
+
+    struct Case {
+        QString path;
+        const char* reason;
+    };
+    for (const Case& k :
+         {Case{broken, "不是zip压缩包"}, Case{doc_file, "是Word 97-2003文档（.doc）"},
+          Case{no_main, "没有主文档：缺少部件“word/document.xml”"}, Case{not_word, "没有主文档"},
+          Case{unparsed, "不是有效的XML（"}, Case{no_rels, "没有主文档：缺少部件“_rels/.rels”"},
+          Case{dir.filePath(QStringLiteral("missing.docx")), "无法读取（"}}) {
+        const word::Result<word::Document> doc = word::Document::open(k.path);
+        EXPECT_FALSE(doc.ok()) << k.path.toStdString();
+        EXPECT_TRUE(doc.error.contains(QString::fromUtf8(k.reason))) << doc.error.toStdString();
+        EXPECT_TRUE(doc.error.startsWith(QStringLiteral("文件“%1”：").arg(QFileInfo(k.path).fileName())))
+            << doc.error.toStdString();
+        EXPECT_TRUE(latin_words(doc.error).isEmpty()) << doc.error.toStdString();
+    }
+}
+
+TEST_F(WordDocument, PageCopiesFollowPageBreaksAndTheBodyNeverEndsWithATable)
+{
+    struct Case {
+        const char* what;
+        QString body;
+        std::string one, two;  // the blocks after one and after two copies of table 1
+    };
+    const QString t = docx::table(1, {docx::text_cell(QStringLiteral("t"))});
+    const Case cases[] = {
+        {"template", docx::report_template_body(), "TPTBETES", "TPTBETBETES"},
+        {"empty paragraphs after the last table",
+         t + QStringLiteral("<w:p/><w:p><w:pPr><w:jc w:val=\"left\"/></w:pPr></w:p>"), "TBETEES", "TBETBETEES"},
+        {"text after the last table", t + QStringLiteral("<w:p><w:r><w:t>尾</w:t></w:r></w:p>"), "TPBETES",
+         "TPBETBETES"},
+        {"a table last", t, "TBETES", "TBETBETES"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        docx::package(source, docx::parts_with(docx::document_xml(k.body)));
+        word::Document doc = open(source);
+        const int before = doc.table_count();
+        const word::Table copy = doc.append_page_copy(*doc.table(1));
+        EXPECT_EQ(body_blocks(body_of(doc)), k.one);
+        doc.append_page_copy(*doc.table(1));
+        EXPECT_EQ(body_blocks(body_of(doc)), k.two);
+        EXPECT_EQ(doc.table_count(), before + 2);
+        ASSERT_TRUE(doc.table(before + 1));
+        EXPECT_EQ(doc.table(before + 1)->element(), copy.element());
+        EXPECT_FALSE(doc.table(before + 3));
+        EXPECT_FALSE(doc.table(0));
+    }
+
+    // Deep and independent: the copy holds the whole table, and writing into
+    // it leaves the source alone.
+    docx::report_template(source);
+    const QString saved = dir.filePath(QStringLiteral("pages.docx"));
+    {
+        word::Document doc = open(source);
+        word::Table copy = doc.append_page_copy(*doc.table(1));
+        EXPECT_EQ(copy.rows(), 4);
+        EXPECT_EQ(copy.columns(), 3);
+        EXPECT_EQ(copy.cell(3, 1)->text(), QStringLiteral("A\r\a"));
+        EXPECT_FALSE(copy.cell(4, 1));  // the vertical merge came along
+        copy.cell(1, 1)->set_text(QStringLiteral("副本"));
+        EXPECT_EQ(doc.table(1)->cell(1, 1)->text(), QStringLiteral("名称\r\a"));
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    ASSERT_EQ(doc.table_count(), 3);
+    EXPECT_EQ(doc.table(1)->cell(1, 1)->text(), QStringLiteral("名称\r\a"));
+    EXPECT_EQ(doc.table(3)->cell(1, 1)->text(), QStringLiteral("副本\r\a"));
+    EXPECT_EQ(doc.table(3)->cell(1, 2)->text(), QStringLiteral("   \r\a"));
+}
+
+TEST_F(WordDocument, ShadingWritesTheFillOfTheColourNumberInItsPlace)
+{
+    word::Document doc = open(source);
+    word::Table t = *doc.table(1);
+    struct Case {
+        int r, c, colour;
+        const char* fill;
+        const char* tcpr;  // the children of w:tcPr afterwards
+    };
+    const Case cases[] = {
+        {1, 1, 255, "FF0000", "shd"},                                   // no w:tcPr before
+        {1, 2, 0x563412, "123456", "shd"},                              // replaces the yellow fill
+        {1, 3, 65280, "00FF00", "tcW shd"},                             // after the width
+        {3, 1, 0xFF0000 + 0x0100, "0001FF", "tcW vMerge shd"},          // after the merge
+        {2, 1, int(0xFF000000u | 0x10), "100000", "tcW gridSpan shd"},  // bits above blue ignored
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "cell " << k.r << "," << k.c);
+        word::Cell cell = *t.cell(k.r, k.c);
+        cell.set_shading(k.colour);
+        const pugi::xml_node tcpr = pugi::xml_node(cell.element()).child("w:tcPr");
+        EXPECT_EQ(pugi::xml_node(cell.element()).first_child(), tcpr);
+        EXPECT_EQ(child_names(tcpr), k.tcpr);
+        const pugi::xml_node shd = tcpr.child("w:shd");
+        EXPECT_STREQ(shd.attribute("w:fill").value(), k.fill);
+        EXPECT_STREQ(shd.attribute("w:val").value(), "clear");
+        EXPECT_STREQ(shd.attribute("w:color").value(), "auto");
+    }
+}
+
+class WordPictures : public WordDocument {
+protected:
+    void SetUp() override
+    {
+        WordDocument::SetUp();
+        docx::picture(png, 40, 20, "png");
+    }
+
+    // The parsed XML of a part of a saved document.
+    static pugi::xml_document part_xml(const word::Document& doc, const QString& name)
+    {
+        pugi::xml_document xml;
+        const word::Result<QByteArray> bytes = doc.part_bytes(name);
+        EXPECT_TRUE(bytes.ok()) << name.toStdString();
+        if (bytes) {
+            EXPECT_TRUE(xml.load_buffer(bytes->constData(), size_t(bytes->size())));
+        }
+        return xml;
+    }
+
+    QString png = dir.filePath(QStringLiteral("图.png"));
+};
+
+TEST_F(WordPictures, APictureBecomesOneMediaPartWithItsRelationshipAndContentType)
+{
+    const QString saved = dir.filePath(QStringLiteral("pictures.docx"));
+    std::vector<QString> parts_before;
+    {
+        word::Document doc = open(source);
+        parts_before = doc.part_names();
+        ASSERT_TRUE(doc.table(1)->cell(1, 3)->set_picture(png, 30, 15));
+        ASSERT_TRUE(doc.table(2)->cell(1, 10)->set_picture(png, 60.5, 20));
+        EXPECT_EQ(doc.table(1)->cell(1, 3)->text(), QStringLiteral("\x01\r\a"));
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    std::vector<QString> expected = parts_before;
+    expected.push_back(QStringLiteral("word/media/image1.png"));
+    EXPECT_EQ(doc.part_names(), expected);
+    EXPECT_EQ(*doc.part_bytes(QStringLiteral("word/media/image1.png")), test_files::bytes(png));
+    EXPECT_EQ(*doc.part_bytes(QStringLiteral("word/styles.xml")),
+              *open(source).part_bytes(QStringLiteral("word/styles.xml")));
+
+    const pugi::xml_document rels = part_xml(doc, QStringLiteral("word/_rels/document.xml.rels"));
+    const pugi::xpath_node_set images = rels.select_nodes("/Relationships/Relationship[@Target='media/image1.png']");
+    ASSERT_EQ(images.size(), 1u);
+    const std::string id = images.first().node().attribute("Id").value();
+    EXPECT_EQ(id, "rId2");  // rId1 was taken by the styles
+    EXPECT_STREQ(images.first().node().attribute("Type").value(),
+                 "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image");
+    const pugi::xml_document types = part_xml(doc, QStringLiteral("[Content_Types].xml"));
+    EXPECT_STREQ(types.select_node("/Types/Default[@Extension='png']").node().attribute("ContentType").value(),
+                 "image/png");
+
+    // Both placements refer to the one part, at their own size and with ids of their own.
+    const pugi::xml_document main = part_xml(doc, doc.main_part_name());
+    const pugi::xpath_node_set drawings = main.select_nodes("//w:drawing");
+    ASSERT_EQ(drawings.size(), 2u);
+    const std::pair<const char*, const char*> extents[] = {{"381000", "190500"}, {"768350", "254000"}};
+    std::set<std::string> docpr_ids;
+    for (size_t i = 0; i < 2; ++i) {
+        const pugi::xml_node d = drawings[i].node();
+        const pugi::xml_node extent = d.select_node(".//wp:extent").node();
+        EXPECT_STREQ(extent.attribute("cx").value(), extents[i].first);
+        EXPECT_STREQ(extent.attribute("cy").value(), extents[i].second);
+        EXPECT_EQ(d.select_node(".//a:blip").node().attribute("r:embed").value(), id);
+        docpr_ids.insert(d.select_node(".//wp:docPr").node().attribute("id").value());
+        // The namespaces are declared where the template has none.
+        EXPECT_STREQ(d.attribute("xmlns:wp").value(),
+                     "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing");
+    }
+    EXPECT_EQ(docpr_ids.size(), 2u);
+}
+
+TEST_F(WordPictures, JpegAndBmpFilesGoInAsTheyAre)
+{
+    for (const char* format : {"jpeg", "bmp"}) {
+        SCOPED_TRACE(format);
+        const QString file = dir.filePath(QStringLiteral("photo.") + QString::fromLatin1(format));
+        docx::picture(file, 16, 12, format);
+        const QString saved = dir.filePath(QStringLiteral("photo_") + QString::fromLatin1(format) + ".docx");
+        {
+            word::Document doc = open(source);
+            ASSERT_TRUE(doc.table(1)->cell(1, 3)->set_picture(file, 30, 15));
+            ASSERT_TRUE(doc.save_as(saved));
+        }
+        word::Document doc = open(saved);
+        const QString media = QStringLiteral("word/media/image1.") + QString::fromLatin1(format);
+        const word::Result<QByteArray> bytes = doc.part_bytes(media);
+        ASSERT_TRUE(bytes.ok()) << bytes.error.toStdString();
+        EXPECT_EQ(*bytes, test_files::bytes(file));
+        const pugi::xml_document types = part_xml(doc, QStringLiteral("[Content_Types].xml"));
+        EXPECT_EQ(std::string(types.select_node(("/Types/Default[@Extension='" + std::string(format) + "']").c_str())
+                                  .node()
+                                  .attribute("ContentType")
+                                  .value()),
+                  "image/" + std::string(format));
+    }
+}
+
+TEST_F(WordPictures, OtherFormatsAreStoredAsPngAndMissingRelationshipsAreCreated)
+{
+    const QString ppm = dir.filePath(QStringLiteral("scan.ppm"));
+    docx::picture(ppm, 8, 8, "ppm");
+    docx::Parts parts = docx::parts_with(docx::document_xml(docx::report_template_body()));
+    parts.erase(parts.begin() + 3);  // word/_rels/document.xml.rels
+    docx::package(source, parts);
+
+    const QString saved = dir.filePath(QStringLiteral("ppm.docx"));
+    {
+        word::Document doc = open(source);
+        ASSERT_TRUE(doc.table(1)->cell(1, 1)->set_picture(ppm, 10, 10));
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    const word::Result<QByteArray> media = doc.part_bytes(QStringLiteral("word/media/image1.png"));
+    ASSERT_TRUE(media.ok()) << media.error.toStdString();
+    EXPECT_TRUE(media->startsWith("\x89PNG"));
+    const pugi::xml_document rels = part_xml(doc, QStringLiteral("word/_rels/document.xml.rels"));
+    EXPECT_STREQ(rels.select_node("/Relationships/Relationship").node().attribute("Target").value(),
+                 "media/image1.png");
+}
+
+TEST_F(WordPictures, PictureNamespacesAreDeclaredWithoutHidingTheDocumentsOwn)
+{
+    // WordprocessingML bound to "a", no relationships prefix on the root.
+    const QByteArray main =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<a:document xmlns:a=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><a:body>"
+        "<a:tbl><a:tblGrid><a:gridCol a:w=\"1000\"/></a:tblGrid><a:tr><a:tc><a:p/></a:tc></a:tr></a:tbl><a:p/>"
+        "<a:sectPr/></a:body></a:document>";
+    docx::package(source, docx::parts_with(main));
+    const QString saved = dir.filePath(QStringLiteral("prefixes.docx"));
+    {
+        word::Document doc = open(source);
+        ASSERT_TRUE(doc.table(1)->cell(1, 1)->set_picture(png, 30, 15));
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    const pugi::xml_document xml = part_xml(doc, doc.main_part_name());
+    const pugi::xml_node drawing = xml.select_node("//a:drawing").node();
+    ASSERT_TRUE(drawing);
+    EXPECT_STREQ(drawing.attribute("xmlns:a1").value(), "http://schemas.openxmlformats.org/drawingml/2006/main");
+    EXPECT_STREQ(drawing.attribute("xmlns:r").value(),
+                 "http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+    EXPECT_FALSE(drawing.attribute("xmlns:a"));
+    EXPECT_STREQ(drawing.select_node(".//a1:blip").node().attribute("r:embed").value(), "rId2");
+    EXPECT_EQ(doc.table(1)->cell(1, 1)->text(), QStringLiteral("\x01\r\a"));
+}
+
+TEST_F(WordPictures, PictureSizeFollowsTheRecordedResolution)
+{
+    const QString hi = dir.filePath(QStringLiteral("hi.png")), ppm = dir.filePath(QStringLiteral("none.ppm"));
+    docx::picture(hi, 40, 20, "png", 192);
+    docx::picture(ppm, 40, 20, "ppm");  // a format without a resolution
+    EXPECT_EQ(word::picture_size(png), QSizeF(30, 15));
+    EXPECT_EQ(word::picture_size(hi), QSizeF(15, 7.5));
+    EXPECT_EQ(word::picture_size(ppm), QSizeF(30, 15));
+    EXPECT_FALSE(word::picture_size(dir.filePath(QStringLiteral("missing.png"))));
+    EXPECT_FALSE(word::picture_size(source));
+}
+
+TEST_F(WordPictures, WhatCannotBePlacedIsRefusedAndChangesNothing)
+{
+    const QString text = dir.filePath(QStringLiteral("不是图.png"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture");
+    f.close();
+
+    const QString saved = dir.filePath(QStringLiteral("refused.docx"));
+    {
+        word::Document doc = open(source);
+        word::Cell cell = *doc.table(1)->cell(3, 2);
+        for (const auto& [file, w, h] :
+             {std::tuple{text, 10.0, 10.0}, std::tuple{dir.filePath(QStringLiteral("none.png")), 10.0, 10.0},
+              std::tuple{png, 0.0, 10.0}, std::tuple{png, 10.0, -1.0}}) {
+            const word::Status s = cell.set_picture(file, w, h);
+            EXPECT_FALSE(s) << file.toStdString();
+            EXPECT_FALSE(s.error.isEmpty());
+            EXPECT_TRUE(latin_words(s.error).isEmpty()) << s.error.toStdString();
+        }
+        EXPECT_EQ(cell.text(), QStringLiteral("x\r\a"));
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    const word::Document doc = open(saved);
+    const word::Document original = open(source);
+    ASSERT_EQ(doc.part_names(), original.part_names());
+    for (const QString& name : doc.part_names()) EXPECT_EQ(*doc.part_bytes(name), *original.part_bytes(name));
+}
+
+TEST_F(WordPictures, PageCopiesOfPlacedPicturesShareTheirPartAndGetTheirOwnIds)
+{
+    const QString saved = dir.filePath(QStringLiteral("copies.docx"));
+    {
+        word::Document doc = open(source);
+        ASSERT_TRUE(doc.table(1)->cell(1, 3)->set_picture(png, 30, 15));
+        doc.append_page_copy(*doc.table(1));
+        doc.append_page_copy(*doc.table(1));
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    const std::vector<QString> names = doc.part_names();
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [](const QString& n) { return n.startsWith(QStringLiteral("word/media/")); }),
+              1);
+    const pugi::xml_document main = part_xml(doc, doc.main_part_name());
+    std::set<std::string> ids, embeds;
+    for (const pugi::xpath_node& x : main.select_nodes("//wp:docPr")) ids.insert(x.node().attribute("id").value());
+    for (const pugi::xpath_node& x : main.select_nodes("//a:blip"))
+        embeds.insert(x.node().attribute("r:embed").value());
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_EQ(embeds, std::set<std::string>{"rId2"});
+}
+
+TEST_F(WordPictures, DrawingIdsStayUniqueOverTheTemplatesDrawingsCopiesAndNewPictures)
+{
+    // Drawings of the template outside the tables (id 3) and in table 2 (id 7).
+    const auto drawing = [](int id) {
+        return QStringLiteral(
+                   "<w:r><w:drawing><wp:inline "
+                   "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">"
+                   "<wp:extent cx=\"100\" cy=\"100\"/><wp:docPr id=\"%1\" name=\"logo\"/>"
+                   "</wp:inline></w:drawing></w:r>")
+            .arg(id);
+    };
+    const QString body =
+        QStringLiteral("<w:p>") + drawing(3) + QStringLiteral("</w:p>") +
+        docx::table(1, {docx::text_cell(QStringLiteral("t1"))}) + QStringLiteral("<w:p/>") +
+        docx::table(1, {QStringLiteral("<w:tc><w:p>") + drawing(7) + QStringLiteral("</w:p></w:tc>")}) +
+        QStringLiteral("<w:p/>");
+    docx::package(source, docx::parts_with(docx::document_xml(body)));
+    const QString saved = dir.filePath(QStringLiteral("ids.docx"));
+    {
+        word::Document doc = open(source);
+        const word::Table plain = *doc.table(1), with_logo = *doc.table(2);
+        doc.append_page_copy(plain);
+        doc.append_page_copy(plain);
+        // A picture placed into a table copied before: its next copies carry a drawing.
+        ASSERT_TRUE(plain.cell(1, 1)->set_picture(png, 30, 15));
+        doc.append_page_copy(plain);
+        doc.append_page_copy(with_logo);
+        ASSERT_TRUE(doc.table(3)->cell(1, 1)->set_picture(png, 30, 15));
+        doc.append_page_copy(plain);
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    const pugi::xml_document main = part_xml(doc, doc.main_part_name());
+    std::multiset<unsigned> ids;
+    for (const pugi::xpath_node& x : main.select_nodes("//wp:docPr")) ids.insert(x.node().attribute("id").as_uint());
+    // 3 and 7, the picture in table 1 and its two copies, the logo's copy, the picture in a copy.
+    EXPECT_EQ(ids.size(), 7u);
+    EXPECT_EQ(std::set<unsigned>(ids.begin(), ids.end()).size(), ids.size());
+    EXPECT_EQ(ids.count(3), 1u);
+    EXPECT_EQ(ids.count(7), 1u);
+    EXPECT_EQ(*ids.begin(), 3u);
+    EXPECT_EQ(pugi::xml_node(doc.table(1)->element()).select_node(".//wp:docPr").node().attribute("id").as_uint(), 8u);
+}
+
+// Bookmarks, paragraph ids and notes are each the document's once: a page
+// copy takes new ones, and a copied note reference a copy of its note.
+TEST_F(WordPictures, PageCopiesGiveBookmarksParagraphIdsAndNotesTheirOwn)
+{
+    const QString w14 = QStringLiteral(R"( xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml")");
+    const QString cells =
+        QStringLiteral(R"(<w:tc><w:p w14:paraId="1A2B3C4D" w14:textId="77777777"><w:bookmarkStart w:id="0" )"
+                       R"(w:name="图号"/><w:r><w:t>图号</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p></w:tc>)"
+                       R"(<w:tc><w:p w14:paraId="00000005" w14:textId="77777778"><w:bookmarkStart w:id="3" )"
+                       R"(w:name="跨页"/><w:r><w:t>值</w:t></w:r><w:r><w:footnoteReference w:id="1"/></w:r>)"
+                       R"(</w:p></w:tc>)");
+    QByteArray document =
+        docx::document_xml(docx::table(2, {cells}) + QStringLiteral(R"(<w:p><w:bookmarkEnd w:id="3"/></w:p>)"));
+    document.replace("<w:document ", ("<w:document" + w14 + " ").toUtf8());
+    docx::Parts parts = docx::parts_with(document);
+    for (auto& [name, data] : parts) {
+        if (name == QLatin1String("word/_rels/document.xml.rels"))
+            data.replace("</Relationships>",
+                         R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/)"
+                         R"(relationships/footnotes" Target="footnotes.xml"/></Relationships>)");
+        if (name == QLatin1String("[Content_Types].xml"))
+            data.replace("</Types>", R"(<Override PartName="/word/footnotes.xml" ContentType="application/)"
+                                     R"(vnd.openxmlformats-officedocument.wordprocessingml.footnotes+xml"/></Types>)");
+    }
+    parts.push_back({QStringLiteral("word/footnotes.xml"),
+                     (QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                                     R"(<w:footnotes xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/)"
+                                     R"(2006/main")") +
+                      w14 +
+                      QStringLiteral(R"(><w:footnote w:type="separator" w:id="-1"><w:p><w:r><w:separator/></w:r>)"
+                                     R"(</w:p></w:footnote><w:footnote w:id="0"><w:p/></w:footnote>)"
+                                     R"(<w:footnote w:id="1"><w:p w14:paraId="00000006"><w:r><w:footnoteRef/>)"
+                                     R"(</w:r><w:r><w:t>注</w:t></w:r></w:p></w:footnote></w:footnotes>)"))
+                         .toUtf8()});
+    docx::package(source, parts);
+
+    const QString saved = dir.filePath(QStringLiteral("pages.docx"));
+    {
+        word::Document doc = open(source);
+        doc.append_page_copy(*doc.table(1));
+        doc.append_page_copy(*doc.table(1));
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    ASSERT_EQ(doc.table_count(), 3);
+    const pugi::xml_document main = part_xml(doc, doc.main_part_name());
+    const pugi::xml_document notes = part_xml(doc, QStringLiteral("word/footnotes.xml"));
+
+    std::multiset<std::string> start_ids, end_ids, names, paragraph_ids;
+    for (const pugi::xpath_node& x : main.select_nodes("//w:bookmarkStart")) {
+        start_ids.insert(x.node().attribute("w:id").value());
+        names.insert(x.node().attribute("w:name").value());
+    }
+    for (const pugi::xpath_node& x : main.select_nodes("//w:bookmarkEnd"))
+        end_ids.insert(x.node().attribute("w:id").value());
+    for (const pugi::xml_document* part : {&main, &notes})
+        for (const pugi::xpath_node& x : part->select_nodes("//@w14:paraId | //@w14:textId"))
+            paragraph_ids.insert(x.attribute().value());
+    // The bookmark that ends after the table stays the template's alone.
+    EXPECT_EQ(names, (std::multiset<std::string>{"图号", "图号_2", "图号_3", "跨页"}));
+    EXPECT_EQ(std::set<std::string>(start_ids.begin(), start_ids.end()).size(), 4u);
+    EXPECT_EQ(start_ids, end_ids);
+    EXPECT_EQ(paragraph_ids.size(), 15u);  // four on each page, and the three notes' own
+    EXPECT_EQ(std::set<std::string>(paragraph_ids.begin(), paragraph_ids.end()).size(), paragraph_ids.size());
+    for (const std::string& id : paragraph_ids) EXPECT_LT(std::stoul(id, nullptr, 16), 0x80000000ul) << id;
+
+    std::vector<std::string> references;
+    for (const pugi::xpath_node& x : main.select_nodes("//w:footnoteReference"))
+        references.push_back(x.node().attribute("w:id").value());
+    ASSERT_EQ(references.size(), 3u);
+    EXPECT_EQ(references[0], "1");
+    EXPECT_EQ(std::set<std::string>(references.begin(), references.end()).size(), 3u);
+    for (const std::string& id : references) {
+        const pugi::xpath_node_set found = notes.select_nodes(("//w:footnote[@w:id='" + id + "']").c_str());
+        ASSERT_EQ(found.size(), 1u) << id;
+        EXPECT_STREQ(found.first().node().select_node(".//w:t").node().text().get(), "注");
+    }
+}
+
+TEST_F(WordDocument, MergingCellsOfARowSpansTheirColumnsAndKeepsTheirText)
+{
+    word::Document doc = open(source);
+    word::Table t2 = *doc.table(2);
+
+    const word::Result<word::Cell> merged = t2.merge_cells(1, 3, 5);
+    ASSERT_TRUE(merged.ok()) << merged.error.toStdString();
+    EXPECT_EQ(merged->text(), QStringLiteral("v\rv\rv\r\a"));
+    const pugi::xml_node tcpr = pugi::xml_node(merged->element()).child("w:tcPr");
+    EXPECT_EQ(child_names(tcpr), "tcW gridSpan");
+    EXPECT_STREQ(tcpr.child("w:gridSpan").attribute("w:val").value(), "3");
+    EXPECT_STREQ(tcpr.child("w:tcW").attribute("w:w").value(), "3000");
+    EXPECT_STREQ(tcpr.child("w:tcW").attribute("w:type").value(), "dxa");
+    EXPECT_EQ(merged->width(), 150);
+    EXPECT_EQ(t2.cells_in_row(1), 8);
+
+    // Empty cells add no paragraph; a merge up to the row's last cell.
+    const word::Result<word::Cell> tail = t2.merge_cells(2, 9, 10);
+    ASSERT_TRUE(tail.ok());
+    EXPECT_EQ(tail->text(), QStringLiteral("v\r\a"));
+    EXPECT_EQ(t2.cells_in_row(2), 9);
+    EXPECT_FALSE(t2.cell(2, 10));
+
+    // A cell that spans already adds its span; a width from the grid counts too.
+    word::Table t1 = *doc.table(1);
+    const word::Result<word::Cell> wide = t1.merge_cells(2, 1, 2);
+    ASSERT_TRUE(wide.ok());
+    EXPECT_STREQ(pugi::xml_node(wide->element()).child("w:tcPr").child("w:gridSpan").attribute("w:val").value(), "3");
+    EXPECT_EQ(wide->width(), 100);
+    EXPECT_EQ(t1.cells_in_row(2), 1);
+
+    // A single cell comes back as it is.
+    const word::Result<word::Cell> one = t1.merge_cells(1, 2, 2);
+    ASSERT_TRUE(one.ok());
+    EXPECT_EQ(one->element(), t1.cell(1, 2)->element());
+    EXPECT_EQ(t1.cells_in_row(1), 3);
+}
+
+TEST_F(WordDocument, MergesOverVerticalMergesOrMissingCellsAreRefusedUnchanged)
+{
+    word::Document doc = open(source);
+    word::Table t = *doc.table(1);
+    struct Case {
+        int r, c_from, c_to;
+    };
+    for (const Case& k :
+         {Case{3, 1, 2}, Case{4, 1, 3}, Case{3, 2, 4}, Case{1, 2, 4}, Case{5, 1, 2}, Case{1, 0, 2}, Case{1, 3, 2}}) {
+        SCOPED_TRACE(testing::Message() << "row " << k.r << " cells " << k.c_from << ".." << k.c_to);
+        const word::Result<word::Cell> merged = t.merge_cells(k.r, k.c_from, k.c_to);
+        EXPECT_FALSE(merged.ok());
+        EXPECT_FALSE(merged.error.isEmpty());
+        EXPECT_TRUE(latin_words(merged.error).isEmpty()) << merged.error.toStdString();
+    }
+    const QString saved = dir.filePath(QStringLiteral("unmerged.docx"));
+    ASSERT_TRUE(doc.save_as(saved));
+    EXPECT_EQ(*open(saved).part_bytes(QStringLiteral("word/document.xml")),
+              *open(source).part_bytes(QStringLiteral("word/document.xml")));
+    EXPECT_EQ(t.cells_in_row(3), 3);
+    EXPECT_EQ(t.cells_in_row(4), 3);
+    EXPECT_EQ(t.cells_in_row(5), 0);
+}
+
+TEST_F(WordDocument, HeightsAndWidthsInPoints)
+{
+    const QString grid = QStringLiteral(
+        "<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w=\"400\"/><w:gridCol w:w=\"600\"/><w:gridCol w:w=\"800\"/>"
+        "<w:gridCol w:w=\"1000\"/></w:tblGrid>");
+    const QString body =
+        grid +
+        QStringLiteral(
+            "<w:tr><w:trPr><w:trHeight w:val=\"400\" w:hRule=\"exact\"/></w:trPr>"
+            "<w:tc><w:tcPr><w:tcW w:w=\"1500\" w:type=\"dxa\"/></w:tcPr><w:p/></w:tc>"
+            "<w:tc><w:tcPr><w:tcW w:w=\"1000\"/></w:tcPr><w:p/></w:tc>"
+            "<w:tc><w:tcPr><w:tcW w:w=\"2500\" w:type=\"pct\"/><w:gridSpan w:val=\"2\"/></w:tcPr><w:p/></w:tc></w:tr>"
+            "<w:tr><w:trPr><w:trHeight w:val=\"0\"/></w:trPr><w:tc><w:p/></w:tc>"
+            "<w:tc><w:tcPr><w:tcW w:w=\"0\" w:type=\"auto\"/></w:tcPr><w:p/></w:tc></w:tr>"
+            "<w:tr><w:trPr><w:gridBefore w:val=\"1\"/><w:trHeight w:val=\"317\" w:hRule=\"atLeast\"/></w:trPr>"
+            "<w:tc><w:tcPr><w:gridSpan w:val=\"2\"/></w:tcPr><w:p/></w:tc><w:tc><w:p/></w:tc></w:tr>"
+            "<w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl><w:p/>");
+    docx::package(source, docx::parts_with(docx::document_xml(body)));
+    word::Document doc = open(source);
+    const word::Table t = *doc.table(1);
+    struct Case {
+        int r, c;
+        double height, width;
+    };
+    for (const Case& k : {
+             Case{1, 1, 20, 75},                        // tcW in twips
+             Case{1, 2, 20, 50},                        // tcW without a type
+             Case{1, 3, 20, 90},                        // a percentage: grid columns 3 and 4
+             Case{2, 1, word::kUnstoredRowHeight, 20},  // height 0; no tcW: grid column 1
+             Case{2, 2, word::kUnstoredRowHeight, 30},  // auto: grid column 2
+             Case{3, 1, 15.85, 70},                     // after gridBefore: columns 2 and 3
+             Case{3, 2, 15.85, 50},                     // column 4
+             Case{4, 1, word::kUnstoredRowHeight, 20},  // no row properties
+         }) {
+        SCOPED_TRACE(testing::Message() << "cell " << k.r << "," << k.c);
+        const word::Cell cell = *t.cell(k.r, k.c);
+        EXPECT_DOUBLE_EQ(cell.height(), k.height);
+        EXPECT_DOUBLE_EQ(cell.width(), k.width);
+    }
+}
+
+TEST_F(WordDocument, AlignmentAndSpacingGoIntoEveryParagraphInSchemaOrder)
+{
+    const QString body =
+        docx::table(1, {QStringLiteral("<w:tc><w:p><w:pPr><w:pStyle w:val=\"Normal\"/><w:spacing w:after=\"120\" "
+                                       "w:beforeAutospacing=\"1\"/><w:ind w:left=\"10\"/><w:jc w:val=\"center\"/>"
+                                       "<w:rPr><w:b/></w:rPr></w:pPr><w:r><w:t>a</w:t></w:r></w:p>"
+                                       "<w:p><w:pPr><w:keepNext/><w:rPr><w:i/></w:rPr></w:pPr></w:p><w:p/></w:tc>")});
+    docx::package(source, docx::parts_with(docx::document_xml(body)));
+    word::Document doc = open(source);
+    word::Cell cell = *doc.table(1)->cell(1, 1);
+    cell.set_alignment(word::Alignment::Justify);
+    cell.set_space_before_lines(0.5);
+    cell.set_alignment(word::Alignment::Right);
+
+    const char* expected[] = {"pStyle spacing ind jc rPr", "keepNext spacing jc rPr", "spacing jc"};
+    int i = 0;
+    for (pugi::xml_node p : pugi::xml_node(cell.element()).children("w:p")) {
+        SCOPED_TRACE(i);
+        const pugi::xml_node ppr = p.first_child();
+        ASSERT_STREQ(ppr.name(), "w:pPr");
+        EXPECT_EQ(child_names(ppr), expected[i++]);
+        EXPECT_STREQ(ppr.child("w:jc").attribute("w:val").value(), "right");
+        const pugi::xml_node spacing = ppr.child("w:spacing");
+        EXPECT_STREQ(spacing.attribute("w:beforeLines").value(), "50");
+        EXPECT_STREQ(spacing.attribute("w:before").value(), "120");
+        EXPECT_FALSE(spacing.attribute("w:beforeAutospacing"));
+    }
+    EXPECT_EQ(i, 3);
+    EXPECT_STREQ(
+        pugi::xml_node(cell.element()).child("w:p").child("w:pPr").child("w:spacing").attribute("w:after").value(),
+        "120");
+    cell.set_alignment(word::Alignment::Center);
+    EXPECT_STREQ(pugi::xml_node(cell.element()).child("w:p").child("w:pPr").child("w:jc").attribute("w:val").value(),
+                 "center");
+    cell.set_alignment(word::Alignment::Left);
+    EXPECT_STREQ(pugi::xml_node(cell.element()).child("w:p").child("w:pPr").child("w:jc").attribute("w:val").value(),
+                 "left");
+}
+
+TEST_F(WordDocument, SaveAsNewNeverReplacesAFile)
+{
+    const QString report = dir.filePath(QStringLiteral("D-870_0315.doc"));
+    word::Document doc = open(source);
+    doc.table(1)->cell(1, 3)->set_text(QStringLiteral("第一次"));
+    const word::Status first = doc.save_as_new(report);
+    ASSERT_TRUE(first) << first.error.toStdString();
+    EXPECT_FALSE(first.exists);
+    EXPECT_EQ(open(report).table(1)->cell(1, 3)->text(), QStringLiteral("第一次\r\a"));
+
+    const QByteArray kept = test_files::bytes(report);
+    const QByteArray source_bytes = test_files::bytes(source);
+    doc.table(1)->cell(1, 3)->set_text(QStringLiteral("第二次"));
+    for (const QString& existing : {report, source}) {
+        const word::Status again = doc.save_as_new(existing);
+        EXPECT_FALSE(again) << existing.toStdString();
+        EXPECT_TRUE(again.exists);
+        EXPECT_FALSE(again.error.isEmpty());
+        EXPECT_TRUE(latin_words(again.error).isEmpty()) << again.error.toStdString();
+    }
+    EXPECT_EQ(test_files::bytes(report), kept);
+    EXPECT_EQ(test_files::bytes(source), source_bytes);
+
+    const word::Status nowhere = doc.save_as_new(dir.filePath(QStringLiteral("missing/x.docx")));
+    EXPECT_FALSE(nowhere);
+    EXPECT_FALSE(nowhere.exists);
+    EXPECT_TRUE(latin_words(nowhere.error).isEmpty()) << nowhere.error.toStdString();
+    // Nothing but the two documents is left in the folder, hidden files included.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(WordDocument, Word97FilesAreRecognisedByTheirSignature)
+{
+    const QString doc_file = dir.filePath(QStringLiteral("old.docx"));
+    QFile d(doc_file);
+    ASSERT_TRUE(d.open(QIODevice::WriteOnly));
+    d.write(QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0'));
+    d.close();
+    EXPECT_TRUE(word::is_word97_file(doc_file));
+    EXPECT_FALSE(word::is_word97_file(source));
+    EXPECT_FALSE(word::is_word97_file(dir.filePath(QStringLiteral("missing.doc"))));
+    const word::Result<word::Document> opened = word::Document::open(doc_file);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_TRUE(opened.error.contains(QStringLiteral("Word 97-2003")));
+    EXPECT_TRUE(opened.error.contains(QStringLiteral("（.docx）")));
+}
+
+TEST_F(WordDocument, ADocumentWithAPasswordIsToldApartFromAWord97Document)
+{
+    const QByteArray package = test_files::bytes(source);
+    const QString password = QStringLiteral("是设有密码的Word文档，不能打开；请先去掉它的密码");
+    const QString word97 = QStringLiteral("是Word 97-2003文档（.doc），不能打开；请先把它另存为Word文档（.docx）");
+    struct Case {
+        const char* what;
+        QString stream, beside;
+        QString says;
+    };
+    const Case cases[] = {
+        {"as Word saves it", QStringLiteral("EncryptedPackage"), QStringLiteral("EncryptionInfo"), password},
+        {"its names in other letter case", QStringLiteral("encryptedPACKAGE"), QStringLiteral("ENCRYPTIONINFO"),
+         password},
+        {"a Word 97-2003 document", QStringLiteral("WordDocument"), QStringLiteral("1Table"), word97},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString path = dir.filePath(QStringLiteral("%1.docx").arg(++n));
+        docx::encrypted_package(path, package, k.stream, k.beside);
+        const word::Result<word::Document> opened = word::Document::open(path);
+        ASSERT_FALSE(opened.ok());
+        EXPECT_EQ(opened.error, QStringLiteral("文件“%1.docx”：").arg(n) + k.says);
+        EXPECT_EQ(word::is_word97_file(path), k.says == word97);
+    }
+}
+
+// The parts the layer writes from memory are UTF-8, whatever their source was
+// stored in: so says their declaration, and so read LibreOffice and python-docx.
+TEST_F(WordPictures, PartsStoredInAnotherEncodingAreWrittenUnderTheDeclarationOfTheirBytes)
+{
+    struct Case {
+        const char* what;
+        QString text;
+        QByteArray (*encode)(QByteArray);
+    };
+    const Case cases[] = {
+        {"UTF-16", QStringLiteral("名称"), docx::in_utf16},
+        {"ISO-8859-1", QStringLiteral("Maße"),
+         [](QByteArray xml) {
+             xml.replace(R"(encoding="UTF-8")", R"(encoding="ISO-8859-1")");
+             return QString::fromUtf8(xml).toLatin1();
+         }},
+    };
+    const QStringList rewritten = {QStringLiteral("word/document.xml"), QStringLiteral("word/_rels/document.xml.rels"),
+                                   QStringLiteral("[Content_Types].xml")};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        docx::Parts parts = docx::parts_with(docx::document_xml(
+            docx::table(3, {docx::text_cell(k.text) + docx::text_cell(QString()) + docx::text_cell(QString())})));
+        for (auto& [name, data] : parts)
+            if (rewritten.contains(name)) data = k.encode(data);
+        docx::package(source, parts);
+        word::Document doc = open(source);
+        ASSERT_EQ(doc.tables()[0].cell(1, 1)->text(), k.text + QStringLiteral("\r\a"));
+        doc.tables()[0].cell(1, 2)->set_text(QStringLiteral("行1列2"));
+        ASSERT_TRUE(doc.tables()[0].cell(1, 3)->set_picture(png, 30, 15));
+        const QString copy = dir.filePath(QStringLiteral("copy-%1.docx").arg(QString::fromUtf8(k.what)));
+        ASSERT_TRUE(doc.save_as(copy));
+
+        word::Document saved = open(copy);
+        for (const QString& name : rewritten) {
+            const QByteArray bytes = *saved.part_bytes(name);
+            const QRegularExpressionMatch declaration =
+                QRegularExpression(QStringLiteral(R"re(^<\?xml(?:[^>]*?encoding="([^"]*)")?[^>]*\?>)re"))
+                    .match(QString::fromLatin1(bytes.left(200)));
+            ASSERT_TRUE(declaration.hasMatch()) << name.toStdString() << ": " << bytes.left(60).toHex().toStdString();
+            EXPECT_TRUE(declaration.captured(1).isEmpty() ||
+                        declaration.captured(1).compare(QStringLiteral("UTF-8"), Qt::CaseInsensitive) == 0)
+                << name.toStdString() << " declares " << declaration.captured(0).toStdString();
+            QStringDecoder utf8(QStringConverter::Utf8);
+            const QString decoded = utf8.decode(bytes);
+            EXPECT_FALSE(utf8.hasError() || decoded.isEmpty()) << name.toStdString();
+        }
+        EXPECT_EQ(saved.tables()[0].cell(1, 1)->text(), k.text + QStringLiteral("\r\a"));
+        EXPECT_EQ(saved.tables()[0].cell(1, 2)->text(), QStringLiteral("行1列2\r\a"));
+        EXPECT_EQ(saved.tables()[0].cell(1, 3)->text(), QStringLiteral("\x01\r\a"));
+    }
+}
+
+TEST_F(WordPictures, LibreOfficeLaysOutCopiesPicturesShadingAndMergedRows)
+{
+    if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
+    const QString report = dir.filePath(QStringLiteral("report.docx"));
+    {
+        word::Document doc = open(source);
+        word::Table t = *doc.table(1);
+        ASSERT_TRUE(t.cell(1, 3)->set_picture(png, 40, 20));
+        t.cell(1, 1)->set_shading(255);
+        doc.append_page_copy(t);
+        doc.append_page_copy(t);
+        word::Table last = *doc.table(doc.table_count());
+        word::Result<word::Cell> merged = last.merge_cells(1, 2, 3);
+        ASSERT_TRUE(merged.ok());
+        merged->set_text(QStringLiteral("合并值"));
+        merged->set_alignment(word::Alignment::Justify);
+        ASSERT_TRUE(doc.save_as_new(report));
+    }
+    QTemporaryDir out;
+    const QString pdf = docx::Office::convert(report, QStringLiteral("pdf"), out.path());
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(docx::Office::pdf_pages(pdf), 3);
+    EXPECT_GE(QString::fromLatin1(test_files::bytes(pdf)).count(QRegularExpression(QStringLiteral("/Subtype\\s*/Image"))), 1)
+        << "the picture is not in the PDF";
+    const QString txt = docx::Office::convert(report, QStringLiteral("txt:Text"), out.path());
+    ASSERT_FALSE(txt.isEmpty());
+    EXPECT_TRUE(QString::fromUtf8(test_files::bytes(txt)).contains(QStringLiteral("合并值")));
+}
+
+// Peak resident memory since the last reset_peak_memory(), in bytes; -1 where
+// the system does not tell.
+qint64 peak_memory()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+bool reset_peak_memory()
+{
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed memory aside and pads every allocation: the
+    // resident size no longer tells what the reader itself holds.
+    return false;
+#endif
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+TEST_F(WordDocument, DeepNestingIsRefusedAndWhatRealDocumentsNestIsWalked)
+{
+    const QString deep_cell = docx::table(1, {docx::text_cell(QStringLiteral("外")) + QStringLiteral("<w:tc>") +
+                                              docx::nested_tables(20000) + QStringLiteral("<w:p/></w:tc>")});
+    const QString deep_controls = docx::nested_content_controls(100000, docx::table(1, {docx::text_cell("深")}));
+    // Either refused with the reason, or walked to the end.
+    for (const QString& body : {deep_cell, deep_controls}) {
+        docx::package(source, docx::parts_with(docx::document_xml(body)));
+        const word::Result<word::Document> doc = word::Document::open(source);
+        if (!doc.ok()) {
+            EXPECT_TRUE(doc.error.contains(QStringLiteral("主文档部件“word/document.xml”的元素嵌套超过")))
+                << doc.error.toStdString();
+            continue;
+        }
+        ADD_FAILURE() << "opened";
+        for (const word::Table& t : doc->tables())
+            for (int c = 1; c <= t.cells_in_row(1); ++c) EXPECT_FALSE(t.cell(1, c)->text().isEmpty());
+    }
+
+    // Tables in tables and content controls around them, as deep as a real
+    // document goes and deeper, are walked.
+    const QString nested =
+        docx::table(1, {QStringLiteral("<w:tc>") + docx::nested_tables(60) + QStringLiteral("<w:p/></w:tc>")});
+    docx::package(source, docx::parts_with(docx::document_xml(
+                              docx::nested_content_controls(100, nested) + QStringLiteral("<w:customXml>") +
+                              docx::nested_content_controls(100, docx::table(1, {docx::text_cell("二")})) +
+                              QStringLiteral("</w:customXml>"))));
+    word::Document doc = open(source);
+    ASSERT_EQ(doc.table_count(), 2);
+    // Each table adds the end of its cell and of its row.
+    EXPECT_EQ(doc.table(1)->cell(1, 1)->text(), QStringLiteral("深") + QStringLiteral("\r\a").repeated(121));
+    EXPECT_EQ(doc.table(2)->cell(1, 1)->text(), QStringLiteral("二\r\a"));
+    doc.table(1)->cell(1, 1)->set_text(QStringLiteral("新"));
+    ASSERT_TRUE(doc.save_as(dir.filePath(QStringLiteral("nested.docx"))));
+    EXPECT_EQ(open(dir.filePath(QStringLiteral("nested.docx"))).table(1)->cell(1, 1)->text(), QStringLiteral("新\r\a"));
+}
+
+TEST_F(WordDocument, OutlandishSpansAndWidthsStayWithinTheirNumbers)
+{
+    // Grid columns as wide as a 64-bit number holds, and cells spanning as
+    // many columns as an int holds.
+    const QString huge = QStringLiteral("<w:gridCol w:w=\"9223372036854775807\"/>");
+    const QString wide = QStringLiteral("<w:tc><w:tcPr><w:gridSpan w:val=\"2147483647\"/></w:tcPr><w:p/></w:tc>");
+    const QString body = QStringLiteral("<w:tbl><w:tblGrid>") + huge + huge +
+                         QStringLiteral("</w:tblGrid><w:tr><w:tc><w:tcPr>") +
+                         QStringLiteral("<w:gridSpan w:val=\"2\"/></w:tcPr><w:p/></w:tc></w:tr></w:tbl><w:tbl><w:tr>") +
+                         wide + wide + wide + QStringLiteral("</w:tr></w:tbl>");
+    docx::package(source, docx::parts_with(docx::document_xml(body)));
+    word::Document doc = open(source);
+    const double width = doc.table(1)->cell(1, 1)->width();
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, 2 * 1e6 / 20);
+    EXPECT_EQ(doc.table(2)->columns(), 3000);
+    word::Result<word::Cell> merged = doc.table(2)->merge_cells(1, 1, 3);
+    ASSERT_TRUE(merged.ok()) << merged.error.toStdString();
+    EXPECT_EQ(pugi::xml_node(merged->element()).child("w:tcPr").child("w:gridSpan").attribute("w:val").as_int(), 3000);
+}
+
+TEST_F(WordDocument, PartsUnpackWithinTheirLimitAndCutShortPartsAreNamed)
+{
+    // A main document that unpacks to four times the limit of one part.
+    const QString bomb = dir.filePath(QStringLiteral("bomb.docx"));
+    docx::package_with_spaces(bomb,
+                              "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
+                              "<w:body>",
+                              4 * package::kMaxPartBytes, "</w:body></w:document>");
+    // A main document whose headers declare 4 GB, and one declaring 100 bytes
+    // more than it holds.
+    const QString four_gb = dir.filePath(QStringLiteral("4gb.docx"));
+    docx::report_template(four_gb);
+    docx::declare_size(four_gb, "word/document.xml", 0xFFFFFFFEu);
+    const QString longer = dir.filePath(QStringLiteral("longer.docx"));
+    docx::report_template(longer);
+    const qint64 real = open(longer).part_bytes(QStringLiteral("word/document.xml"))->size();
+    docx::declare_size(longer, "word/document.xml", quint32(real + 100));
+
+    struct Case {
+        QString path;
+        QString reason;
+    };
+    for (const Case& k :
+         {Case{bomb, QStringLiteral("部件“word/document.xml”解压后超过单个部件的上限%1")
+                         .arg(package::size_text(package::kMaxPartBytes))},
+          Case{four_gb, QStringLiteral("部件“word/document.xml”不完整（")},
+          Case{longer,
+               QStringLiteral("部件“word/document.xml”不完整（只有%1字节，应有%2字节）").arg(real).arg(real + 100)}}) {
+        SCOPED_TRACE(k.path.toStdString());
+        const bool measured = reset_peak_memory();
+        const qint64 before = peak_memory();
+        try {
+            const word::Result<word::Document> doc = word::Document::open(k.path);
+            EXPECT_FALSE(doc.ok());
+            EXPECT_TRUE(doc.error.contains(k.reason)) << doc.error.toStdString();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "open threw " << e.what();
+        }
+        if (measured && before > 0) {
+            EXPECT_LT(peak_memory() - before, 3 * package::kMaxPartBytes) << "bytes taken while refusing";
+        }
+    }
+
+    // A part other than the main document cut short: the document opens, and
+    // reading that part names it.
+    docx::declare_size(source, "word/styles.xml", 100000);
+    word::Document doc = open(source);
+    const word::Result<QByteArray> styles = doc.part_bytes(QStringLiteral("word/styles.xml"));
+    ASSERT_FALSE(styles.ok());
+    EXPECT_TRUE(styles.error.contains(QStringLiteral("部件“word/styles.xml”不完整"))) << styles.error.toStdString();
+}
+
+}  // namespace
