@@ -6,6 +6,7 @@
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
+#include "bare_list.h"
 #include "bench_support.h"
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
@@ -13,6 +14,7 @@
 #include "platform/desktop/clock.h"
 #include "platform/db/db.h"
 #include "program_folder_support.h"
+#include "records/record_list_model.h"
 #include "records/size_input.h"
 #include "saving/record_saver.h"
 #include "shell/save_context.h"
@@ -440,8 +442,10 @@ void day_cases(int runs, const QString& sys, const QString& size)
     }
 }
 
-// The record window's list of a drawing without dates (all its records), every
-// item cell coloured, beside reading the same rows.
+// The record window's list of a drawing without dates (all its records) filled
+// again, as the window fills it, into the list of the fill before, and its first
+// screen drawn with every item cell in its class colour; beside the bare list
+// (bare_list.h) filled from one prepared read and drawn the same.
 void list_fill_cases(int runs, const QString& size)
 {
     const QStringList captions = entry_captions();
@@ -449,24 +453,52 @@ void list_fill_cases(int runs, const QString& size)
         db::Connection c = fun_ml::connect(fun_ml::system_db_path());
         return c.query(QStringLiteral("SELECT 1 AS 序号, '合格' AS 名称, '' AS 备注"));
     };
+    constexpr int kScreen = 40;  // lines on a screen
     db::Connection open_size = fun_ml::connect(size);
     std::vector<Pair> growth;
     for (int rows : {10000, 50000}) {
         const QString drawing = QStringLiteral("F%1").arg(rows);
         const ShellState shell = record_shell(drawing, true);
         const int n = std::max(5, runs / (rows / 1000));
+        record_list::Model list;
+        list.set_captions(record_fields());
+        bench::BareList bare(kHeader, kItems);
         sqlite3_stmt* st =
             prepare(open_size, QStringLiteral("SELECT * FROM %1 ORDER BY \"序号\"").arg(db::quote_ident(drawing)));
         const Pair t = paired_medians(
-            n, [&] { size_input::inputdata(shell, captions, lists); }, [&] { bare_read(st); });
+            n,
+            [&] {
+                size_input::fill_records(list, shell, captions, lists);
+                bench::draw_screen(list, kScreen);
+            },
+            [&] {
+                bare.read(st);
+                const QString sys = fun_ml::system_db_path();
+                const db::RowSet items = accessfield::select_rows(sys, accessfield::keys::kInspectionItems, drawing,
+                                                                  accessfield::ReadContext());
+                const db::RowSet colours = accessfield::select_rows(sys, accessfield::keys::kColourSettings, QString(),
+                                                                    accessfield::ReadContext());
+                const db::RowSet looks = lists(QStringLiteral("外观"));
+                bare.rules.clear();
+                for (int k = 0; k < kItems; ++k)
+                    bare.rules.push_back(entry::item_rule(kHeader + 2 + k, colours, items,
+                                                          k == kItems - 1 ? looks : db::RowSet(), kHeader));
+                bare.done();
+                bench::draw_screen(bare, kScreen);
+            });
         sqlite3_finalize(st);
+        if (list.line_count() != rows || bare.rowCount() != rows) {
+            std::fprintf(stderr, "the list holds %d lines, the bare %d, of %d\n", list.line_count(), bare.rowCount(),
+                         rows);
+            std::exit(1);
+        }
         const QByteArray what = QStringLiteral("record list fill, %1 coloured records").arg(rows).toUtf8();
-        report(what.constData(), t.ours, t.bare, 2.0);
+        report(what.constData(), t.ours, t.bare, 1.5);
         growth.push_back(t);
     }
-    // Linear: five times the records cost the fill no more than five times, or than they cost the read.
+    // Linear: five times the records cost the fill no more than five times, or than they cost the bare.
     const double fill = growth[1].ours / growth[0].ours, read = growth[1].bare / growth[0].bare;
-    std::printf("%-52s fill x %5.2f   read x %5.2f   target fill <= max(5, read) x 1.1  %s\n",
+    std::printf("%-52s fill x %5.2f   bare x %5.2f   target fill <= max(5, bare) x 1.1  %s\n",
                 "record list fill, growth 10,000 -> 50,000", fill, read,
                 fill <= std::max(5.0, read) * 1.1 ? "ok" : "MISSED");
 }

@@ -9,6 +9,7 @@
 // same few reads whatever the day holds, and the bare has no part of them.
 //
 //   delete_bench [runs]
+#include "bare_delete.h"
 #include "bench_support.h"
 #include "program_folder_support.h"
 
@@ -84,47 +85,10 @@ struct Bare {
 
     std::vector<QStringList> run(const record_delete::ListState& list) const
     {
-        const QString t = db::quote_ident(drawing);
-        exec(size, QStringLiteral("BEGIN IMMEDIATE"));
-        exec(size, QStringLiteral("CREATE TEMP TABLE k (d DATETIME, s INTEGER, r INTEGER, PRIMARY KEY (d, s)) "
-                                  "WITHOUT ROWID"));
-        // The ticked keys, each with the number of ticked records up to it.
-        sqlite3_stmt* ins = bench::prepare(size, QStringLiteral("INSERT INTO k VALUES (?, ?, ?)"));
-        int rank = 0;
-        for (std::size_t i = 0; i < list.lines.size(); ++i) {
-            if (!list.ticked[i]) continue;
-            bench::bind_text(ins, 1, list.lines[i].value(1));
-            sqlite3_bind_int(ins, 2, list.lines[i].value(0).toInt());
-            sqlite3_bind_int(ins, 3, ++rank);
-            sqlite3_step(ins);
-            sqlite3_reset(ins);
-        }
-        sqlite3_finalize(ins);
-        // The audit lock: by record without dates, by day with them.
-        const QString audited =
-            no_dates ? QStringLiteral(
-                           "SELECT 1 FROM k CROSS JOIN %1 ON %1.日期 = k.d AND %1.序号 = k.s WHERE "
-                           "length(%1.审核) > 0 LIMIT 1")
-                           .arg(t)
-                     : QStringLiteral("SELECT 1 FROM %1 WHERE 日期 IN (SELECT d FROM k) AND length(审核) > 0 LIMIT 1")
-                           .arg(t);
-        sqlite3_stmt* probe = bench::prepare(size, audited);
-        if (sqlite3_step(probe) == SQLITE_ROW) std::fprintf(stderr, "bare: audited\n");
-        sqlite3_finalize(probe);
-        exec(size,
-             QStringLiteral("DELETE FROM %1 WHERE rowid IN (SELECT %1.rowid FROM k CROSS JOIN %1 ON %1.日期 = k.d AND "
-                            "%1.序号 = k.s)")
-                 .arg(t));
-        exec(size, QStringLiteral("UPDATE %1 SET 序号 = 序号 - (SELECT r FROM k WHERE %1.日期 = k.d AND %1.序号 > k.s "
-                                  "ORDER BY k.s DESC LIMIT 1) WHERE 序号 > (SELECT min(s) FROM k WHERE %1.日期 = k.d) "
-                                  "AND 日期 IN (SELECT d FROM k)")
-                       .arg(t));
-        exec(size, QStringLiteral("DROP TABLE k"));
-        exec(size, QStringLiteral("COMMIT"));
-        exec(sys,
-             QStringLiteral("INSERT INTO 使用日志 (部门, 用户名, 日期, 时间, 窗口, 子页面, 图号, 操作) VALUES "
-                            "('系统管理', 'Admin', '2026-12-15', '09:30:00', '数据记录', '检验记录', '%1', '删除')")
-                 .arg(drawing));
+        std::vector<bench::RecordKey> keys;
+        for (std::size_t i = 0; i < list.lines.size(); ++i)
+            if (list.ticked[i]) keys.push_back({list.lines[i].value(1), list.lines[i].value(0).toInt()});
+        bench::bare_delete_records(size, sys, drawing, no_dates, keys);
         // The lines left, numbered down by the ticked lines above them.
         std::vector<QStringList> left;
         left.reserve(list.lines.size());
@@ -138,15 +102,6 @@ struct Bare {
             if (gone > 0) left.back()[0] = QString::number(left.back()[0].toInt() - gone);
         }
         return left;
-    }
-
-    static void exec(sqlite3* db, const QString& sql)
-    {
-        char* error = nullptr;
-        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(sql), error);
-            std::exit(1);
-        }
     }
 };
 

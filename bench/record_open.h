@@ -12,16 +12,17 @@
 // not counted; the first opening of the big drawing is timed and measured,
 // the further ones are the reopenings.
 //
-// The bare is what a careful engineer writes for the same list: the rows in
-// fixed blocks (nothing copied to grow), each cell read once from SQLite, no
-// item per cell, colours only for the cells drawn. At 10,000 records our list
-// needs less memory than the bare: the bare keeps its cell ends in arrays that
-// grow by doubling, ours keeps each cell's length beside its text in the block;
-// a bare that did the same would be our model over again.
+// The bare is what a careful engineer writes for the same list (bare_list.h):
+// the rows in fixed blocks (nothing copied to grow), each cell read once from
+// SQLite, no item per cell, colours only for the cells drawn. At 10,000
+// records our list needs less memory than the bare: the bare keeps its cell
+// ends in arrays that grow by doubling, ours keeps them at the head of each
+// line in the block; a bare that did the same would be our model over again.
 #pragma once
 
 #include "app/main_wiring.h"
 #include "archive/forms/frm_product_name.h"
+#include "bare_list.h"
 #include "bench_support.h"
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
@@ -57,6 +58,17 @@ using namespace bench;
 inline const QString kSeries = QStringLiteral("S1");
 inline const QString kWarmUp = QStringLiteral("W0");
 constexpr int kSizes[] = {10000, 50000, 200000};
+
+// What the record window may cost at the biggest size, whatever the bare costs.
+constexpr int kBig = 200000;
+constexpr double kBoundMs = 2000, kBoundMiB = 1024;
+
+inline void print_bound(const char* what, double us, long total_kib)
+{
+    const bool ok = us / 1000 <= kBoundMs && total_kib / 1024.0 <= kBoundMiB;
+    std::printf("%-9d %-34s %8.1f ms %8.1f MiB in all   target <= %.0f ms and <= %.0f MiB  %s\n", kBig, what, us / 1000,
+                total_kib / 1024.0, kBoundMs, kBoundMiB, ok ? "ok" : "MISSED");
+}
 
 inline QString drawing_of(int records)
 {
@@ -111,9 +123,10 @@ inline std::vector<db::ColumnDef> record_columns()
 }
 
 // The record table with `records` records, 100 a day over the days up to
-// 2026-12-15, numbered from 1 each day as the saver numbers them; readings
-// spread over every class.
-inline void add_records(db::Connection& size, const QString& drawing, int records)
+// 2026-12-15, numbered from 1 each day as the saver numbers them, or, `undated`,
+// all of them on 1900-01-01 numbered 1 to `records`; readings spread over every
+// class.
+inline void add_records(db::Connection& size, const QString& drawing, int records, bool undated = false)
 {
     db::Transaction t(size);
     if (!record_table::create(size, drawing, record_columns())) {
@@ -127,8 +140,9 @@ inline void add_records(db::Connection& size, const QString& drawing, int record
     const char* looks[] = {"良", "可", "划伤"};
     for (int n = 1; n <= records; ++n) {
         const int i = n % 97;
-        sqlite3_bind_int(st, 1, (n - 1) % 100 + 1);
-        bind_text(st, 2, last.addDays(-(records - n) / 100).toString(Qt::ISODate));
+        sqlite3_bind_int(st, 1, undated ? n : (n - 1) % 100 + 1);
+        bind_text(st, 2,
+                  undated ? QStringLiteral("1900-01-01") : last.addDays(-(records - n) / 100).toString(Qt::ISODate));
         bind_text(st, 3, n % 3 ? QStringLiteral("张三") : QStringLiteral("李四"));
         bind_text(st, 4, n % 2 ? QStringLiteral("白") : QStringLiteral("夜"));
         bind_text(st, 5, QString::number(9.88 + 0.0025 * i, 'f', 3));
@@ -148,8 +162,13 @@ inline void add_records(db::Connection& size, const QString& drawing, int record
     t.commit();
 }
 
-// The series, the warm-up drawing of three records and one drawing per size.
-inline void make_drawings()
+inline std::vector<int> sizes()
+{
+    return {std::begin(kSizes), std::end(kSizes)};
+}
+
+// The series, the warm-up drawing of three records and a drawing of each of the sizes.
+inline void make_drawings(const std::vector<int>& sizes)
 {
     db::Connection sys = fun_ml::connect(fun_ml::system_db_path());
     exec_or_die(sys, QStringLiteral("INSERT INTO 基础资料 VALUES (1, '系列', ?, '')"), {kSeries});
@@ -170,7 +189,7 @@ inline void make_drawings()
     db::Connection size = fun_ml::connect(fun_ml::size_db_path());
     add_drawing(sys, kWarmUp);
     add_records(size, kWarmUp, 3);
-    for (int n : kSizes) {
+    for (int n : sizes) {
         add_drawing(sys, drawing_of(n));
         add_records(size, drawing_of(n), n);
     }
@@ -182,6 +201,7 @@ struct Figures {
     double first_us = 0, reopen_us = 0;  // the opening; the median of the reopenings
     double read_us = 0;                  // the bare only: the read alone (first opening)
     long peak_kib = 0;                   // peak resident memory above the memory before the first opening
+    long total_kib = 0;                  // the same peak in all
     int rows = 0;
 };
 
@@ -197,47 +217,59 @@ inline double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-inline Figures ours(const QString& drawing, int runs)
+// The main window as the openings use it: wired, shown, the series current.
+inline void set_up(MDImain& main)
 {
-    MDImain main(administrator());
     main.set_agreement([] { return true; });
     main_wiring::wire_main_window(main);
     main.resize(1400, 900);
     main.show();
     main.shell().option_flags = QStringLiteral("00000000");
     main.shell().current_series = kSeries;
+}
 
-    const auto open = [&main](const QString& d, Figures* f, bool first) {
-        main.shell().picker_purpose = QStringLiteral("数据记录");
-        auto picker = std::make_unique<Frm_product_name>(main);
-        picker->set_open_records(Frm_size_input::opener(main));
-        QTreeWidget* list = picker->ListView1();
-        for (int r = 0; r < list->topLevelItemCount(); ++r)
-            if (list->topLevelItem(r)->text(3) == d) list->setCurrentItem(list->topLevelItem(r));
-        if (!list->currentItem() || list->currentItem()->text(3) != d) {
-            std::fprintf(stderr, "the picker does not list %s\n", qPrintable(d));
-            std::exit(1);
-        }
+// One double click on the drawing's row of the picker; with f, the peak of the
+// resident memory above the memory before it (and in all) goes into f.
+inline double open_drawing(MDImain& main, const QString& d, Figures* f)
+{
+    main.shell().picker_purpose = QStringLiteral("数据记录");
+    auto picker = std::make_unique<Frm_product_name>(main);
+    picker->set_open_records(Frm_size_input::opener(main));
+    QTreeWidget* list = picker->ListView1();
+    for (int r = 0; r < list->topLevelItemCount(); ++r)
+        if (list->topLevelItem(r)->text(3) == d) list->setCurrentItem(list->topLevelItem(r));
+    if (!list->currentItem() || list->currentItem()->text(3) != d) {
+        std::fprintf(stderr, "the picker does not list %s\n", qPrintable(d));
+        std::exit(1);
+    }
+    QApplication::processEvents();
+    long before = 0;
+    if (f) {
+        reset_peak();
+        before = status_kib("VmRSS:");
+    }
+    const double us = time_us([&] {
+        picker->ListView1_DblClick();
         QApplication::processEvents();
-        long before = 0;
-        if (f && first) {
-            reset_peak();
-            before = status_kib("VmRSS:");
-        }
-        const double us = time_us([&] {
-            picker->ListView1_DblClick();
-            QApplication::processEvents();
-        });
-        if (f && first) f->peak_kib = status_kib("VmHWM:") - before;
-        picker.reset();
-        QApplication::processEvents();
-        return us;
-    };
-    open(kWarmUp, nullptr, false);
+    });
+    if (f) {
+        f->peak_kib = status_kib("VmHWM:") - before;
+        f->total_kib = status_kib("VmHWM:");
+    }
+    picker.reset();
+    QApplication::processEvents();
+    return us;
+}
+
+inline Figures ours(const QString& drawing, int runs)
+{
+    MDImain main(administrator());
+    set_up(main);
+    open_drawing(main, kWarmUp, nullptr);
     Figures f;
-    f.first_us = open(drawing, &f, true);
+    f.first_us = open_drawing(main, drawing, &f);
     std::vector<double> again;
-    for (int i = 1; i < runs; ++i) again.push_back(open(drawing, nullptr, false));
+    for (int i = 1; i < runs; ++i) again.push_back(open_drawing(main, drawing, nullptr));
     f.reopen_us = median(again);
     f.rows = listed_rows(main.window<Frm_size_input>());
     return f;
@@ -245,94 +277,16 @@ inline Figures ours(const QString& drawing, int runs)
 
 // ---- Bare -------------------------------------------------------------------
 
-// Rows held in byte blocks of 1 MiB (no block is ever copied to grow), each
-// row in one block, with the block and start of every row and the end of
-// every cell.
-class BareModel : public QAbstractTableModel {
-public:
-    static constexpr qsizetype kBlock = 1 << 20;
-    std::vector<QByteArray> blocks;
-    std::vector<quint32> row_block, row_start;
-    std::vector<quint32> ends;  // rows × columns, within the row's block
-    std::vector<char> ticks;
-    int columns = 0;
-    int header = 2, items = 5;
-    std::vector<entry::ItemRule> rules;
-
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(row_block.size()); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : columns; }
-    QString text(int r, int c) const
-    {
-        const std::size_t i = std::size_t(r) * std::size_t(columns) + std::size_t(c);
-        const quint32 begin = c ? ends[i - 1] : row_start[std::size_t(r)];
-        return QString::fromUtf8(blocks[row_block[std::size_t(r)]].constData() + begin, qsizetype(ends[i] - begin));
-    }
-    Qt::ItemFlags flags(const QModelIndex& index) const override
-    {
-        return QAbstractTableModel::flags(index) | (index.column() == 0 ? Qt::ItemIsUserCheckable : Qt::NoItemFlags);
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (role == Qt::DisplayRole) return text(index.row(), index.column());
-        if (role == Qt::CheckStateRole && index.column() == 0)
-            return ticks[std::size_t(index.row())] ? Qt::Checked : Qt::Unchecked;
-        if (role == Qt::ForegroundRole && index.column() >= header + 2 && index.column() < header + 2 + items) {
-            const QString v = text(index.row(), index.column());
-            if (v.count(QLatin1Char('-')) >= 2) return {};
-            const auto c = entry::classify_value(v, rules[std::size_t(index.column() - header - 2)]);
-            if (c && c->colour) return QBrush(entry::colour_of_number(c->colour));
-        }
-        return {};
-    }
-    bool setData(const QModelIndex& index, const QVariant& value, int role) override
-    {
-        if (role != Qt::CheckStateRole || index.column() != 0) return false;
-        ticks[std::size_t(index.row())] = value.toInt() == Qt::Checked;
-        Q_EMIT dataChanged(index, index, {role});
-        return true;
-    }
-    void reset() { beginResetModel(); }
-    void done() { endResetModel(); }
-};
-
 // One reading of the drawing into the model, shown.
-inline double bare_open(BareModel& model, QTreeView& view, const QString& drawing, double* read_us)
+inline double bare_open(BareList& model, QTreeView& view, const QString& drawing, double* read_us)
 {
     return time_us([&] {
         const auto a = std::chrono::steady_clock::now();
-        model.reset();
-        model.blocks.clear();
-        model.row_block.clear();
-        model.row_start.clear();
-        model.ends.clear();
-        model.ticks.clear();
         {
             db::Connection c = fun_ml::connect(fun_ml::size_db_path());
             sqlite3_stmt* st =
                 prepare(c.handle(), QStringLiteral("SELECT * FROM %1 ORDER BY \"序号\"").arg(db::quote_ident(drawing)));
-            model.columns = sqlite3_column_count(st);
-            std::vector<const char*> text(std::size_t(model.columns));
-            std::vector<int> size(std::size_t(model.columns));
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                qsizetype need = 0;
-                for (std::size_t f = 0; f < text.size(); ++f) {
-                    text[f] = reinterpret_cast<const char*>(sqlite3_column_text(st, int(f)));
-                    size[f] = sqlite3_column_bytes(st, int(f));
-                    need += size[f];
-                }
-                if (model.blocks.empty() || model.blocks.back().size() + need > model.blocks.back().capacity()) {
-                    model.blocks.emplace_back();
-                    model.blocks.back().reserve(std::max(BareModel::kBlock, need));
-                }
-                QByteArray& block = model.blocks.back();
-                model.row_block.push_back(quint32(model.blocks.size() - 1));
-                model.row_start.push_back(quint32(block.size()));
-                for (std::size_t f = 0; f < text.size(); ++f) {
-                    block.append(text[f], size[f]);
-                    model.ends.push_back(quint32(block.size()));
-                }
-                model.ticks.push_back(0);
-            }
+            model.read(st);
             sqlite3_finalize(st);
         }
         if (read_us) *read_us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - a).count();
@@ -355,24 +309,36 @@ inline double bare_open(BareModel& model, QTreeView& view, const QString& drawin
     });
 }
 
+// The bare list of the drawings' layout in a plain tree view, shown, the
+// warm-up drawing opened once.
+struct BareWindow {
+    BareList model{2, 5};
+    QTreeView view;
+
+    BareWindow()
+    {
+        view.setRootIsDecorated(false);
+        view.setUniformRowHeights(true);
+        view.resize(1360, 720);
+        view.show();
+        bare_open(model, view, kWarmUp, nullptr);
+    }
+    double open(const QString& drawing, double* read_us) { return bare_open(model, view, drawing, read_us); }
+};
+
 inline Figures bare(const QString& drawing, int runs)
 {
-    BareModel model;
-    QTreeView view;
-    view.setRootIsDecorated(false);
-    view.setUniformRowHeights(true);
-    view.resize(1360, 720);
-    view.show();
-    bare_open(model, view, kWarmUp, nullptr);
+    BareWindow bare;
     Figures f;
     reset_peak();
     const long before = status_kib("VmRSS:");
-    f.first_us = bare_open(model, view, drawing, &f.read_us);
+    f.first_us = bare.open(drawing, &f.read_us);
     f.peak_kib = status_kib("VmHWM:") - before;
+    f.total_kib = status_kib("VmHWM:");
     std::vector<double> again;
-    for (int i = 1; i < runs; ++i) again.push_back(bare_open(model, view, drawing, nullptr));
+    for (int i = 1; i < runs; ++i) again.push_back(bare.open(drawing, nullptr));
     f.reopen_us = median(again);
-    f.rows = model.rowCount();
+    f.rows = bare.model.rowCount();
     return f;
 }
 
@@ -393,11 +359,14 @@ inline int child(int argc, char** argv)
         for (const auto& call : answers.calls) std::fprintf(stderr, "  %s\n", qPrintable(call.text));
         return 1;
     }
-    std::printf("%.1f %.1f %.1f %ld\n", f.first_us, f.reopen_us, f.read_us, f.peak_kib);
+    std::printf("%.1f %.1f %.1f %ld %ld\n", f.first_us, f.reopen_us, f.read_us, f.peak_kib, f.total_kib);
     return 0;
 }
 
-inline Figures run_child(const QString& self, const QString& home, const char* kind, int records, int runs)
+// Runs the benchmark again as a child with these arguments and QUENVOR_HOME
+// set; the child's line of figures. The run ends when the child fails.
+inline QList<QByteArray> child_figures(const QString& self, const QString& home, const QStringList& args,
+                                       const QString& what)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -405,27 +374,35 @@ inline Figures run_child(const QString& self, const QString& home, const char* k
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(self, {QStringLiteral("--open-child"), QString::fromLatin1(kind), QString::number(records),
-                   QString::number(runs)});
+    p.start(self, args);
     if (!p.waitForFinished(-1) || p.exitCode() != 0) {
-        std::fprintf(stderr, "the %s opening of %d records failed\n", kind, records);
+        std::fprintf(stderr, "%s failed\n", qPrintable(what));
         std::exit(1);
     }
-    const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split(' ');
+    return p.readAllStandardOutput().trimmed().split(' ');
+}
+
+inline Figures run_child(const QString& self, const QString& home, const char* kind, int records, int runs)
+{
+    const QList<QByteArray> v = child_figures(
+        self, home,
+        {QStringLiteral("--open-child"), QString::fromLatin1(kind), QString::number(records), QString::number(runs)},
+        QStringLiteral("the %1 opening of %2 records").arg(QString::fromLatin1(kind)).arg(records));
     Figures f;
     f.first_us = v.value(0).toDouble();
     f.reopen_us = v.value(1).toDouble();
     f.read_us = v.value(2).toDouble();
     f.peak_kib = v.value(3).toLong();
+    f.total_kib = v.value(4).toLong();
     f.rows = records;
     return f;
 }
 
-// Builds the drawings in the program folder of QUENVOR_HOME and prints the table.
+// Prints the table of the openings of the drawings that make_drawings(sizes()) made
+// in the program folder of QUENVOR_HOME.
 inline void run(const QString& self, int runs)
 {
     const QString home = qEnvironmentVariable("QUENVOR_HOME");
-    make_drawings();
     db::Connection::close_idle();
     std::printf("\nopening a drawing (picker double click to the listed records), all records listed\n");
     std::printf("%-9s %-8s %10s %10s %10s %7s %6s   %9s %9s %6s %6s\n", "records", "", "ours ms", "bare ms", "read ms",
@@ -439,18 +416,20 @@ inline void run(const QString& self, int runs)
             bs.push_back(run_child(self, home, "bare", n, runs));
         }
         const auto mid = [](const std::vector<Figures>& all) {
-            std::vector<double> first, reopen, read, peak;
+            std::vector<double> first, reopen, read, peak, total;
             for (const Figures& f : all) {
                 first.push_back(f.first_us);
                 reopen.push_back(f.reopen_us);
                 read.push_back(f.read_us);
                 peak.push_back(double(f.peak_kib));
+                total.push_back(double(f.total_kib));
             }
             Figures m;
             m.first_us = median(first);
             m.reopen_us = median(reopen);
             m.read_us = median(read);
             m.peak_kib = long(median(peak));
+            m.total_kib = long(median(total));
             return m;
         };
         const Figures o = mid(os), b = mid(bs);
@@ -467,6 +446,7 @@ inline void run(const QString& self, int runs)
         };
         line("first", o.first_us, b.first_us, true);
         line("reopen", o.reopen_us, b.reopen_us, false);
+        if (n == kBig) print_bound("first opening, ours", o.first_us, o.total_kib);
         if (n == kSizes[0]) {
             first_ours = o;
             first_bare = b;

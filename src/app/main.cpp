@@ -23,9 +23,11 @@ int main(int argc, char** argv)
     document_opener::install_desktop_opener();
 
     // One instance only; the lock lives as long as the program.
-    const std::unique_ptr<QLockFile> lock = start_check::single_instance();
+    const std::unique_ptr<sys::FileLock> lock = start_check::single_instance();
     if (!lock) return 0;
     start_check::create_working_folders();
+    // What a backup, restore or compaction killed in the middle of its copy left behind.
+    fun_ml::remove_half_written_copies();
     if (!start_check::startup_check()) return 1;
     if (!start_check::operators_probe()) return 1;
     // Record tables made before they carried their day index get it now; without it they only read slower.

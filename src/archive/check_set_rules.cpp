@@ -55,8 +55,10 @@ QChar key_filter(const ShellState& shell, int, const QString& caption, const QSt
             if (key == QChar(0xFF09)) return QLatin1Char(')');
             return key;
         }
-        if (field == QStringLiteral("基准值")) return entry::allow_keys(key, QStringLiteral("+.0123456789"));
-        if (value_field(field)) return entry::allow_keys(key, QStringLiteral("+-.0123456789"));
+        const QString refused = field + QStringLiteral("中只能录入数字!");
+        if (field == QStringLiteral("基准值"))
+            return entry::number_key(key, QStringLiteral("+.0123456789"), refused, 1200);
+        if (value_field(field)) return entry::number_key(key, QStringLiteral("+-.0123456789"), refused, 1200);
     }
     return key;
 }

@@ -71,8 +71,10 @@ QString check3_note(const QString& series)
     return QStringLiteral("注意：已选中系列【") + series + QStringLiteral("】不设置检验表头、检验表尾");
 }
 
-Count check_count(const QString& text, int max)
+Count check_count(const QString& typed, int max)
 {
+    // Full-width digits typed through an input method count as the digits.
+    const QString text = entry::ascii_number_text(typed);
     const std::optional<double> v = entry::is_numeric(text) ? entry::numeric_value(text) : std::nullopt;
     if (!v || *v < 0 || *v > max) return {QStringLiteral("0"), 0, true};
     const int count = int(std::trunc(*v));

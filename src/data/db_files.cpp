@@ -1,5 +1,6 @@
 #include "data/db_files.h"
 
+#include "platform/db/db_maintenance.h"
 #include "platform/desktop/paths.h"
 
 #include <QFile>
@@ -81,6 +82,17 @@ QString size_db_path()
 {
     thread_local FolderFile file{"sizedata.mdb", {}, {}};
     return file.in(paths::program_folder());
+}
+
+QString backup_folder()
+{
+    return paths::in_program_folder(QStringLiteral("backup"));
+}
+
+void remove_half_written_copies()
+{
+    db_maintenance::remove_stale_scratch(paths::program_folder(), kCopyScratchKind);
+    db_maintenance::remove_stale_scratch(backup_folder(), kCopyScratchKind);
 }
 
 db::Connection connect(const QString& path)

@@ -14,6 +14,15 @@ QString db_password();
 QString system_db_path();  // systemdata.mdb in the program folder
 QString size_db_path();    // sizedata.mdb in the program folder
 
+// The folder of the backups: the program folder + "/backup".
+QString backup_folder();
+
+// Removes the scratch files (db_maintenance::scratch_path of the kind "part")
+// and their journals that a backup, restore or compaction killed while it
+// wrote a copy left beside the databases and in the backup folder.
+void remove_half_written_copies();
+inline const QString kCopyScratchKind = QStringLiteral("part");
+
 // Opens a database file with the key; check isOpen().
 db::Connection connect(const QString& path);
 

@@ -72,8 +72,8 @@ mail_transport::Message message_of(Profile profile, const db::RowSet& settings, 
 
 // The failing send is tried again while fewer than three attempts failed,
 // all three with the same message (one Message-ID, one Date), and only while
-// an attempt cannot have delivered it: not once the final "." went out
-// without an answer, and not after a refused login.
+// another attempt may pass and cannot deliver the mail twice: after a 4xx
+// answer or a refused, lost or silent connection before the final ".".
 mail_transport::Result send_three_times(const mail_transport::Server& server, const mail_transport::Message& m)
 {
     QString why;
@@ -121,7 +121,7 @@ void show_cdo_failure(const mail_transport::Result& r)
             dialogs::message(with_cause(other, QStringLiteral("\r\r"), r), QString(), dialogs::None);
             return;
         default:
-            dialogs::message(other, QString(), dialogs::None);
+            dialogs::message(with_cause(other, QStringLiteral("\r\r"), r), QString(), dialogs::None);
             return;
     }
 }
@@ -129,8 +129,13 @@ void show_cdo_failure(const mail_transport::Result& r)
 void show_jmail_failure(const mail_transport::Result& r)
 {
     using mail_transport::Failure;
-    if (r.failure == Failure::Login ||
-        (r.failure != Failure::Unconfirmed && (r.smtp_code == 535 || r.smtp_code == 553))) {
+    // Failures that are not the recipient's or the account's, whatever the server's code.
+    const bool own_text = r.failure == Failure::HostNameRefused || r.failure == Failure::TlsUnavailable ||
+                          r.failure == Failure::Tls || r.failure == Failure::Unconfirmed;
+    if (own_text) {
+        dialogs::notice(r.error, dialogs::None, 3000, QStringLiteral("提示"));
+    } else if (r.failure == Failure::Login ||
+               (r.failure != Failure::Unconfirmed && (r.smtp_code == 535 || r.smtp_code == 553))) {
         dialogs::notice(with_cause(QStringLiteral("发件人的用户名或密码错误或未开IMTP服务"), QStringLiteral("\r"), r),
                         dialogs::None, 3000, kCorrect);
     } else if (r.smtp_code == 550) {
@@ -294,16 +299,27 @@ RunEnd send_queue(const db::RowSet& settings, const Progress& progress, const Se
     progress.set_clock(false);
     RunEnd end = RunEnd::AllSent;
     bool sent_before = false;
+    int n = 0;
+    const auto stopped = [&run] { return run.stopped && run.stopped(); };
     for (int i = 0; i < run.rows; ++i) {
         progress.run_events();
+        if (stopped()) {
+            end = RunEnd::Stopped;
+            break;
+        }
         progress.set_percent(100 * (i + run.first_step) / run.rows);
         std::optional<Outgoing> mail = run.mail_of(i);
         if (!mail) continue;
         if (sent_before) {
-            progress.pause(interval);
+            progress.pause(interval, stopped);
+            if (stopped()) {
+                end = RunEnd::Stopped;
+                break;
+            }
             mail = run.mail_of(i);  // the row may have changed while the run waited
             if (!mail) continue;
         }
+        if (run.sending) run.sending(++n);
         const bool ok =
             cdo ? cdo_send_mail(settings, mail->recipients, mail->copies, mail->subject, mail->body, mail->attachments)
                 : jmail_send_mail(settings, mail->recipients, mail->copies, mail->subject, mail->body,

@@ -4,9 +4,10 @@
 // The two senders are the two profiles of the one SMTP transport that the
 // mail component setting chooses between: "CDO" (sender address only) and
 // the other one (sender display name and priority 3). Both try a failing send
-// up to three times with the same message while the failed attempt cannot
-// have delivered it: never once its final "." went out unanswered, and never
-// after the server refused the login. Then they show the message of the
+// up to three times with the same message while another attempt may pass
+// and cannot deliver it twice: after a 4xx answer, a refused or lost
+// connection or a time-out, before the final "."; never after a 5xx answer
+// or a certificate that fails its check. Then they show the message of the
 // failure with what the server said, and answer false. The message loop runs
 // while a send waits for its server (QUENVOR_MAIL_REPLY_SECONDS, a test
 // setting, shortens the wait for the answer to the message's final ".").
@@ -75,6 +76,11 @@ struct SendRun {
     std::function<std::optional<Outgoing>(int i)> mail_of;
     // Row i went out and its sent mark is stored.
     std::function<void(int i)> sent;
+    // The n-th mail of the run (from 1) goes out now.
+    std::function<void(int n)> sending;
+    // Whether the run is to end: asked before each mail and during the
+    // pauses, never while a mail is on its way.
+    std::function<bool()> stopped;
 };
 
 enum class RunEnd {
@@ -82,6 +88,7 @@ enum class RunEnd {
     SendFailed,  // the sender showed its message
     MarkFailed,  // a mail went out but its sent mark was not stored; the run's notice named it
     Busy,        // another run was going on; nothing was done
+    Stopped,     // ended on request after the mail that was on its way
 };
 
 // The one send loop of both runs: panel 1, the bar and the clock held while

@@ -1,14 +1,24 @@
 #include "entry/key_filter.h"
 
+#include "inspection/numbers.h"
+#include "platform/desktop/dialogs.h"
 #include "shell/window_catalogue.h"
 
 namespace entry {
 
 QChar allow_keys(QChar key, const QString& allowed)
 {
+    key = ascii_number_char(key);
     if (key.unicode() == kEnter) return key;
     if (allowed.contains(key) || key.unicode() == kBackspace) return key;
     return QChar();
+}
+
+QChar number_key(QChar key, const QString& allowed, const QString& refusal, int timeout_ms)
+{
+    const QChar out = allow_keys(key, allowed);
+    if (out.isNull() && key.unicode() >= 32 && key.isPrint()) dialogs::notice(refusal, dialogs::None, timeout_ms);
+    return out;
 }
 
 KeyOutcome key_press(ShellState& shell, int index, const QString& caption, const QString& cell_text, QChar key)

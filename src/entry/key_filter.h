@@ -23,8 +23,14 @@ struct KeyOutcome {
 // Notes the cell as the focused cell. Enter comes back unchanged.
 KeyOutcome key_press(ShellState& shell, int index, const QString& caption, const QString& cell_text, QChar key);
 
-// The key when it is Enter, Backspace or one of allowed; QChar() otherwise.
+// The key of a number: a full-width digit, point or sign taken as its ASCII
+// form; the key when it is then Enter, Backspace or one of allowed; QChar()
+// otherwise.
 QChar allow_keys(QChar key, const QString& allowed);
+// The same, and a typed character that is refused is told with the cell's
+// notice (no icon, timeout_ms), so that a number never changes unseen;
+// control keys (Ctrl+C, Ctrl+V …) are refused quietly.
+QChar number_key(QChar key, const QString& allowed, const QString& refusal, int timeout_ms);
 
 // Where Enter in cell `index` sends the focus: the next cell when it is not the
 // last cell and the next one is visible, otherwise -1 (the save button).

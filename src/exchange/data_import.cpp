@@ -79,10 +79,12 @@ bool data_import(ShellState& shell, SpreadsheetEnvironment& env, const std::func
     if (extension == QStringLiteral("xlsx") || extension == QStringLiteral("xls")) {
         const QString cause = probe(chosen, extension);
         if (!cause.isEmpty()) {
-            const QString text = extension == QStringLiteral("xlsx")
-                                     ? QStringLiteral("请将excel文件另存为扩展名为.xls,.csv后再导入")
-                                     : QStringLiteral("office只能导入扩展名为.csv中数据");
-            dialogs::message(text + QStringLiteral("\r\r") + cause, kErrorTitle, dialogs::None);
+            // An .xls is read by the program itself: its refusal is its cause alone.
+            const QString text =
+                extension == QStringLiteral("xlsx")
+                    ? QStringLiteral("请将excel文件另存为扩展名为.xls,.csv后再导入") + QStringLiteral("\r\r") + cause
+                    : cause;
+            dialogs::message(text, kErrorTitle, dialogs::None);
             return false;
         }
     }

@@ -36,7 +36,7 @@ struct Book {
     sheet_grid::Grid read(int index) { return xls ? xls->read_sheet(index) : xlsx->read_sheet(index); }
 };
 
-Book open_book(Reader reader, const QString& path)
+Book open_book(Reader reader, const QString& path, workbook_crypto::Keys* keys)
 {
     Book b;
     if (reader == Reader::Xls) {
@@ -44,7 +44,7 @@ Book open_book(Reader reader, const QString& path)
         b.xls = std::move(o.workbook);
         b.error = o.error;
     } else if (reader == Reader::Xlsx) {
-        auto o = xlsx_reader::Workbook::open(path);
+        auto o = xlsx_reader::Workbook::open(path, xlsx_reader::kLimits, keys);
         b.xlsx = std::move(o.workbook);
         b.error = o.error;
     }
@@ -111,7 +111,7 @@ Book environment_fallback(const Setting& s)
         if (ext == kXlsx)
             dialogs::message(QStringLiteral("64位office只能导入扩展名为.xls，.csv数据"), kErrorTitle, dialogs::None);
         else if (ext == kXls)
-            return open_book(Reader::Xls, s.path);
+            return open_book(Reader::Xls, s.path, nullptr);
         return {};
     }
     dialogs::message(QStringLiteral("64位office只能导入扩展名为.csv中数据"), kErrorTitle, dialogs::None);
@@ -200,7 +200,7 @@ Reading import_file_open(const ShellState& shell, const Setting& setting)
     if (reader == Reader::None)
         book = environment_fallback(setting);
     else
-        book = open_book(reader, path);
+        book = open_book(reader, path, setting.keys.get());
     if (!book.open()) {
         if (!book.error.isEmpty()) dialogs::message(book.error, kErrorTitle, dialogs::None);
         return out;
@@ -227,7 +227,7 @@ Reading sheet_data_load(const ShellState& shell, const Setting& setting, int she
         dialogs::message(file_name(path) + QStringLiteral("没有可读取它的程序"), kHintTitle, dialogs::None);
         return out;
     }
-    Book book = open_book(reader, path);
+    Book book = open_book(reader, path, setting.keys.get());
     if (!book.open()) {
         dialogs::message(book.error, kHintTitle, dialogs::None);
         return out;

@@ -4,6 +4,7 @@
 // tolerance classes. No widget: the window shows what these return.
 #pragma once
 
+#include "platform/sheets/workbook_crypto.h"
 #include "records/size_input.h"
 #include "shell/save_context.h"
 #include "shell/shell_state.h"
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 namespace excel_input {
@@ -41,6 +43,9 @@ struct Setting {
     QStringList captions;  // entry captions of the main window, "(n)" + field name
     bool wps = false;
     size_input::ValueListReader value_lists;  // empty: the stored value lists
+    // The key of an encrypted workbook, derived once for the sheet list and
+    // every sheet the window loads; none: each reading derives its own.
+    std::shared_ptr<workbook_crypto::Keys> keys;
 };
 
 // The spreadsheet version as the window takes it from the hand-over text.

@@ -15,6 +15,7 @@
 #include "shell/window_catalogue.h"
 
 #include <cmath>
+#include <limits>
 
 namespace import_run {
 
@@ -52,6 +53,16 @@ QString number_text(const QString& text)
     // A whole number, as 序号 nearly always is, is written without the float formatter.
     if (v == std::trunc(v) && std::abs(v) < 1e15) return QString::number(qint64(v));
     return QString::number(v, 'g', 15);
+}
+
+// The 序号 a record keeps: the whole number from 1 up its cell gives, as the
+// duplicate check reads it; none for a cell without one (blank, a text, a
+// fraction), whose record takes the day's largest + 1.
+std::optional<int> own_number(const QString& text)
+{
+    const double v = entry::leading_number(text);
+    if (v < 1 || v != std::trunc(v) || v > std::numeric_limits<int>::max()) return std::nullopt;
+    return int(v);
 }
 
 QStringList values_of(const saving::ListRow& row, int columns)
@@ -127,6 +138,7 @@ std::optional<saving::SaveOutcome> record_refusal(Step& s, const QStringList& va
     const ShellState::ColumnCounts& c = s.shell.column_counts;
     const QString number = number_text(values.value(0));
     const QString date = values.value(1);
+    const bool numbered = !values.value(0).trimmed().isEmpty();
     // A 日期 that is no date is a fault of the file's row, not of the database.
     if (!saving::read_day(date).isValid()) {
         dialogs::notice(QStringLiteral("日期") + date + QStringLiteral("不是有效日期，第") + QString::number(r) +
@@ -134,8 +146,10 @@ std::optional<saving::SaveOutcome> record_refusal(Step& s, const QStringList& va
                         dialogs::None, 1500);
         return saving::SaveOutcome::refused();
     }
-    const saving::KeyAnswer key =
-        saving::key_is_free(s.shell, QStringLiteral("数据记录"), s.drawing, number + QLatin1Char('\\') + date);
+    // A row without a 序号 takes a number no record of its day holds.
+    const saving::KeyAnswer key = numbered ? saving::key_is_free(s.shell, QStringLiteral("数据记录"), s.drawing,
+                                                                 number + QLatin1Char('\\') + date)
+                                           : saving::KeyAnswer::Free;
     if (key == saving::KeyAnswer::Failed) {
         s.cause = QStringLiteral("记录表【") + s.drawing + QStringLiteral("】无法读取");
         return saving::SaveOutcome::failed();
@@ -172,6 +186,7 @@ saving::SaveOutcome save_row(Step& s, Kind kind, const saving::ListRow& line, in
             record.colours.assign(line.colours.begin(), line.colours.end());
             record.colours.resize(std::size_t(columns), 0);
             record.captions = s.env.entry_captions;
+            record.number = own_number(values.value(0));
             return saving::save_size_data(s.shell, record, s.reads->record_fields, s.reads->recipients,
                                           s.reads->outbox_fields, s.reads->settings, saving::kModeInsert, &s.records);
         }

@@ -134,4 +134,27 @@ std::optional<qint64> whole_within(double v, qint64 lo, qint64 hi)
     return n;
 }
 
+QChar ascii_number_char(QChar ch)
+{
+    const char16_t c = ch.unicode();
+    if (c >= 0xFF10 && c <= 0xFF19) return QChar(char16_t(u'0' + (c - 0xFF10)));  // ０…９
+    switch (c) {
+        case 0xFF0E:  // ．
+            return QLatin1Char('.');
+        case 0xFF0D:  // －
+            return QLatin1Char('-');
+        case 0xFF0B:  // ＋
+            return QLatin1Char('+');
+        default:
+            return ch;
+    }
+}
+
+QString ascii_number_text(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) c = ascii_number_char(c);
+    return out;
+}
+
 }  // namespace entry

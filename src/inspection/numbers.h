@@ -39,6 +39,12 @@ std::optional<double> numeric_value(const QString& text);
 // double's range, gives 0. So "1.5mm" is 1.5, "1 2" is 12 and "1e3" is 1.
 double leading_number(const QString& text);
 
+// The ASCII form of a full-width digit, point or sign (what an input method
+// in full-width mode types for 0-9 . - +); any other character as it is.
+QChar ascii_number_char(QChar c);
+// The text with each full-width digit, point and sign in its ASCII form.
+QString ascii_number_text(const QString& text);
+
 // The whole part of v (its fraction cut off towards zero) when that lies
 // within [lo, hi]; nullopt otherwise, NaN and the infinities included.
 std::optional<qint64> whole_within(double v, qint64 lo, qint64 hi);

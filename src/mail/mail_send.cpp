@@ -32,7 +32,7 @@ QString confirmation_text(int n, const QString& sub_page)
            QStringLiteral("】邮件，是否发送？");
 }
 
-Outcome mailsend(const MailList& list, const Progress& progress, const QString& probe_host)
+Outcome mailsend(const MailList& list, const Progress& progress, const QString& probe_host, const RunWatch& watch)
 {
     const db::RowSet settings = settings_store::grid();
     if (!fun_ml::host_reachable(mail_tool::network_probe(settings, probe_host))) {
@@ -70,12 +70,19 @@ Outcome mailsend(const MailList& list, const Progress& progress, const QString& 
                                    qint32(list.text(i, 9).toInt())};
     };
     run.sent = [&list](int i) { list.mark_sent(i); };
-    if (mail_tool::send_queue(settings, progress, run) != mail_tool::RunEnd::AllSent) return Outcome::Stopped;
+    run.sending = [&watch, n](int k) {
+        if (watch.sending) watch.sending(k, n);
+    };
+    run.stopped = watch.stopped;
+    const mail_tool::RunEnd end = mail_tool::send_queue(settings, progress, run);
+    if (end == mail_tool::RunEnd::Stopped) return Outcome::Interrupted;
+    if (end != mail_tool::RunEnd::AllSent) return Outcome::Stopped;
     dialogs::notice(QStringLiteral("邮件发送完毕"), dialogs::None, 1500);
     return Outcome::AllSent;
 }
 
-Outcome send_command(ShellState& shell, const MailList& list, const Progress& progress, const QString& probe_host)
+Outcome send_command(ShellState& shell, const MailList& list, const Progress& progress, const QString& probe_host,
+                     const RunWatch& watch)
 {
     struct EmptyPanel9 {
         ShellState& shell;
@@ -97,7 +104,7 @@ Outcome send_command(ShellState& shell, const MailList& list, const Progress& pr
         dialogs::notice(QStringLiteral("没有邮件可发送"), dialogs::Question, 1500, QStringLiteral("分发邮件"));
         return Outcome::Refused;
     }
-    return mailsend(list, progress, probe_host);
+    return mailsend(list, progress, probe_host, watch);
 }
 
 Outcome send_command(ShellState& shell, const MailList& list, const Progress& progress)

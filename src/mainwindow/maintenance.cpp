@@ -33,8 +33,6 @@ QString file_name_of(const QString& path)
     return path.mid(slash + 1);
 }
 
-const QString kScratchKind = QStringLiteral("part");
-
 QString journal_of(const QString& path)
 {
     return path + QStringLiteral("-journal");
@@ -69,7 +67,8 @@ bool write_copy(const QString& source, const QString& scratch, QString* error)
 bool copy_bytes(const QString& source, const QString& target, QString* error)
 {
     const QFileInfo info(target);
-    const QString scratch = db_maintenance::scratch_path(info.absolutePath(), info.fileName(), kScratchKind);
+    const QString scratch =
+        db_maintenance::scratch_path(info.absolutePath(), info.fileName(), fun_ml::kCopyScratchKind);
     db_maintenance::Outcome moved;
     if (write_copy(source, scratch, error)) {
         moved = db_maintenance::replace_by_rename(scratch, target, QString());
@@ -117,14 +116,6 @@ Compacted compact_one(const QString& live, const QString& safety, const QString&
     return Compacted::Done;
 }
 
-// What a killed backup, restore or compaction left half-written beside the
-// databases and in the backup folder.
-void remove_stale_scratch()
-{
-    db_maintenance::remove_stale_scratch(paths::program_folder(), kScratchKind);
-    db_maintenance::remove_stale_scratch(backup_folder(), kScratchKind);
-}
-
 // The copy a restore keeps of the database it replaces: a verified export.
 // A file that is no sound database of its kind any more (it does not open or
 // fails the integrity check) cannot be exported; it is kept byte for byte, so
@@ -143,7 +134,8 @@ bool export_file(const QString& source, const QString& target, QString* error)
 {
     const QFileInfo info(target);
     const QString key = fun_ml::db_password();
-    const QString scratch = db_maintenance::scratch_path(info.absolutePath(), info.fileName(), kScratchKind);
+    const QString scratch =
+        db_maintenance::scratch_path(info.absolutePath(), info.fileName(), fun_ml::kCopyScratchKind);
     db_maintenance::Outcome done = db_maintenance::export_verified(source, scratch, key);
     if (done) done = db_maintenance::replace_by_rename(scratch, target, key);
     if (!done) {
@@ -162,7 +154,7 @@ bool held_elsewhere(const QString& path)
 
 QString backup_folder()
 {
-    return paths::in_program_folder(QStringLiteral("backup"));
+    return fun_ml::backup_folder();
 }
 
 QString backup_name(const QString& file_name, const QDate& date)
@@ -204,13 +196,15 @@ Result data_backup(const QString& dialog_result)
         return Result::NothingChosen;
     }
     const QString folder = backup_folder();
-    auto fail = [] {
+    // The cause first, as the compaction tells it, then the command's own notice.
+    auto fail = [](const QString& cause = QString()) {
+        if (!cause.isEmpty()) dialogs::message(cause, QStringLiteral("运行错误"), dialogs::Error);
         dialogs::notice(QStringLiteral("不能完成数据备份！"), dialogs::Error, 3000, QStringLiteral("运行错误"));
         return Result::Failed;
     };
     if (!QDir().mkpath(folder)) return fail();
     db::Connection::close_idle();
-    remove_stale_scratch();
+    fun_ml::remove_half_written_copies();
     for (const QString& file : files) {
         if (held_elsewhere(file)) {
             info(QStringLiteral("文件已打开不能操作"), 3000);
@@ -218,7 +212,7 @@ Result data_backup(const QString& dialog_result)
         }
         QString error;
         if (!export_file(file, folder + QLatin1Char('/') + backup_name(file_name_of(file), wallclock::today()), &error))
-            return fail();
+            return fail(error);
     }
     info(QStringLiteral("数据已备份到  ") + folder + QLatin1Char('/'), 3000);
     return Result::Done;
@@ -286,7 +280,7 @@ Result data_restore(const QString& dialog_result)
     QString error;
     bool ok = QDir().mkpath(backup_folder());
     db::Connection::close_idle();
-    if (ok) remove_stale_scratch();
+    if (ok) fun_ml::remove_half_written_copies();
     if (ok) ok = keep_replaced(target, base, replaced_copy_path(base, wallclock::now()), &error);
     if (ok) ok = export_file(dialog_result, target, &error);
     if (!ok) {
@@ -306,7 +300,7 @@ Result data_compact(const std::function<void(bool busy)>& busy)
     const QString folder = backup_folder();
     QDir().mkpath(folder);
     db::Connection::close_idle();
-    remove_stale_scratch();
+    fun_ml::remove_half_written_copies();
     bool last = false;
     for (const QString& d : {QStringLiteral("systemdata.mdb"), QStringLiteral("sizedata.mdb")}) {
         const QString n = backup_name(d, wallclock::today());

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <unordered_set>
 
@@ -35,12 +36,20 @@ bool any_ticked(const ListState& list)
     return std::find(list.ticked.begin(), list.ticked.end(), true) != list.ticked.end();
 }
 
-// A line's 序号: a 16-bit whole number.
-std::optional<qint16> serial_of(const QString& text)
+// A line's 序号 as the list closes it up: a whole number.
+std::optional<qint64> number_of(const QString& text)
 {
     bool ok = false;
-    const qint16 n = text.trimmed().toShort(&ok);
-    return ok ? std::optional<qint16>(n) : std::nullopt;
+    const qint64 n = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+// The 序号 of a record to delete: a 16-bit whole number.
+std::optional<qint16> serial_of(const std::optional<qint64>& number)
+{
+    if (!number || *number < std::numeric_limits<qint16>::min() || *number > std::numeric_limits<qint16>::max())
+        return std::nullopt;
+    return qint16(*number);
 }
 
 QDate date_of(const QString& text)
@@ -143,7 +152,7 @@ Step delete_record(db::Connection& c, const QString& table, const QDate& date, q
 // number moved get a new text at the end.
 struct Walk {
     std::vector<QStringList> lines;
-    std::vector<std::optional<qint16>> serials;
+    std::vector<std::optional<qint64>> serials;
     std::vector<QDate> dates;
     std::vector<bool> gone, moved;
     std::vector<int> removed;
@@ -158,7 +167,7 @@ struct Walk {
         QString day_text;
         QDate day;
         for (const QStringList& l : lines) {
-            serials.push_back(serial_of(l.value(0)));
+            serials.push_back(number_of(l.value(0)));
             const QString text = l.value(1);
             if (dates.empty() || text != day_text) {
                 day_text = text;
@@ -185,7 +194,7 @@ struct Walk {
     {
         for (std::size_t j = 0; j < lines.size(); ++j) {
             if (gone[j] || !serials[j] || *serials[j] <= serial || dates[j] != date) continue;
-            serials[j] = qint16(*serials[j] - 1);
+            serials[j] = *serials[j] - 1;
             moved[j] = true;
         }
     }
@@ -239,7 +248,7 @@ SaveResult delete_one_by_one(db::Connection& c, const QString& table, const List
         if (!is_ticked(list, i) || walk.gone[std::size_t(i)]) continue;
         const std::size_t at = std::size_t(i);
         const QStringList& line = walk.lines[at];
-        const std::optional<qint16> serial = walk.serials[at];
+        const std::optional<qint16> serial = serial_of(walk.serials[at]);
         const QDate date = walk.dates[at];
         if (!serial || !date.isValid()) {
             notices.notice(unreadable_line(i), dialogs::Exclamation, 1500);
@@ -327,11 +336,12 @@ AtOnce delete_all_at_once(db::Connection& c, const QString& table, const ListSta
     for (int i = int(walk.lines.size()) - 1; i >= 0; --i) {
         if (!is_ticked(list, i)) continue;
         const std::size_t at = std::size_t(i);
-        if (!walk.serials[at] || !walk.dates[at].isValid()) {
+        const std::optional<qint16> serial = serial_of(walk.serials[at]);
+        if (!serial || !walk.dates[at].isValid()) {
             visits.push_back(-1 - i);
             continue;
         }
-        if (!seen.insert(key_of(walk.dates[at], *walk.serials[at])).second) continue;
+        if (!seen.insert(key_of(walk.dates[at], *serial)).second) continue;
         visits.push_back(i);
         keys.push_back(at);
     }
@@ -438,8 +448,9 @@ AtOnce delete_all_at_once(db::Connection& c, const QString& table, const ListSta
     QHash<QDate, Marks> marks;
     for (std::size_t j = 0; j < done; ++j) {
         Marks& m = marks[walk.dates[keys[j]]];
-        m.gone.push_back(*walk.serials[keys[j]]);
-        if (held.at(0, int(j)).toInt() == 1) m.closed.push_back(*walk.serials[keys[j]]);
+        const qint16 serial = *serial_of(walk.serials[keys[j]]);
+        m.gone.push_back(serial);
+        if (held.at(0, int(j)).toInt() == 1) m.closed.push_back(serial);
     }
     std::vector<db::Value> ranks;
     for (auto it = marks.begin(); it != marks.end(); ++it) {
@@ -482,14 +493,14 @@ AtOnce delete_all_at_once(db::Connection& c, const QString& table, const ListSta
             m = it == marks.constEnd() ? nullptr : &*it;
             if (!m) continue;
         }
-        const qint16 serial = *walk.serials[i];
+        const qint64 serial = *walk.serials[i];
         if (std::binary_search(m->gone.begin(), m->gone.end(), serial)) {
             walk.remove(i);
             continue;
         }
         const auto shift = std::lower_bound(m->closed.begin(), m->closed.end(), serial) - m->closed.begin();
         if (shift == 0) continue;
-        walk.serials[i] = qint16(serial - shift);
+        walk.serials[i] = serial - shift;
         walk.moved[i] = true;
     }
     return AtOnce::Done;

@@ -26,7 +26,9 @@ namespace record_delete {
 
 // What the list of the current page shows when Commdel is pressed.
 struct ListState {
-    std::vector<QStringList> lines;  // column 0 is the line's text, then its sub-items
+    // Column 0 is the line's text, then its sub-items: a record's delete reads
+    // its 序号 and 日期 only, a process row's its 工序编号 and 检验序号 (3 and 4).
+    std::vector<QStringList> lines;
     std::vector<bool> ticked;
     bool delete_mode = false;    // the option 删除 is selected
     bool audit_offered = false;  // the option 审核 is enabled (the record table has 审核)

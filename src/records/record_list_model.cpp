@@ -51,7 +51,6 @@ void Model::clear()
 
 void Model::drop_lines(Store store)
 {
-    cursor_ = Cursor();
     lines_.clear();
     ticks_.clear();
     blocks_used_ = 0;
@@ -113,8 +112,11 @@ void Model::set_rules(std::vector<std::pair<int, entry::ItemRule>> rules)
 
 Model::Line Model::store(const QByteArrayView* cells, int count)
 {
-    std::size_t need = 0;
-    for (int c = 0; c < columns_; ++c) need += 4 + std::size_t(c < count ? cells[c].size() : 0);
+    const std::size_t head = 4 * std::size_t(columns_);
+    std::size_t need = head;
+    for (int c = 0; c < columns_ && c < count; ++c) need += std::size_t(cells[c].size());
+    // Every line starts on a 4-byte boundary, so that reading one of its ends is an aligned load.
+    need = (need + 3) & ~std::size_t(3);
     if (blocks_used_ == 0 || used_ + need > block_sizes_[blocks_used_ - 1]) {
         // The next kept block, or a new one where none is kept or it is too small for the line.
         if (blocks_used_ == blocks_.size() || block_sizes_[blocks_used_] < need) {
@@ -134,12 +136,14 @@ Model::Line Model::store(const QByteArrayView* cells, int count)
     Line line;
     line.block = quint32(blocks_used_ - 1);
     line.offset = quint32(used_);
-    char* p = blocks_[blocks_used_ - 1].get() + used_;
+    char* ends = blocks_[blocks_used_ - 1].get() + used_;
+    char* text = ends + head;
+    quint32 end = 0;
     for (int c = 0; c < columns_; ++c) {
         const quint32 n = c < count ? quint32(cells[c].size()) : 0;
-        std::memcpy(p, &n, 4);
-        if (n) std::memcpy(p + 4, cells[c].data(), n);
-        p += 4 + n;
+        if (n) std::memcpy(text + end, cells[c].data(), n);
+        end += n;
+        std::memcpy(ends + 4 * c, &end, 4);
     }
     used_ += need;
     return line;
@@ -164,24 +168,11 @@ const char* Model::line_bytes(const Line& line) const
 QByteArrayView Model::utf8(int r, int column) const
 {
     if (r < 0 || r >= line_count() || column < 0 || column >= columns_) return QByteArrayView();
-    const Line& line = lines_[std::size_t(r)];
-    int c = 0;
-    const char* p = nullptr;
-    if (cursor_.line == r && cursor_.block == line.block && cursor_.offset == line.offset && cursor_.column <= column) {
-        c = cursor_.column;
-        p = cursor_.at;
-    } else {
-        p = line_bytes(line);
-    }
-    for (;; ++c) {
-        quint32 n;
-        std::memcpy(&n, p, 4);
-        if (c == column) {
-            cursor_ = {r, c, line.block, line.offset, p};
-            return QByteArrayView(p + 4, qsizetype(n));
-        }
-        p += 4 + n;
-    }
+    const char* ends = line_bytes(lines_[std::size_t(r)]);
+    quint32 begin = 0, end;
+    if (column > 0) std::memcpy(&begin, ends + 4 * (column - 1), 4);
+    std::memcpy(&end, ends + 4 * column, 4);
+    return QByteArrayView(ends + 4 * std::size_t(columns_) + begin, qsizetype(end - begin));
 }
 
 const QString* Model::cell_text(QByteArrayView cell) const
@@ -279,10 +270,17 @@ void Model::replace_line(int r, const saving::ListRow& row)
 void Model::set_text(int r, int column, const QString& text)
 {
     if (r < 0 || r >= line_count() || column < 0 || column >= columns_) return;
-    QStringList texts = this->texts(r);
-    if (texts[column] == text) return;
-    texts[column] = text;
-    store_row(lines_[std::size_t(r)], texts);
+    const QByteArray bytes = text.toUtf8();
+    const QByteArrayView now = utf8(r, column);
+    if (now == QByteArrayView(bytes)) return;
+    if (now.size() == bytes.size()) {
+        // A text of the same length (a number closed up by one, mostly) takes the old one's place.
+        std::memcpy(const_cast<char*>(now.data()), bytes.constData(), std::size_t(bytes.size()));
+    } else {
+        QStringList texts = this->texts(r);
+        texts[column] = text;
+        store_row(lines_[std::size_t(r)], texts);
+    }
     Q_EMIT dataChanged(index(r, column), index(r, column));
 }
 

@@ -90,7 +90,9 @@ private:
         quint32 block = 0, offset = 0;  // where the line's cells lie
         qint32 colours = -1;            // index into own_colours_, -1: worked out from the rules
     };
-    // A stored line: per column a 4-byte length, then the bytes.
+    // A stored line: the end of each column's text (4 bytes each, counted
+    // from the first text byte), then the texts side by side; any cell is
+    // found at once, whatever order the cells are asked in.
     Line store(const QByteArrayView* cells, int count);
     // Every line, its texts, colours and ticks, and the colour rules go (within
     // a reset); the memory of the texts and lines is kept for a refill or given back.
@@ -116,14 +118,6 @@ private:
     std::vector<std::vector<int>> own_colours_;
     std::vector<std::optional<entry::ItemRule>> rules_;  // by list column
     bool filling_ = false;
-    // Where the last cell looked up lies: a view asks for the cells of a line
-    // from left to right, so the next one is found from there on.
-    struct Cursor {
-        int line = -1, column = 0;
-        quint32 block = 0, offset = 0;
-        const char* at = nullptr;
-    };
-    mutable Cursor cursor_;
     mutable QString scratch_, decoded_;
 };
 

@@ -51,6 +51,14 @@ db::RowSet colour_rows()
                                     accessfield::ReadContext());
 }
 
+// One past the last item column that has a rule: the items' columns, as far
+// as the entry captions and the list's columns reach.
+int item_columns_end(const ShellState::ColumnCounts& counts, const QStringList& captions, int column_count)
+{
+    const int end = counts.header + counts.items + 2;
+    return std::max(counts.header + 2, std::min({end, int(captions.size()) + 2, column_count}));
+}
+
 db::RowSet value_list_for(const QString& caption, const ValueListReader& value_lists)
 {
     const std::optional<QString> name = value_list_name(caption);
@@ -138,17 +146,26 @@ void fill_records(record_list::Model& list, const ShellState& shell, const QStri
 {
     list.begin_fill();
     const QString drawing = fun_ml::status_panel_value(shell.drawing_panel());
+    // The item cells holding three parts or more, met as each line is stored: (column, line).
+    const int first_item = shell.column_counts.header + 2;
+    const int item_end = item_columns_end(shell.column_counts, captions, list.columnCount());
+    std::vector<std::pair<int, int>> three_parts;
     if (!drawing.isEmpty()) {
         db::Connection c = fun_ml::connect(fun_ml::size_db_path());
         if (c.isOpen()) {
             const QString select = QStringLiteral("SELECT * FROM ") + db::quote_ident(drawing);
             const QString order = QStringLiteral(" ORDER BY \"序号\"");
             std::vector<QByteArrayView> cells;
-            const auto add = [&list, &cells](const db::RowCursor& record) {
+            const auto add = [&](const db::RowCursor& record) {
                 const int n = record.fieldCount();
                 cells.resize(std::size_t(n));
                 for (int f = 0; f < n; ++f) cells[std::size_t(f)] = record.utf8(f);
                 if (n > 1) cells[1] = date_cell(cells[1]);
+                for (int col = first_item; col < item_end && col < n; ++col) {
+                    const QByteArrayView v = cells[std::size_t(col)];
+                    const qsizetype first = v.indexOf('-');
+                    if (first >= 0 && v.indexOf('-', first + 1) >= 0) three_parts.emplace_back(col, list.line_count());
+                }
                 list.add_line(cells.data(), n);
             };
             if (!shell.no_date_flag)
@@ -162,14 +179,12 @@ void fill_records(record_list::Model& list, const ShellState& shell, const QStri
 
     std::vector<std::pair<int, entry::ItemRule>> rules =
         item_rules(drawing, shell.column_counts, captions, value_lists, list.columnCount());
-    for (const auto& [col, rule] : rules) {
-        // A value of three parts or more is told about once, as the listing meets it.
-        for (int r = list.line_count() - 1; r >= 0; --r) {
-            const QByteArrayView v = list.utf8(r, col);
-            const qsizetype first = v.indexOf('-');
-            if (first >= 0 && v.indexOf('-', first + 1) >= 0) entry::classify_value(QString::fromUtf8(v), rule);
-        }
-    }
+    // A value of three parts or more is told about once, column by column, the lines from the last up.
+    std::sort(three_parts.begin(), three_parts.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    for (const auto& [col, r] : three_parts)
+        entry::classify_value(list.text(r, col), rules[std::size_t(col - first_item)].second);
     list.set_rules(std::move(rules));
 }
 
@@ -181,13 +196,11 @@ std::vector<std::pair<int, entry::ItemRule>> item_rules(const QString& drawing, 
     // list and each item's rule once per column.
     const db::RowSet items = item_rows(drawing);
     const db::RowSet colours = colour_rows();
-    const int a = counts.header, b = counts.items;
+    const int a = counts.header;
     std::vector<std::pair<int, entry::ItemRule>> rules;
-    for (int col = a + 2; col <= a + b + 1; ++col) {
-        const int cell = col - 2;
-        if (cell >= captions.size() || col >= column_count) break;
-        rules.emplace_back(col, entry::item_rule(col, colours, items, value_list_for(captions[cell], value_lists), a));
-    }
+    for (int col = a + 2; col < item_columns_end(counts, captions, column_count); ++col)
+        rules.emplace_back(col,
+                           entry::item_rule(col, colours, items, value_list_for(captions[col - 2], value_lists), a));
     return rules;
 }
 

@@ -4,6 +4,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
+#include "data/value_lists.h"
 #include "entry/check_input_value.h"
 #include "entry/entry_gate.h"
 #include "entry/focus_overlay.h"
@@ -15,6 +16,7 @@
 #include "mainwindow/mod_mdimain_input.h"
 #include "platform/desktop/dialogs.h"
 #include "saving/data_input.h"
+#include "saving/save_failure.h"
 #include "saving/sizechange.h"
 
 namespace window_rules {
@@ -35,12 +37,22 @@ bool measured_cell(const ShellState& shell, int index, const QString& field)
     return item_cell(shell, index) && !field.startsWith(entry::text_item_marker());
 }
 
-// Measured values take digits, signs, the point and, as the first character, the placeholder "/".
+// The item a notice names: the caption after its number, whole, with the
+// deviations in their parentheses ("(3)50(0.2,-0.2)" names "50(0.2,-0.2)").
+QString item_name(const QString& caption)
+{
+    return caption.mid(caption.indexOf(QLatin1Char(')')) + 1);
+}
+
+// Measured values take digits, signs, the point and, as the first character,
+// the placeholder "/"; any other character is refused with the cell's notice.
 QChar key_filter(const ShellState& shell, int index, const QString& caption, const QString& cell_text, QChar key)
 {
-    if (!measured_cell(shell, index, entry::field_of_caption(caption))) return key;
-    return entry::allow_keys(key,
-                             cell_text.isEmpty() ? QStringLiteral("+-.0123456789/") : QStringLiteral("+-.0123456789"));
+    const QString field = entry::field_of_caption(caption);
+    if (!measured_cell(shell, index, field)) return key;
+    return entry::number_key(key,
+                             cell_text.isEmpty() ? QStringLiteral("+-.0123456789/") : QStringLiteral("+-.0123456789"),
+                             item_name(caption) + QStringLiteral("中只能录入数字!"), 1500);
 }
 
 // A header or footer field takes its 数据长, a measured value 50 characters in its form.
@@ -63,10 +75,12 @@ CellRule cell_rule(const ShellState& shell, int index, const QString& field)
 bool live_check(ShellState& shell, Panel& panel, int index, const QString& caption, const QString& field)
 {
     if (shell.loading_cells) return false;
-    if (measured_cell(shell, index, field))
-        entry::pair_value_rules(
-            panel, index, {caption, field, field + QStringLiteral("中只能录入数字!"), 1500, QStringLiteral("+-.")},
-            true, caption);
+    if (measured_cell(shell, index, field)) {
+        const QString item = item_name(caption);
+        entry::pair_value_rules(panel, index,
+                                {caption, item, item + QStringLiteral("中只能录入数字!"), 1500, QStringLiteral("+-.")},
+                                true, caption);
+    }
     return true;
 }
 
@@ -76,8 +90,9 @@ void notice(const QString& text)
 }
 
 // A measured value of at most two numbers; the hand-over to check_input_value.
-void check_measured_value(Panel& panel, int index, const QString& caption, const QString& field)
+void check_measured_value(Panel& panel, int index, const QString& caption)
 {
+    const QString item = item_name(caption);
     const QString v = panel.text(index);
     if (entry::char_count(v) > 1 && v.startsWith(entry::no_check_mark())) {
         notice(caption + QStringLiteral("已录入占位符/，不能再录入其它数据"));
@@ -86,7 +101,7 @@ void check_measured_value(Panel& panel, int index, const QString& caption, const
     const QString current = panel.text(index);
     const QStringList parts = current.isEmpty() ? QStringList() : current.split(QLatin1Char('-'));
     if (parts.size() > 2) {
-        notice(field + QStringLiteral("最多只能两个数据"));
+        notice(item + QStringLiteral("最多只能两个数据"));
         entry::set_text_and_refocus(panel, index, parts.at(0) + QLatin1Char('-') + parts.at(1));
     }
     for (const QString& part : parts) {
@@ -94,7 +109,7 @@ void check_measured_value(Panel& panel, int index, const QString& caption, const
             notice(part + QStringLiteral("中只能录入数字!"));
             entry::cut_last_char(panel, index);
         } else if (entry::char_count(part) > 1 && part.endsWith(QLatin1Char('+'))) {
-            notice(field + QStringLiteral("中只能录入数字和-作连接符"));
+            notice(item + QStringLiteral("中只能录入数字和-作连接符"));
             entry::cut_last_char(panel, index);
         }
     }
@@ -107,8 +122,10 @@ void leave_check(ShellState& shell, Panel& panel, int index, const entry::LeaveH
     if (!item_cell(shell, index)) return;
 
     const QString path = fun_ml::system_db_path();
-    const db::RowSet items = accessfield::select_rows(path, accessfield::keys::kInspectionItems, drawing, shell.read_context());
-    const db::RowSet colours = accessfield::select_rows(path, accessfield::keys::kColourSettings, QString(), shell.read_context());
+    const db::RowSet items =
+        accessfield::select_rows(path, accessfield::keys::kInspectionItems, drawing, shell.read_context());
+    const db::RowSet colours =
+        accessfield::select_rows(path, accessfield::keys::kColourSettings, QString(), shell.read_context());
 
     const QString caption = panel.caption(index);
     const QString field = entry::field_of_caption(caption);
@@ -119,9 +136,46 @@ void leave_check(ShellState& shell, Panel& panel, int index, const entry::LeaveH
         panel.set_background(index, entry::kWhite);
         return;
     } else {
-        check_measured_value(panel, index, caption, field);
+        check_measured_value(panel, index, caption);
     }
     entry::check_input_value(panel, shell, index + 2, items, colours, list);
+}
+
+// The record's own verdict, as it is stored: every item's value judged from
+// its text as the leave of its cell judges it, whatever colour the cell shows
+// (a value can reach a cell by a road no check saw). A value whose form the
+// leave would refuse refuses the save, with the leave's notice, at its cell.
+bool judge_items(const ShellState& shell, saving::EntryCells& cells, int& focus)
+{
+    const QString drawing = fun_ml::status_panel_value(shell.drawing_panel());
+    const QString path = fun_ml::system_db_path();
+    const db::RowSet items =
+        accessfield::select_rows(path, accessfield::keys::kInspectionItems, drawing, shell.read_context());
+    const db::RowSet colours =
+        accessfield::select_rows(path, accessfield::keys::kColourSettings, QString(), shell.read_context());
+    if (items.failed() || colours.failed()) {
+        saving::show_database_error(QStringLiteral("保存数据错误"), QStringLiteral("检验记录没有保存"),
+                                    saving::DatabaseError{items.failed() ? items.error() : colours.error(), 0});
+        return false;
+    }
+    const int a = shell.column_counts.header;
+    for (int i = a; i < a + shell.column_counts.items && i < cells.count(); ++i) {
+        const QString text = cells.text(i);
+        const QString field = entry::field_of_caption(cells.caption(i));
+        const bool text_item = field.startsWith(entry::text_item_marker());
+        const QString refused = entry::form_refusal(text, text_item, i + 2);
+        if (!refused.isEmpty()) {
+            dialogs::notice(refused, dialogs::None, 1200);
+            if (cells.is_enabled(i)) focus = i;
+            return false;
+        }
+        const db::RowSet list =
+            text_item ? value_lists::series_name_list(entry::text_item_list_name(field)) : db::RowSet();
+        const entry::ValueVerdict verdict =
+            entry::judge_value(text, text_item, entry::item_limits(items, i - a), colours, list);
+        cells.set_colour(i, verdict.colour.value_or(saving::kWhite));
+    }
+    return true;
 }
 
 bool before_save(const ShellState& shell, saving::EntryCells& cells, const saving::WindowView& view, int& focus)
@@ -133,10 +187,25 @@ bool before_save(const ShellState& shell, saving::EntryCells& cells, const savin
     }
     if (!save_command::required(cells, counts.header, counts.header + counts.items - 1, 1200, focus, true))
         return false;
-    return entry::check_before_input(!view.missing_items.isEmpty(), view.missing_items, shell);
+    if (!entry::check_before_input(!view.missing_items.isEmpty(), view.missing_items, shell)) return false;
+    return judge_items(shell, cells, focus);
 }
 
-// The item cells of the next piece, as the current process step marks them.
+// The first cell the next piece needs: the first one open to typing that is
+// still empty, else (every value kept) its first item cell open to typing.
+int first_needed_cell(const ShellState& shell, const saving::EntryCells& cells)
+{
+    const auto open = [&cells](int i) { return cells.is_enabled(i) && !cells.is_locked(i); };
+    for (int i = 0; i < cells.count(); ++i)
+        if (open(i) && cells.text(i).isEmpty()) return i;
+    const int a = shell.column_counts.header;
+    for (int i = a; i < a + shell.column_counts.items && i < cells.count(); ++i)
+        if (open(i)) return i;
+    return -1;
+}
+
+// The item cells of the next piece, as the current process step marks them;
+// the focus goes to the first cell the piece needs.
 int prefill(const ShellState& shell, saving::EntryCells& cells, const saving::WindowView&, const QString&)
 {
     if (auto items = mod_mdimain_input::data_label_change(shell, false)) {
@@ -147,7 +216,7 @@ int prefill(const ShellState& shell, saving::EntryCells& cells, const saving::Wi
             cells.set_colour(i, saving::kWhite);
         }
     }
-    return -1;
+    return first_needed_cell(shell, cells);
 }
 
 }  // namespace

@@ -121,6 +121,14 @@ void place_slash_row(word::Table& table, const report_plan::Placement& p)
     value->set_alignment(word::Alignment::Justify);
 }
 
+// A report of today is kept: the notice names it by its place in the program folder.
+void tell_report_exists(const QString& target)
+{
+    dialogs::notice(QStringLiteral("文件已存在，重新生成报告需手工删除原文件：") +
+                        QDir(paths::program_folder()).relativeFilePath(target),
+                    dialogs::Question, 2500);
+}
+
 }  // namespace
 
 QString report_path(const QString& drawing, const QDate& day)
@@ -313,7 +321,7 @@ Outcome dataoutputword(const ShellState& shell, const ListSnapshot& list, const 
         return {};
     }
     if (QFileInfo::exists(target)) {
-        dialogs::notice(QStringLiteral("文件已存在，重新生成报告需手工删除原文件"), dialogs::Question, 1500);
+        tell_report_exists(target);
         return {Result::Kept, target, false};
     }
 
@@ -369,7 +377,7 @@ Outcome dataoutputword(const ShellState& shell, const ListSnapshot& list, const 
     const word::Status saved = doc->save_as_new(target);
     if (saved.exists) {
         busy(false);
-        dialogs::notice(QStringLiteral("文件已存在，重新生成报告需手工删除原文件"), dialogs::Question, 1500);
+        tell_report_exists(target);
         return {Result::Kept, target, false};
     }
     if (!saved) {

@@ -34,9 +34,12 @@ QChar key_filter(const ShellState& shell, int, const QString& caption, const QSt
 {
     if (shell.sub_page != kCellMap) return key;
     const QString field = entry::field_of_caption(caption);
-    if (field == QStringLiteral("行号")) return entry::allow_keys(key, QStringLiteral("/-0123456789"));
-    if (field == QStringLiteral("列号")) return entry::allow_keys(key, QStringLiteral("-0123456789"));
-    if (field == QStringLiteral("数据字段")) return entry::allow_keys(key, QStringLiteral("0123456789"));
+    if (field == QStringLiteral("行号"))
+        return entry::number_key(key, QStringLiteral("/-0123456789"), field + QStringLiteral("中只能录入数字或/"),
+                                 1500);
+    const QString refused = field + QStringLiteral("中只能录入数字!");
+    if (field == QStringLiteral("列号")) return entry::number_key(key, QStringLiteral("-0123456789"), refused, 1200);
+    if (field == QStringLiteral("数据字段")) return entry::number_key(key, QStringLiteral("0123456789"), refused, 1200);
     return key;
 }
 

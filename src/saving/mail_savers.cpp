@@ -7,6 +7,7 @@
 #include "platform/desktop/dialogs.h"
 #include "saving/day_text.h"
 #include "saving/list_saver_steps.h"
+#include "startup/rights.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,6 +67,26 @@ list_saver::NumberGroup mail_numbers(const QString& page)
     return {fun_ml::size_db_path(),
             kOutbox,
             {{QStringLiteral("发送状态"), QStringLiteral("False")}, {QStringLiteral("邮件类型"), kTolerance}}};
+}
+
+// 忘了密码 mails an operator's new password to the recipient of his
+// department and name: only a system administrator writes such a row, so
+// that nobody else decides where another operator's password goes. The
+// recipient picked for a change counts by what it holds now (its address
+// being the picked key), and by what it is to hold.
+bool may_write_person(const ShellState& shell, const QString& department, const QString& name,
+                      const QString& picked_address = QString())
+{
+    const QString sql = QStringLiteral(
+        "SELECT 1 FROM \"MSysCaoZuo\" AS o WHERE (o.\"Department\" = ? AND o.\"UserName\" = ?) OR EXISTS "
+        "(SELECT 1 FROM \"mail_man_set\" AS m WHERE m.\"收件人邮箱\" = ? AND m.\"工作部门\" = o.\"Department\" "
+        "AND m.\"收件人姓名\" = o.\"UserName\") LIMIT 1");
+    const db::RowSet found = statement::read(fun_ml::system_db_path(), sql, {department, name, picked_address});
+    if (found.failed()) {
+        dialogs::message(QStringLiteral("操作员表无法读取：") + found.error(), QString(), dialogs::Error);
+        return false;
+    }
+    return found.isEmpty() || fun_ml::admin_check(shell);
 }
 
 SaveOutcome pick_first()
@@ -148,6 +169,7 @@ SaveOutcome add_person(SaveContext& ctx, QStringList& row)
     std::vector<int> required;
     for (int i = 1; i <= row.size() - 3; ++i) required.push_back(i);
     if (!filled(ctx, row, required, focus)) return SaveOutcome::refused(focus);
+    if (!may_write_person(ctx.shell, row.value(1), row.value(2))) return SaveOutcome::refused();
     const QString address = row.value(3);
     if (!list_saver::name_is_free(ctx.shell, kRecipients, address, QString(),
                                   address + QStringLiteral("邮箱已录入，不能导入本行数据"), kPersonNotAdded, 2500))
@@ -199,6 +221,8 @@ SaveOutcome mail_data_change(SaveContext& ctx)
 {
     const QString& page = ctx.shell.sub_page;
     if (page == kPeople) {
+        if (!may_write_person(ctx.shell, ctx.cells.text(1), ctx.cells.text(2), ctx.shell.picked_key))
+            return SaveOutcome::refused();
         const QString address = ctx.cells.text(3);
         if (!list_saver::name_is_free(ctx.shell, kRecipients, address, QString(),
                                       address + QStringLiteral("邮箱已录入，请保证邮箱唯一"), kPersonNotChanged))

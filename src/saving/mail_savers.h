@@ -3,7 +3,11 @@
 //
 // A 超差数据 mail is made only by the record saver; here it can be modified
 // (typically to add attachments), never added. A mail lies in sizedata.mdb,
-// a recipient in systemdata.mdb; a recipient's address is unique.
+// a recipient in systemdata.mdb; a recipient's address is unique. A recipient
+// whose 工作部门 and 收件人姓名 are those of an operator receives that
+// operator's new password from 忘了密码: only a system administrator adds,
+// changes or imports such a row (before, after the change, or both), and
+// anyone else is refused with "本命令需系统管理员才可操作".
 #pragma once
 
 #include "shell/save_context.h"

@@ -13,6 +13,7 @@
 #include "saving/day_text.h"
 #include "saving/save_failure.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace saving {
@@ -295,7 +296,7 @@ SaveResult store_record(db::Connection& c, saver_kit::Notices& notices, Draft& d
         }
         d.known.largest = *largest;
     }
-    d.piece = d.known.largest + 1;
+    d.piece = d.record.number ? *d.record.number : d.known.largest + 1;
 
     if (!d.known.audited) d.known.audited = day_is_locked(c, d);
     if (!d.known.audited) return SaveResult::Failed;
@@ -480,7 +481,7 @@ SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, c
             memory->forget();
         } else {
             if (run.result == SaveResult::Saved) {
-                d.known.largest = d.piece;
+                d.known.largest = std::max(d.known.largest, d.piece);
                 if (!d.deferred.isEmpty())
                     memory->grow_outbox(*d.known.outbox, OutboxColumns(outbox_fields).body, d.deferred);
             }
@@ -500,7 +501,10 @@ SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, c
         case SaveResult::Saved:
             break;
     }
-    if (ending.no_recipient) tell_no_recipient(shell, settings);
+    if (ending.no_recipient && !(memory && memory->no_recipient_told)) {
+        tell_no_recipient(shell, settings);
+        if (memory) memory->no_recipient_told = true;
+    }
 
     SaveOutcome outcome;
     outcome.result = SaveResult::Saved;

@@ -26,6 +26,9 @@ struct RecordInput {
     QStringList values;        // record columns: 序号 (replaced), 日期, then one per entry cell
     std::vector<int> colours;  // one per record column: the cell's class colour or the mode's no-class colour
     QStringList captions;      // one per entry cell ("(n)" + field name)
+    // The import's record keeps the 序号 its row gives (the import has found
+    // its key free); without one a record takes the day's largest 序号 + 1.
+    std::optional<int> number;
 };
 
 // Modes: "input" from the entry panel (white means no class), "Insert" from the import (0 means no class).
@@ -54,6 +57,10 @@ public:
     const Day* find(const QString& drawing, const QString& date) const;
     void keep(const QString& drawing, const QString& date, const Day& day);
     void forget() { days_.clear(); }
+
+    // Whether the run has told that no one of the series receives its
+    // out-of-tolerance mail: an import tells it once, at the first record.
+    bool no_recipient_told = false;
 
     // The open outbox row at rowid row grows by tail (body: its column, quoted).
     void grow_outbox(qint64 row, const QString& body, const QString& tail);

@@ -136,10 +136,17 @@ SaveOutcome sizechange(SaveContext& ctx)
                 if (!lock) return SaveResult::Failed;
                 if (*lock == AuditLock::NoRecord) return SaveResult::Refused;  // the record is gone
                 if (*lock == AuditLock::Audited) {
-                    const QString what = picked->day == no_date_day() ? QStringLiteral("序号") + picked->number_text
-                                                                      : QStringLiteral("日期") + picked->date_text;
-                    notices.notice(what + QStringLiteral("数据已审核，需反审后才能删除"), dialogs::Information, 1500,
-                                   QStringLiteral("不能删除数据提示"));
+                    if (ctx.shell.no_date_flag) {
+                        // The whole drawing is locked, as its records share one day.
+                        notices.notice(QStringLiteral("序号") + picked->number_text +
+                                           QStringLiteral("数据已审核，需反审后才能删除"),
+                                       dialogs::Information, 1500, QStringLiteral("不能删除数据提示"));
+                    } else {
+                        // The lock holds this record alone: the refusal names it and its modification.
+                        notices.notice(QStringLiteral("日期") + picked->date_text + QStringLiteral("序号") +
+                                           picked->number_text + QStringLiteral("数据已审核，需反审后才能修改"),
+                                       dialogs::Information, 1500, QStringLiteral("不能修改审核数据"));
+                    }
                     return SaveResult::Refused;
                 }
             }

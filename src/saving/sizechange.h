@@ -11,8 +11,9 @@
 namespace saving {
 
 // Writes every entry cell back into the picked record (序号, 日期 and the audit
-// stamp are never written by it). Refused, with the notice "…数据已审核，需反审后才能删除",
-// while the record (or, for a drawing without dates, any record) is audited.
+// stamp are never written by it). Refused while the record is audited, with a notice
+// that names it ("…数据已审核，需反审后才能修改"); for a drawing without dates while
+// any record is audited ("…数据已审核，需反审后才能删除").
 SaveOutcome sizechange(SaveContext& ctx);
 
 // Audits or un-audits the picked record: a filled 审核 cell stamps it with the

@@ -60,12 +60,14 @@ Query make(const Plan& plan, const Request& request)
         params.push_back(value);
     }
     for (const ConditionRow& row : request.rows) {
-        if (row.text.isEmpty()) continue;
+        // Blanks typed around a value are no part of what is looked for.
+        const QString text = row.text.trimmed();
+        if (text.isEmpty()) continue;
         const QString column = plan.column_of(row);
         if (column.isEmpty() || !fields || !fields->names.contains(column)) continue;
         // A typed "%" or "_" stays a wildcard, as users of the search expect.
         where << db::quote_ident(column) + QStringLiteral(" LIKE '%' || ? || '%'");
-        params.emplace_back(row.text);
+        params.emplace_back(text);
     }
     if (plan.dates && request.range) {
         where << db::quote_ident(kDate) + QStringLiteral(" BETWEEN ? AND ?");

@@ -214,12 +214,19 @@ int number_of_spinner(int box, int value)
     return spinner_of(box, value);  // the tie is its own inverse
 }
 
-int digits(const QString& text)
+// Whether a typed part is whole: a further digit could not make it another
+// valid part. A year has four digits; a month or day is whole once a digit
+// more would pass its largest value (a day "4", a month "2", any two digits).
+// A text of anything but digits is whole as it is: it is corrected at once.
+bool whole(Part part, const QString& typed)
 {
-    int n = 0;
-    for (QChar c : text)
-        if (c.isDigit()) ++n;
-    return n;
+    const QString t = typed.trimmed();
+    if (t.isEmpty()) return false;
+    for (QChar c : t)
+        if (!c.isDigit()) return true;
+    if (part == Part::Year) return t.size() >= 4;
+    const int largest = part == Part::Month ? 12 : 31;
+    return t.size() >= 2 || t.toInt() * 10 > largest;
 }
 
 }  // namespace
@@ -274,19 +281,22 @@ int DateBoxes::last_day(int first_box) const
         .day();
 }
 
+// The outermost handling has ended: a due search runs on a range in order.
 void DateBoxes::finish()
 {
-    if (search_due_) {
-        search_due_ = false;
-        if (date_search) date_search();
-    }
+    if (!search_due_) return;
+    ++depth_;  // the raising's own changes start no search of their own
+    check_order();
+    --depth_;
+    search_due_ = false;
+    if (date_search) date_search();
 }
 
 void DateBoxes::settle()
 {
-    if (pending_year_ == 0) return;
-    const int box = pending_year_;
-    pending_year_ = 0;
+    if (pending_ == 0) return;
+    const int box = pending_;
+    pending_ = 0;
     Depth depth(*this);
     handle(box, texts_[std::size_t(box)]);
 }
@@ -295,19 +305,41 @@ void DateBoxes::Text2_Change(int box, const QString& text, bool typed)
 {
     if (box < 1 || box > 6) return;
     Depth depth(*this);
-    if (pending_year_ != 0 && pending_year_ != box) settle();
+    if (pending_ != 0 && pending_ != box) settle();
     texts_[std::size_t(box)] = text;
-    if (typed && part_of(box) == Part::Year && digits(text) < 4) {
-        pending_year_ = box;
+    if (typed && !whole(part_of(box), text)) {
+        pending_ = box;
         return;
     }
-    if (pending_year_ == box) pending_year_ = 0;
+    if (pending_ == box) pending_ = 0;
     handle(box, text);
 }
 
 void DateBoxes::Text2_LostFocus(int box)
 {
-    if (pending_year_ == box) settle();
+    if (box < 1 || box > 6) return;
+    Depth depth(*this);
+    settle();
+    check_order();
+}
+
+void DateBoxes::prepare_search()
+{
+    Depth depth(*this);
+    settle();
+    check_order();
+    search_due_ = false;  // the caller's search is the one that runs
+}
+
+void DateBoxes::check_order()
+{
+    if (ordering_ || end() >= start()) return;
+    ordering_ = true;
+    dialogs::message(QStringLiteral("结束日期不能早于开始日期"), QString(), dialogs::None);
+    if (numbers_[1] >= numbers_[4]) write(4, numbers_[1]);
+    if (numbers_[2] >= numbers_[5]) write(5, numbers_[2]);
+    if (numbers_[3] >= numbers_[6]) write(6, numbers_[3]);
+    ordering_ = false;
 }
 
 void DateBoxes::VScrol1_Change(int box, int value)
@@ -382,14 +414,6 @@ void DateBoxes::handle(int box, const QString& text)
         if (numbers_[std::size_t(first + 2)] > last) write(first + 2, last);
     }
     set_spinner(box, spinner_of(box, number));
-
-    if (raising_ || end() >= start()) return;
-    dialogs::message(QStringLiteral("结束日期要大于开始日期"), QString(), dialogs::None);
-    raising_ = true;
-    if (numbers_[1] >= numbers_[4]) write(4, numbers_[1]);
-    if (numbers_[2] >= numbers_[5]) write(5, numbers_[2]);
-    if (numbers_[3] >= numbers_[6]) write(6, numbers_[3]);
-    raising_ = false;
 }
 
 }  // namespace query_setup

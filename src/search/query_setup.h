@@ -102,9 +102,11 @@ QDate monthlastday(const QDate& date, const QString& kind);
 // The date range of the dialog: boxes 1-3 the start year, month and day,
 // boxes 4-6 the end's, each with its spinner. A spinner's value v and its
 // box's number n are tied by n = 3000 − v (year), 13 − v (month), 32 − v (day).
-// Every change is corrected at once: years 2000-2999 ("取值范围2000-2999之间"
-// and the current year otherwise), months 1-12, days within their month, and
-// an end before the start raised to it after "结束日期要大于开始日期".
+// Every change is corrected once it is whole: years 2000-2999 ("取值范围2000-2999之间"
+// and the current year otherwise), months 1-12, days within their month. An
+// end earlier than the start is raised to it after "结束日期不能早于开始日期"
+// when a date box is left or before a search runs; an end equal to the start is
+// a range of one day.
 class DateBoxes {
 public:
     // The design state: 2000-1-1 twice, the spinners disabled.
@@ -120,20 +122,25 @@ public:
     bool enabled() const { return enabled_; }
     void set_enabled(bool enabled) { enabled_ = enabled; }
 
-    // The range as the boxes last held it whole; a year still being typed
+    // The range as the boxes last held it whole; a part still being typed
     // does not count yet.
     QDate start() const;
     QDate end() const;
 
-    // The text of box i changed: typed by the user, or written. A typed year
-    // is taken once it holds four digits, or when its box is left.
+    // The text of box i changed: typed by the user, or written. A typed part
+    // is taken once it is whole (a year of four digits, a month or day that
+    // no further digit can make valid), or when its box is left.
     void Text2_Change(int box, const QString& text, bool typed);
+    // Box i was left: its typed part is taken and the range's order checked.
     void Text2_LostFocus(int box);
+    // Before a search that the dialog starts: the typed part is taken and
+    // the order checked, without a search of their own.
+    void prepare_search();
     // Spinner i took a value (a step by the user).
     void VScrol1_Change(int box, int value);
     // The range from the first of today's month to today (end written first).
     void write_defaults(const QDate& today);
-    // A year still being typed is taken now.
+    // A part still being typed is taken now.
     void settle();
 
     // Runs once a change has been handled when a spinner moved while enabled.
@@ -146,13 +153,15 @@ private:
     void set_spinner(int box, int value);
     int last_day(int first_box) const;
     void finish();
+    // An end earlier than the start: one message, then the end is raised.
+    void check_order();
 
     std::array<QString, 7> texts_;
     std::array<int, 7> numbers_{};
     std::array<int, 7> spinners_{};
     bool enabled_ = false;
-    int pending_year_ = 0;  // a year box being typed, 0 for none
-    bool raising_ = false;  // the end is being raised: its writes skip the order check
+    int pending_ = 0;        // a box whose typed part is not whole yet, 0 for none
+    bool ordering_ = false;  // the order is being checked: its message and raising run once
     int depth_ = 0;
     bool search_due_ = false;
 };

@@ -29,12 +29,14 @@ struct EntryCells {
     QStringList captions;       // "(" + (i + 1) + ")" + field name
     std::vector<int> colours;   // background of each cell; white when missing
     std::vector<bool> enabled;  // true when missing
+    std::vector<bool> locked;   // read-only or hidden, so that it takes no typing; false when missing
 
     int count() const { return int(texts.size()); }
     QString text(int i) const { return i >= 0 && i < texts.size() ? texts.at(i) : QString(); }
     QString caption(int i) const { return i >= 0 && i < captions.size() ? captions.at(i) : QString(); }
     int colour(int i) const { return i >= 0 && i < int(colours.size()) ? colours[std::size_t(i)] : kWhite; }
     bool is_enabled(int i) const { return i < 0 || i >= int(enabled.size()) || enabled[std::size_t(i)]; }
+    bool is_locked(int i) const { return i >= 0 && i < int(locked.size()) && locked[std::size_t(i)]; }
     void set_text(int i, const QString& text);
     void set_colour(int i, int colour);
 };

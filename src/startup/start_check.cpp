@@ -2,28 +2,32 @@
 
 #include "data/db_files.h"
 #include "data/settings_store.h"
+#include "data/statements.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/paths.h"
 #include "startup/version_gate.h"
-#include "data/statements.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 namespace start_check {
 
-std::unique_ptr<QLockFile> single_instance()
+std::unique_ptr<sys::FileLock> single_instance()
 {
     const QString path = paths::in_program_folder(dialogs::program_caption() + QStringLiteral(".lock"));
-    auto lock = std::make_unique<QLockFile>(path);
-    // Held for the whole run; only a lock whose process has gone counts as stale.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) return lock;
-    if (lock->error() == QLockFile::LockFailedError)
-        dialogs::notice(QStringLiteral("程序已经运行！退出再次打开请稍等"), dialogs::None, 800);
-    else
-        dialogs::message(QStringLiteral("程序文件夹中不能建立锁文件，程序不能启动：\r") + path, QString(),
-                         dialogs::Error);
+    auto lock = std::make_unique<sys::FileLock>(path);
+    switch (lock->state()) {
+        case sys::FileLock::State::Held:
+            return lock;
+        case sys::FileLock::State::Busy:
+            dialogs::notice(QStringLiteral("程序已经运行！退出再次打开请稍等"), dialogs::None, 800);
+            return nullptr;
+        case sys::FileLock::State::Failed:
+            break;
+    }
+    dialogs::message(QStringLiteral("程序文件夹中不能建立锁文件，程序不能启动：\r") + path + QStringLiteral("（") +
+                         lock->error() + QStringLiteral("）"),
+                     QString(), dialogs::Error);
     return nullptr;
 }
 

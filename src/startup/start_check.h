@@ -3,7 +3,8 @@
 // splash window's timer rule.
 #pragma once
 
-#include <QLockFile>
+#include "platform/desktop/sys.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,10 +12,11 @@
 
 namespace start_check {
 
-// Holds the program folder's lock for as long as it lives. Null when another
-// instance runs (after the notice "程序已经运行！退出再次打开请稍等", 800 ms) or
-// when the lock cannot be made (after a message naming the cause).
-std::unique_ptr<QLockFile> single_instance();
+// Holds the lock on the program folder's lock file for as long as it lives;
+// the system drops it when the program ends, however it ends. Null when
+// another instance holds it (after the notice "程序已经运行！退出再次打开请稍等",
+// 800 ms) or when the lock cannot be had (after a message naming the cause).
+std::unique_ptr<sys::FileLock> single_instance();
 
 // The working folders, in the order they are made when missing.
 QStringList working_folders();  // backup, export, picture, Template

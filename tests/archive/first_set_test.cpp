@@ -30,9 +30,21 @@ TEST(FirstSet, TypedCountsAreTakenWholeOrResetWithTheWarning)
         bool warn;
     };
     const Case cases[] = {
-        {"0", "0", 0, false},       {"12", "12", 12, false}, {"12.7", "12", 12, false}, {"007", "7", 7, false},
-        {"248", "248", 248, false}, {"249", "0", 0, true},   {"248.5", "0", 0, true},   {"", "0", 0, true},
-        {"abc", "0", 0, true},      {"-1", "0", 0, true},    {" 5 ", "5", 5, false},
+        {"0", "0", 0, false},
+        {"12", "12", 12, false},
+        {"12.7", "12", 12, false},
+        {"007", "7", 7, false},
+        {"248", "248", 248, false},
+        {"249", "0", 0, true},
+        {"248.5", "0", 0, true},
+        {"", "0", 0, true},
+        {"abc", "0", 0, true},
+        {"-1", "0", 0, true},
+        {" 5 ", "5", 5, false},
+        // Full-width digits and point, as an input method in full-width mode types them.
+        {"１２", "12", 12, false},
+        {"１２．７", "12", 12, false},
+        {"1２", "12", 12, false},
     };
     for (const Case& c : cases) {
         const Count got = check_count(QString::fromUtf8(c.typed), 248);

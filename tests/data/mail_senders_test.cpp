@@ -99,7 +99,7 @@ TEST_F(MailTool, FailuresShowTheMessageOfTheirProfile)
         QString kind, text, caption;
     } cases[] = {
         {true, ";", "message", "错误! 收信人地址未填写", dialogs::program_caption()},
-        {true, "王五 boss@example.com", "message", "其他错误!（超时、附件太大、邮箱已满） ",
+        {true, "王五 boss@example.com", "message", "其他错误!（超时、附件太大、邮箱已满） \r\r收件人邮箱地址“”不正确",
          dialogs::program_caption()},
         // The profile's own text, then the refused address and the server's words.
         {true, "无名\\nobody@example.com", "notice",
@@ -267,6 +267,15 @@ TEST_F(MailToolServer, RefusalsGiveTheServersReply)
         {"A", true,
          "邮件服务器“127.0.0.1:", "要求登录，但没有提供加密连接（STARTTLS），邮箱密码不能明文发送（554 5.7.1"},
         {"A", false, "邮件服务器“127.0.0.1:", "Relay access denied"},
+        // A greeting refused, whatever the words: the step that was refused.
+        {"G", true, "其他错误!（超时、附件太大、邮箱已满） \r\r邮件服务器不接受本机的名称“[127.0.0.1]”",
+         "（550 Administrative prohibition）"},
+        {"G", false, "邮件服务器不接受本机的名称“[127.0.0.1]”（550 Administrative prohibition）", ""},
+        {"G=554 5.7.1 Access denied", false, "邮件服务器不接受本机的名称“[127.0.0.1]”（554 5.7.1 Access denied）", ""},
+        // Told by the greeting of a busy server.
+        {"C", true,
+         "其他错误!（超时、附件太大、邮箱已满） \r\r邮件服务器“127.0.0.1:", "（421 4.3.2 Service not available）"},
+        {"C", false, "邮件服务器“127.0.0.1:", "（421 4.3.2 Service not available）"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.behaviour) + (c.cdo ? " cdo" : " jmail"));
@@ -279,6 +288,34 @@ TEST_F(MailToolServer, RefusalsGiveTheServersReply)
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.names))) << text.toStdString();
         EXPECT_TRUE(smtp->messages().isEmpty());
         EXPECT_EQ(greeted_and_unended().second, 0) << smtp->sessions().join('|').toStdString();
+    }
+}
+
+// A refusal for good is sent once; what may pass the next time is tried
+// three times. The server counts the sessions that greeted it.
+TEST_F(MailToolServer, ARefusalForGoodIsNotSentAgain)
+{
+    const struct {
+        const char* behaviour;
+        const char* to;
+        bool tls;  // STARTTLS with a certificate whose issuer is not trusted
+        int sessions, uploads;
+    } cases[] = {
+        {"", "无名\\nobody@example.com", false, 1, 0}, {"S", "王五\\boss@example.com", false, 1, 0},
+        {"F", "王五\\boss@example.com", false, 1, 1},  {"G", "王五\\boss@example.com", false, 1, 0},
+        {"", "王五\\boss@example.com", true, 1, 0},    {"X", "王五\\boss@example.com", false, 3, 0},
+        {"E", "王五\\boss@example.com", false, 3, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.behaviour) + (c.tls ? " tls" : ""));
+        for (const bool cdo : {true, false}) {
+            const db::RowSet settings = start(QString::fromLatin1(c.behaviour), c.tls);
+            if (c.tls) qunsetenv("QUENVOR_MAIL_CA_FILE");
+            recorder.clear();
+            EXPECT_EQ(send(settings, cdo, QString::fromUtf8(c.to)), c.behaviour == std::string("E"));
+            EXPECT_EQ(greeted_and_unended().first, c.sessions) << smtp->sessions().join('|').toStdString();
+            EXPECT_EQ(smtp->refused_messages().size(), c.uploads);
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "entry/key_filter.h"
 #include "entry/focus_overlay.h"
+#include "platform/desktop/dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,10 @@ TEST(KeyFilter, AcceptedRefusedAndSwappedKeysPerWindowSubPageAndField)
         {{"数据记录", ""}, 2, "(3)外径10(+0.1,-0.1)", "", u"/+-.09\b\r", u"/+-.09\b\r"},
         {{"数据记录", ""}, 2, "(3)外径10(+0.1,-0.1)", "1", u"/a 1+-.\b\r", u"×××1+-.\b\r"},
         {{"数据记录", ""}, 2, "(3)外径10(+0.1,-0.1)", "1", u"\x03\x16\x18", u"×××"},  // Ctrl+C, Ctrl+V, Ctrl+X
-        {{"数据记录", ""}, 6, "(7)外径10(+0.1,-0.1)", "", u"１（中", u"×××"},
+        {{"数据记录", ""}, 6, "(7)外径10(+0.1,-0.1)", "", u"１（中", u"1××"},
+        // Full-width digits, point and signs are their ASCII forms; the full-width solidus is no "/".
+        {{"数据记录", ""}, 2, "(3)外径10(+0.1,-0.1)", "1", u"０９．－＋／，", u"09.-+××"},
+        {{"数据记录", ""}, 2, "(3)外径10(+0.1,-0.1)", "", u"／", u"×"},
         {{"数据记录", ""}, 3, "(4)▲外观0(0,0)", "x", u"/a中\x16", u"/a中\x16"},
         {{"数据记录", ""}, 0, "(1)炉号", "x", u"/a中", u"/a中"},
         {{"数据记录", ""}, 7, "(8)检验员", "", u"a中/", u"a中/"},
@@ -51,6 +55,7 @@ TEST(KeyFilter, AcceptedRefusedAndSwappedKeysPerWindowSubPageAndField)
         {{"项目设置", "档案目录"}, 2, "(3)名称", "A", u"-.", u"-."},
         {{"项目设置", "检验项目"}, 2, "(3)前缀", "", u"（）(a", u"()(a"},
         {{"项目设置", "检验项目"}, 3, "(4)基准值", "", u"+.09-a\b", u"+.09××\b"},
+        {{"项目设置", "检验项目"}, 3, "(4)基准值", "", u"＋１．－", u"+1.×"},
         {{"项目设置", "检验项目"}, 4, "(5)上偏差", "", u"+-.09a/", u"+-.09××"},
         {{"项目设置", "检验项目"}, 5, "(6)上内控", "", u"-", u"-"},
         {{"项目设置", "检验项目"}, 6, "(7)下内控", "", u"-", u"-"},
@@ -63,6 +68,7 @@ TEST(KeyFilter, AcceptedRefusedAndSwappedKeysPerWindowSubPageAndField)
         // 报告设置
         {{"报告设置", "模板设置"}, 2, "(3)行号", "", u"/-09a+\b", u"/-09××\b"},
         {{"报告设置", "模板设置"}, 3, "(4)列号", "", u"-09/", u"-09×"},
+        {{"报告设置", "模板设置"}, 3, "(4)列号", "", u"－９", u"-9"},
         {{"报告设置", "模板设置"}, 5, "(6)数据字段", "", u"09-/a", u"09×××"},
         {{"报告设置", "模板设置"}, 4, "(5)类型", "", u"a-/", u"a-/"},
         {{"报告设置", "模板清单"}, 2, "(3)行号", "", u"a", u"a"},
@@ -81,6 +87,29 @@ TEST(KeyFilter, AcceptedRefusedAndSwappedKeysPerWindowSubPageAndField)
                 << c.window.name << "/" << c.window.sub_page << " " << c.caption << " key U+" << std::hex
                 << int(keys.at(k).unicode());
     }
+}
+
+// A character a number refuses is told with the cell's notice; control keys go quietly.
+TEST(KeyFilter, ACharacterRefusedInANumberIsTold)
+{
+    dialogs::Recorder rec;
+    const auto keys = [&rec](const char* window, const char* sub_page, const char* caption, const QString& typed) {
+        rec.clear();
+        ShellState shell;
+        shell.window_name = QString::fromUtf8(window);
+        shell.sub_page = QString::fromUtf8(sub_page);
+        shell.column_counts = {2, 5, 1};
+        for (QChar key : typed) entry::key_press(shell, 2, QString::fromUtf8(caption), QStringLiteral("1"), key);
+        return rec.texts();
+    };
+    EXPECT_EQ(keys("数据记录", "", "(3)外径", QString::fromUtf16(u"1，\x16\b")), QStringList{"外径中只能录入数字!"});
+    EXPECT_EQ(rec.last()->timeout_ms, 1500);
+    EXPECT_EQ(keys("项目设置", "检验项目", "(3)基准值", QString::fromUtf16(u"-e")),
+              (QStringList{"基准值中只能录入数字!", "基准值中只能录入数字!"}));
+    EXPECT_EQ(keys("报告设置", "模板设置", "(3)行号", QString::fromUtf16(u"a")), QStringList{"行号中只能录入数字或/"});
+    EXPECT_EQ(keys("报告设置", "模板设置", "(3)数据字段", QString::fromUtf16(u"．")),
+              QStringList{"数据字段中只能录入数字!"});
+    EXPECT_EQ(keys("数据记录", "", "(3)外径", QString::fromUtf16(u"１２．５")), QStringList{});
 }
 
 TEST(KeyFilter, SaveButtonIsDisabledOnlyInTheUsageLog)

@@ -155,7 +155,7 @@ protected:
     }
     QStringList asked;
     FakePanel panel{shell,
-                    {QStringLiteral("炉号"), QStringLiteral("外径10(0.1,-0.1"), QStringLiteral("▲外观0(0,0"),
+                    {QStringLiteral("炉号"), QStringLiteral("外径10(0.1,-0.1)"), QStringLiteral("▲外观0(0,0"),
                      QStringLiteral("检验员")}};
 };
 
@@ -179,7 +179,7 @@ TEST_F(RecordLeave, OnlyItemCellsAreJudged)
 
 TEST_F(RecordLeave, NumberRulesBeforeTheClassification)
 {
-    const QString field = QStringLiteral("外径10(0.1,-0.1");
+    const QString field = QStringLiteral("外径10(0.1,-0.1)");  // the item whole
     leave(panel, 1, QStringLiteral("/"));
     EXPECT_TRUE(rec.calls.empty());
     EXPECT_EQ(panel.colours[1], entry::kWhite);

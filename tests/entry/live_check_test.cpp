@@ -158,13 +158,14 @@ protected:
     }
     ProgramFolder home;
     FakePanel panel{shell,
-                    {QStringLiteral("炉号"), QStringLiteral("班次"), QStringLiteral("外径10(+0.1,-0.1"),
+                    {QStringLiteral("炉号"), QStringLiteral("班次"), QStringLiteral("外径10(+0.1,-0.1)"),
                      QStringLiteral("▲外观0(0,0"), QStringLiteral("检验员"), QStringLiteral("班次")}};
 };
 
 TEST_F(RecordLive, MeasuredValueRules)
 {
-    const QString cap = QStringLiteral("(3)外径10(+0.1,-0.1"), field = QStringLiteral("外径10(+0.1,-0.1");
+    // The notices name the item whole, its deviations in their parentheses.
+    const QString cap = QStringLiteral("(3)外径10(+0.1,-0.1)"), field = QStringLiteral("外径10(+0.1,-0.1)");
     run(panel, 2,
         {
             {QStringLiteral("-"), QString(), {{cap + QStringLiteral("中不能录入负数!"), 1200}}},

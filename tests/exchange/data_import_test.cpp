@@ -3,10 +3,10 @@
 // of a workbook, each with its exact texts.
 #include "exchange/data_import.h"
 #include "platform/desktop/dialogs.h"
+#include "support/docx_fixture.h"
 #include "support/fake_spreadsheet.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
-#include "support/docx_fixture.h"
 #include "support/workbook_fixture.h"
 
 #include <QFile>
@@ -156,7 +156,7 @@ TEST_F(DataImportTest, ChoiceAndWorkbookReadRefusals)
         const char* name;
         QString chosen;
         bool wps;
-        const char* text;   // the refusal's text (before the cause), or nullptr when the window opens
+        const char* text;   // the refusal's text (before the cause, "" for none), or nullptr when the window opens
         const char* title;  // its caption
         int style;
         bool handed_over;  // the labels take the file even though the window stays shut
@@ -173,8 +173,8 @@ TEST_F(DataImportTest, ChoiceAndWorkbookReadRefusals)
         {"good xlsx upper", upper, false, nullptr, nullptr, 0, true},
         {"bad xlsx", bad_xlsx, false, "请将excel文件另存为扩展名为.xls,.csv后再导入", "导入错误提示", dialogs::None,
          true},
-        {"bad xls", bad_xls, false, "office只能导入扩展名为.csv中数据", "导入错误提示", dialogs::None, true},
-        {"bad xls under wps", bad_xls, true, "office只能导入扩展名为.csv中数据", "导入错误提示", dialogs::None, true},
+        {"bad xls", bad_xls, false, "", "导入错误提示", dialogs::None, true},
+        {"bad xls under wps", bad_xls, true, "", "导入错误提示", dialogs::None, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,9 +198,10 @@ TEST_F(DataImportTest, ChoiceAndWorkbookReadRefusals)
         EXPECT_EQ(last.style, c.style);
         EXPECT_TRUE(last.text.startsWith(QString::fromUtf8(c.text))) << last.text.toStdString();
         if (c.handed_over) {
-            // The reader's cause follows on its own line and names the file.
-            EXPECT_TRUE(last.text.startsWith(QString::fromUtf8(c.text) + QStringLiteral("\r\r文件“") +
-                                             QFileInfo(c.chosen).fileName() + QStringLiteral("”：")))
+            // The reader's cause names the file: after the advice on its own line, or alone.
+            const QString lead = *c.text ? QString::fromUtf8(c.text) + QStringLiteral("\r\r") : QString();
+            EXPECT_TRUE(last.text.startsWith(lead + QStringLiteral("文件“") + QFileInfo(c.chosen).fileName() +
+                                             QStringLiteral("”：")))
                 << last.text.toStdString();
         } else {
             EXPECT_EQ(last.text, QString::fromUtf8(c.text));

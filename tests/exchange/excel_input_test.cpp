@@ -8,6 +8,7 @@
 #include "support/csv_encodings.h"
 #include "support/docx_fixture.h"
 #include "support/drawing_fixture.h"
+#include "support/package_encryption.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
 #include "support/workbook_fixture.h"
@@ -159,10 +160,16 @@ TEST_F(ExcelInput, CsvLinesFieldsAndEncodings)
 
 TEST_F(ExcelInput, CsvShortAndLongLinesAndTheSheetBox)
 {
-    // The header fixes the columns: a short line is padded, a long one cut.
+    // A short line is padded; a long one widens the table, and its fields
+    // beyond the header's fill the list's columns after them.
     const QString path = write_file(QStringLiteral("a.csv"), gb18030(QStringLiteral("a,b,c\r\n1\r\n2,x,y,z\r\n")));
     excel_input::Reading r = excel_input::import_file_open(shell, setting(path, 4));
-    EXPECT_EQ(texts(r, 4), (Rows{{"1", "", "", ""}, {"2", "x", "y", ""}}));
+    EXPECT_EQ(texts(r, 4), (Rows{{"1", "", "", ""}, {"2", "x", "y", "z"}}));
+
+    // Lines before the first that holds a field are no header.
+    write_file(QStringLiteral("a.csv"), gb18030(QStringLiteral("\r\n\r\n序号,名称\r\n1,甲,2.5\r\n2,乙\r\n")));
+    r = excel_input::import_file_open(shell, setting(path, 4));
+    EXPECT_EQ(texts(r, 4), (Rows{{"1", "甲", "2.5", ""}, {"2", "乙", "", ""}}));
 
     // One row keeps the sheet box, two hide it.
     write_file(QStringLiteral("a.csv"), gb18030(QStringLiteral("a,b\r\n1,x\r\n")));
@@ -187,6 +194,8 @@ TEST_F(ExcelInput, CsvWithoutRowsOrWiderThanTheListIsRefused)
         {"empty", QByteArray(), "可能你打开的是空表"},
         {"wider than the list", gb18030(bulky), "可能你打开的表列数不对"},
         {"wider than the list, UTF-16", utf16_with_mark(bulky), "可能你打开的表列数不对"},
+        {"a line wider than the list", gb18030(QStringLiteral("a,b\r\n1,2\r\n3,4,5,6,7\r\n")),
+         "有5列，导入列表只有4列"},
         {"bytes invalid in the code page", gb18030(QStringLiteral("a,b\r\n1,")) + "\xFF\r\n", "第2行第2列"},
     };
     // A file that gives no row is told with or without WPS Office.
@@ -250,6 +259,26 @@ TEST_F(ExcelInput, WorkbookSheetsWithoutTheirMarksAndTheirCells)
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].text, QStringLiteral("文件不存在，请建立并添加名称"));
     EXPECT_EQ(rec.calls[0].caption, dialogs::program_caption());
+}
+
+// An encrypted workbook's key is derived once for the window: for its sheet
+// list and for every sheet loaded after it.
+TEST_F(ExcelInput, AnEncryptedWorkbooksKeyIsDerivedOnceForTheSheetListAndItsSheets)
+{
+    const QString plain = home.file(QStringLiteral("导入.xlsx"));
+    ASSERT_TRUE(workbook::write(plain));
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString path = write_file(QStringLiteral("加密.xlsx"),
+                                    package_encryption::encrypted(f.readAll(), package_encryption::Scheme::Agile,
+                                                                  QStringLiteral("VelvetSweatshop")));
+    excel_input::Setting s = setting(path, 5);
+    s.keys = std::make_shared<workbook_crypto::Keys>();
+    EXPECT_EQ(excel_input::import_file_open(shell, s).sheets, (QStringList{"ab", "xy", "1"}));
+    EXPECT_EQ(texts(excel_input::sheet_data_load(shell, s, 0), 2), (Rows{{"1", "甲"}, {"3", "  乙 "}}));
+    EXPECT_EQ(texts(excel_input::sheet_data_load(shell, s, 1), 1), (Rows{{"文本"}}));
+    EXPECT_EQ(s.keys->derived(), 1);
+    EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
 }
 
 TEST_F(ExcelInput, BinaryWorkbookConvertedByTheOfficeProgram)

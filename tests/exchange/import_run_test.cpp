@@ -196,16 +196,67 @@ TEST_F(RecordImport, DuplicateAndEmptyItemAreToldAndTheRestStored)
         << import_run::summary(r).toStdString();
 }
 
-// After a delete the imported records number on from the day's largest 序号.
-TEST_F(RecordImport, AfterADeleteTheImportNumbersOnFromTheLargestNumber)
+// A record keeps the 序号 its row gives where the day does not hold it yet
+// ("03" is 3, taken); a row without one takes the day's largest 序号 + 1,
+// counting the numbers the import itself gave, so that after a delete no
+// number comes twice.
+TEST_F(RecordImport, ARecordKeepsTheNumberItsRowGivesAndARowWithoutOneFollowsTheLargest)
 {
-    exec_sql(home.size_db(), QStringLiteral("DELETE FROM D1 WHERE 序号 = 1"));
+    exec_sql(home.size_db(), QStringLiteral("DELETE FROM D1 WHERE 序号 < 3; UPDATE D1 SET 录入 = '李四'"));
     const import_run::Result r =
-        import_run::run(shell, {record("1", "10", "20", "良"), record("9", "10", "20", "良")}, 8, env);
+        import_run::run(shell,
+                        {record("1", "10", "20", "良"), record("03", "10", "20", "良"), record("4", "10", "20", "良"),
+                         record("", "10", "20", "良"), record(" ", "10", "20", "良"), record("2", "10", "20", "良")},
+                        8, env);
     EXPECT_TRUE(r.committed);
-    EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
-    EXPECT_EQ(table_rows(home.size_db(), QStringLiteral("SELECT 序号, 炉号 FROM D1 ORDER BY rowid")),
-              (QStringList{"2|b", "3|c", "4|L1", "5|L1"}));
+    EXPECT_EQ(r.rows, (std::vector<RowEnd>{RowEnd::Saved, RowEnd::Refused, RowEnd::Saved, RowEnd::Saved, RowEnd::Saved,
+                                           RowEnd::Saved}));
+    EXPECT_EQ(rec.texts(), QStringList{"日期2024-03-01，序号3已录入，第2行不能导入"});
+    EXPECT_EQ(table_rows(home.size_db(), QStringLiteral("SELECT 序号, 炉号, 录入 FROM D1 ORDER BY rowid")),
+              (QStringList{"3|c|李四", "1|L1|Admin", "4|L1|Admin", "5|L1|Admin", "6|L1|Admin", "2|L1|Admin"}));
+    QStringList listed;
+    for (const saving::SaveOutcome& o : r.saved) listed << o.row.text(0);
+    EXPECT_EQ(listed, (QStringList{"1", "4", "5", "6", "2"}));
+}
+
+// A series without a recipient of its out-of-tolerance mail is told once in
+// an import, when its first record out of tolerance is stored, and the run
+// goes on: every record is stored as a typed save stores it, with no outbox
+// row. The next import tells it once again.
+TEST_F(RecordImport, AMissingRecipientIsToldOnceAnImportAndTheRunGoesOn)
+{
+    exec_sql(home.system_db(), QStringLiteral("DELETE FROM mail_man_set"));
+    const std::vector<saving::ListRow> rows = {
+        record("4", "10", "20", "良"),
+        record("5", "10.12", "20", "良", fixture::kAboveUpper),
+        record("3", "10", "20", "良"),  // taken
+        record("6", "10.2", "20", "良", fixture::kAboveUpper),
+        record("7", "9.8", "20.3", "良", fixture::kBelowLower, fixture::kAboveUpper),
+    };
+    const QString missing = QStringLiteral("【分发邮件→人员管理】没有设置人员接收【S1】超差数据");
+    for (const QString& day : {QStringLiteral("2024-03-01"), QStringLiteral("2024-03-02")}) {
+        SCOPED_TRACE(day.toStdString());
+        rec.clear();
+        std::vector<saving::ListRow> on_day = rows;
+        for (saving::ListRow& row : on_day) row.texts[1] = day;
+        const import_run::Result r = import_run::run(shell, on_day, 8, env);
+        ASSERT_TRUE(r.committed);
+        ASSERT_EQ(r.saved_count, day.endsWith(QLatin1Char('1')) ? 4 : 5);
+        const QStringList told = rec.texts();
+        ASSERT_EQ(told.count(missing), 1) << told.join('|').toStdString();
+        const auto& call = rec.calls[std::size_t(told.indexOf(missing))];
+        EXPECT_EQ(call.timeout_ms, 5000);
+        EXPECT_EQ(call.style, dialogs::Question);
+        EXPECT_EQ(call.caption, QStringLiteral("保存超差数据提示"));
+        // Told when the second row was stored, before the third row's refusal.
+        EXPECT_EQ(told.indexOf(missing), 0);
+    }
+    EXPECT_EQ(
+        table_rows(home.size_db(), QStringLiteral("SELECT 日期, tab1, tab2 FROM D1 WHERE rowid > 3 ORDER BY rowid")),
+        (QStringList{"2024-03-01|10|20", "2024-03-01|10.12|20", "2024-03-01|10.2|20", "2024-03-01|9.8|20.3",
+                     "2024-03-02|10|20", "2024-03-02|10.12|20", "2024-03-02|10|20", "2024-03-02|10.2|20",
+                     "2024-03-02|9.8|20.3"}));
+    EXPECT_TRUE(outbox().isEmpty());
 }
 
 // The rows of a drawing without dates are numbered 1..n on 1900-01-01 when listed,
@@ -536,6 +587,24 @@ TEST_F(MailImport, RecipientsGoThroughTheMailSaver)
     EXPECT_EQ(rec.calls[0].text, QStringLiteral("ZHANG@x.cn邮箱已录入，不能导入本行数据"));
     EXPECT_EQ(people(), (QStringList{"1|质检|张三|zhang@x.cn|S1|", "2|质检|李四|li@x.cn||", "3|质检|王五|wang@x.cn|S1|",
                                      "4|生产|钱七|qian@x.cn|S2|夜班"}));
+}
+
+// A department manager's import leaves out the rows that name an operator.
+TEST_F(MailImport, OnlyTheAdministratorImportsTheRowOfAnOperator)
+{
+    at(QStringLiteral("人员管理"), 2);
+    shell.operator_department = QStringLiteral("质检");
+    shell.operator_name = QStringLiteral("王经理");
+    shell.role = QStringLiteral("部门管理员");
+    const import_run::Result r = import_run::run(
+        shell,
+        {line({"x", "系统管理", "Admin", "evil@x.cn", "", ""}), line({"x", "质检", "王五", "wang@x.cn", "", ""})}, 6,
+        env);
+    EXPECT_TRUE(r.committed);
+    EXPECT_EQ(r.rows, (std::vector<RowEnd>{RowEnd::Refused, RowEnd::Saved}));
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("本命令需系统管理员才可操作")});
+    EXPECT_EQ(people(),
+              (QStringList{"1|质检|张三|zhang@x.cn|S1|", "2|质检|李四|li@x.cn||", "3|质检|王五|wang@x.cn||"}));
 }
 
 TEST_F(MailImport, FailureAtRowFiveOfTheRecipientsUndoesTheImport)
@@ -1135,7 +1204,7 @@ TEST_F(RecordImport, RecordValuesTheEntryPanelRefusesRefuseTheirRowsAndTheImport
         EXPECT_EQ(table_rows(home.size_db(),
                              QStringLiteral("SELECT 序号, 炉号, tab1, tab2, tab3, 审核 FROM D1 WHERE rowid > 3 "
                                             "ORDER BY rowid")),
-                  (QStringList{"4|L1|10|20|良|", "5|L2|/|19.9-20.1|有划痕|", "6|L3|10.02|+20|良|"}));
+                  (QStringList{"4|L1|10|20|良|", "8|L2|/|19.9-20.1|有划痕|", "10|L3|10.02|+20|良|"}));
     }
 }
 

@@ -264,7 +264,6 @@ TEST_F(Chain, AStoredOrderWithAMissingRowStoresNothing)
     EXPECT_EQ(stored(), (QStringList{"1红", "2绿", "3蓝"}));
 }
 
-}  // namespace
 
 // On a table whose key no index serves (an archive table, keyed by 图号) the
 // whole order goes at once; it must number the rows the store line by line
@@ -313,3 +312,5 @@ TEST_F(Chain, AnOrderStoredAtOnceNumbersTheRowsTheStoreLineByLineWould)
     EXPECT_TRUE(refused.failure.contains(QStringLiteral("order locked")));
     EXPECT_EQ(numbers(), QStringLiteral("3 0 2 1"));
 }
+
+}  // namespace

@@ -285,12 +285,51 @@ TEST_F(MenusMaintenance, BackupFailuresAndNothingChosen)
     for (const QString& chosen : {home.file(QStringLiteral("missing.mdb")), home.file(QStringLiteral("junk.mdb"))}) {
         rec.clear();
         EXPECT_EQ(maintenance::data_backup(chosen), Result::Failed);
-        ASSERT_EQ(rec.calls.size(), 1u);
-        EXPECT_EQ(rec.calls[0].text, QStringLiteral("不能完成数据备份！"));
-        EXPECT_EQ(rec.calls[0].caption, QStringLiteral("运行错误"));
-        EXPECT_EQ(rec.calls[0].style, dialogs::Error);
+        ASSERT_EQ(rec.calls.size(), 2u);
+        EXPECT_EQ(rec.calls[0].kind, QStringLiteral("message"));
+        EXPECT_TRUE(rec.calls[0].text.contains(QFileInfo(chosen).fileName())) << rec.calls[0].text.toStdString();
+        EXPECT_EQ(rec.calls[1].text, QStringLiteral("不能完成数据备份！"));
+        EXPECT_EQ(rec.calls[1].caption, QStringLiteral("运行错误"));
+        EXPECT_EQ(rec.calls[1].style, dialogs::Error);
     }
     EXPECT_TRUE(backup_files().isEmpty());
+}
+
+// A backup that cannot be written says why, as the compaction does, and
+// leaves nothing half-written in the backup folder.
+TEST_F(MenusMaintenance, ABackupThatCannotBeWrittenNamesTheCause)
+{
+    const struct {
+        const char* what;
+        std::function<std::shared_ptr<void>()> fail_writes;
+        QString cause;
+    } cases[] = {
+        {"a full disk",
+         [&]() -> std::shared_ptr<void> {
+             auto disk = std::make_shared<SmallDisk>(home.file(QStringLiteral("backup")));
+             if (!disk->mounted()) return nullptr;
+             disk->fill();
+             return disk;
+         },
+         QStringLiteral("磁盘空间已满")},
+        {"failing writes", [] { return std::make_shared<WritesFail>(); }, QStringLiteral("磁盘读写出错")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec.clear();
+        const std::shared_ptr<void> failing = c.fail_writes();
+        if (!failing) continue;  // no tmpfs can be mounted here
+        EXPECT_EQ(maintenance::data_backup(home.size_db()), Result::Failed);
+        const QStringList left = QDir(home.file(QStringLiteral("backup"))).entryList(QDir::Files | QDir::Hidden);
+        ASSERT_EQ(rec.calls.size(), 2u) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(rec.calls[0].kind, QStringLiteral("message"));
+        EXPECT_EQ(rec.calls[0].caption, QStringLiteral("运行错误"));
+        EXPECT_EQ(rec.calls[0].style, dialogs::Error);
+        EXPECT_TRUE(rec.calls[0].text.contains(c.cause)) << rec.calls[0].text.toStdString();
+        EXPECT_FALSE(rec.calls[0].text.contains(fun_ml::db_password()));
+        EXPECT_EQ(rec.calls[1].text, QStringLiteral("不能完成数据备份！"));
+        EXPECT_TRUE(left.isEmpty() || left == QStringList{QStringLiteral("filler")}) << left.join('|').toStdString();
+    }
 }
 
 TEST_F(MenusMaintenance, RestoreReplacesTheDatabaseAndKeepsADatedCopyOfTheOldOne)
@@ -614,6 +653,36 @@ TEST_F(MenusMaintenance, ScratchFilesOfAKilledRunAreOwnerOnlyAndGoWithTheNextRun
         EXPECT_EQ(rec.last()->style, dialogs::Information) << rec.last()->text.toStdString();
         EXPECT_EQ(QDir(r.folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList());
     }
+}
+
+// A restore killed while it writes the copy of the database it replaces
+// leaves that copy half-written in the backup folder, and it may be long
+// before the next backup, restore or compaction: the next start removes it,
+// with its journal, and nothing else.
+TEST_F(MenusMaintenance, TheNextStartRemovesWhatAKilledRestoreLeftInTheBackupFolder)
+{
+    ASSERT_EQ(maintenance::data_backup(home.size_db()), Result::Done);
+    const QString folder = home.file(QStringLiteral("backup"));
+    rec.yes_no = {true};
+    ASSERT_TRUE(kill_child_when_ready([&](const std::function<void()>& ready) {
+        db_maintenance::set_before_verify_hook([&](const QString& path) {
+            if (path.startsWith(folder + QLatin1Char('/')) && path.endsWith(QStringLiteral(".part"))) ready();
+        });
+        maintenance::data_restore(backup(QStringLiteral("sizedata2024-03-05.mdb")));
+    }));
+    const QStringList left = QDir(folder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1);
+    QFile journal(folder + QLatin1Char('/') + left[0] + QStringLiteral("-journal"));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.close();
+    QFile own(folder + QStringLiteral("/.notes"));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.close();
+
+    fun_ml::remove_half_written_copies();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral(".notes"), QStringLiteral("sizedata2024-03-05.mdb")}));
+    expect_sound_with_mails(home.size_db(), 0);
 }
 
 struct MenusExit : MenusMaintenance {

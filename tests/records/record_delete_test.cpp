@@ -409,6 +409,20 @@ TEST_F(RecordDelete, WithoutDatesTheLockIsPerRecordAndTheStopKeepsWhatWentBefore
     EXPECT_EQ(count(home.size_db(), QStringLiteral("SELECT count(*) FROM D1")), 2);
 }
 
+TEST_F(RecordDelete, WithoutDatesLinesNumberedAbove32767CloseUpWithTheTable)
+{
+    // A drawing kept without dates of more records than a 16-bit 序号 holds:
+    // such a line cannot be deleted, but it closes up like any other.
+    shell.no_date_flag = true;
+    add_records(kNoDate, 3);
+    exec_sql(home.size_db(), QStringLiteral("INSERT INTO D1 VALUES (40000, '%1', 'r40000', '')").arg(kNoDate));
+    const Outcome out = run(state({2, 40000}));
+    ASSERT_EQ(out.kind, Outcome::Ran);
+    EXPECT_EQ(tags(out.lines), (QStringList{"1:r1", "2:r3", "39999:r40000"}));
+    expect_consistent(out);
+    EXPECT_TRUE(dialogs.texts().contains(QStringLiteral("第4行的序号或日期无法读取，未删除")));
+}
+
 TEST_F(RecordDelete, AnUnreadableLineIsSkippedAndNoOtherLinesValuesAreUsed)
 {
     add_records(fixture::today_text(), 6);

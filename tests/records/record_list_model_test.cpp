@@ -85,6 +85,20 @@ TEST_F(RecordList, CellsTakeTheirClassColourWhenShownAndAThreePartValueIsToldOnc
     EXPECT_EQ(shown_colour(2, 4), kAboveUpper);
 }
 
+TEST_F(RecordList, ThreePartValuesAreToldColumnByColumnTheLinesFromTheLastUp)
+{
+    exec_sql(home.size_db(),
+             QStringLiteral("UPDATE A1 SET tab1 = '2-2-2', tab2 = '5-5-5' WHERE 序号 = 2 AND 日期 = '%1';"
+                            "UPDATE A1 SET tab1 = '3-3-3', tab3 = '良-良-良' WHERE 序号 = 3 AND 日期 = '%1';")
+                 .arg(fixture::today_text()));
+    size_input::fill_records(list, shell, record_captions::kCells, lists());
+    ASSERT_EQ(list.line_count(), 3);
+    const QString tail = QStringLiteral("最多只能两个数据");
+    EXPECT_EQ(dialogs.texts(), (QStringList{"3-3-3" + tail, "2-2-2" + tail, "5-5-5" + tail, "良-良-良" + tail}));
+    EXPECT_EQ(shown_colour(1, 4), 0);
+    EXPECT_EQ(shown_colour(2, 6), 0);
+}
+
 TEST_F(RecordList, SavedLinesKeepTheirColoursAndDeletesKeepTicksWithTheirLines)
 {
     size_input::fill_records(list, shell, record_captions::kCells, lists());
@@ -183,6 +197,22 @@ TEST_F(RecordList, CellsAreFoundAfreshAfterALineIsStoredAgainOrTheListRefilled)
     EXPECT_EQ(list.colour(0, 4), fixture::kBelowInnerLower);
     EXPECT_EQ(list.colour(0, 6), fixture::kAboveUpper);
     EXPECT_TRUE(dialogs.calls.empty());
+}
+
+TEST_F(RecordList, ACellTakesATextOfAnyLengthAndTheOtherCellsOfTheListStay)
+{
+    list.begin_fill();
+    for (const QByteArrayView n : {"9", "10", "11"}) {
+        const QByteArrayView cells[] = {n, "2026-12-15", "张三", "白", "10.02"};
+        list.add_line(cells, 5);
+    }
+    list.end_fill();
+    list.set_text(1, 0, QStringLiteral("99"));      // as long as before
+    list.set_text(2, 0, QStringLiteral("8"));       // shorter
+    list.set_text(0, 4, QStringLiteral("10.125"));  // longer
+    EXPECT_EQ(list.texts(0), (QStringList{"9", "2026-12-15", "张三", "白", "10.125", "", "", "", ""}));
+    EXPECT_EQ(list.texts(1), (QStringList{"99", "2026-12-15", "张三", "白", "10.02", "", "", "", ""}));
+    EXPECT_EQ(list.texts(2), (QStringList{"8", "2026-12-15", "张三", "白", "10.02", "", "", "", ""}));
 }
 
 TEST_F(RecordList, ARefillWritesIntoTheMemoryBeforeShowsOnlyItsOwnLinesAndGivesBackWhatItLeavesIdle)

@@ -19,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <set>
 
 namespace {
 
@@ -229,6 +231,102 @@ TEST_F(WordReport, ValuesTakeTheFormattingOfTheCellsRunElseOfItsParagraphMark)
     }
 }
 
+// The cell (r, c) of the first table of a main document replaced by tc.
+void replace_cell(QByteArray& document, int r, int c, const QByteArray& tc)
+{
+    qsizetype at = -1;
+    for (int i = 0; i < r; ++i) at = document.indexOf("<w:tr>", at + 1);
+    for (int i = 0; i < c; ++i) at = document.indexOf("<w:tc>", at + 1);
+    ASSERT_GE(at, 0);
+    const qsizetype end = document.indexOf("</w:tc>", at) + qsizetype(std::strlen("</w:tc>"));
+    document.replace(at, end - at, tc);
+}
+
+// A Word-made template whose inspector's cell is a control bound to the
+// document's author, whose inspector label carries a comment, and whose
+// ordinals' cell holds an empty run under a formatted mark: on every page
+// the values show, formatted by the mark, and the comment is the page's own.
+TEST_F(WordReport, BoundCellsCommentsAndEmptyRunsShowTheValuesOnEveryPage)
+{
+    QByteArray document =
+        docx::document_xml(QStringLiteral("<w:p><w:r><w:t>检验报告</w:t></w:r></w:p>") +
+                           docx::grid_table(7, 6, {{{1, 1}, QStringLiteral("检验员")}}) + QStringLiteral("<w:p/>"));
+    replace_cell(document, 1, 1,
+                 R"(<w:tc><w:p><w:commentRangeStart w:id="0"/><w:r><w:t>检验员</w:t></w:r>)"
+                 R"(<w:commentRangeEnd w:id="0"/><w:r><w:commentReference w:id="0"/></w:r></w:p></w:tc>)");
+    replace_cell(document, 1, 2,
+                 R"(<w:sdt><w:sdtPr><w:alias w:val="作者"/><w:id w:val="-1302524373"/>)"
+                 R"(<w:dataBinding w:prefixMappings="xmlns:ns0='http://purl.org/dc/elements/1.1/' )"
+                 R"(xmlns:ns1='http://schemas.openxmlformats.org/package/2006/metadata/core-properties'" )"
+                 R"(w:xpath="/ns1:coreProperties[1]/ns0:creator[1]" )"
+                 R"(w:storeItemID="{6C3C8BC8-F283-45AE-878A-BAB7291924A1}"/><w:text/></w:sdtPr><w:sdtContent>)"
+                 R"(<w:tc><w:tcPr><w:tcW w:w="1100" w:type="dxa"/></w:tcPr><w:p><w:r><w:t>Test User</w:t></w:r>)"
+                 R"(</w:p></w:tc></w:sdtContent></w:sdt>)");
+    replace_cell(document, 2, 3,
+                 R"(<w:tc><w:tcPr><w:tcW w:w="1100" w:type="dxa"/></w:tcPr><w:p><w:pPr><w:rPr><w:b/>)"
+                 R"(<w:color w:val="C00000"/></w:rPr></w:pPr><w:r><w:t/></w:r></w:p></w:tc>)");
+    docx::Parts parts = docx::parts_with(document);
+    for (auto& [name, data] : parts) {
+        if (name == QLatin1String("_rels/.rels"))
+            data.replace("</Relationships>",
+                         R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/package/2006/)"
+                         R"(relationships/metadata/core-properties" Target="docProps/core.xml"/></Relationships>)");
+        if (name == QLatin1String("word/_rels/document.xml.rels"))
+            data.replace("</Relationships>",
+                         R"(<Relationship Id="rId7" Type="http://schemas.openxmlformats.org/officeDocument/2006/)"
+                         R"(relationships/comments" Target="comments.xml"/></Relationships>)");
+        if (name == QLatin1String("[Content_Types].xml"))
+            data.replace("</Types>",
+                         R"(<Override PartName="/word/comments.xml" ContentType="application/)"
+                         R"(vnd.openxmlformats-officedocument.wordprocessingml.comments+xml"/>)"
+                         R"(<Override PartName="/docProps/core.xml" )"
+                         R"(ContentType="application/vnd.openxmlformats-package.core-properties+xml"/></Types>)");
+    }
+    parts.push_back({QStringLiteral("word/comments.xml"),
+                     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:comments )"
+                     R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:comment w:id="0" )"
+                     R"(w:author="审核"><w:p><w:r><w:t>签字</w:t></w:r></w:p></w:comment></w:comments>)"});
+    parts.push_back({QStringLiteral("docProps/core.xml"),
+                     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><cp:coreProperties )"
+                     R"(xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" )"
+                     R"(xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:creator>Test User</dc:creator>)"
+                     R"(<dc:title>Test Title</dc:title></cp:coreProperties>)"});
+    docx::package(template_path(), parts);
+
+    ASSERT_EQ(run().result, word_report::Result::Written) << dialogs.texts().join(" | ").toStdString();
+    word::Document doc = open(report());
+    ASSERT_EQ(doc.table_count(), 2);
+    const QByteArray xml = docx::part_of(report(), QStringLiteral("word/document.xml"));
+    EXPECT_FALSE(xml.contains("dataBinding"));
+    EXPECT_EQ(xml.count("<w:alias w:val=\"作者\"/>"), 2) << "the control stays on every page";
+    std::set<std::string> comment_ids;
+    for (int t = 1; t <= 2; ++t) {
+        SCOPED_TRACE(testing::Message() << "page " << t);
+        const word::Table page = *doc.table(t);
+        EXPECT_EQ(text(page, 1, 2), QStringLiteral("张三"));
+        EXPECT_EQ(text(page, 2, 3), QStringLiteral("1"));
+        EXPECT_EQ(docx::run_format(tc(page, 2, 3)), QStringLiteral("b color=C00000"));
+        const pugi::xml_node reference = tc(page, 1, 1).select_node(".//w:commentReference").node();
+        EXPECT_STREQ(tc(page, 1, 1).select_node(".//w:commentRangeStart").node().attribute("w:id").value(),
+                     reference.attribute("w:id").value());
+        comment_ids.insert(reference.attribute("w:id").value());
+    }
+    EXPECT_EQ(comment_ids.size(), 2u);
+    pugi::xml_document comments;
+    const QByteArray comments_xml = docx::part_of(report(), QStringLiteral("word/comments.xml"));
+    ASSERT_TRUE(comments.load_buffer(comments_xml.constData(), size_t(comments_xml.size())));
+    for (const std::string& id : comment_ids)
+        EXPECT_TRUE(comments.select_node(("//w:comment[@w:id='" + id + "']").c_str())) << id;
+
+    if (docx::Office::program().isEmpty()) GTEST_SKIP() << "LibreOffice missing";
+    QTemporaryDir out;
+    const QString txt = docx::Office::convert(report(), QStringLiteral("txt:Text"), out.path());
+    ASSERT_FALSE(txt.isEmpty());
+    const QString shown = QString::fromUtf8(test_files::bytes(txt));
+    EXPECT_EQ(shown.count(QStringLiteral("张三")), 2) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Test User"))) << shown.toStdString();
+}
+
 TEST_F(WordReport, AnExistingReportIsKeptAndNothingIsWritten)
 {
     ASSERT_EQ(run().result, word_report::Result::Written);
@@ -242,8 +340,10 @@ TEST_F(WordReport, AnExistingReportIsKeptAndNothingIsWritten)
     EXPECT_EQ(test_files::bytes(report()), first);
     EXPECT_TRUE(opener.opened.empty());
     EXPECT_TRUE(busy.empty()) << "refused before the template is opened";
-    EXPECT_EQ(dialogs.texts().last(), QStringLiteral("文件已存在，重新生成报告需手工删除原文件"));
+    // The notice names the kept file by its place in the program folder, long enough to be read.
+    EXPECT_EQ(dialogs.texts().last(), QStringLiteral("文件已存在，重新生成报告需手工删除原文件：export/A1_1215.docx"));
     EXPECT_EQ(dialogs.calls.back().style, int(dialogs::Question));
+    EXPECT_EQ(dialogs.calls.back().timeout_ms, 2500);
     EXPECT_FALSE(dialogs.texts().contains(QStringLiteral("数据已发送至报告模板")));
     EXPECT_EQ(QDir(home.file(QStringLiteral("export"))).entryList(QDir::Files | QDir::Hidden).size(), 1)
         << "no temporary file is left behind";

@@ -31,7 +31,8 @@ TEST(XunchecksetBoxes, NumberBoxesTakeDigitsOnly)
     using xuncheck_set::Text1_KeyPress;
     for (int box : {0, 1}) {
         for (QChar c : QStringLiteral("0159\r\b")) EXPECT_EQ(Text1_KeyPress(box, c), c) << box;
-        for (QChar c : QStringLiteral("a.-+ 中５")) EXPECT_TRUE(Text1_KeyPress(box, c).isNull()) << box;
+        for (QChar c : QStringLiteral("a.-+ 中．")) EXPECT_TRUE(Text1_KeyPress(box, c).isNull()) << box;
+        EXPECT_EQ(Text1_KeyPress(box, QChar(0xFF15)), QLatin1Char('5')) << "a full-width digit is the digit";
     }
     EXPECT_EQ(Text1_KeyPress(2, QLatin1Char('a')), QLatin1Char('a'));
     EXPECT_EQ(xuncheck_set::digits_only(QStringLiteral("1a2 中-3５\t")), QStringLiteral("123"));

@@ -3,6 +3,8 @@
 #include "data/db_files.h"
 #include "platform/desktop/clock.h"
 #include "platform/desktop/dialogs.h"
+#include "startup/login.h"
+#include "support/operators.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
 #include "support/table_rows.h"
@@ -11,6 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +60,11 @@ protected:
         shell = test_shell::admin(QStringLiteral("分发邮件"), page,
                                   mode == EntryMode::Add ? QStringLiteral("新增") : QStringLiteral("修改"));
         shell.mode = mode;
+        if (department_manager) {
+            shell.operator_department = QStringLiteral("质检");
+            shell.operator_name = QStringLiteral("王经理");
+            shell.role = QStringLiteral("部门管理员");
+        }
         const bool people = page == QStringLiteral("人员管理");
         shell.entry_cell_count = people ? 6 : 10;
         cells.captions = people ? kPeopleCaptions : kMailCaptions;
@@ -92,6 +102,7 @@ protected:
     QTemporaryDir dir;
     QDir files{dir.path()};
     ShellState shell;
+    bool department_manager = false;  // the session of a 部门管理员 of 质检 instead of the administrator's
     saving::EntryCells cells;
     saving::WindowView view;
     QStringList saved_row;
@@ -287,6 +298,85 @@ TEST_F(MailSavers, ModifyARecipientKeepingOrChangingItsAddress)
     ASSERT_EQ(modify(QStringLiteral("人员管理"), {"2", "生产", "李四", "li@x.cn", "", ""}, "li's@x.cn").result,
               SaveResult::Saved);
     EXPECT_EQ(people().at(1), "2|生产|李四|li@x.cn||");
+}
+
+// 忘了密码 mails an operator's new password to the recipient row of his
+// department and name: such a row is the administrator's to write. Rows that
+// name no operator are written by anyone with the right, as before.
+TEST_F(MailSavers, ARecipientRowOfAnOperatorIsWrittenOnlyByTheAdministrator)
+{
+    test_operators::add(home, QStringLiteral("张三"), QStringLiteral("质检"), QStringLiteral("zs-pw"));
+    const QString refusal = QStringLiteral("本命令需系统管理员才可操作");
+    const QString people_page = QStringLiteral("人员管理");
+    department_manager = true;
+    struct Case {
+        const char* what;
+        std::function<saving::SaveOutcome()> save;
+        SaveResult result;
+    };
+    const std::vector<Case> cases = {
+        {"a new row of the administrator",
+         [&] {
+             return add(people_page, {"", "系统管理", "Admin", "evil@x.cn", "", ""}, 2);
+         },
+         SaveResult::Refused},
+        {"a new row of an operator, a blank after the name",
+         [&] {
+             return add(people_page, {"", "质检", "张三 ", "evil2@x.cn", "", ""}, 2);
+         },
+         SaveResult::Refused},
+        {"the row of an operator changed to another address",
+         [&] {
+             return modify(people_page, {"1", "质检", "张三", "evil@x.cn", "S1", ""}, "zhang@x.cn");
+         },
+         SaveResult::Refused},
+        {"a row of no operator turned into the administrator's",
+         [&] {
+             return modify(people_page, {"2", "系统管理", "admin", "li's@x.cn", "", ""}, "li's@x.cn");
+         },
+         SaveResult::Refused},
+        {"a new row of no operator",
+         [&] {
+             return add(people_page, {"", "质检", "王五", "w@x.cn", "", ""}, 2);
+         },
+         SaveResult::Saved},
+        {"a row of no operator changed",
+         [&] {
+             return modify(people_page, {"2", "质检", "李四", "li@x.cn", "", "备"}, "li's@x.cn");
+         },
+         SaveResult::Saved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QStringList before = people();
+        seen.clear();
+        EXPECT_EQ(c.save().result, c.result);
+        if (c.result == SaveResult::Refused) {
+            EXPECT_EQ(seen.texts(), QStringList{refusal});
+            EXPECT_EQ(people(), before);
+        }
+    }
+
+    department_manager = false;
+    ASSERT_EQ(add(people_page, {"", "系统管理", "Admin", "admin@x.cn", "", ""}, 3).result, SaveResult::Saved);
+    ASSERT_EQ(modify(people_page, {"1", "质检", "张三", "zhang3@x.cn", "S1", ""}, "zhang@x.cn").result,
+              SaveResult::Saved);
+
+    // The reset mails the administrator's new password to his own row only.
+    exec_sql(home.system_db(), QStringLiteral("UPDATE 颜色设置 SET 超上偏差 = 'qc@example.com', 超上内控 = 'qc', "
+                                              "超下内控 = 'smtp.example.com', 超下偏差 = 'pw' WHERE 序号 = 6"));
+    QStringList mailed;
+    const login::Sender sender = [&](const db::RowSet&, const QString& to, const QString&, const QString&,
+                                     const QString&, const QString&) {
+        mailed << to;
+        return true;
+    };
+    const QString admin_department = QStringLiteral("系统管理"), admin = QStringLiteral("Admin");
+    EXPECT_EQ(login::reset_by_mail(admin_department, admin, QStringLiteral("evil@x.cn"), sender, sender),
+              login::ResetOutcome::NotSent);
+    EXPECT_EQ(login::reset_by_mail(admin_department, admin, QStringLiteral("admin@x.cn"), sender, sender),
+              login::ResetOutcome::Sent);
+    EXPECT_EQ(mailed, QStringList{QStringLiteral("Admin\\admin@x.cn")});
 }
 
 }  // namespace

@@ -65,8 +65,9 @@ TEST_F(RecordChange, ModifyAndAuditRoundTrip)
     EXPECT_EQ(r.texts, change.texts);
     EXPECT_EQ(log_rows(), before);
     EXPECT_EQ(stored(4), QStringLiteral("10.12"));
-    EXPECT_EQ(dialogs_seen.last()->text, QStringLiteral("日期2026-12-15数据已审核，需反审后才能删除"));
-    EXPECT_EQ(dialogs_seen.last()->caption, QStringLiteral("不能删除数据提示"));
+    // The lock holds this one record: the refusal names it and speaks of its modification.
+    EXPECT_EQ(dialogs_seen.last()->text, QStringLiteral("日期2026-12-15序号1数据已审核，需反审后才能修改"));
+    EXPECT_EQ(dialogs_seen.last()->caption, QStringLiteral("不能修改审核数据"));
     EXPECT_EQ(dialogs_seen.last()->style, dialogs::Information);
     EXPECT_EQ(dialogs_seen.last()->timeout_ms, 1500);
 

@@ -166,6 +166,8 @@ TEST_F(Search, ConditionsOfTheListTablesHoldTogetherAndTheLinesComeInTheirOrder)
     const std::vector<Case> cases = {
         {"every row of every series, by 序号", at("顾客名称"), ask({}), {"1", "2", "3", "4"}},
         {"one condition", at("顾客名称"), ask({row(any, "甲")}), {"3"}},
+        {"blanks around a value are no part of it", at("顾客名称"), ask({row(any, " 甲\t ")}), {"3"}},
+        {"a value of blanks alone is no condition", at("顾客名称"), ask({row(any, "  ")}), {"1", "2", "3", "4"}},
         {"two rows with a gap between them",
          at("顾客名称"),
          ask({row(any, "公司"), row("要求", ""), row("系列", "S1")}),
@@ -191,7 +193,7 @@ TEST_F(Search, ConditionsOfTheListTablesHoldTogetherAndTheLinesComeInTheirOrder)
         const search::Builder builder = search::builder_for(c.caller.window, c.caller.page, Trigger::Text);
         Request other = c.request;
         for (ConditionRow& r : other.rows)
-            if (!r.text.isEmpty()) r.text = QStringLiteral("其它");
+            if (!r.text.trimmed().isEmpty()) r.text = QStringLiteral("其它");
         const std::optional<search::Query> q = builder(c.caller, c.request), q2 = builder(c.caller, other);
         ASSERT_TRUE(q && q2) << c.what;
         EXPECT_EQ(q->statement.sql, q2->statement.sql) << c.what;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 namespace {
 
 using query_setup::DateBoxes;
@@ -263,6 +266,7 @@ TEST_F(QueryDateBoxes, PartsAreClampedAndTheDayFollowsItsMonth)
     type(5, "13");
     EXPECT_EQ(boxes.text(5), QStringLiteral("12"));
     type(6, "");
+    boxes.Text2_LostFocus(6);
     EXPECT_EQ(boxes.text(6), QStringLiteral("1"));
     type(5, "x");
     EXPECT_EQ(boxes.text(5), QStringLiteral("1"));
@@ -308,7 +312,7 @@ TEST_F(QueryDateBoxes, AYearIsCheckedOnceItHoldsFourDigitsOrItsBoxIsLeft)
     boxes.Text2_LostFocus(1);
     EXPECT_EQ(boxes.text(1), QStringLiteral("2026"));
     // The end now lies before the start: raised after its one message.
-    EXPECT_EQ(rec.texts(), (QStringList{"取值范围2000-2999之间", "结束日期要大于开始日期"}));
+    EXPECT_EQ(rec.texts(), (QStringList{"取值范围2000-2999之间", "结束日期不能早于开始日期"}));
     EXPECT_EQ(boxes.end(), QDate(2026, 5, 20));
 
     // A year still being typed is taken before another box changes.
@@ -319,16 +323,18 @@ TEST_F(QueryDateBoxes, AYearIsCheckedOnceItHoldsFourDigitsOrItsBoxIsLeft)
     EXPECT_EQ(boxes.end(), QDate(2026, 6, 20));
 }
 
-TEST_F(QueryDateBoxes, AnEndBeforeTheStartIsRaisedAfterOneMessage)
+TEST_F(QueryDateBoxes, AnEndBeforeTheStartIsRaisedAfterOneMessageWhenItsBoxIsLeft)
 {
-    // Start 2024-5-20, end month typed 3: the end becomes 2024-5-25.
+    // Start 2024-5-20, end month typed 3: the end becomes 2024-5-25 once the box is left.
     boxes.write_defaults(QDate(2024, 5, 25));
     type(3, "20");
     type(5, "3");
+    EXPECT_TRUE(rec.calls.empty());
+    boxes.Text2_LostFocus(5);
     EXPECT_EQ(shown(), QStringLiteral("2024-5-20 2024-5-25"));
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].kind, QStringLiteral("message"));
-    EXPECT_EQ(rec.calls[0].text, QStringLiteral("结束日期要大于开始日期"));
+    EXPECT_EQ(rec.calls[0].text, QStringLiteral("结束日期不能早于开始日期"));
 
     // Start 2024-5-20, end year typed 2023 of 2024-6-10: the end becomes 2024-6-20.
     DateBoxes other;
@@ -337,15 +343,72 @@ TEST_F(QueryDateBoxes, AnEndBeforeTheStartIsRaisedAfterOneMessage)
     other.Text2_Change(2, "5", true);
     other.Text2_Change(3, "20", true);
     other.Text2_Change(4, "2023", true);
+    other.Text2_LostFocus(4);
     EXPECT_EQ(other.start(), QDate(2024, 5, 20));
     EXPECT_EQ(other.end(), QDate(2024, 6, 20));
-    EXPECT_EQ(rec.texts(), QStringList{"结束日期要大于开始日期"});
+    EXPECT_EQ(rec.texts(), QStringList{"结束日期不能早于开始日期"});
 
     // Equal dates pass without a message.
     rec.clear();
     type(6, "20");
+    boxes.Text2_LostFocus(6);
     EXPECT_EQ(boxes.start(), boxes.end());
     EXPECT_TRUE(rec.calls.empty());
+}
+
+TEST_F(QueryDateBoxes, ATypedPartCountsOnceItIsWholeAndTheOrderIsCheckedBeforeASearch)
+{
+    boxes.write_defaults(QDate(2024, 5, 20));
+    boxes.set_enabled(true);
+    type(3, "15");
+    ASSERT_EQ(searches, 1);
+
+    // The end day "15" typed over a start day of 15: its "1" is no day yet.
+    type(6, "1");
+    EXPECT_EQ(boxes.end(), QDate(2024, 5, 20));
+    EXPECT_EQ(searches, 1);
+    type(6, "15");
+    EXPECT_EQ(searches, 2);
+    EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
+
+    // Whole at once: a day no digit more makes valid, a month above 1, any two digits;
+    // blanks around a part are no part of it. (No search: no order check on the way.)
+    boxes.set_enabled(false);
+    for (const auto& [box, text, day] : std::vector<std::tuple<int, QString, QDate>>{{6, "4", QDate(2024, 5, 4)},
+                                                                                     {6, " 9 ", QDate(2024, 5, 9)},
+                                                                                     {5, "2", QDate(2024, 2, 9)},
+                                                                                     {5, "1", QDate(2024, 2, 9)},
+                                                                                     {5, "11", QDate(2024, 11, 9)},
+                                                                                     {6, "3", QDate(2024, 11, 9)}}) {
+        type(box, text);
+        EXPECT_EQ(boxes.end(), day) << box << text.toStdString();
+    }
+    type(5, "5");
+    type(6, "20");
+    EXPECT_EQ(boxes.end(), QDate(2024, 5, 20));
+    EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
+    boxes.set_enabled(true);
+    searches = 0;
+
+    // An end made earlier by a spinner: the search that follows finds the raised range.
+    QDate searched;
+    boxes.date_search = [&] {
+        ++searches;
+        searched = boxes.end();
+    };
+    boxes.VScrol1_Change(6, 32 - 10);
+    EXPECT_EQ(rec.texts(), QStringList{"结束日期不能早于开始日期"});
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(searched, QDate(2024, 5, 15));
+
+    // A search the dialog starts takes the part being typed and the order first, and is the only one.
+    rec.clear();
+    searches = 0;
+    type(6, "1");
+    boxes.prepare_search();
+    EXPECT_EQ(rec.texts(), QStringList{"结束日期不能早于开始日期"});
+    EXPECT_EQ(boxes.end(), QDate(2024, 5, 15));
+    EXPECT_EQ(searches, 0);
 }
 
 TEST_F(QueryDateBoxes, SpinnersStepWithinTheirLimitsAndSearchWhileEnabled)

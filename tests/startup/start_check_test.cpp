@@ -2,14 +2,18 @@
 #include "data/db_files.h"
 #include "data/settings_store.h"
 #include "platform/desktop/dialogs.h"
+#include "platform/desktop/sys.h"
 #include "startup/version_gate.h"
 #include "support/program_folder.h"
 #include "support/wait.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSysInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -37,7 +41,37 @@ TEST_F(StartCheck, ASecondInstanceIsRefusedWhileTheFirstHoldsTheLock)
     EXPECT_TRUE(start_check::single_instance());
 }
 
-// The real program: the second start ends by itself while the first one waits at its login.
+// A lock file left behind, or copied with the program folder while the program
+// runs, holds a number of a living process; only a lock held on the file counts.
+TEST_F(StartCheck, ALockFileThatNoProgramHoldsLetsTheProgramStart)
+{
+    const QString name = dialogs::program_caption() + QStringLiteral(".lock");
+    auto running = start_check::single_instance();
+    ASSERT_TRUE(running);
+    QTemporaryDir copy;
+    ASSERT_TRUE(QFile::copy(home.file(name), copy.filePath(name)));
+    const QByteArray own_home = qgetenv("QUENVOR_HOME");
+    qputenv("QUENVOR_HOME", QFile::encodeName(copy.path()));
+    EXPECT_TRUE(start_check::single_instance()) << "a copy of the running program's folder";
+    qputenv("QUENVOR_HOME", own_home);
+    running.reset();
+
+    // Written by an earlier run that lost its power: the number is now this process's own.
+    const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid());
+    const QByteArray program = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+    for (const QByteArray& content :
+         {pid + "\n\n\n", pid + "\n" + program + "\n" + QSysInfo::machineHostName().toUtf8() + "\n"}) {
+        QFile stale(home.file(name));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        stale.write(content);
+        stale.close();
+        EXPECT_TRUE(start_check::single_instance()) << content.toStdString();
+    }
+    EXPECT_TRUE(recorder.calls.empty());
+}
+
+// The real program: its start removes what a killed restore left half-written,
+// and a second start ends by itself while the first one waits at its login.
 TEST_F(StartCheck, TheProgramStartedTwiceKeepsOnlyTheFirst)
 {
     const QString tests = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
@@ -48,20 +82,32 @@ TEST_F(StartCheck, TheProgramStartedTwiceKeepsOnlyTheFirst)
     env.insert(QStringLiteral("QUENVOR_HOME"), home.path());
     env.insert(QStringLiteral("QUENVOR_CONFIG_DIR"), config.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // A copy that a killed restore was writing, and its journal.
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("backup")));
+    const QString part = home.file(QStringLiteral("backup/.sizedata2024-03-05-101500.mdb.0123456789abcdef.part"));
+    for (const QString& name : {part, part + QStringLiteral("-journal")}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     QProcess first, second;
     first.setProcessEnvironment(env);
     second.setProcessEnvironment(env);
     first.start(program, {});
     ASSERT_TRUE(first.waitForStarted(waits::kBoundMs));
     const QString lock = home.file(dialogs::program_caption() + QStringLiteral(".lock"));
-    ASSERT_TRUE(waits::until([&] { return QFile::exists(lock); }));
+    ASSERT_TRUE(waits::until([&] { return sys::lock_state(lock) == sys::LockState::Locked; }));
+    EXPECT_TRUE(
+        waits::until([&] { return !QFile::exists(part) && !QFile::exists(part + QStringLiteral("-journal")); }));
 
     second.start(program, {});
     EXPECT_TRUE(second.waitForFinished(waits::kBoundMs));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.state(), QProcess::Running);
+    // Killed, it cannot remove its lock file; the lock on it went with it.
     first.kill();
     first.waitForFinished(waits::kBoundMs);
+    EXPECT_TRUE(QFile::exists(lock));
+    EXPECT_TRUE(start_check::single_instance());
 }
 
 TEST_F(StartCheck, MissingWorkingFoldersAreMadeAndPresentOnesLeftAlone)

@@ -19,6 +19,7 @@
 // 行2列10 of table 2.
 #pragma once
 
+#include "support/office_fonts.h"
 #include "support/xls_fixture.h"
 
 #include <QByteArray>
@@ -405,7 +406,7 @@ inline void picture(const QString& path, int width, int height, const char* form
 }
 
 // A headless LibreOffice with a private profile, shared by the tests of one
-// program.
+// program, drawing with the suite's fonts (support/office_fonts.h).
 class Office {
 public:
     static QString program() { return QStandardPaths::findExecutable(QStringLiteral("soffice")); }
@@ -425,6 +426,7 @@ public:
         static QTemporaryDir profile;
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setProcessEnvironment(office_fonts::environment());
         p.start(program(),
                 QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile.path()).toString(),
                             QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),

@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTest>
 #include <QWidget>
 
@@ -45,6 +47,19 @@ inline ::testing::AssertionResult on(QWidget* w, int bound_ms = kBoundMs)
     return ::testing::AssertionFailure() << w->objectName().toStdString() << " has no focus; "
                                          << (other ? other->objectName().toStdString() : std::string("nothing"))
                                          << " has it";
+}
+
+// Ctrl+Tab in the child window in front of the area, Ctrl let go as the user
+// lets it go: the area brings the next child to the front. False when the
+// main window did not become active.
+inline bool ctrl_tab(QMdiArea* area)
+{
+    QWidget* in = area->currentSubWindow() ? area->currentSubWindow()->widget() : nullptr;
+    if (!activate(in)) return false;
+    QTest::keyPress(in, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyRelease(in, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyRelease(in, Qt::Key_Control);
+    return true;
 }
 
 }  // namespace focus

@@ -46,15 +46,20 @@ inline int free_port()
     return port;
 }
 
-// Whether something accepts connections on the port.
-inline bool accepts(int port)
+// Whether something accepts connections on the port of 127.0.0.1 (of ::1 with v6).
+inline bool accepts(int port, bool v6 = false)
 {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int s = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(port);
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    sockaddr_in6 a6{};
+    a6.sin6_family = AF_INET6;
+    a6.sin6_addr = in6addr_loopback;
+    a6.sin6_port = htons(port);
+    const bool ok = v6 ? ::connect(s, reinterpret_cast<sockaddr*>(&a6), sizeof a6) == 0
+                       : ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     ::close(s);
     return ok;
 }

@@ -124,9 +124,10 @@ inline Encrypted agile(const QByteArray& package, const QString& password)
             R"(<encryption xmlns="http://schemas.microsoft.com/office/2006/encryption" )"
             R"(xmlns:p="http://schemas.microsoft.com/office/2006/keyEncryptor/password">)"
             "<keyData " +
-            algorithms(data_salt) + "/>" +
-            R"(<dataIntegrity encryptedHmacKey=")" + integrity("5fb2ad010cb9e1f6", hmac_key) +
-            R"(" encryptedHmacValue=")" + integrity("a0677f02b22c8433", hmac) + R"("/>)"
+            algorithms(data_salt) + "/>" + R"(<dataIntegrity encryptedHmacKey=")" +
+            integrity("5fb2ad010cb9e1f6", hmac_key) + R"(" encryptedHmacValue=")" +
+            integrity("a0677f02b22c8433", hmac) +
+            R"("/>)"
             R"(<keyEncryptors><keyEncryptor uri="http://schemas.microsoft.com/office/2006/keyEncryptor/password">)"
             R"(<p:encryptedKey spinCount="100000" )" +
             algorithms(key_salt) + R"( encryptedVerifierHashInput=")" + hash_input.toBase64() +
@@ -167,19 +168,30 @@ inline Encrypted standard(const QByteArray& package, const QString& password)
     return {info, out + aes(EVP_aes_128_ecb(), key, {}, package)};
 }
 
-// The compound file holding package encrypted with password; the agile
-// form's info may claim another count of rounds than it was hashed with.
-inline QByteArray encrypted(const QByteArray& package, Scheme scheme, const QString& password,
-                            const QByteArray& claimed_rounds = "100000")
+// The compound file holding the two streams.
+inline QByteArray compound(const Encrypted& e)
 {
-    Encrypted e = scheme == Scheme::Agile ? agile(package, password) : standard(package, password);
-    e.info.replace(R"(spinCount="100000")", R"(spinCount=")" + claimed_rounds + '"');
     xls_fixture::Tweaks t;
     t.name = QStringLiteral("EncryptionInfo");
     t.pad_to = 0;
     t.beside = QStringList{QStringLiteral("EncryptedPackage")};
     t.beside_bytes = QList<QByteArray>{e.package};
     return xls_fixture::compound(e.info, t);
+}
+
+inline Encrypted encrypt(const QByteArray& package, Scheme scheme, const QString& password)
+{
+    return scheme == Scheme::Agile ? agile(package, password) : standard(package, password);
+}
+
+// The compound file holding package encrypted with password; the agile
+// form's info may claim another count of rounds than it was hashed with.
+inline QByteArray encrypted(const QByteArray& package, Scheme scheme, const QString& password,
+                            const QByteArray& claimed_rounds = "100000")
+{
+    Encrypted e = encrypt(package, scheme, password);
+    e.info.replace(R"(spinCount="100000")", R"(spinCount=")" + claimed_rounds + '"');
+    return compound(e);
 }
 
 }  // namespace package_encryption

@@ -16,6 +16,16 @@
 //   E answers the first two messages with 451 after their final "." (and
 //     keeps them apart, see refused_messages)
 //   D takes every message and never answers its final "."
+//   F refuses every message after its final "." (554, kept apart as E does)
+//   G refuses the greeting: every EHLO and HELO (550 Administrative prohibition)
+//   V refuses an EHLO or HELO that does not name the client's address as its
+//     literal (550, as Exim's verify = helo does)
+//   C answers every connection with 421 instead of its greeting, and closes it
+//   X drops the connection at the first RCPT
+//   T never answers RCPT
+// A behaviour may end with "=" and the reply that its refusal gives instead
+// ("A=550 Authentication required"). "6" listens on ::1, "4" (with "6") on
+// 127.0.0.1 too, on the same port.
 #pragma once
 
 #include <algorithm>
@@ -41,6 +51,7 @@ from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
 
 port, box, authlog, flags = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+flags, _, reply = flags.partition('=')
 sessions = os.path.join(os.path.dirname(authlog), 'sessions.log')
 refuse = 'L' in flags
 tls = None
@@ -61,11 +72,31 @@ def store(envelope, session, suffix='.eml'):
         f.write(envelope.original_content)
     os.rename(name + '.part', name + suffix)
 
+def literal(address):
+    return '[IPv6:%s]' % address if ':' in address else '[%s]' % address
+
+def greeting_refusal(session, hostname):
+    if 'G' in flags:
+        return reply or '550 Administrative prohibition'
+    if 'V' in flags and hostname != literal(session.peer[0]):
+        return '550 greeting name %s does not match your address %s' % (hostname, session.peer[0])
+    return None
+
 class Handler:
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         log('EHLO ' + hostname)
+        refusal = greeting_refusal(session, hostname)
+        if refusal:
+            return [refusal]
         session.host_name = hostname  # what the server does when no handler takes the greeting
         return responses
+    async def handle_HELO(self, server, session, envelope, hostname):
+        log('HELO ' + hostname)
+        refusal = greeting_refusal(session, hostname)
+        if refusal:
+            return refusal
+        session.host_name = hostname
+        return '250 %s' % server.hostname
     async def handle_QUIT(self, server, session, envelope):
         log('QUIT')
         return '221 Bye'
@@ -77,11 +108,17 @@ class Handler:
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address.startswith('nobody@'):
             return '550 5.1.1 no such user'
+        if 'X' in flags:
+            log('DROP')
+            server.transport.close()
+            return '421 gone'
+        if 'T' in flags:
+            await asyncio.sleep(3600)
         name = session.host_name or ''
         if 'R' in flags or ('H' in flags and not ('.' in name or name.startswith('['))):
             return '504 5.5.2 <%s>: Helo command rejected: need fully-qualified hostname' % name
         if 'A' in flags and not session.authenticated:
-            return '554 5.7.1 <%s>: Relay access denied' % address
+            return reply or '554 5.7.1 <%s>: Relay access denied' % address
         envelope.rcpt_tos.append(address)
         return '250 OK'
     async def handle_DATA(self, server, session, envelope):
@@ -89,6 +126,9 @@ class Handler:
         if 'E' in flags and datas[0] < 3:
             store(envelope, session, '.refused')
             return '451 4.3.0 try again later'
+        if 'F' in flags:
+            store(envelope, session, '.refused')
+            return '554 5.6.0 message refused'
         store(envelope, session)
         if 'D' in flags:
             # Takes the message and never answers its final ".".
@@ -111,13 +151,19 @@ class Logged(Controller):
                 log('CONNECT')
             made(transport)
         smtp.connection_made = connection_made
+        if 'C' in flags:
+            async def busy():
+                await smtp.push(reply or '421 4.3.2 Service not available')
+                smtp.transport.close()
+            smtp._handle_client = busy
         return smtp
 
-kw = dict(hostname='127.0.0.1', port=port, authenticator=authenticator, auth_require_tls=False, auth_required=False)
-if tls:
-    kw['tls_context'] = tls
-c = Logged(Handler(), **kw)
-c.start()
+hosts = ['::1'] + (['127.0.0.1'] if '4' in flags else []) if '6' in flags else ['127.0.0.1']
+for host in hosts:
+    kw = dict(hostname=host, port=port, authenticator=authenticator, auth_require_tls=False, auth_required=False)
+    if tls:
+        kw['tls_context'] = tls
+    Logged(Handler(), **kw).start()
 print('ready', flush=True)
 while True:
     time.sleep(3600)
@@ -152,8 +198,11 @@ public:
         process_.setStandardOutputFile(QProcess::nullDevice());
         process_.setStandardErrorFile(QProcess::nullDevice());
         process_.start(python(), args);
-        ready_ = waits::until([this] { return process_.state() == QProcess::NotRunning || accepts(port_); }) &&
-                 accepts(port_);
+        const QString letters = behaviour.section(QLatin1Char('='), 0, 0);
+        v6_only_ = letters.contains(QLatin1Char('6')) && !letters.contains(QLatin1Char('4'));
+        ready_ =
+            waits::until([this] { return process_.state() == QProcess::NotRunning || accepts(port_, v6_only_); }) &&
+            accepts(port_, v6_only_);
     }
     ~Server()
     {
@@ -163,7 +212,10 @@ public:
 
     bool ready() const { return ready_; }
     int port() const { return port_; }
-    QString host_and_port() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    QString host_and_port() const
+    {
+        return (v6_only_ ? QStringLiteral("[::1]:%1") : QStringLiteral("127.0.0.1:%1")).arg(port_);
+    }
 
     // Every message received so far, raw, in arrival order.
     QStringList messages() const { return received(QStringList{QStringLiteral("*")}); }
@@ -221,6 +273,7 @@ private:
     QTemporaryDir dir_;
     QProcess process_;
     int port_ = 0;
+    bool v6_only_ = false;  // listens on ::1 alone
     bool ready_ = false;
 };
 
@@ -267,7 +320,8 @@ inline QStringList header_lines(const QString& raw)
 
 // A raw message read by Python's mail parser in its strict mode: one line
 // "defect: …" for every defect it finds in the message or in a header of any
-// part (except the notes on an attachment name given in both its forms),
+// part (except the note on the encoded words of an attachment's
+// Content-Type name, the form older mail programs read),
 // then "<name>: …" for each header of the message named in headers
 // (unfolded, encoded words decoded), then for each attachment "name: …" (its
 // Content-Type name) and "filename: …" (its Content-Disposition filename),
@@ -283,14 +337,13 @@ try:
     for part in m.walk():
         out += ['defect: %r' % d for d in part.defects]
         for name, value in part.items():
-            # The encoded-word form of an attachment's name beside its RFC 2231
-            # form is what the common mail programs write; the parser notes
-            # that both are there and that the words stand in quotes.
-            both = name.lower() in ('content-type', 'content-disposition') and part.get_filename()
+            # The encoded words of an attachment's Content-Type name are what
+            # older mail programs read; the parser notes that they stand in
+            # quotes, the closing one right after the last word.
+            words = name.lower() == 'content-type' and part.get_filename()
             out += ['defect: %s: %r' % (name, d) for d in getattr(value, 'defects', ())
-                    if not (both and any(str(d).startswith(k) for k in (
-                        'encoded word inside quoted string', 'missing trailing whitespace after encoded-word',
-                        'duplicate parameter name')))]
+                    if not (words and any(str(d).startswith(k) for k in (
+                        'encoded word inside quoted string', 'missing trailing whitespace after encoded-word')))]
     # Unfolded and decoded as RFC 2047 says, the blank between two encoded
     # words dropped (the strict address classes of Python 3.11 keep it in a
     # display name).
@@ -307,6 +360,44 @@ sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
 )PY";
     QProcess p;
     p.start(python(), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + headers);
+    if (!p.waitForStarted(20000)) return {};
+    p.write(raw);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The attachments of a raw message as Python's mail parser reads them under
+// one of its policies (compat32, default or strict): "name: …" (the
+// Content-Type name, its encoded words decoded) and "filename: …"
+// (get_filename()) for each, after one line "defect: …" for every defect
+// of the message or of a header of any part. Empty when the parser could not be run.
+inline QStringList attachment_reading(const QByteArray& raw, const QString& policy)
+{
+    static const char* script = R"PY(
+import email, email.header, email.policy, email.utils, sys
+raw = sys.stdin.buffer.read()
+name = sys.argv[1]
+m = email.message_from_bytes(raw, policy=getattr(email.policy, name))
+defects, names = [], []
+for part in m.walk():
+    defects += ['defect: %r' % d for d in part.defects]
+    for header, value in part.items():
+        defects += ['defect: %s: %r' % (header, d) for d in getattr(value, 'defects', ())]
+    if part.get_content_disposition() != 'attachment':
+        continue
+    if name == 'compat32':
+        n = part.get_param('name')
+        if isinstance(n, tuple):
+            n = email.utils.collapse_rfc2231_value(n)
+        n = str(email.header.make_header(email.header.decode_header(n))) if n is not None else None
+    else:
+        n = part['Content-Type'].params.get('name')
+    names += ['name: %s' % n, 'filename: %s' % part.get_filename()]
+sys.stdout.buffer.write(('\n'.join(defects + names) + '\n').encode('utf-8'))
+)PY";
+    QProcess p;
+    p.start(python(), QStringList{QStringLiteral("-c"), QString::fromUtf8(script), policy});
     if (!p.waitForStarted(20000)) return {};
     p.write(raw);
     p.closeWriteChannel();

@@ -75,6 +75,17 @@ inline bool replace_part(const QString& path, const char* part, const QByteArray
     return zip_close(z) == 0 && ok;
 }
 
+// Gives a part of a package another name.
+inline bool rename_part(const QString& path, const char* part, const char* name)
+{
+    int err = 0;
+    zip_t* z = zip_open(path.toUtf8().constData(), 0, &err);
+    if (!z) return false;
+    const zip_int64_t i = zip_name_locate(z, part, 0);
+    const bool ok = i >= 0 && zip_file_rename(z, zip_uint64_t(i), name, ZIP_FL_ENC_UTF_8) == 0;
+    return zip_close(z) == 0 && ok;
+}
+
 // Takes off the results the writer stores with the formulas of a part, as a
 // writer that computes none leaves them, so that the office program computes
 // each as it loads the workbook; how many it took, -1 when the part could

@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 using operator_editor::Mode;
 
 Frm_safe_czy_set::Frm_safe_czy_set(ShellApi& main, frm_safe_CZY& list, QWidget* parent)
@@ -98,6 +100,10 @@ Frm_safe_czy_set::Frm_safe_czy_set(ShellApi& main, frm_safe_CZY& list, QWidget* 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
+
+    // Tab follows the screen: the fields from the top down, the rights, the buttons.
+    QWidget* order[] = {text1_, text2_, combo1_, combo2_, text3_, check2_, tree_, check1_, command1_, command2_};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     shape1_ = list_helpers::new_shape(this, "Shape1");
     shape2_ = list_helpers::new_shape(this, "Shape2");

@@ -54,6 +54,7 @@ Frm_product_name::Frm_product_name(ShellApi& main, QWidget* parent)
         if (QListWidgetItem* s = list1_->currentItem()) product_input(s->text());
     });
     connect(listview1_, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1_DblClick(); });
+    list_helpers::open_on_keys(listview1_, [this] { ListView1_DblClick(); });
     // An empty list has no row to be double-clicked; its area still answers.
     listview1_->viewport()->installEventFilter(this);
 

@@ -4,6 +4,7 @@
 #include "entry/entry_gate.h"
 #include "entry/key_filter.h"
 #include "entry/live_check.h"
+#include "inspection/captions.h"
 #include "inspection/colours.h"
 
 #include <QAbstractButton>
@@ -29,6 +30,25 @@ bool window_focus_change(const QEvent* event)
 {
     const auto reason = static_cast<const QFocusEvent*>(event)->reason();
     return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
+// A key that writes or deletes text, as opposed to one that moves the focus
+// or closes something.
+bool edits_text(const QKeyEvent* key)
+{
+    switch (key->key()) {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+            return false;
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+            return true;
+        default:
+            return !key->text().isEmpty();
+    }
 }
 
 }  // namespace
@@ -106,8 +126,25 @@ EntryPanelEvents::EntryPanelEvents(ShellState& shell, QList<QLineEdit*> cells, Q
     // The focus that reaches another widget of the panel's window as the window
     // becomes active again (after a notice) passed no leave of the entered cell.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && !cells_.contains(now)) leave_unseen(now);
+        if (!now || cells_.contains(now)) return;
+        leave_unseen(now);
+        leave_unjudged(now);
     });
+}
+
+void EntryPanelEvents::leave_unjudged(QWidget* now)
+{
+    // Each leave may write cells or show a notice: the list is read afresh each time.
+    unjudged_.removeIf([](const QPointer<QObject>& c) { return !c; });
+    for (;;) {
+        int index = -1;
+        for (const QPointer<QObject>& c : unjudged_) {
+            const QLineEdit* cell = qobject_cast<QLineEdit*>(c.data());
+            if (cell && cell != now && cell->window() == now->window()) index = int(cells_.indexOf(c.data()));
+        }
+        if (index < 0) return;
+        text1_lost_focus(index);
+    }
 }
 
 void EntryPanelEvents::leave_unseen(QWidget* now)
@@ -133,6 +170,7 @@ void EntryPanelEvents::detach()
     cells_.clear();
     captions_.clear();
     entered_ = nullptr;
+    unjudged_.clear();
 }
 
 void EntryPanelEvents::attach(QList<QLineEdit*> cells, QList<QLabel*> captions)
@@ -229,12 +267,36 @@ void EntryPanelEvents::combo1_click()
 
 void EntryPanelEvents::text1_change(int index)
 {
+    follow_overlay(index);
     entry::live_check(shell_, *panel_, index);
+}
+
+// The choice over a cell shows the cell's value: a value written into the cell
+// (a save that empties or keeps the cells, a pick) takes the matching entry,
+// and a value no entry stands for hides the choice, so the cell shows it.
+void EntryPanelEvents::follow_overlay(int index)
+{
+    if (!overlay_ || !overlay_->isVisibleTo(overlay_->parentWidget()) || index != overlay_cell_) return;
+    QLineEdit* c = cell(index);
+    if (!c) return;
+    if (entry::overlay_choice(shell_, overlay_->currentText()) == c->text()) return;
+    for (int i = 0; i < overlay_->count(); ++i)
+        if (entry::overlay_choice(shell_, overlay_->itemText(i)) == c->text()) {
+            overlay_->setCurrentIndex(i);
+            return;
+        }
+    overlay_->hide();
 }
 
 void EntryPanelEvents::text1_lost_focus(int index)
 {
+    if (index >= 0 && index < cells_.size()) unjudged_.removeAll(cells_.at(index));
     entry::leave_check(shell_, *panel_, index, hooks_);
+}
+
+void EntryPanelEvents::typed_into(QObject* cell)
+{
+    if (!unjudged_.contains(cell)) unjudged_.append(cell);
 }
 
 bool EntryPanelEvents::filter_text(int index, const QString& typed, QString& out)
@@ -285,6 +347,17 @@ bool EntryPanelEvents::key_press(int index, QKeyEvent* event)
     return true;
 }
 
+bool EntryPanelEvents::stamp_key(int index, const QKeyEvent* event)
+{
+    if (shell_.mode != EntryMode::Audit || !double_click_) return false;
+    if (event->modifiers() & ~Qt::KeypadModifier) return false;
+    const int key = event->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return false;
+    if (entry::field_of_caption(panel_->caption(index)) != QStringLiteral("审核")) return false;
+    double_click_(index);
+    return true;
+}
+
 bool EntryPanelEvents::input_method(int index, QInputMethodEvent* event)
 {
     if (resending_ || event->commitString().isEmpty()) return false;
@@ -305,9 +378,14 @@ bool EntryPanelEvents::eventFilter(QObject* watched, QEvent* event)
     const int index = c ? int(cells_.indexOf(watched)) : -1;
     if (index < 0) return QObject::eventFilter(watched, event);
     switch (event->type()) {
-        case QEvent::KeyPress:
-            return key_press(index, static_cast<QKeyEvent*>(event));
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (stamp_key(index, key)) return true;
+            if (edits_text(key)) typed_into(c);
+            return key_press(index, key);
+        }
         case QEvent::InputMethod:
+            if (!static_cast<QInputMethodEvent*>(event)->commitString().isEmpty()) typed_into(c);
             return input_method(index, static_cast<QInputMethodEvent*>(event));
         case QEvent::FocusIn:
             // Coming back from another window into the cell that was entered is no
@@ -318,6 +396,7 @@ bool EntryPanelEvents::eventFilter(QObject* watched, QEvent* event)
             // Another cell entered and never left: the focus moved while the
             // window was not active (a notice was up). It is left now, first.
             leave_unseen(c);
+            leave_unjudged(c);
             static_cast<QObject*>(c)->event(event);  // the cell takes the focus first
             entered_ = c;
             text1_got_focus(index);

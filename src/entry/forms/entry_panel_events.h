@@ -73,14 +73,22 @@ protected:
 private:
     class CellPanel;
 
+    // Enter or Space on the 审核 cell in the mode 审核 stamps it, as its double click does.
+    bool stamp_key(int index, const QKeyEvent* event);
     bool key_press(int index, QKeyEvent* event);
     bool input_method(int index, QInputMethodEvent* event);
     // Runs the key filter over typed characters; false when nothing changes.
     bool filter_text(int index, const QString& typed, QString& out);
     void combo_cell_show(int index, entry::OverlayKind kind);
+    void follow_overlay(int index);
     // Runs the leave of the entered cell when the focus has gone to `now`, another
     // widget of its window, without leaving it first.
     void leave_unseen(QWidget* now);
+    // Runs the leave of every cell of now's window whose text changed while it
+    // held the keyboard and that has not been left since, but now itself.
+    void leave_unjudged(QWidget* now);
+    // A key that writes text reached the cell.
+    void typed_into(QObject* cell);
     QLineEdit* cell(int index) const;
 
     ShellState& shell_;
@@ -92,6 +100,10 @@ private:
     QPointer<QComboBox> overlay_;
     QPointer<QAbstractButton> save_button_;
     QPointer<QObject> entered_;  // the cell whose GotFocus ran last
+    // Cells keys were typed into (keys held during a notice among them, typed
+    // once it closed) and not left since: a cell the focus leaves while its
+    // window is not active passes no leave event.
+    QList<QPointer<QObject>> unjudged_;
     QList<QMetaObject::Connection> connections_;
     entry::LeaveHooks hooks_;
     std::function<void(int)> double_click_;

@@ -14,7 +14,6 @@
 #include "shell/window_catalogue.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
@@ -127,6 +126,7 @@ void Frm_system_excel_input::Form_Load()
     label4_->setToolTip(shell.import_file);
     setting_.path = shell.import_file;
     setting_.version = excel_input::version_of(shell.spreadsheet_version);
+    setting_.keys = std::make_shared<workbook_crypto::Keys>();
 
     const QString series = main_.window_text(QStringLiteral("Frm_size_check_set"), window_ops::kCurrentSeries);
     const import_columns::Columns columns = import_columns::import_columns_set(shell, series);
@@ -313,19 +313,11 @@ void Frm_system_excel_input::Command3_Click()
     done(QDialog::Accepted);
 }
 
+// The close box and Esc do what 关闭 does while it can be pressed; while an
+// import runs the window stays.
 void Frm_system_excel_input::reject()
 {
-    if (label6_->isEnabled()) return;
-    QDialog::reject();
-}
-
-void Frm_system_excel_input::closeEvent(QCloseEvent* event)
-{
-    if (label6_->isEnabled()) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
+    if (command3_->isEnabled()) Command3_Click();
 }
 
 bool Frm_system_excel_input::eventFilter(QObject* watched, QEvent* event)

@@ -10,7 +10,6 @@
 #include <QDialog>
 
 class ShellApi;
-class QCloseEvent;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -46,7 +45,6 @@ public:
     QLabel* Label6() const { return label6_; }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

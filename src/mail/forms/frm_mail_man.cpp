@@ -1,6 +1,7 @@
 #include "mail/forms/frm_mail_man.h"
 
 #include "entry/entry_cells.h"
+#include "mail/forms/send_stop.h"
 #include "mail/mail_account.h"
 #include "mail/mail_man_steps.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
@@ -175,7 +176,8 @@ void Frm_mail_man::Toolbar1_ButtonClick(int b)
         load_mail_list(kPages[b - 1]);
     } else if (b == 5) {
         const SendingLock lock(*this);
-        mail_send::send_command(main().shell(), mail_list(), progress_, probe_host());
+        SendStop stop(this);
+        mail_send::send_command(main().shell(), mail_list(), progress_, probe_host(), watch(stop));
     } else if (b == 6) {
         open_settings();
     }
@@ -256,7 +258,17 @@ void Frm_mail_man::closeEvent(QCloseEvent* event)
 void Frm_mail_man::mailsend()
 {
     const SendingLock lock(*this);
-    mail_send::mailsend(mail_list(), progress_, probe_host());
+    SendStop stop(this);
+    mail_send::mailsend(mail_list(), progress_, probe_host(), watch(stop));
+}
+
+// The run shows which mail goes out in its window, whose 停止 ends it.
+mail_send::RunWatch Frm_mail_man::watch(SendStop& stop)
+{
+    mail_send::RunWatch w;
+    w.sending = [&stop](int n, int m) { stop.sending(n, m); };
+    w.stopped = [&stop] { return stop.stopped(); };
+    return w;
 }
 
 // ---- Pick -------------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+class SendStop;
+
 class Frm_mail_man : public ListWindow {
     Q_OBJECT
 public:
@@ -23,7 +25,8 @@ public:
     // Reads the sub-list anew and prepares the entry cells for it.
     void load_mail_list(const QString& page);
     // Sends the ticked, unsent mails of the list shown, each marked "True" in
-    // the list once the outbox holds its mark.
+    // the list once the outbox holds its mark; while it sends, a window tells
+    // which mail goes out and its 停止 ends the run after that mail.
     void mailsend();
     // Where the sends show their progress (panel 1, the bar, the clock).
     void set_progress(Progress progress) { progress_ = std::move(progress); }
@@ -64,6 +67,7 @@ private:
     void open_settings();
     void set_panel9(const QString& text);
     mail_send::MailList mail_list();
+    static mail_send::RunWatch watch(SendStop& stop);
     QString probe_host() const;
 
     std::vector<QAction*> buttons_;  // index 1..7, separators included

@@ -3,6 +3,7 @@
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/list_helpers.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -71,6 +72,9 @@ EntryArea::EntryArea(QWidget* parent) : QWidget(parent)
     setFixedWidth(to_pixels(kEntryAreaWidth));
     build();
     hide();
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && picture1_->isAncestorOf(now)) keep_in_sight(now);
+    });
 }
 
 void EntryArea::build()
@@ -132,6 +136,8 @@ void EntryArea::build()
     cmd_input_->setFont(caption_font());
     cmd_input_->setGeometry(to_pixels(p1w - 200 - geo::kSaveWidth), to_pixels(kSaveTop), to_pixels(geo::kSaveWidth),
                             to_pixels(geo::kSaveHeight));
+    // Enter presses the focused button as Space does.
+    cmd_input_->setAutoDefault(true);
 
     combo1_ = new QComboBox(picture1_);
     combo1_->setObjectName(QStringLiteral("Combo1"));
@@ -378,6 +384,25 @@ void EntryArea::Image1_MouseMove(int button, double x)
 void EntryArea::VScroll1_Change()
 {
     picture1_->move(picture1_->x(), -to_pixels(vscroll1_->value()));
+}
+
+void EntryArea::keep_in_sight(QWidget* widget)
+{
+    // Room enough around the widget for its frame.
+    constexpr int kMarginPx = 6;
+    const int top = widget->mapTo(picture1_, QPoint(0, 0)).y() - kMarginPx;
+    const int bottom = top + widget->height() + 2 * kMarginPx;
+    const int shown = to_pixels(vscroll1_->value());
+    int wanted = shown;
+    if (top < shown)
+        wanted = std::max(0, top);
+    else if (bottom > shown + height())
+        wanted = bottom - height();
+    if (wanted == shown) return;
+    const int value = to_twips(wanted);
+    // A layout whose range ends above the widget gets the room it needs.
+    if (value > vscroll1_->maximum()) vscroll1_->setMaximum(value);
+    vscroll1_->setValue(value);
 }
 
 void EntryArea::Picture2_Resize()

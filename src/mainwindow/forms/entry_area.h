@@ -75,6 +75,9 @@ public:
     void Image1_MouseMove(int button, double x);
     void VScroll1_Change();
     void Picture2_Resize();
+    // Scrolls the panel so that a widget of it (a cell, the save button) is in
+    // sight; the focus brings every widget it reaches into sight this way.
+    void keep_in_sight(QWidget* widget);
 
 Q_SIGNALS:
     // The rows are about to be rebuilt: their cells may go right after.

@@ -4,6 +4,8 @@
 
 #include <QFrame>
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTreeView>
@@ -26,6 +28,37 @@ QFrame* new_shape(QWidget* parent, const char* object_name)
 }
 
 namespace {
+
+// Turns Enter (and Space) on a list's current row into its double click.
+class OpenKeys : public QObject {
+public:
+    OpenKeys(QAbstractItemView* list, std::function<void()> open, bool with_space)
+        : QObject(list), open_(std::move(open)), with_space_(with_space)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier) return false;
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (!enter && !(with_space_ && key->key() == Qt::Key_Space)) return false;
+        auto* list = qobject_cast<QAbstractItemView*>(watched);
+        if (!list) return false;
+        const QModelIndex current = list->currentIndex();
+        if (!current.isValid()) return false;
+        if (QItemSelectionModel* s = list->selectionModel(); s && !s->isSelected(current))
+            s->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (open_) open_();
+        return true;
+    }
+
+private:
+    std::function<void()> open_;
+    bool with_space_;
+};
 
 const char* const kFlat = "quenvor_flat_header";
 
@@ -92,6 +125,11 @@ QTreeWidgetItem* item_of_cells(const QByteArrayView* cells, int count)
     auto* item = new QTreeWidgetItem;
     for (int c = 0; c < count; ++c) item->setText(c, QString::fromUtf8(cells[c]));
     return item;
+}
+
+void open_on_keys(QAbstractItemView* list, std::function<void()> open, bool with_space)
+{
+    if (list) list->installEventFilter(new OpenKeys(list, std::move(open), with_space));
 }
 
 }  // namespace list_helpers

@@ -6,8 +6,10 @@
 
 #include <QByteArrayView>
 
+#include <functional>
 #include <vector>
 
+class QAbstractItemView;
 class QFrame;
 class QTreeWidgetItem;
 class QWidget;
@@ -32,6 +34,11 @@ void shape_around(QWidget* shape, const QWidget* control);
 
 // Appends the columns to a list (QTreeWidget or QTableWidget), widths from twips.
 void add_list_columns(QWidget* list, const std::vector<mod_mdimain_set::ListColumn>& columns);
+
+// Enter on the current row of a list, and Space where `with_space` is set (a list
+// whose Space ticks nothing), runs `open`: what a double click on that row does.
+// The row is selected first, as the double click selects the row under the pointer.
+void open_on_keys(QAbstractItemView* list, std::function<void()> open, bool with_space = true);
 
 // A list line of UTF-8 cells, column by column (column 0 the line's text).
 QTreeWidgetItem* item_of_cells(const QByteArrayView* cells, int count);

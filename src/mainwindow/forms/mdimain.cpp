@@ -19,6 +19,7 @@
 #include "startup/version_gate.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -51,12 +52,33 @@ constexpr int kStatusGap = 8;
 // The toolbar button drawn as a separator.
 constexpr int kGapButton = 8;
 
-// The frame of a child window; it tells the main window when a close went through.
+// A status panel: its own width where the bar has the room, and never narrower
+// than its text, so that a small screen takes the room from panels without text
+// (or with a short one) and every text stays whole.
+class StatusPanel : public QLabel {
+public:
+    StatusPanel(int width_px, QWidget* parent) : QLabel(parent), width_(width_px) {}
+    QSize sizeHint() const override
+    {
+        QSize s = QLabel::sizeHint();
+        s.setWidth(std::max(s.width(), width_));
+        return s;
+    }
+    QSize minimumSizeHint() const override { return QLabel::sizeHint(); }
+
+private:
+    int width_;
+};
+
+// The frame of a child window; it tells the main window when a close went through, and
+// hands Tab on to it, which leads from the window to the entry panel and back.
 class ChildFrame : public QMdiSubWindow {
 public:
     std::function<void(QMdiSubWindow*)> closed;
+    std::function<bool(bool)> tab;
 
 protected:
+    bool focusNextPrevChild(bool next) override { return tab ? tab(next) : QMdiSubWindow::focusNextPrevChild(next); }
     void closeEvent(QCloseEvent* event) override
     {
         QMdiSubWindow::closeEvent(event);
@@ -108,6 +130,11 @@ MDImain::MDImain(const LoginResult& login, QWidget* parent) : QMainWindow(parent
     layout->addWidget(entry_);
     mdi_ = new QMdiArea(central);
     mdi_->setObjectName(QStringLiteral("MDIClient"));
+    // The switch runs once the activation is over: a close or a command that
+    // brings a window to the front finishes first.
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+        if (sub) QTimer::singleShot(0, this, [this] { follow_front_window(); });
+    });
     layout->addWidget(mdi_, 1);
     setCentralWidget(central);
 
@@ -138,7 +165,7 @@ QSize MDImain::first_size(const QRect& available) const
     // The status bar lays its panels out once it is shown: they are measured one by one.
     int panels = 0;
     for (const QLabel* p : panels_)
-        if (!p->isHidden()) panels += std::max(p->sizeHint().width(), p->minimumWidth()) + kStatusGap;
+        if (!p->isHidden()) panels += p->sizeHint().width() + kStatusGap;
     panels += kStatusGap + style()->pixelMetric(QStyle::PM_SizeGripSize);
     QSize size(std::max(panels, toolbar_->sizeHint().width()), 700);
     size = size.expandedTo(minimumSizeHint());
@@ -183,19 +210,16 @@ void MDImain::build_status_bar()
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar1"));
     for (int p = 1; p <= 9; ++p) {
-        auto* label = new QLabel(bar);
+        // The banner takes the room the fixed panels leave; a fixed panel has its
+        // width, wider where the text needs it (the clock in a larger font).
+        auto* label = new StatusPanel(p == 1 ? 0 : to_pixels(kPanelWidths[p - 1]), bar);
         label->setObjectName(QStringLiteral("Panel%1").arg(p));
         label->setFrameShape(QFrame::Panel);
         label->setFrameShadow(QFrame::Sunken);
-        if (p == 1) {
-            // The banner takes the room the fixed panels leave.
-            label->setMinimumWidth(to_pixels(kPanelWidths[0]) / 4);
+        if (p == 1)
             bar->addWidget(label, 1);
-        } else {
-            // At least the panel's width; wider where the text needs it (the clock in a larger font).
-            label->setMinimumWidth(to_pixels(kPanelWidths[p - 1]));
+        else
             bar->addPermanentWidget(label);
-        }
         if (p >= 8) label->hide();
         panels_.push_back(label);
     }
@@ -336,6 +360,7 @@ QWidget* MDImain::load_window(const QString& class_name)
     auto* frame = new ChildFrame;
     frame->setWidget(w);
     frame->closed = [this](QMdiSubWindow* closed) { front_after_close(closed); };
+    frame->tab = [this](bool next) { return tab_through_panel_and_front(next); };
     QMdiSubWindow* sub = mdi_->addSubWindow(frame);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // As in every MDI frame whose children are maximized, a new child opens maximized too.
@@ -356,7 +381,56 @@ QString MDImain::class_of(const QWidget* window) const
 void MDImain::keep_front_state()
 {
     QMdiSubWindow* sub = mdi_->currentSubWindow();
+    keep_state_of(sub && !sub->isHidden() ? sub->widget() : nullptr);
+}
+
+void MDImain::follow_front_window()
+{
+    // A command sets up the windows it opens, and a close hands over by itself.
+    if (closing_frames_ > 0 || !shell_.command_path.isEmpty() || QApplication::activeModalWidget()) return;
+    QMdiSubWindow* sub = mdi_->currentSubWindow();
     QWidget* w = sub && !sub->isHidden() ? sub->widget() : nullptr;
+    const QString name = class_of(w);
+    const window_rules::WindowRules* rules = window_catalogue::rules_of(shell_.window_name);
+    const QString speaking = rules ? rules->class_name : QString();
+    if (name.isEmpty() || name == speaking) return;
+    auto it = front_states_.find(name);
+    if (it == front_states_.end() || it->second.instance != w) return;
+    keep_state_of(window(speaking));
+    came_to_front(sub);
+    restore_front_state(w);
+}
+
+bool MDImain::focusNextPrevChild(bool next)
+{
+    QWidget* from = QApplication::focusWidget();
+    if (!from || !entry_->isAncestorOf(from)) return QMainWindow::focusNextPrevChild(next);
+    return tab_through_panel_and_front(next);
+}
+
+// Tab and Shift+Tab go round the entry panel and the window on screen, whichever of them
+// holds the focus: the panel's cells, then the window's controls, then the cells again.
+bool MDImain::tab_through_panel_and_front(bool next)
+{
+    QWidget* from = QApplication::focusWidget();
+    QMdiSubWindow* sub = mdi_->currentSubWindow();
+    QWidget* front = sub && !sub->isHidden() ? sub : nullptr;
+    if (!from || !(entry_->isAncestorOf(from) || (front && front->isAncestorOf(from)))) return false;
+    const auto takes_tab = [this, front](QWidget* w) {
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isVisible() || !w->isEnabled()) return false;
+        return entry_->isAncestorOf(w) || (front && front->isAncestorOf(w));
+    };
+    for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (!takes_tab(w)) continue;
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
+}
+
+void MDImain::keep_state_of(QWidget* w)
+{
     const QString name = class_of(w);
     // Only while the shell still speaks for the window in front.
     const window_rules::WindowRules* rules = window_catalogue::rules_of(shell_.window_name);
@@ -390,7 +464,9 @@ void MDImain::front_after_close(QMdiSubWindow* closed)
     std::erase_if(front_order_, [closed](const QPointer<QMdiSubWindow>& f) { return !f || f == closed; });
     // The area activates a child of its own choice as the frame goes; the one
     // that was in front before takes over after that.
+    ++closing_frames_;
     QTimer::singleShot(0, this, [this, changes = front_changes_] {
+        --closing_frames_;
         if (changes != front_changes_) return;  // another child has come to the front meanwhile
         QMdiSubWindow* next = nullptr;
         for (auto it = front_order_.rbegin(); it != front_order_.rend() && !next; ++it)

@@ -90,6 +90,12 @@ public:
     // back what was kept for it; with none left the entry panel is empty.
     void keep_front_state();
     QMdiArea* mdi_area() const { return mdi_; }
+    // The window switch: once a child window has come to the front by any key,
+    // click or command (Ctrl+Tab, the focus chain, the toolbar) while the shell
+    // still speaks for another, what was kept for the other is kept afresh and
+    // the one in front takes back its own: panels, labels, entry panel and so
+    // the save target. A window that has just opened sets itself up.
+    void follow_front_window();
 
     // ---- Menu handlers -----------------------------------------------------
     // The menus install their handlers; the toolbar and the close box call them
@@ -218,6 +224,11 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Tab and Shift+Tab from the entry panel go on in the panel or into the
+    // child window in front, never into a window behind it; from the child
+    // window in front (its frame hands them on) they lead into the panel again.
+    bool focusNextPrevChild(bool next) override;
+    bool tab_through_panel_and_front(bool next);
 
 private:
     void build_status_bar();
@@ -230,6 +241,8 @@ private:
     void front_after_close(QMdiSubWindow* closed);
     void restore_front_state(QWidget* window);
     void came_to_front(QMdiSubWindow* frame);
+    // Keeps what the shell and the entry panel hold for window, when the shell speaks for it.
+    void keep_state_of(QWidget* window);
     QString class_of(const QWidget* window) const;
     // How a long operation of the exit shows itself in the status bar.
     Progress progress();
@@ -285,5 +298,6 @@ private:
     std::map<QString, FrontState> front_states_;  // by window class
     // The child frames in the order they came to the front, the last in front.
     std::vector<QPointer<QMdiSubWindow>> front_order_;
-    int front_changes_ = 0;  // counts the children that came to the front
+    int front_changes_ = 0;   // counts the children that came to the front
+    int closing_frames_ = 0;  // frames closed whose successor is not set up yet
 };

@@ -16,9 +16,17 @@ Placement place(QToolBar* bar, QWidget* place, QWidget* row, int width, int row_
     const bool bar_shown = bar && !bar->isHidden();
     if (bar_shown && place) {
         // The row's room on the line first: does the toolbar with it fit the window?
+        // The toolbar hears of the room's new size only while the room is
+        // shown: before the window's first show, or once the room went to the
+        // overflow, its layout would measure and place the old size.
+        QLayout* l = bar->layout();
         place->setFixedSize(row_offset + row_size.width() + 4, std::max(row_size.height(), place->height()));
+        if (l) l->invalidate();
         p.row_on_line = bar->sizeHint().width() <= width;
-        if (!p.row_on_line) place->setFixedWidth(row_offset);
+        if (!p.row_on_line) {
+            place->setFixedWidth(row_offset);
+            if (l) l->invalidate();
+        }
     }
     const int bar_height = bar_shown ? bar->sizeHint().height() : 0;
     if (bar_shown) {

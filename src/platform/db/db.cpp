@@ -1,20 +1,20 @@
-#define SQLITE_HAS_CODEC 1
+// Values and statements: cell values and row sets, the failures of the
+// database in the user's words, the text of tables and columns, preparing,
+// binding and running statements with the kept ones, the authorizer, and the
+// schema helpers that read and rebuild tables.
 #include "platform/db/db.h"
+
+#include "platform/db/connection_handle.h"
 
 #include <sqlcipher/sqlite3.h>
 
-#include <QChar>
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringEncoder>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <iterator>
-#include <memory>
 #include <system_error>
 
 namespace db {
@@ -125,65 +125,6 @@ int RowSet::fieldIndex(const QString& name) const
     for (int i = 0; i < names_.size(); ++i)
         if (jet_compare(names_[i], name) == 0) return i;
     return -1;
-}
-
-// ---------------------------------------------------------------- the JET collation
-
-namespace {
-
-// Decodes one UTF-8 sequence at p (p < end); advances p.
-char32_t next_code_point(const unsigned char*& p, const unsigned char* end)
-{
-    unsigned char c = *p++;
-    if (c < 0x80) return c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    char32_t cp = c & (0x3F >> extra);
-    for (int i = 0; i < extra && p < end && (*p & 0xC0) == 0x80; ++i) cp = (cp << 6) | (*p++ & 0x3F);
-    return cp;
-}
-
-char32_t fold(char32_t cp)
-{
-    if (cp < 0x80) return (cp >= 'A' && cp <= 'Z') ? cp + 32 : cp;
-    return QChar::toCaseFolded(cp);
-}
-
-int jet_compare_utf8(const unsigned char* a, int na, const unsigned char* b, int nb)
-{
-    while (na > 0 && a[na - 1] == ' ') --na;
-    while (nb > 0 && b[nb - 1] == ' ') --nb;
-    const unsigned char* ea = a + na;
-    const unsigned char* eb = b + nb;
-    while (a < ea && b < eb) {
-        if (*a < 0x80 && *b < 0x80) {
-            unsigned ca = *a++, cb = *b++;
-            if (ca != cb) {
-                ca = fold(ca), cb = fold(cb);
-                if (ca != cb) return ca < cb ? -1 : 1;
-            }
-            continue;
-        }
-        char32_t ca = fold(next_code_point(a, ea));
-        char32_t cb = fold(next_code_point(b, eb));
-        if (ca != cb) return ca < cb ? -1 : 1;
-    }
-    if (a < ea) return 1;
-    if (b < eb) return -1;
-    return 0;
-}
-
-int jet_collation(void*, int na, const void* a, int nb, const void* b)
-{
-    return jet_compare_utf8(static_cast<const unsigned char*>(a), na, static_cast<const unsigned char*>(b), nb);
-}
-
-}  // namespace
-
-int jet_compare(const QString& a, const QString& b)
-{
-    QByteArray ua = a.toUtf8(), ub = b.toUtf8();
-    return jet_compare_utf8(reinterpret_cast<const unsigned char*>(ua.constData()), int(ua.size()),
-                            reinterpret_cast<const unsigned char*>(ub.constData()), int(ub.size()));
 }
 
 // ---------------------------------------------------------------- failures
@@ -345,65 +286,11 @@ QString create_table_sql(const QString& table, const std::vector<ColumnDef>& col
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(quote_ident(table), decls.join(QStringLiteral(", ")));
 }
 
-// ---------------------------------------------------------------- connections
-
-struct Connection::Handle {
-    sqlite3* db = nullptr;
-    QString path, key;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    // Prepared statements kept with the connection, most recent last.
-    // Keyed by the statement's text as the caller gave it, so that a statement
-    // found again needs no conversion of its text.
-    std::vector<std::pair<QString, sqlite3_stmt*>> statements;
-    Authorizer authorizer;
-    // While the connection is a run's: the run's name, the operations that
-    // hold it, the savepoints open on it, and whether the run ended while
-    // operations still held it (the last of them closes it then).
-    QString run_name;
-    int borrowers = 0;
-    int depth = 0;
-    bool run_ended = false;
-    bool spoiled = false;  // a step without undo was rolled back after it had written
-
-    ~Handle()
-    {
-        for (auto& s : statements) sqlite3_finalize(s.second);
-        if (db) sqlite3_close_v2(db);
-    }
-};
+// ---------------------------------------------------------------- statements
 
 namespace {
 
-constexpr std::size_t kIdleLimit = 6;
 constexpr std::size_t kStatementLimit = 24;
-
-std::vector<std::unique_ptr<Connection::Handle>>& idle_pool()
-{
-    thread_local std::vector<std::unique_ptr<Connection::Handle>> pool;
-    return pool;
-}
-
-// The connections of the open runs.
-std::vector<Connection::Handle*>& open_runs()
-{
-    thread_local std::vector<Connection::Handle*> runs;
-    return runs;
-}
-
-QByteArray savepoint_name(int depth)
-{
-    return "run_step_" + QByteArray::number(depth);
-}
-
-bool file_identity(const QString& path, dev_t* dev, ino_t* ino)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
-    *dev = st.st_dev;
-    *ino = st.st_ino;
-    return true;
-}
 
 bool cacheable(const QString& sql)
 {
@@ -413,205 +300,6 @@ bool cacheable(const QString& sql)
 }
 
 }  // namespace
-
-Connection Connection::open(const QString& path, const QString& hex_key, Mode mode)
-{
-    Connection c;
-    // A run holds its file until it ends, so the path it was opened by still
-    // names it: every operation of the run is handed its connection at once.
-    for (Handle* h : open_runs())
-        if (h->path == path && h->key == hex_key && !path.isEmpty()) {
-            c.h_ = h;
-            c.db_ = h->db;
-            c.borrowed_ = true;
-            ++h->borrowers;
-            return c;
-        }
-    dev_t dev = 0;
-    ino_t ino = 0;
-    const bool exists = file_identity(path, &dev, &ino);
-    if (exists) {
-        for (Handle* h : open_runs())
-            if (h->dev == dev && h->ino == ino && h->key == hex_key) {
-                c.h_ = h;
-                c.db_ = h->db;
-                c.borrowed_ = true;
-                ++h->borrowers;
-                return c;
-            }
-        // The connection used last comes first: its page cache is the warmest.
-        auto& pool = idle_pool();
-        for (auto it = pool.rbegin(); it != pool.rend(); ++it) {
-            Handle* h = it->get();
-            if (h->dev == dev && h->ino == ino && h->path == path && h->key == hex_key) {
-                c.h_ = it->release();
-                c.db_ = c.h_->db;
-                pool.erase(std::next(it).base());
-                return c;
-            }
-        }
-    } else if (mode == Mode::Existing) {
-        c.error_ = QStringLiteral("文件不存在");
-        c.error_code_ = SQLITE_CANTOPEN;
-        return c;
-    }
-
-    auto h = std::make_unique<Handle>();
-    // One operation uses a connection at a time, on one thread: SQLite need
-    // not lock it around every call.
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &h->db, flags, nullptr);
-    c.db_ = h->db;
-    auto fail = [&] {
-        c.setError();
-        c.db_ = nullptr;
-        return std::move(c);
-    };
-    if (rc != SQLITE_OK) return fail();
-    sqlite3_extended_result_codes(h->db, 1);
-    sqlite3_create_collation_v2(h->db, "JET", SQLITE_UTF8, nullptr, jet_collation, nullptr);
-    if (!hex_key.isEmpty()) {
-        QByteArray key = "x'" + hex_key.toLatin1() + "'";
-        rc = sqlite3_key(h->db, key.constData(), int(key.size()));
-        key.fill('\0');
-        if (rc != SQLITE_OK) return fail();
-    }
-    sqlite3_busy_timeout(h->db, 5000);
-    // Reading the schema proves the key; it is needed by the first statement anyway.
-    // Every page that leaves the cache is decrypted again when it is read next,
-    // so the cache holds a big record table whole (64 MiB, taken only as pages
-    // are read): a second read of the same table costs no decryption, where
-    // SQLite's 2 MiB would decrypt every page of a table of 50,000 records on
-    // every read, once it no longer fits.
-    rc = sqlite3_exec(h->db, "SELECT count(*) FROM sqlite_master; PRAGMA synchronous=FULL; PRAGMA cache_size=-65536",
-                      nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail();
-    h->path = path;
-    h->key = hex_key;
-    file_identity(path, &h->dev, &h->ino);
-    c.h_ = h.release();
-    return c;
-}
-
-Connection::Connection(Connection&& o) noexcept
-    : h_(o.h_),
-      db_(o.db_),
-      error_(std::move(o.error_)),
-      error_code_(o.error_code_),
-      borrowed_(o.borrowed_),
-      savepoints_(std::move(o.savepoints_))
-{
-    o.h_ = nullptr;
-    o.db_ = nullptr;
-    o.borrowed_ = false;
-    o.savepoints_.clear();
-}
-
-Connection& Connection::operator=(Connection&& o) noexcept
-{
-    if (this != &o) {
-        release();
-        h_ = o.h_;
-        db_ = o.db_;
-        error_ = std::move(o.error_);
-        error_code_ = o.error_code_;
-        borrowed_ = o.borrowed_;
-        savepoints_ = std::move(o.savepoints_);
-        o.h_ = nullptr;
-        o.db_ = nullptr;
-        o.borrowed_ = false;
-        o.savepoints_.clear();
-    }
-    return *this;
-}
-
-Connection::~Connection()
-{
-    release();
-}
-
-void Connection::release()
-{
-    if (!h_) return;
-    // An authorizer belongs to the operation that set it, never to the next one.
-    if (h_->authorizer) {
-        sqlite3_set_authorizer(h_->db, nullptr, nullptr);
-        h_->authorizer = nullptr;
-    }
-    if (borrowed_) {
-        // The run keeps its connection; what this operation left open is undone.
-        while (!savepoints_.empty()) rollback();
-        Handle* h = h_;
-        h_ = nullptr;
-        db_ = nullptr;
-        borrowed_ = false;
-        if (--h->borrowers == 0 && h->run_ended) delete h;
-        return;
-    }
-    std::unique_ptr<Handle> h(h_);
-    h_ = nullptr;
-    db_ = nullptr;
-    keep_idle(std::move(h));
-}
-
-void Connection::keep_idle(std::unique_ptr<Handle> h)
-{
-    // A connection is kept only when it is clean: no transaction, no statement running.
-    if (!sqlite3_get_autocommit(h->db)) sqlite3_exec(h->db, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (!sqlite3_get_autocommit(h->db)) return;
-    for (sqlite3_stmt* st = sqlite3_next_stmt(h->db, nullptr); st; st = sqlite3_next_stmt(h->db, st))
-        if (sqlite3_stmt_busy(st)) return;
-    h->run_name.clear();
-    h->depth = 0;
-    h->spoiled = false;
-    auto& pool = idle_pool();
-    pool.push_back(std::move(h));
-    if (pool.size() > kIdleLimit) pool.erase(pool.begin());
-}
-
-void Connection::close()
-{
-    if (!h_) return;
-    if (borrowed_) {
-        release();
-        return;
-    }
-    delete h_;
-    h_ = nullptr;
-    db_ = nullptr;
-}
-
-bool Connection::in_run() const
-{
-    return borrowed_ && h_ && !h_->run_ended;
-}
-
-QString Connection::run_name() const
-{
-    return borrowed_ && h_ ? h_->run_name : QString();
-}
-
-bool Connection::refuse(const QString& why)
-{
-    error_ = why;
-    error_code_ = SQLITE_MISUSE;
-    return false;
-}
-
-bool Connection::run_usable()
-{
-    // Once the run is over, or a failure of the database (a full disk, an I/O
-    // error) has rolled its transaction back whole, a statement here would
-    // commit by itself: nothing runs any more.
-    if (h_->run_ended) return refuse(QStringLiteral("“%1”已经结束").arg(h_->run_name));
-    if (sqlite3_get_autocommit(db_)) return refuse(QStringLiteral("“%1”已因数据库出错而中止").arg(h_->run_name));
-    return true;
-}
-
-void Connection::close_idle()
-{
-    idle_pool().clear();
-}
 
 void Connection::setError()
 {
@@ -769,11 +457,6 @@ bool Connection::read_rows(const QString& sql, const std::vector<Value>& params,
     return ok;
 }
 
-bool Connection::in_transaction() const
-{
-    return db_ && sqlite3_get_autocommit(db_) == 0;
-}
-
 bool Connection::exec(const QString& sql, const std::vector<Value>& params)
 {
     sqlite3_stmt* st = prepare(sql, params);
@@ -894,167 +577,6 @@ qint64 Connection::changes() const
 qint64 Connection::lastInsertId() const
 {
     return db_ ? sqlite3_last_insert_rowid(db_) : 0;
-}
-
-bool Connection::begin()
-{
-    if (!borrowed_) return exec(QStringLiteral("BEGIN IMMEDIATE"));
-    if (!db_) return false;
-    const int depth = h_->depth + 1;
-    if (!exec(QString::fromLatin1("SAVEPOINT " + savepoint_name(depth)))) return false;
-    h_->depth = depth;
-    savepoints_.push_back({depth, 0});
-    return true;
-}
-
-bool Connection::begin_without_undo()
-{
-    if (!borrowed_) return begin();
-    if (!db_) return false;
-    savepoints_.push_back({0, sqlite3_total_changes(db_)});
-    return true;
-}
-
-bool Connection::commit()
-{
-    if (!borrowed_) return exec(QStringLiteral("COMMIT"));
-    if (!db_) return false;
-    if (savepoints_.empty()) return refuse(QStringLiteral("没有要提交的事务"));
-    if (savepoints_.back().depth == 0) {
-        savepoints_.pop_back();
-        return true;
-    }
-    const int depth = savepoints_.back().depth;
-    // A savepoint that cannot be released stays open for the rollback.
-    if (!exec(QString::fromLatin1("RELEASE " + savepoint_name(depth)))) return false;
-    savepoints_.pop_back();
-    h_->depth = depth - 1;
-    return true;
-}
-
-void Connection::rollback()
-{
-    if (!db_) return;
-    if (!borrowed_) {
-        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        return;
-    }
-    if (savepoints_.empty()) return;
-    const Step step = savepoints_.back();
-    savepoints_.pop_back();
-    if (step.depth == 0) {
-        if (sqlite3_total_changes(db_) != step.changes) h_->spoiled = true;
-        return;
-    }
-    const int depth = step.depth;
-    h_->depth = depth - 1;
-    // A savepoint outside a transaction would begin one: after a failure that
-    // ended the run's transaction there is nothing left to undo.
-    if (h_->run_ended || sqlite3_get_autocommit(db_)) return;
-    const QByteArray name = savepoint_name(depth);
-    sqlite3_exec(db_, "ROLLBACK TO " + name + "; RELEASE " + name, nullptr, nullptr, nullptr);
-}
-
-// ---------------------------------------------------------------- runs
-
-Run Run::open(const QString& path, const QString& hex_key, const QString& name)
-{
-    Run r;
-    r.name_ = name;
-    Connection c = Connection::open(path, hex_key);
-    if (!c.isOpen()) {
-        r.error_ = c.error();
-        return r;
-    }
-    if (c.borrowed_) {
-        r.error_ = QStringLiteral("“%1”正在使用这个文件").arg(c.h_->run_name);
-        return r;
-    }
-    if (!c.begin()) {
-        r.error_ = c.error();
-        return r;
-    }
-    r.h_ = c.h_;
-    c.h_ = nullptr;
-    c.db_ = nullptr;
-    r.h_->run_name = name;
-    r.h_->depth = 0;
-    r.h_->borrowers = 0;
-    r.h_->run_ended = false;
-    r.h_->spoiled = false;
-    open_runs().push_back(r.h_);
-    return r;
-}
-
-Run::Run(Run&& o) noexcept : h_(o.h_), name_(std::move(o.name_)), error_(std::move(o.error_))
-{
-    o.h_ = nullptr;
-}
-
-Run& Run::operator=(Run&& o) noexcept
-{
-    if (this != &o) {
-        rollback();
-        h_ = o.h_;
-        name_ = std::move(o.name_);
-        error_ = std::move(o.error_);
-        o.h_ = nullptr;
-    }
-    return *this;
-}
-
-Run::~Run()
-{
-    rollback();
-}
-
-bool Run::commit()
-{
-    if (!h_) {
-        error_ = QStringLiteral("“%1”没有开始").arg(name_);
-        return false;
-    }
-    if (h_->borrowers > 0) {
-        error_ = QStringLiteral("“%1”还有一项操作没有结束，不能保存").arg(name_);
-        rollback();
-        return false;
-    }
-    if (sqlite3_get_autocommit(h_->db)) {
-        error_ = QStringLiteral("“%1”已因数据库出错而中止").arg(name_);
-        end();
-        return false;
-    }
-    if (h_->spoiled) {
-        error_ = QStringLiteral("“%1”中有一步写入不能撤销，已全部撤销").arg(name_);
-        rollback();
-        return false;
-    }
-    if (sqlite3_exec(h_->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        error_ = failure_text(sqlite3_extended_errcode(h_->db), QString::fromUtf8(sqlite3_errmsg(h_->db)));
-        rollback();
-        return false;
-    }
-    end();
-    return true;
-}
-
-void Run::rollback()
-{
-    if (!h_) return;
-    if (!sqlite3_get_autocommit(h_->db)) sqlite3_exec(h_->db, "ROLLBACK", nullptr, nullptr, nullptr);
-    end();
-}
-
-void Run::end()
-{
-    auto& runs = open_runs();
-    runs.erase(std::remove(runs.begin(), runs.end(), h_), runs.end());
-    Connection::Handle* h = h_;
-    h_ = nullptr;
-    if (h->borrowers > 0)
-        h->run_ended = true;
-    else
-        Connection::keep_idle(std::unique_ptr<Connection::Handle>(h));
 }
 
 // ---------------------------------------------------------------- schema helpers

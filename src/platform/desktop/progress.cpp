@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-void Progress::pause(double seconds) const
+void Progress::pause(double seconds, const std::function<bool()>& until) const
 {
     if (!(seconds > 0)) return;
     if (wait) {
@@ -17,6 +17,7 @@ void Progress::pause(double seconds) const
     t.start();
     for (qint64 left = ms; left > 0; left = ms - t.elapsed()) {
         run_events();
+        if (until && until()) return;
         QThread::msleep(ulong(std::min<qint64>(20, left)));
     }
 }

@@ -36,6 +36,7 @@ struct Progress {
         if (pump) pump();
     }
     // Waits the seconds with the message loop running; none for zero, a
-    // negative or a non-number, and never more than an hour.
-    void pause(double seconds) const;
+    // negative or a non-number, and never more than an hour. An until that
+    // turns true ends the wait early.
+    void pause(double seconds, const std::function<bool()>& until = {}) const;
 };

@@ -7,10 +7,12 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -45,6 +47,37 @@ LockState lock_state(const QString& path)
         }
     }
     return LockState::Free;
+}
+
+FileLock::FileLock(const QString& path)
+{
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        error_ = QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    // flock belongs to the open file: a second open of the same file, in this
+    // process or another, is refused as long as this one holds it.
+    int rc;
+    do rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+    while (rc != 0 && errno == EINTR);
+    if (rc == 0) {
+        state_ = State::Held;
+        return;
+    }
+    const int cause = errno;
+    if (cause == EWOULDBLOCK) {
+        state_ = State::Busy;
+    } else {
+        error_ = QString::fromLocal8Bit(std::strerror(cause));
+    }
+    ::close(fd_);
+    fd_ = -1;
+}
+
+FileLock::~FileLock()
+{
+    if (fd_ >= 0) ::close(fd_);
 }
 
 bool office_lock_file_present(const QString& path)

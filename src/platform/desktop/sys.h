@@ -23,6 +23,33 @@ enum class LockState {
 // database connections hold on it.
 LockState lock_state(const QString& path);
 
+// An advisory lock over a whole file, taken on the open file and held for as
+// long as the object lives. The system drops it when the process ends,
+// however it ends; what the file holds counts for nothing, so that a file left
+// behind, or copied elsewhere with its folder, stands in nobody's way.
+class FileLock {
+public:
+    enum class State {
+        Held,    // this object holds the lock
+        Busy,    // another holder has it
+        Failed,  // the file cannot be opened or made, or the lock cannot be asked for
+    };
+    // Opens the file, making it when missing, and tries the lock without waiting.
+    explicit FileLock(const QString& path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    State state() const { return state_; }
+    // Why the lock failed, in the system's words; empty otherwise.
+    QString error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    State state_ = State::Failed;
+    QString error_;
+};
+
 // Whether an office program has its lock file for this document beside it:
 // ".~lock.<name>#" (LibreOffice) or "~$<name>" (Word, WPS).
 bool office_lock_file_present(const QString& path);

@@ -1,12 +1,15 @@
+// The SMTP transport: the checks of addresses and hosts, the session over
+// libcurl with its replies and the classification of what failed, and the
+// send, tried at each of the server's addresses in turn.
+
 #include "platform/mail/mail_transport.h"
 
 #include "platform/desktop/clock.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -18,8 +21,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace mail_transport {
 
@@ -51,237 +56,6 @@ bool valid_host(const QString& host)
         if (!ok) return false;
     }
     return !host.contains(QStringLiteral(".."));
-}
-
-bool printable_ascii(const QString& s)
-{
-    for (QChar ch : s)
-        if (ch.unicode() < 0x20 || ch.unicode() > 0x7E) return false;
-    return true;
-}
-
-// The characters of a text, each as its UTF-8 bytes (a surrogate pair is one).
-QList<QByteArray> utf8_characters(const QString& value)
-{
-    QList<QByteArray> out;
-    for (int i = 0; i < value.size(); ++i) {
-        QString one = value.mid(i, 1);
-        if (value.at(i).isHighSurrogate() && i + 1 < value.size()) one = value.mid(i++, 2);
-        out << one.toUtf8();
-    }
-    return out;
-}
-
-// One header field, folded before a blank wherever the next piece would take
-// its line past the limit: 78 characters (RFC 5322), 76 on a line that holds an
-// encoded word (RFC 2047). Unfolding gives the pieces back with one blank
-// between each two. A piece longer than a line (an address) stands whole on
-// a line of its own.
-class Field {
-public:
-    explicit Field(const QByteArray& name) : text_(name + ':'), line_(int(text_.size())) {}
-
-    // A piece on this line when it fits, else on the next.
-    void add(const QByteArray& piece)
-    {
-        if (!piece.isEmpty() && !fresh_ && line_ + 1 + piece.size() > limit()) fold();
-        put(piece);
-    }
-
-    // The text as encoded words, each as long as its line allows and never
-    // splitting a character.
-    void add_words(const QString& value)
-    {
-        QByteArray chunk;
-        auto word = [&] { return "=?UTF-8?B?" + chunk.toBase64() + "?="; };
-        // The bytes an encoded word can hold after a blank on this line.
-        auto capacity = [&] { return std::max(0, (std::min(kEncodedLimit - line_ - 1, 75) - 12) / 4 * 3); };
-        for (const QByteArray& bytes : utf8_characters(value)) {
-            if (chunk.size() + bytes.size() > capacity()) {
-                if (!chunk.isEmpty()) {
-                    put(word(), true);
-                    chunk.clear();
-                }
-                if (!fresh_) fold();
-            }
-            chunk += bytes;
-        }
-        if (!chunk.isEmpty()) put(word(), true);
-    }
-
-    // A MIME parameter of any text as RFC 2231 gives it: UTF-8, percent-encoded,
-    // and where it does not fit on a line of its own, cut between characters
-    // into numbered sections, a line each; only the first names the charset.
-    void add_parameter(const QByteArray& attribute, const QString& value)
-    {
-        QList<QByteArray> characters = utf8_characters(value);
-        for (QByteArray& c : characters) c = c.toPercentEncoding();
-        const QByteArray whole = attribute + "*=UTF-8''" + characters.join();
-        if (1 + whole.size() <= kLimit) {
-            add(whole);
-            return;
-        }
-        QList<QByteArray> sections;
-        auto head = [&] {
-            return attribute + '*' + QByteArray::number(sections.size()) + "*=" + (sections.isEmpty() ? "UTF-8''" : "");
-        };
-        QByteArray section = head();
-        qsizetype text_from = section.size();
-        for (const QByteArray& c : characters) {
-            // A blank before the section, its ";" after it.
-            if (section.size() > text_from && 1 + section.size() + c.size() + 1 > kLimit) {
-                sections << section;
-                section = head();
-                text_from = section.size();
-            }
-            section += c;
-        }
-        sections << section;
-        for (int i = 0; i < sections.size(); ++i) add(i + 1 < sections.size() ? sections[i] + ';' : sections[i]);
-    }
-
-    // A parameter as the common mail programs write it beside the RFC 2231
-    // form: encoded words in a quoted string, each on a line of its own where
-    // the text needs several (a reader joins adjacent encoded words).
-    void add_quoted_words(const QByteArray& attribute, const QString& value)
-    {
-        // A line holds a blank, attribute=" (first line), the word, and "; at the end.
-        const int room = kEncodedLimit - 1 - int(attribute.size()) - 2 - 2;
-        const int bytes = (room - 12) / 4 * 3;
-        QList<QByteArray> words;
-        QByteArray chunk;
-        for (const QByteArray& c : utf8_characters(value)) {
-            if (!chunk.isEmpty() && chunk.size() + c.size() > bytes) {
-                words << chunk;
-                chunk.clear();
-            }
-            chunk += c;
-        }
-        if (!chunk.isEmpty() || words.isEmpty()) words << chunk;
-        for (int i = 0; i < words.size(); ++i) {
-            QByteArray piece = "=?UTF-8?B?" + words[i].toBase64() + "?=";
-            if (i == 0) piece = attribute + "=\"" + piece;
-            if (i + 1 == words.size()) piece += "\";";  // the RFC 2231 form follows
-            if (!fresh_ && line_ + 1 + piece.size() > kEncodedLimit) fold();
-            put(piece, true);
-        }
-    }
-
-    // Whether every line stays within its limit.
-    bool fits() const { return fits_; }
-    QByteArray text() const { return text_ + "\r\n"; }
-
-private:
-    static constexpr int kLimit = 78;
-    static constexpr int kEncodedLimit = 76;
-
-    int limit() const { return encoded_ ? kEncodedLimit : kLimit; }
-    void put(const QByteArray& piece, bool encoded = false)
-    {
-        text_ += ' ' + piece;
-        line_ += 1 + int(piece.size());
-        fresh_ = fresh_ && piece.isEmpty();
-        encoded_ = encoded_ || encoded;
-        fits_ = fits_ && line_ <= limit();
-    }
-    void fold()
-    {
-        text_ += "\r\n";
-        line_ = 0;
-        fresh_ = true;
-        encoded_ = false;
-    }
-
-    QByteArray text_;
-    int line_;
-    bool fresh_ = true;     // no piece on this line yet
-    bool encoded_ = false;  // an encoded word on this line
-    bool fits_ = true;
-};
-
-// A text field (Subject): as it is, folded at its blanks, where it is ASCII
-// and so fits its lines; else as encoded words.
-QByteArray text_field(const QByteArray& name, const QString& value)
-{
-    const QString v = header_text(value);
-    if (printable_ascii(v)) {
-        Field plain(name);
-        for (const QString& word : v.split(QLatin1Char(' '))) plain.add(word.toLatin1());
-        if (plain.fits()) return plain.text();
-    }
-    Field words(name);
-    words.add_words(v);
-    return words.text();
-}
-
-QByteArray mailbox_field(const QByteArray& name, const QString& display_name, const QString& address)
-{
-    Field f(name);
-    const QString n = header_text(display_name).trimmed();
-    if (n.isEmpty()) {
-        f.add(address.toLatin1());
-        return f.text();
-    }
-    // An ASCII name in quotes where it fits its line, else as encoded words.
-    Field quoted = f;
-    if (printable_ascii(n)) {
-        QString q = n;
-        q.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
-        quoted.add("\"" + q.toLatin1() + "\"");
-    }
-    if (printable_ascii(n) && quoted.fits())
-        f = quoted;
-    else
-        f.add_words(n);
-    f.add("<" + address.toLatin1() + ">");
-    return f.text();
-}
-
-QByteArray address_field(const QByteArray& name, const QStringList& addresses)
-{
-    Field f(name);
-    for (int i = 0; i < addresses.size(); ++i) f.add(addresses[i].toLatin1() + (i + 1 < addresses.size() ? "," : ""));
-    return f.text();
-}
-
-// The header of one attachment part.
-QByteArray attachment_fields(const QString& file_name)
-{
-    // Both forms of the name: RFC 2231, and the encoded words that readers
-    // without RFC 2231 take (they would save the file as "part2").
-    Field type("Content-Type");
-    type.add("application/octet-stream;");
-    type.add_quoted_words("name", file_name);
-    type.add_parameter("name", file_name);
-    Field disposition("Content-Disposition");
-    disposition.add("attachment;");
-    disposition.add_quoted_words("filename", file_name);
-    disposition.add_parameter("filename", file_name);
-    return type.text() + "Content-Transfer-Encoding: base64\r\n" + disposition.text();
-}
-
-QByteArray base64_lines(const QByteArray& data)
-{
-    const QByteArray b64 = data.toBase64();
-    QByteArray out;
-    out.reserve(b64.size() + b64.size() / 76 * 2 + 2);
-    for (int i = 0; i < b64.size(); i += 76) out += b64.mid(i, 76) + "\r\n";
-    return out;
-}
-
-QByteArray crlf_text(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return text.toUtf8();
-}
-
-QByteArray random_hex(int bytes)
-{
-    QByteArray raw(bytes, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), bytes / 4);
-    return raw.toHex();
 }
 
 // ---- The SMTP session ---------------------------------------------------------------------
@@ -350,16 +124,10 @@ QString route_source(const QString& address)
     return out;
 }
 
-// The greeting name before the connection exists: towards the server's
-// address where the host is one, else along the default route (the
-// session checks it against the connection's own address once it stands).
-QString first_greeting_name(const QString& host, const QString& machine)
+bool is_address(const QString& host)
 {
-    QString local = route_source(host);
-    if (local.isEmpty()) local = route_source(QStringLiteral("192.0.2.1"));
-    if (local.isEmpty()) local = route_source(QStringLiteral("2001:db8::1"));
-    if (local.isEmpty()) local = QStringLiteral("127.0.0.1");
-    return greeting_name(machine, local);
+    in_addr four;
+    return is_ipv6(host) || inet_pton(AF_INET, host.toLatin1().constData(), &four) == 1;
 }
 
 // Whether a refusal is about the name this machine greeted the server with.
@@ -370,23 +138,85 @@ bool about_greeting(const Reply& reply)
            (t.contains(QLatin1String("helo")) || t.contains(QLatin1String("ehlo")));
 }
 
-// Whether a refusal says that the server wants a login first.
+// Whether a refusal says that the server wants a login first: 530, the
+// enhanced codes 5.7.0, 5.7.1 and 5.7.57, or words about authentication.
 bool wants_login(const Reply& reply)
 {
-    const QString t = reply.text();
-    return reply.code == 530 || reply.code == 554 || t.contains(QRegularExpression(QStringLiteral("\\b5\\.7\\.\\d")));
+    static const QRegularExpression enhanced(QStringLiteral("^5\\.7\\.(0|1|57)(\\s|$)"));
+    static const QRegularExpression words(QStringLiteral("authenticat"), QRegularExpression::CaseInsensitiveOption);
+    if (reply.code == 530) return true;
+    for (const QByteArray& line : reply.lines) {
+        const QString l = QString::fromUtf8(line).trimmed();
+        if (enhanced.match(l).hasMatch() || l.contains(words)) return true;
+    }
+    return false;
+}
+
+// The addresses of a host in the resolver's order (an address stands for
+// itself); the caller's loop runs while the resolver works. Empty when the
+// host has none, nullopt when the time ran out.
+std::optional<QStringList> addresses_of(const QString& host, const QDeadlineTimer& deadline,
+                                        const std::function<void()>& waiting)
+{
+    if (is_address(host)) return QStringList{host};
+    struct Answer {
+        std::mutex lock;
+        bool done = false;
+        QStringList addresses;
+    };
+    auto answer = std::make_shared<Answer>();
+    // A resolver that takes longer than the send waits finishes on its own.
+    std::thread([answer, name = host.toLatin1()] {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        QStringList out;
+        if (getaddrinfo(name.constData(), nullptr, &hints, &found) == 0) {
+            for (addrinfo* a = found; a; a = a->ai_next) {
+                char text[INET6_ADDRSTRLEN] = {};
+                const void* where =
+                    a->ai_family == AF_INET6
+                        ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr)
+                        : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr);
+                if ((a->ai_family == AF_INET || a->ai_family == AF_INET6) &&
+                    inet_ntop(a->ai_family, where, text, sizeof text) && !out.contains(QString::fromLatin1(text)))
+                    out << QString::fromLatin1(text);
+            }
+            freeaddrinfo(found);
+        }
+        const std::lock_guard<std::mutex> hold(answer->lock);
+        answer->addresses = out;
+        answer->done = true;
+    }).detach();
+    for (;;) {
+        {
+            const std::lock_guard<std::mutex> hold(answer->lock);
+            if (answer->done) return answer->addresses;
+        }
+        if (deadline.hasExpired()) return std::nullopt;
+        QThread::msleep(10);
+        if (waiting) waiting();
+    }
 }
 
 enum class Tls { Implicit, Try };
 
+// One connection to one address of the server, and the mail over it.
 class Session {
 public:
-    Session(const Server& server, Tls tls) : server_(server), tls_(tls) {}
+    // address: the one of the server's addresses to connect to; connect_ms:
+    // the time the connection may take.
+    Session(const Server& server, Tls tls, const QString& address, qint64 connect_ms)
+        : server_(server), tls_(tls), address_(address), connect_ms_(std::max<qint64>(1, connect_ms))
+    {
+    }
     ~Session()
     {
         if (multi_ && curl_) curl_multi_remove_handle(multi_, curl_);
         if (curl_) curl_easy_cleanup(curl_);
         if (multi_) curl_multi_cleanup(multi_);
+        if (resolve_) curl_slist_free_all(resolve_);
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -412,6 +242,13 @@ public:
         return result_;
     }
 
+    // Whether the attempt ended before a connection to the address stood,
+    // so that the next address of the server may be tried.
+    bool unreached() const
+    {
+        return (result_.failure == Failure::Connect || result_.failure == Failure::Timeout) && !connected_;
+    }
+
 private:
     QString where() const
     {
@@ -425,6 +262,12 @@ private:
     Result& fail(Failure failure, const Reply& reply, const QString& detail = QString())
     {
         result_.failure = failure;
+        // What may pass at the next attempt: a 4xx answer, and without an
+        // answer a connection that failed, went or kept silent before the
+        // final "." (a 5xx answer is the same the next time).
+        result_.transient = reply.code ? reply.code / 100 == 4
+                                       : failure == Failure::Connect || failure == Failure::Timeout ||
+                                             (failure == Failure::Other && connected_);
         result_.smtp_code = reply.code;
         result_.reply = reply.code ? reply.text() : QString();
         const QString words = bracketed(reply);
@@ -505,6 +348,7 @@ private:
         if (type == CURLINFO_HEADER_OUT) {
             // A new EHLO answer replaces the capabilities of the one before (STARTTLS).
             if (text.startsWith("EHLO") || text.startsWith("HELO")) self->capabilities_.clear();
+            self->last_sent_ = text.left(4).toUpper();
             self->last_reply_ = Reply{};
         } else if (type == CURLINFO_HEADER_IN) {
             for (const QByteArray& line : text.split('\n')) {
@@ -514,9 +358,41 @@ private:
                 if (self->last_reply_.code != code) self->last_reply_ = Reply{code, {}};
                 self->last_reply_.lines << l.mid(4);
                 if (code == 250) self->capabilities_ << l.mid(4).toUpper();
+                // libcurl gives up after a refused HELO (the one after a refused
+                // EHLO) and closes the connection without a word: the session
+                // ends with QUIT all the same, where the link is plain.
+                const bool last_line = l.size() == 3 || l[3] != '-';
+                if (last_line && code / 100 != 2 && self->last_sent_ == "HELO" && !self->encrypted_) self->quit_plain();
             }
         }
         return 0;
+    }
+
+    // QUIT on the plain socket libcurl is about to close, and its answer
+    // awaited a short while (a server reads no command after the connection went).
+    void quit_plain()
+    {
+        if (quit_sent_ || socket_ == CURL_SOCKET_BAD) return;
+        quit_sent_ = true;
+        if (::send(socket_, "QUIT\r\n", 6, MSG_NOSIGNAL) != 6) return;
+        const QDeadlineTimer deadline(qint64(std::min(10, std::max(1, server_.reply_timeout_s))) * 1000);
+        QByteArray answer;
+        while (!answer.contains('\n') && !deadline.hasExpired()) {
+            pollfd p{int(socket_), POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                char buffer[512];
+                const ssize_t n = ::recv(socket_, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n <= 0) return;
+                answer.append(buffer, qsizetype(n));
+            }
+            tick();
+        }
+    }
+
+    static int on_socket(void* user, curl_socket_t fd, curlsocktype)
+    {
+        static_cast<Session*>(user)->socket_ = fd;
+        return CURL_SOCKOPT_OK;
     }
 
     bool open()
@@ -529,8 +405,20 @@ private:
             return false;
         }
         const QString host = is_ipv6(server_.host) ? QLatin1Char('[') + server_.host + QLatin1Char(']') : server_.host;
-        machine_ = machine_domain_name();
-        greeting_ = first_greeting_name(server_.host, machine_);
+        // A server named by host name is reached at the address the name was
+        // resolved to, so that the greeting can name the local address of
+        // the route there; the certificate is still checked for the name.
+        if (!is_address(server_.host)) {
+            const QString a = is_ipv6(address_) ? QLatin1Char('[') + address_ + QLatin1Char(']') : address_;
+            resolve_ = curl_slist_append(
+                nullptr, (server_.host + QLatin1Char(':') + QString::number(server_.port) + QLatin1Char(':') + a)
+                             .toLatin1()
+                             .constData());
+            curl_easy_setopt(curl_, CURLOPT_RESOLVE, resolve_);
+        }
+        QString local = route_source(address_);
+        if (local.isEmpty()) local = address_;
+        greeting_ = greeting_name(local);
         // The URL's path is the name libcurl greets with.
         const QByteArray url = (tls_ == Tls::Implicit ? QByteArray("smtps://") : QByteArray("smtp://")) +
                                host.toLatin1() + ":" + QByteArray::number(server_.port) + "/" +
@@ -545,7 +433,9 @@ private:
         curl_easy_setopt(curl_, CURLOPT_VERBOSE, 1L);
         curl_easy_setopt(curl_, CURLOPT_DEBUGFUNCTION, on_debug);
         curl_easy_setopt(curl_, CURLOPT_DEBUGDATA, this);
-        curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, long(server_.connect_timeout_s));
+        curl_easy_setopt(curl_, CURLOPT_SOCKOPTFUNCTION, on_socket);
+        curl_easy_setopt(curl_, CURLOPT_SOCKOPTDATA, this);
+        curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT_MS, long(connect_ms_));
         curl_easy_setopt(curl_, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(server_.connect_timeout_s));
         curl_easy_setopt(curl_, CURLOPT_TIMEOUT, long(3 * server_.connect_timeout_s));
         // Whether the connection ended up encrypted decides the login (run).
@@ -609,11 +499,15 @@ private:
             case CURLE_SSL_ENGINE_INITFAILED:
             case CURLE_SSL_CRL_BADFILE:
                 fail(Failure::Tls, Reply{}, certificate_text(code, cause));
+                // A handshake that broke off before any certificate was checked may pass the next time.
+                result_.transient = code == CURLE_SSL_CONNECT_ERROR && verify_result() == 0;
                 return;
             default:
                 break;
         }
-        if (about_greeting(last_reply_)) {
+        // Any refusal for good of EHLO (and of the HELO after it) is about the name.
+        const bool greeting = last_sent_ == "EHLO" || last_sent_ == "HELO";
+        if ((greeting && last_reply_.code / 100 == 5) || about_greeting(last_reply_)) {
             fail(Failure::HostNameRefused, last_reply_);
             return;
         }
@@ -622,10 +516,15 @@ private:
     }
 
     // What failed in the check of the server's certificate, and libcurl's words.
-    QString certificate_text(CURLcode code, const QString& cause) const
+    long verify_result() const
     {
         long verify = 0;
         curl_easy_getinfo(curl_, CURLINFO_SSL_VERIFYRESULT, &verify);
+        return verify;
+    }
+    QString certificate_text(CURLcode code, const QString& cause) const
+    {
+        const long verify = verify_result();
         QString kind;
         switch (verify) {
             case 9:   // X509_V_ERR_CERT_NOT_YET_VALID
@@ -760,7 +659,7 @@ private:
         char* ip = nullptr;
         curl_easy_getinfo(curl_, CURLINFO_LOCAL_IP, &ip);
         if (!ip || !*ip) return true;
-        const QString right = greeting_name(machine_, QString::fromLatin1(ip));
+        const QString right = greeting_name(QString::fromLatin1(ip));
         if (right == greeting_) return true;
         greeting_ = right;
         const Reply r = command("EHLO " + right.toLatin1(), server_.reply_timeout_s);
@@ -771,7 +670,7 @@ private:
         }
         if (!r.code) return no_answer(), false;
         quit();
-        fail(about_greeting(r) || r.code == 501 || r.code == 504 ? Failure::HostNameRefused : Failure::Other, r);
+        fail(r.code / 100 == 5 ? Failure::HostNameRefused : Failure::Other, r);
         return false;
     }
 
@@ -863,14 +762,18 @@ private:
 
     const Server& server_;
     Tls tls_;
+    QString address_;
+    qint64 connect_ms_;
+    curl_slist* resolve_ = nullptr;
+    curl_socket_t socket_ = CURL_SOCKET_BAD;  // the connection's socket, while libcurl connects
     CURL* curl_ = nullptr;
     CURLM* multi_ = nullptr;
     char errbuf_[CURL_ERROR_SIZE] = {};
     Result result_;
-    QString machine_;                 // this machine's domain name, empty without one
     QString greeting_;                // the name the session greeted the server with
     QList<QByteArray> capabilities_;  // the lines of the last EHLO answer, upper case
-    Reply last_reply_;                // the last reply libcurl read while it connected
+    QByteArray last_sent_;            // the command (its first four letters) libcurl sent last while it connected
+    Reply last_reply_;                // the last reply libcurl read while it connected, the answer to last_sent_
     QByteArray in_;
     bool connected_ = false;
     bool encrypted_ = false;  // the last exchange of the connection phase ran over TLS
@@ -881,12 +784,8 @@ private:
 
 }  // namespace
 
-QString greeting_name(const QString& machine_name, const QString& local_address)
+QString greeting_name(const QString& local_address)
 {
-    const QString name = machine_name.trimmed();
-    if (name.contains(QLatin1Char('.')) && !name.endsWith(QLatin1Char('.')) && valid_host(name) &&
-        !name.toLower().startsWith(QLatin1String("localhost")))
-        return name;
     QString a = local_address.trimmed();
     if (a.startsWith(QLatin1Char('['))) a = a.mid(1, a.size() - 2);
     a = a.section(QLatin1Char('%'), 0, 0);  // no zone in a literal
@@ -900,25 +799,6 @@ QString greeting_name(const QString& machine_name, const QString& local_address)
     in_addr four;
     if (inet_pton(AF_INET, a.toLatin1().constData(), &four) == 1) return QLatin1Char('[') + a + QLatin1Char(']');
     return QStringLiteral("[127.0.0.1]");
-}
-
-QString machine_domain_name()
-{
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0) return QString();
-    const QString short_name = QString::fromLatin1(name);
-    if (short_name.contains(QLatin1Char('.'))) return short_name;
-    // The canonical name of the machine (/etc/hosts or the resolver's domain).
-    addrinfo hints{};
-    hints.ai_flags = AI_CANONNAME;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    QString out;
-    if (getaddrinfo(name, nullptr, &hints, &found) == 0 && found) {
-        if (found->ai_canonname) out = QString::fromLatin1(found->ai_canonname);
-        freeaddrinfo(found);
-    }
-    return out.contains(QLatin1Char('.')) && !out.toLower().startsWith(QLatin1String("localhost")) ? out : QString();
 }
 
 QString server_text(const QString& host, int port)
@@ -961,14 +841,6 @@ bool valid_address(const QString& address)
         }
     }
     return true;
-}
-
-QString header_text(const QString& value)
-{
-    QString v = value;
-    v.remove(QLatin1Char('\r'));
-    v.remove(QLatin1Char('\n'));
-    return v;
 }
 
 bool is_loopback_host(const QString& host)
@@ -1020,44 +892,6 @@ bool parse_host(const QString& text, int default_port, QString* host, int* port)
     return true;
 }
 
-QByteArray compose(const Message& message, const QDateTime& date, QString* error)
-{
-    QByteArray head;
-    head += "Date: " + date.toString(Qt::RFC2822Date).toLatin1() + "\r\n";
-    head += mailbox_field("From", message.from_name, message.from_address);
-    if (!message.to.isEmpty()) head += address_field("To", message.to);
-    if (!message.cc.isEmpty()) head += address_field("Cc", message.cc);
-    head += text_field("Subject", message.subject);
-    const QString domain = message.from_address.section(QLatin1Char('@'), 1);
-    head += "Message-ID: <" + random_hex(16) + "@" + (domain.isEmpty() ? QByteArray("localhost") : domain.toLatin1()) +
-            ">\r\n";
-    if (message.priority >= 1 && message.priority <= 5)
-        head += "X-Priority: " + QByteArray::number(message.priority) + "\r\n";
-    head += "MIME-Version: 1.0\r\n";
-
-    const QByteArray text_headers = "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: base64\r\n";
-    const QByteArray text_body = base64_lines(crlf_text(message.body));
-    if (message.attachments.isEmpty()) return head + text_headers + "\r\n" + text_body;
-
-    const QByteArray boundary = "=_quenvor_" + random_hex(12);
-    QByteArray out = head + "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n" +
-                     "This is a multi-part message in MIME format.\r\n";
-    out += "--" + boundary + "\r\n" + text_headers + "\r\n" + text_body;
-    for (const QString& path : message.attachments) {
-        QFile f(path);
-        if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
-            if (error) *error = QStringLiteral("附件“") + path + QStringLiteral("”无法读取");
-            return QByteArray();
-        }
-        const QByteArray content = f.readAll();
-        out += "--" + boundary + "\r\n";
-        out += attachment_fields(header_text(QFileInfo(path).fileName())) + "\r\n";
-        out += base64_lines(content);
-    }
-    out += "--" + boundary + "--\r\n";
-    return out;
-}
-
 namespace {
 
 // What no server can take: checked before a connection is opened.
@@ -1102,8 +936,27 @@ Result send(const Server& server, const Message& message, const QByteArray& comp
     if (auto r = refused_before(server, message)) return *r;
     bool login = !server.user.isEmpty() || !server.password.isEmpty();
     const bool implicit = server.port == 465;
-    Session session(server, implicit ? Tls::Implicit : Tls::Try);
-    return session.run(message, composed, login, login && server.allow_plain_without_auth && !implicit);
+    const QDeadlineTimer deadline(qint64(std::max(1, server.connect_timeout_s)) * 1000);
+    const std::optional<QStringList> addresses = addresses_of(server.host, deadline, server.waiting);
+    Result r;
+    if (!addresses || addresses->isEmpty()) {
+        r.failure = addresses ? Failure::Connect : Failure::Timeout;
+        r.transient = true;
+        r.error =
+            addresses
+                ? QStringLiteral("找不到邮件服务器“") + server_text(server.host, server.port) + QStringLiteral("”")
+                : QStringLiteral("连接邮件服务器“") + server_text(server.host, server.port) + QStringLiteral("”超时");
+        return r;
+    }
+    // The addresses one after the other, until one takes the connection;
+    // those left share the time that is left.
+    for (int i = 0; i < addresses->size(); ++i) {
+        Session session(server, implicit ? Tls::Implicit : Tls::Try, addresses->at(i),
+                        deadline.remainingTime() / (addresses->size() - i));
+        r = session.run(message, composed, login, login && server.allow_plain_without_auth && !implicit);
+        if (!session.unreached() || deadline.hasExpired()) break;
+    }
+    return r;
 }
 
 }  // namespace mail_transport

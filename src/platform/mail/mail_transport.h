@@ -5,13 +5,14 @@
 // STARTTLS, and the server's certificate and host name are checked. Plain
 // SMTP is used only without logging in (allow_plain_without_auth, for a relay
 // on this machine). Header values lose their CR and LF, every address is
-// checked before it is used, and the message is UTF-8 MIME.
+// checked before it is used, and the message is UTF-8 MIME, built in
+// mime_message.h, which this header brings along for the callers of the send.
 #pragma once
 
+#include "platform/mail/mime_message.h"
+
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
@@ -24,26 +25,17 @@ struct Server {
     QString password;
     // When the server offers no STARTTLS: send without logging in instead of failing.
     bool allow_plain_without_auth = false;
-    QString ca_file;             // trust anchors to use instead of the system's; empty: the system's
-    int connect_timeout_s = 60;  // the connection, the greeting and the encryption
-    int reply_timeout_s = 60;    // the server's answer to each command
+    QString ca_file;  // trust anchors to use instead of the system's; empty: the system's
+    // The connection, the greeting and the encryption; a host name with
+    // several addresses is tried at one after the other in this time.
+    int connect_timeout_s = 60;
+    int reply_timeout_s = 60;  // the server's answer to each command
     // The answer to the message's final ".": a server may check the message
     // before it answers (RFC 5321 4.5.3.2.6 asks a client to wait ten minutes).
     int final_reply_timeout_s = 600;
     // Called again and again while the send waits for the server (a few
     // times a second), so that the caller's message loop runs meanwhile.
     std::function<void()> waiting;
-};
-
-struct Message {
-    QString from_address;
-    QString from_name;  // empty: the address alone
-    QStringList to;
-    QStringList cc;
-    QString subject;
-    QString body;
-    QStringList attachments;  // paths of files to attach
-    int priority = 0;         // X-Priority 1-5; 0 writes none
 };
 
 enum class Failure {
@@ -75,11 +67,15 @@ struct Result {
     QString address;     // the recipient the server refused
     QString error;       // what went wrong, with the server's reply in brackets where one came
     bool plain = false;  // sent without TLS and without a login
+    // The failure may pass at the next attempt: a 4xx answer, or a refused,
+    // lost or silent connection, before the final ".". Not a 5xx answer to
+    // any command (the same request gets the same answer; a refused login
+    // repeated locks many accounts), a certificate that fails its check, or
+    // a final "." that went out unanswered (the server may hold the mail).
+    bool transient = false;
     bool ok() const { return failure == Failure::None; }
-    // Whether another attempt cannot deliver the mail twice and is not
-    // refused for good: a step before the final "." failed, and it was not
-    // the login (many providers lock an account after a few refused logins).
-    bool may_retry() const { return !ok() && failure != Failure::Unconfirmed && failure != Failure::Login; }
+    // Whether another attempt may deliver the mail, and only once.
+    bool may_retry() const { return !ok() && transient; }
 };
 
 // Whether libcurl can prepare a transfer at all.
@@ -89,9 +85,6 @@ bool available();
 // an SMTP command or a header (no blanks, control characters, <>, quotes, ",", ";").
 bool valid_address(const QString& address);
 
-// A header value with every CR and LF removed.
-QString header_text(const QString& value);
-
 // localhost, 127.0.0.0/8 and ::1.
 bool is_loopback_host(const QString& host);
 
@@ -99,23 +92,18 @@ bool is_loopback_host(const QString& host);
 // that is no host name or address.
 bool parse_host(const QString& text, int default_port, QString* host, int* port);
 
-// The message as it goes over the wire, with CRLF line ends and its header
-// lines folded within 78 characters (76 where they hold an encoded word);
-// empty, with the cause in error, when an attachment cannot be read.
-QByteArray compose(const Message& message, const QDateTime& date, QString* error = nullptr);
-
-// The name a client greets a server with (RFC 5321 4.1.4): the machine's
-// fully qualified domain name, or where it has none, the address literal of
-// the local address of the connection ("[127.0.0.1]", "[IPv6:::1]").
-QString greeting_name(const QString& machine_name, const QString& local_address);
-// This machine's fully qualified domain name; empty when it has none.
-QString machine_domain_name();
+// The name a client greets a server with (RFC 5321 4.1.4): the address
+// literal of the local address of the connection ("[127.0.0.1]",
+// "[IPv6:::1]"), which a server that checks the greeting against the
+// connection finds right, where a machine's own name is rarely known to it.
+QString greeting_name(const QString& local_address);
 
 // A server as its texts name it: "host:port", an IPv6 address in brackets.
 QString server_text(const QString& host, int port);
 
 // Sends one message; returns when the server has answered or a time-out hit,
-// calling server.waiting meanwhile.
+// calling server.waiting meanwhile. A host name is resolved once, and the
+// greeting names the local address of the connection to the address taken.
 Result send(const Server& server, const Message& message);
 // The same with the message already composed: the attempts of one mail
 // carry the same Message-ID and Date.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace compound_directory {
 
@@ -25,6 +26,8 @@ std::uint16_t u16(const char* p)
 {
     return std::uint16_t(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8);
 }
+
+}  // namespace
 
 // The compound file open in file, read sector by sector.
 class Sectors {
@@ -69,10 +72,21 @@ public:
     std::uint32_t minifat() const { return minifat_; }
 
     // Sector s into out (size() bytes); false past the end of the file.
-    bool read(std::uint32_t s, QByteArray& out)
+    bool read(std::uint32_t s, QByteArray& out) { return read_in(s, 0, out.data(), size_); }
+
+    // n bytes from at of sector s into to; false past the end of the file.
+    // A last sector the file ends inside (as some writers leave it) reads as
+    // filled up with zeros.
+    bool read_in(std::uint32_t s, qint64 at, char* to, qint64 n)
     {
-        if (s >= count_ || !file_.seek((qint64(s) + 1) * size_)) return false;
-        return file_.read(out.data(), size_) == size_;
+        if (s >= count_ || at < 0 || at + n > size_ || !file_.seek((qint64(s) + 1) * size_ + at)) return false;
+        const qint64 got = file_.read(to, n);
+        if (got < 0) return false;
+        if (got < n) {
+            if (file_.pos() < file_.size() || s + 1 < count_) return false;
+            std::memset(to + got, 0, std::size_t(n - got));
+        }
+        return true;
     }
 
     // The sector after s in its chain, as the allocation table holds it.
@@ -80,10 +94,8 @@ public:
     {
         const std::uint32_t per = std::uint32_t(size_ / 4);
         if (s / per >= fat_.size()) return std::nullopt;
-        const std::uint32_t fat = fat_[s / per];
         char entry[4];
-        if (!file_.seek((qint64(fat) + 1) * size_ + 4 * qint64(s % per)) || file_.read(entry, 4) != 4)
-            return std::nullopt;
+        if (!read_in(fat_[s / per], 4 * qint64(s % per), entry, 4)) return std::nullopt;
         return u32(entry);
     }
 
@@ -105,6 +117,8 @@ private:
     std::uint32_t cutoff_ = 4096, minifat_ = kNoSector;  // the mini stream's
     std::vector<std::uint32_t> fat_;
 };
+
+namespace {
 
 // The sectors of the chain from start, no more than the file has; false
 // where it runs past the file or comes back on itself.
@@ -176,12 +190,25 @@ std::optional<std::vector<QString>> entry_names(const QString& path)
     return names;
 }
 
-std::optional<QByteArray> stream(const QString& path, const QString& name, qint64 max_bytes)
+struct Stream::Data {
+    QFile file;
+    Sectors sectors{file};
+    qint64 size = 0;
+    bool mini = false;                   // the stream lies in the mini stream
+    int unit = 64;                       // the bytes of one of the stream's sectors
+    std::vector<std::uint32_t> units;    // its sectors, in the file or in the mini stream
+    std::vector<std::uint32_t> holders;  // the sectors of the mini stream
+};
+
+Stream::Stream(std::unique_ptr<Data> d) : d_(std::move(d)) {}
+Stream::~Stream() = default;
+
+std::unique_ptr<Stream> Stream::open(const QString& path, const QString& name)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    Sectors sectors(file);
-    if (!sectors.open()) return std::nullopt;
+    auto d = std::make_unique<Data>();
+    d->file.setFileName(path);
+    if (!d->file.open(QIODevice::ReadOnly) || !d->sectors.open()) return nullptr;
+    Sectors& sectors = d->sectors;
 
     std::uint32_t root = kNoSector, start = kNoSector, size = 0;
     bool found = false;
@@ -196,38 +223,66 @@ std::optional<QByteArray> stream(const QString& path, const QString& name, qint6
         }
         return true;
     });
-    if (!ok || !found || qint64(size) > max_bytes) return std::nullopt;
+    if (!ok || !found) return nullptr;
+    d->size = size;
 
-    QByteArray out;
-    QByteArray sector(sectors.size(), '\0');
-    std::vector<std::uint32_t> chain_of_stream;
     if (size >= sectors.cutoff()) {
-        if (!chain(sectors, start, chain_of_stream)) return std::nullopt;
-        for (std::uint32_t s : chain_of_stream) {
-            if (out.size() >= qint64(size)) break;
-            if (!sectors.read(s, sector)) return std::nullopt;
-            out += sector;
-        }
+        d->unit = sectors.size();
+        if (!chain(sectors, start, d->units)) return nullptr;
     } else {
         // 64-byte sectors inside the root entry's stream, chained by the
         // mini stream's own allocation table.
-        std::vector<std::uint32_t> container, table_sectors, table;
-        if (!chain(sectors, root, container) || !chain(sectors, sectors.minifat(), table_sectors)) return std::nullopt;
+        d->mini = true;
+        QByteArray sector(sectors.size(), '\0');
+        std::vector<std::uint32_t> table_sectors, table;
+        if (!chain(sectors, root, d->holders) || !chain(sectors, sectors.minifat(), table_sectors)) return nullptr;
         for (std::uint32_t s : table_sectors) {
-            if (!sectors.read(s, sector)) return std::nullopt;
+            if (!sectors.read(s, sector)) return nullptr;
             for (int i = 0; i + 4 <= sector.size(); i += 4) table.push_back(u32(sector.constData() + i));
         }
         const std::uint32_t per = std::uint32_t(sectors.size() / 64);
         std::vector<bool> seen(table.size());
-        for (std::uint32_t m = start; m < kNoSector && out.size() < qint64(size); m = table[m]) {
-            if (m >= table.size() || seen[m] || m / per >= container.size()) return std::nullopt;
+        for (std::uint32_t m = start; m < kNoSector && qint64(d->units.size()) * 64 < qint64(size); m = table[m]) {
+            if (m >= table.size() || seen[m] || m / per >= d->holders.size()) return nullptr;
             seen[m] = true;
-            if (!sectors.read(container[m / per], sector)) return std::nullopt;
-            out += sector.mid(qsizetype(m % per) * 64, 64);
+            d->units.push_back(m);
         }
     }
-    if (out.size() < qint64(size)) return std::nullopt;
-    out.truncate(size);
+    // The chain holds the whole stream.
+    if (qint64(d->units.size()) * d->unit < qint64(size)) return nullptr;
+    return std::unique_ptr<Stream>(new Stream(std::move(d)));
+}
+
+qint64 Stream::size() const
+{
+    return d_->size;
+}
+
+bool Stream::read(qint64 at, char* to, qint64 n)
+{
+    if (at < 0 || n < 0 || at > d_->size || n > d_->size - at) return false;
+    while (n > 0) {
+        const std::size_t u = std::size_t(at / d_->unit);
+        const qint64 in = at % d_->unit, take = std::min<qint64>(n, d_->unit - in);
+        bool ok;
+        if (!d_->mini) {
+            ok = d_->sectors.read_in(d_->units[u], in, to, take);
+        } else {
+            const std::uint32_t m = d_->units[u], per = std::uint32_t(d_->sectors.size() / 64);
+            ok = d_->sectors.read_in(d_->holders[m / per], qint64(m % per) * 64 + in, to, take);
+        }
+        if (!ok) return false;
+        at += take, to += take, n -= take;
+    }
+    return true;
+}
+
+std::optional<QByteArray> stream(const QString& path, const QString& name, qint64 max_bytes)
+{
+    const std::unique_ptr<Stream> s = Stream::open(path, name);
+    if (!s || s->size() > max_bytes) return std::nullopt;
+    QByteArray out(qsizetype(s->size()), Qt::Uninitialized);
+    if (!s->read(0, out.data(), s->size())) return std::nullopt;
     return out;
 }
 

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,10 +27,32 @@ std::optional<std::vector<QString>> entry_names(const QString& path);
 // Whether names hold name, the letter case ignored as the format compares them.
 bool holds(const std::vector<QString>& names, const QString& name);
 
-// The bytes of the root storage's stream named name (letter case ignored),
-// from the sectors or (a small one) the mini stream; nullopt when the file
-// cannot be read, holds no such stream, a chain of it is damaged or ends
-// before the stream does, or it is longer than max_bytes.
+// The root storage's stream named name (letter case ignored), read where it
+// lies, from the sectors or (a small one) the mini stream: the file is held
+// open while the stream lives, and nothing of the stream but its chain is
+// held.
+class Stream {
+public:
+    // nullptr when the file cannot be read, holds no such stream, or a chain
+    // of it is damaged or ends before the stream does.
+    static std::unique_ptr<Stream> open(const QString& path, const QString& name);
+    ~Stream();
+    Stream(const Stream&) = delete;
+    Stream& operator=(const Stream&) = delete;
+
+    qint64 size() const;
+    // n bytes of the stream from at into to; false past its end, or where
+    // the file does not hold them.
+    bool read(qint64 at, char* to, qint64 n);
+
+private:
+    struct Data;
+    explicit Stream(std::unique_ptr<Data> d);
+    std::unique_ptr<Data> d_;
+};
+
+// The bytes of the stream named name, as Stream reads them; nullopt where
+// Stream::open refuses it, or it is longer than max_bytes.
 std::optional<QByteArray> stream(const QString& path, const QString& name, qint64 max_bytes);
 
 }  // namespace compound_directory

@@ -107,14 +107,85 @@ Reader::Opened Reader::open(const QString& path, Limits limits)
     }
 }
 
-Reader::Opened Reader::open_bytes(QByteArray bytes, Limits limits)
+// A source as libzip reads it: from where it was told to seek.
+struct Reader::Feed {
+    std::unique_ptr<Source> source;
+    zip_uint64_t at = 0;
+    zip_error_t error;
+
+    explicit Feed(std::unique_ptr<Source> s) : source(std::move(s)) { zip_error_init(&error); }
+    ~Feed() { zip_error_fini(&error); }
+
+    static zip_int64_t call(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        return static_cast<Feed*>(self)->serve(data, length, command);
+    }
+
+    zip_int64_t serve(void* data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        const zip_uint64_t size = zip_uint64_t(source->size());
+        switch (command) {
+            case ZIP_SOURCE_OPEN:
+                at = 0;
+                return 0;
+            case ZIP_SOURCE_READ: {
+                const zip_uint64_t n = std::min(length, size - std::min(at, size));
+                if (n > 0 && !source->read(qint64(at), static_cast<char*>(data), qint64(n))) {
+                    zip_error_set(&error, ZIP_ER_READ, EIO);
+                    return -1;
+                }
+                at += n;
+                return zip_int64_t(n);
+            }
+            case ZIP_SOURCE_CLOSE:
+            case ZIP_SOURCE_FREE:
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                if (length < sizeof(zip_stat_t)) {
+                    zip_error_set(&error, ZIP_ER_INVAL, 0);
+                    return -1;
+                }
+                zip_stat_t* st = static_cast<zip_stat_t*>(data);
+                zip_stat_init(st);
+                st->size = size;
+                st->valid |= ZIP_STAT_SIZE;
+                return sizeof(zip_stat_t);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&error, data, length);
+            case ZIP_SOURCE_SEEK: {
+                const zip_int64_t to = zip_source_seek_compute_offset(at, size, data, length, &error);
+                if (to < 0) return -1;
+                at = zip_uint64_t(to);
+                return 0;
+            }
+            case ZIP_SOURCE_TELL:
+                return zip_int64_t(at);
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                                      ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
+            default:
+                zip_error_set(&error, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+        }
+    }
+};
+
+Reader::Opened Reader::open_source(std::unique_ptr<Source> source, Limits limits)
 {
+    std::unique_ptr<Feed> feed;
+    try {
+        feed = std::make_unique<Feed>(std::move(source));
+    } catch (const std::bad_alloc&) {
+        return {nullptr, QStringLiteral("内存不足，无法读取")};
+    }
     zip_error_t ze;
     zip_error_init(&ze);
-    zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &ze);
-    zip_t* z = source ? zip_open_from_source(source, ZIP_RDONLY, &ze) : nullptr;
+    zip_source_t* zs = zip_source_function_create(&Feed::call, feed.get(), &ze);
+    zip_t* z = zs ? zip_open_from_source(zs, ZIP_RDONLY, &ze) : nullptr;
     if (!z) {
-        if (source) zip_source_free(source);
+        if (zs) zip_source_free(zs);
         const QString why = text_of(&ze);
         zip_error_fini(&ze);
         return {nullptr, QStringLiteral("不是zip压缩包（%1）").arg(why)};
@@ -122,13 +193,15 @@ Reader::Opened Reader::open_bytes(QByteArray bytes, Limits limits)
     zip_error_fini(&ze);
     try {
         std::unique_ptr<Reader> r(new Reader(z, limits));
-        r->held_ = std::move(bytes);  // the same bytes: a QByteArray moves without copying them
+        r->feed_ = std::move(feed);
         return {std::move(r), QString()};
     } catch (const std::bad_alloc&) {
         zip_discard(z);
         return {nullptr, QStringLiteral("内存不足，无法读取")};
     }
 }
+
+Reader::Reader(::zip* z, Limits limits) : zip_(z), limits_(limits) {}
 
 Reader::~Reader()
 {

@@ -47,15 +47,25 @@ struct Part {
     explicit operator bool() const { return ok(); }
 };
 
+// Bytes a package is read from where they lie in no file of their own (one
+// decrypted as it is read): read at any place, as often as the zip reader
+// asks.
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual qint64 size() const = 0;
+    // n bytes from at into to; false where they cannot be read.
+    virtual bool read(qint64 at, char* to, qint64 n) = 0;
+};
+
 class Reader {
 public:
     struct Opened;
     // Opens the package at path. Fails when the file cannot be read, is no
     // regular file, or is not a zip package.
     static Opened open(const QString& path, Limits limits = {});
-    // Opens the package held in bytes (one decrypted in memory); the reader
-    // keeps them while it lives.
-    static Opened open_bytes(QByteArray bytes, Limits limits = {});
+    // Opens the package source holds; the reader keeps it while it lives.
+    static Opened open_source(std::unique_ptr<Source> source, Limits limits = {});
 
     ~Reader();
     Reader(const Reader&) = delete;
@@ -84,12 +94,13 @@ public:
     ::zip* archive() const { return zip_; }
 
 private:
-    Reader(::zip* z, Limits limits) : zip_(z), limits_(limits) {}
+    Reader(::zip* z, Limits limits);
     std::unique_ptr<Stream> open_part(qint64 i, qint64 part_limit, QString& error);
     ::zip* zip_;
     Limits limits_;
     qint64 unpacked_ = 0;
-    QByteArray held_;  // the package's bytes, where it was opened from them
+    struct Feed;
+    std::unique_ptr<Feed> feed_;  // the source, where it was opened from one
 };
 
 struct Reader::Opened {

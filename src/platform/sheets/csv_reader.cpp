@@ -1,5 +1,7 @@
 #include "platform/sheets/csv_reader.h"
 
+#include "platform/sheets/formula_guard.h"
+
 #include <QFile>
 #include <QStringView>
 
@@ -270,23 +272,29 @@ struct Fault {
     End how = End::Text;
 };
 
-// The columns the header gives, and the records that follow it.
+// The columns of the table, and the records that follow its header.
 struct Shape {
-    qint64 width = 0;
+    qint64 width = 0;              // the fields of the header or of the longest record
     qint64 records = 0;            // with a first value
     bool table = false;            // whether a line break ends the header
-    std::vector<Run> runs{Run{}};  // the records cut in turn
+    std::vector<Run> runs{Run{}};  // the records cut in turn, from the header on
     std::optional<Fault> fault;
 };
 
+// The header is the first line that holds a field: a line that is empty or
+// holds nothing but spaces holds none and is passed over. A record with a
+// first value and more fields than the header widens the table.
 template <class U>
 Shape shape_of(const U& u, bool crlf)
 {
     Shape s;
     Scanner<U> scan(u, crlf);
-    for (bool header = true; header || !scan.done(); header = false) {
-        if (scan.at() - s.runs.back().at >= kRunUnits) s.runs.push_back({scan.at(), scan.line()});
+    bool header = true;
+    do {
+        const Run line{scan.at(), scan.line()};
+        if (line.at - s.runs.back().at >= kRunUnits) s.runs.push_back(line);
         qint64 fields = 0;
+        bool first_blank = false;
         Field f;
         do {
             f = scan.next();
@@ -295,14 +303,21 @@ Shape shape_of(const U& u, bool crlf)
                 s.fault = Fault{f.line, fields, f.how};
                 return s;
             }
-            if (!header && fields == 1 && !blank(u, f)) ++s.records;
+            if (fields == 1) first_blank = blank(u, f);
         } while (f.how == End::Comma);
         if (header) {
+            if (fields == 1 && first_blank) continue;
+            header = false;
+            s.runs = {line};
             s.width = fields;
             s.table = f.how == End::Break;
             if (!s.table || s.width > sheet_grid::kMaxColumns) return s;
+        } else if (!first_blank) {
+            ++s.records;
+            s.width = std::max(s.width, fields);
+            if (s.width > sheet_grid::kMaxColumns) return s;
         }
-    }
+    } while (!scan.done());
     return s;
 }
 
@@ -419,17 +434,18 @@ private:
         return true;
     }
 
-    // The value of a field: inside its quotes, each doubled quote as one.
+    // The value of a field: inside its quotes, each doubled quote as one,
+    // and without the "'" that kept a formula text (formula_guard).
     QStringView value(const Chars& chars, const Field& f)
     {
         const QStringView inside = chars.s.mid(f.begin, f.end - f.begin);
-        if (!f.quoted || !inside.contains(QLatin1Char('"'))) return inside;
+        if (!f.quoted || !inside.contains(QLatin1Char('"'))) return formula_guard::unquoted(inside);
         unquoted_.clear();
         for (qsizetype i = 0; i < inside.size(); ++i) {
             unquoted_.append(inside[i]);
             if (inside[i] == QLatin1Char('"')) ++i;
         }
-        return unquoted_;
+        return formula_guard::unquoted(unquoted_);
     }
 
     // One record: the header, a record, or one without a first value. The

@@ -22,10 +22,16 @@
 // field begins on, counting every line break, those inside quotes too, and
 // the field's place in its record.
 //
-// The first record fixes the columns: longer records lose their extra
-// fields, shorter ones are filled with empty cells; records whose first value
-// holds nothing but spaces are skipped. A text without a line break outside
-// quotes holds no table at all.
+// A value that begins with "'" before a character a spreadsheet program
+// would start a formula with ("=", "+", "-", "@", TAB, CR; after more quotes
+// too) loses that first "'", which the export writes to keep it text.
+//
+// The first line that holds a field is the header: lines before it that are
+// empty or hold nothing but spaces are passed over. Records whose first value
+// holds nothing but spaces are skipped. The table is as wide as the header or
+// its longest other record: the columns past the header's have no caption,
+// and shorter records are filled with empty cells. A text whose header no
+// line break outside quotes ends holds no table at all.
 //
 // The table's columns, records and cells are counted before any cell is
 // made, by the same fields (line breaks and commas inside quotes count for

@@ -28,32 +28,17 @@ inline BuiltIns built_ins_of_code_page(int code_page)
     return code_page == 932 || code_page == 949 ? BuiltIns::JapaneseKorean : BuiltIns::Chinese;
 }
 
-// What the format of id shows of a number. Where the workbook names no code
-// for id (named is nullopt), its built-in meaning: a day (with a time or
-// without), of those of the Chinese, Japanese and Korean workbooks too, a
-// time alone or an elapsed time. Where it names one, the code (UTF-8) alone
-// decides, whatever the number, read as the format reads it: its first
-// section writes a year, a month or a day (a day); else an elapsed time such
-// as [h] (an elapsed time); else an hour, a minute or a second (a time of
-// day); else it shows the number. Quoted text, escaped and padding
-// characters, [...] sections (a locale, a colour, a condition), General, the
-// exponent of a scientific format and AM/PM are no part of that; an m is a
-// minute next to an hour or a second, else a month.
-inline Shows shows(int id, std::optional<std::string_view> named, BuiltIns built_ins = BuiltIns::Chinese)
+// What one section of a code (UTF-8) shows of a number, the section
+// starting at from; end is set to where it ends (its ";", or the end of the
+// code). A section writes a year, a month, a day or a day of the week (aaa,
+// aaaa) (a day); else an elapsed time such as [h] (an elapsed time); else an
+// hour, a minute or a second (a time of day); else it shows the number.
+// Quoted text, escaped and padding characters, [...] sections (a locale, a
+// colour, a condition), General, the exponent of a scientific format and
+// AM/PM are no part of that; an m is a minute next to an hour or a second,
+// else a month.
+inline Shows section_shows(std::string_view code, std::size_t from, std::size_t& end)
 {
-    if (!named) {
-        // 32 and 33 (h"时"mm"分", h"时"mm"分"ss"秒") are times in every East
-        // Asian locale; 34, 35, 55 and 56 are 上午/下午h"时"mm"分"… in a
-        // Chinese workbook, a year and month or a month and day in a
-        // Japanese or Korean one.
-        const bool times_here = built_ins == BuiltIns::Chinese;
-        if (id == 32 || id == 33 || (times_here && (id == 34 || id == 35 || id == 55 || id == 56))) return Shows::Time;
-        if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return Shows::Day;
-        if (id == 46) return Shows::Elapsed;  // [h]:mm:ss
-        if ((id >= 18 && id <= 21) || id == 45 || id == 47) return Shows::Time;
-        return Shows::Number;
-    }
-    const std::string_view code = *named;
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
     auto starts = [&](std::size_t i, std::string_view word) {
         if (code.size() - i < word.size()) return false;
@@ -64,24 +49,26 @@ inline Shows shows(int id, std::optional<std::string_view> named, BuiltIns built
     // The letters that are format tokens, lower case, in order (H, M and S
     // for the hours, minutes and seconds of an elapsed time).
     std::string tokens;
-    for (std::size_t i = 0; i < code.size(); ++i) {
+    end = code.size();
+    for (std::size_t i = from; i < code.size(); ++i) {
         const char ch = code[i];
         if (ch == '"') {
-            const std::size_t end = code.find('"', i + 1);
-            i = end == std::string_view::npos ? code.size() : end;
+            const std::size_t close = code.find('"', i + 1);
+            i = close == std::string_view::npos ? code.size() : close;
         } else if (ch == '[') {
-            const std::size_t end = std::min(code.find(']', i + 1), code.size());
-            const std::string_view inside = code.substr(i + 1, end - i - 1);
+            const std::size_t close = std::min(code.find(']', i + 1), code.size());
+            const std::string_view inside = code.substr(i + 1, close - i - 1);
             const char first = inside.empty() ? 0 : lower(inside[0]);
             // [h], [mm], [ss]: an elapsed time, its minutes never a month.
             if ((first == 'h' || first == 'm' || first == 's') &&
                 std::all_of(inside.begin(), inside.end(), [&](char c) { return lower(c) == first; }))
                 tokens += char(first - 'a' + 'A');
-            i = end;
+            i = close;
         } else if (ch == '\\' || ch == '_' || ch == '*') {
             ++i;
         } else if (ch == ';') {
-            break;  // the first section decides
+            end = i;
+            break;
         } else if (starts(i, "general")) {
             i += 6;
         } else if (starts(i, "am/pm")) {
@@ -96,6 +83,7 @@ inline Shows shows(int id, std::optional<std::string_view> named, BuiltIns built
             tokens += ch;  // a time's separator keeps the minutes apart from a month
         }
     }
+    if (tokens.find("aaa") != std::string::npos) return Shows::Day;
     bool time = false, elapsed = false;
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const char t = tokens[i];
@@ -115,12 +103,47 @@ inline Shows shows(int id, std::optional<std::string_view> named, BuiltIns built
     return elapsed ? Shows::Elapsed : time ? Shows::Time : Shows::Number;
 }
 
+// What the format of id shows of a number. Where the workbook names no code
+// for id (named is nullopt), its built-in meaning: a day (with a time or
+// without), of those of the Chinese, Japanese and Korean workbooks too, a
+// time alone or an elapsed time. Where it names one, the code alone decides,
+// whatever the number: what its first section shows.
+inline Shows shows(int id, std::optional<std::string_view> named, BuiltIns built_ins = BuiltIns::Chinese)
+{
+    if (!named) {
+        // 32 and 33 (h"时"mm"分", h"时"mm"分"ss"秒") are times in every East
+        // Asian locale; 34, 35, 55 and 56 are 上午/下午h"时"mm"分"… in a
+        // Chinese workbook, a year and month or a month and day in a
+        // Japanese or Korean one.
+        const bool times_here = built_ins == BuiltIns::Chinese;
+        if (id == 32 || id == 33 || (times_here && (id == 34 || id == 35 || id == 55 || id == 56))) return Shows::Time;
+        if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58)) return Shows::Day;
+        if (id == 46) return Shows::Elapsed;  // [h]:mm:ss
+        if ((id >= 18 && id <= 21) || id == 45 || id == 47) return Shows::Time;
+        return Shows::Number;
+    }
+    std::size_t end = 0;
+    return section_shows(*named, 0, end);
+}
+
+// Whether some section of the code shows a day or a time.
+inline bool shows_a_day_or_time(std::string_view code)
+{
+    for (std::size_t from = 0; from <= code.size();) {
+        std::size_t end = 0;
+        if (section_shows(code, from, end) != Shows::Number) return true;
+        from = end + 1;
+    }
+    return false;
+}
+
 // The texts the sections of a code show where they show no number: for a
 // positive number, a negative one and zero, the text of the section that
 // number falls into when that section holds no day, time or digit that shows
 // (zero, in a section of its own, shows no digit at # or ?), General or @;
-// nullopt where the number shows. A code of one section takes every number, of two the negative ones
-// in the second, of three or four zero in the third. Quoted and escaped
+// nullopt where the number shows. A code of one section takes every number,
+// of two the negative ones in the second, of three or four zero in the
+// third. Quoted and escaped
 // characters and those that are no format token are the text; padding (_x),
 // fill (*x) and [...] (a colour, a locale) are none. A code whose sections
 // carry conditions ([>100]) shows every number.
@@ -217,19 +240,23 @@ private:
     std::array<std::optional<std::string>, 3> texts_;  // of a positive number, a negative one, zero
 };
 
-// What a cell format shows of a number: its first section's kind, and the
-// texts of its sections that show no number.
+// What a cell format shows of a number: its first section's kind, and, in a
+// code that shows a day or a time, the texts of its sections that show no
+// number.
 struct Format {
     Shows shows = Shows::Number;
     SectionTexts texts;
 };
 
 // The format of id, given the code the workbook names for it (an empty code
-// names none).
+// names none). Only a code that shows a day or a time in some section shows
+// texts in place of numbers: in any other, a section of text alone is how a
+// number looks (the "-" of an accounting format's zero, a label, ;;; that
+// hides it), while the cell's value stays the number.
 inline Format format_of(int id, std::optional<std::string_view> code, BuiltIns built_ins = BuiltIns::Chinese)
 {
     if (code && code->empty()) code.reset();
-    return {shows(id, code, built_ins), code ? SectionTexts(*code) : SectionTexts()};
+    return {shows(id, code, built_ins), code && shows_a_day_or_time(*code) ? SectionTexts(*code) : SectionTexts()};
 }
 
 }  // namespace number_format

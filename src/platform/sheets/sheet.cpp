@@ -1,5 +1,6 @@
 #include "platform/sheets/sheet.h"
 
+#include "platform/sheets/formula_guard.h"
 #include "platform/sheets/sheet_grid.h"
 
 #include <QFile>
@@ -26,11 +27,14 @@ bool needs_quotes(const std::string& value)
 
 void append_value(std::string& out, const std::string& value)
 {
+    const bool formula = formula_guard::needs_quote(value);
     if (!needs_quotes(value)) {
+        if (formula) out += formula_guard::kQuote;
         out += value;
         return;
     }
     out += '"';
+    if (formula) out += formula_guard::kQuote;
     for (char ch : value) {
         if (ch == '"') out += '"';
         out += ch;

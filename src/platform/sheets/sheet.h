@@ -58,9 +58,10 @@ XlsxResult write_xlsx(const QString& path, const QString& sheet_name, const Tabl
 
 // The table as CSV bytes in GB18030 (GBK's bytes for every GBK character, no
 // byte-order mark): values separated by ",", each row ended by CR LF, and one
-// more CR LF at the end. A value holding ",", a double quote, CR or LF is
-// enclosed in double quotes with its quotes doubled; every other value is
-// written as it is.
+// more CR LF at the end. A value that a spreadsheet program would run as a
+// formula is written after a "'" (formula_guard). A value holding ",", a
+// double quote, CR or LF is enclosed in double quotes with its quotes
+// doubled; every other value is written as it is.
 QByteArray encode_csv(const Table& table);
 
 // Text in UTF-8 as GB18030 bytes.

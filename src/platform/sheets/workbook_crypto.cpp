@@ -1,10 +1,14 @@
 #include "platform/sheets/workbook_crypto.h"
 
+#include "platform/package/compound_directory.h"
+
 #include <openssl/evp.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdint>
-#include <memory>
+#include <cstring>
+#include <optional>
 #include <string>
 
 namespace workbook_crypto {
@@ -14,6 +18,8 @@ namespace {
 constexpr char kPassword[] = "VelvetSweatshop";
 constexpr std::uint32_t kMaxSpinCount = 10'000'000;
 constexpr qint64 kSegment = 4096;
+constexpr qint64 kBlock = 16;
+constexpr qint64 kMaxInfoBytes = qint64(1) << 20;
 
 std::uint32_t le_u32(const QByteArray& b, qsizetype at)
 {
@@ -36,24 +42,59 @@ QByteArray password_utf16()
     return out;
 }
 
+struct MdFree {
+    void operator()(EVP_MD* m) const { EVP_MD_free(m); }
+};
 struct MdCtxFree {
     void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+struct CipherFree {
+    void operator()(EVP_CIPHER* c) const { EVP_CIPHER_free(c); }
 };
 struct CipherCtxFree {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
+using Digest = std::shared_ptr<EVP_MD>;
+using Cipher = std::shared_ptr<EVP_CIPHER>;
+
+// A digest or a cipher fetched once from the library: one that is named by a
+// constant of the library instead is fetched again on every use.
+Digest digest_named(std::string_view name)
+{
+    const char* fetched = name == "SHA1" || name == "SHA-1" ? "SHA1"
+                          : name == "SHA256"                ? "SHA256"
+                          : name == "SHA384"                ? "SHA384"
+                          : name == "SHA512"                ? "SHA512"
+                          : name == "MD5"                   ? "MD5"
+                                                            : nullptr;
+    if (!fetched) return nullptr;
+    return Digest(EVP_MD_fetch(nullptr, fetched, nullptr), MdFree());
+}
+
+// AES of the key's size, in the chaining named (ECB, CBC, or CFB with an
+// 8-bit window).
+Cipher aes(std::string_view chaining, qsizetype key_bytes)
+{
+    const char* mode = chaining == "ECB"               ? "ECB"
+                       : chaining == "ChainingModeCBC" ? "CBC"
+                       : chaining == "ChainingModeCFB" ? "CFB8"
+                                                       : nullptr;
+    if (!mode || (key_bytes != 16 && key_bytes != 24 && key_bytes != 32)) return nullptr;
+    const std::string name = "AES-" + std::to_string(key_bytes * 8) + "-" + mode;
+    return Cipher(EVP_CIPHER_fetch(nullptr, name.c_str(), nullptr), CipherFree());
+}
 
 // A hash function that hashes many short inputs on one context.
 class Hash {
 public:
-    explicit Hash(const EVP_MD* md) : md_(md), ctx_(EVP_MD_CTX_new()) {}
+    explicit Hash(Digest md) : md_(std::move(md)), ctx_(EVP_MD_CTX_new()) {}
     bool ok() const { return md_ && ctx_; }
 
     QByteArray operator()(const QByteArray& a, const QByteArray& b = {}) const
     {
         unsigned char out[EVP_MAX_MD_SIZE];
         unsigned int n = 0;
-        if (EVP_DigestInit_ex(ctx_.get(), md_, nullptr) != 1 ||
+        if (EVP_DigestInit_ex(ctx_.get(), md_.get(), nullptr) != 1 ||
             EVP_DigestUpdate(ctx_.get(), a.constData(), std::size_t(a.size())) != 1 ||
             EVP_DigestUpdate(ctx_.get(), b.constData(), std::size_t(b.size())) != 1 ||
             EVP_DigestFinal_ex(ctx_.get(), out, &n) != 1)
@@ -62,57 +103,35 @@ public:
     }
 
 private:
-    const EVP_MD* md_;
+    Digest md_;
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx_;
 };
 
-const EVP_MD* digest_named(std::string_view name)
+// n bytes (a whole number of blocks) at from decrypted into to, without
+// padding, on ctx; false where it fails.
+bool decrypt_on(EVP_CIPHER_CTX* ctx, const EVP_CIPHER* cipher, const QByteArray& key, const QByteArray& iv,
+                const char* from, qint64 n, char* to)
 {
-    if (name == "SHA1" || name == "SHA-1") return EVP_sha1();
-    if (name == "SHA256") return EVP_sha256();
-    if (name == "SHA384") return EVP_sha384();
-    if (name == "SHA512") return EVP_sha512();
-    if (name == "MD5") return EVP_md5();
-    return nullptr;
-}
-
-// AES of the key's size, in the chaining named (ECB, CBC, or CFB with an
-// 8-bit window).
-const EVP_CIPHER* aes(std::string_view chaining, qsizetype key_bytes)
-{
-    if (chaining == "ECB") {
-        if (key_bytes == 16) return EVP_aes_128_ecb();
-        if (key_bytes == 24) return EVP_aes_192_ecb();
-        if (key_bytes == 32) return EVP_aes_256_ecb();
-    } else if (chaining == "ChainingModeCBC") {
-        if (key_bytes == 16) return EVP_aes_128_cbc();
-        if (key_bytes == 24) return EVP_aes_192_cbc();
-        if (key_bytes == 32) return EVP_aes_256_cbc();
-    } else if (chaining == "ChainingModeCFB") {
-        if (key_bytes == 16) return EVP_aes_128_cfb8();
-        if (key_bytes == 24) return EVP_aes_192_cfb8();
-        if (key_bytes == 32) return EVP_aes_256_cfb8();
-    }
-    return nullptr;
-}
-
-// data (a whole number of blocks) decrypted, without padding; empty where
-// it fails.
-QByteArray decrypt(const EVP_CIPHER* cipher, const QByteArray& key, const QByteArray& iv, const QByteArray& data)
-{
-    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+    int got = 0, tail = 0;
     if (!ctx || !cipher ||
-        EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+        EVP_DecryptInit_ex(ctx, cipher, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
                            iv.isEmpty() ? nullptr : reinterpret_cast<const unsigned char*>(iv.constData())) != 1)
-        return {};
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
-    QByteArray out(data.size() + EVP_MAX_BLOCK_LENGTH, '\0');
-    int n = 0, tail = 0;
-    if (EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(out.data()), &n,
-                          reinterpret_cast<const unsigned char*>(data.constData()), int(data.size())) != 1 ||
-        EVP_DecryptFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(out.data()) + n, &tail) != 1)
-        return {};
-    out.truncate(n + tail);
+        return false;
+    EVP_CIPHER_CTX_set_padding(ctx, 0);
+    if (EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(to), &got, reinterpret_cast<const unsigned char*>(from),
+                          int(n)) != 1 ||
+        EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(to) + got, &tail) != 1)
+        return false;
+    return got + tail == n;
+}
+
+// data (a whole number of blocks) decrypted; empty where it fails.
+QByteArray decrypt(const Cipher& cipher, const QByteArray& key, const QByteArray& iv, const QByteArray& data)
+{
+    if (data.isEmpty() || data.size() % kBlock) return {};
+    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx(EVP_CIPHER_CTX_new());
+    QByteArray out(data.size(), '\0');
+    if (!decrypt_on(ctx.get(), cipher.get(), key, iv, data.constData(), data.size(), out.data())) return {};
     return out;
 }
 
@@ -124,34 +143,64 @@ QByteArray sized(QByteArray b, qsizetype size)
     return b;
 }
 
-// The package's declared size from the stream's first 8 bytes; nullopt where
-// it is more than the stream holds or the limit.
-std::optional<qint64> package_size(const QByteArray& encrypted, qint64 max_bytes)
+// What a key's derivation found.
+struct Derived {
+    std::shared_ptr<const Key> key;
+    Refusal refusal = Refusal::None;
+    QString what;
+};
+
+Derived damaged(const QString& what)
 {
-    if (encrypted.size() < 8) return std::nullopt;
-    const quint64 size = quint64(le_u32(encrypted, 0)) | quint64(le_u32(encrypted, 4)) << 32;
-    if (size > quint64(encrypted.size() - 8) || size > quint64(max_bytes)) return std::nullopt;
-    return qint64(size);
+    return {nullptr, Refusal::Damaged, what};
 }
+
+Derived locked()
+{
+    return {nullptr, Refusal::Password, QString()};
+}
+
+const QString kCutInfo = QStringLiteral("加密信息不完整");
+
+}  // namespace
+
+// The key of a package and how its segments are decrypted: in the agile form
+// each segment in the chaining named, from an IV of its own; in the standard
+// one every block alone (ECB).
+struct Key {
+    Cipher cipher;
+    QByteArray secret;
+    Digest iv_hash;  // agile: the hash of the IVs; none for the standard form
+    QByteArray salt;
+
+    QByteArray iv(std::uint32_t segment) const
+    {
+        if (!iv_hash) return {};
+        return sized(Hash(iv_hash)(salt, le32(segment)), kBlock);
+    }
+};
+
+namespace {
 
 // ------------------------------------------------------------------ standard encryption
 
-std::optional<QByteArray> standard(const QByteArray& info, const QByteArray& encrypted, qint64 max_bytes)
+Derived standard(const QByteArray& info)
 {
-    if (info.size() < 12) return std::nullopt;
+    if (info.size() < 12) return damaged(kCutInfo);
     const std::uint32_t header_size = le_u32(info, 8);
-    if (header_size < 32 || header_size > quint64(info.size() - 12)) return std::nullopt;
+    if (header_size < 32 || header_size > quint64(info.size() - 12)) return damaged(kCutInfo);
     const qsizetype h = 12, v = 12 + qsizetype(header_size);
     const std::uint32_t algorithm = le_u32(info, h + 8), hash_algorithm = le_u32(info, h + 12);
     const std::uint32_t bits = le_u32(info, h + 16);
     if ((algorithm != 0x660E && algorithm != 0x660F && algorithm != 0x6610) ||
         (hash_algorithm != 0x8004 && hash_algorithm != 0) || (bits != 128 && bits != 192 && bits != 256))
-        return std::nullopt;
-    if (info.size() - v < 4 + 16 + 16 + 4 + 32 || le_u32(info, v) != 16) return std::nullopt;
+        return locked();
+    if (info.size() - v < 4 + 16 + 16 + 4 + 32) return damaged(kCutInfo);
+    if (le_u32(info, v) != 16) return damaged(QStringLiteral("加密信息的参数不一致"));
     const QByteArray salt = info.mid(v + 4, 16), verifier = info.mid(v + 20, 16), verifier_hash = info.mid(v + 40, 32);
 
-    const Hash sha1(EVP_sha1());
-    if (!sha1.ok()) return std::nullopt;
+    const Hash sha1(digest_named("SHA1"));
+    if (!sha1.ok()) return locked();
     QByteArray hn = sha1(salt, password_utf16());
     for (std::uint32_t i = 0; i < 50000; ++i) hn = sha1(le32(i), hn);
     const QByteArray final_hash = sha1(hn, le32(0));
@@ -160,32 +209,29 @@ std::optional<QByteArray> standard(const QByteArray& info, const QByteArray& enc
         inner[i] = char(inner[i] ^ final_hash[i]), outer[i] = char(outer[i] ^ final_hash[i]);
     const QByteArray key = (sha1(inner) + sha1(outer)).left(bits / 8);
 
-    const EVP_CIPHER* cipher = aes("ECB", key.size());
+    const Cipher cipher = aes("ECB", key.size());
     const QByteArray plain_verifier = decrypt(cipher, key, {}, verifier);
     const QByteArray plain_hash = decrypt(cipher, key, {}, verifier_hash);
-    if (plain_verifier.isEmpty() || plain_hash.left(20) != sha1(plain_verifier)) return std::nullopt;
-
-    const std::optional<qint64> size = package_size(encrypted, max_bytes);
-    if (!size) return std::nullopt;
-    const qsizetype whole = qsizetype((*size + 15) / 16 * 16);
-    if (whole > encrypted.size() - 8) return std::nullopt;
-    QByteArray package = decrypt(cipher, key, {}, encrypted.mid(8, whole));
-    if (package.size() < *size) return std::nullopt;
-    package.truncate(qsizetype(*size));
-    return package;
+    if (plain_verifier.isEmpty() || plain_hash.left(20) != sha1(plain_verifier)) return locked();
+    auto k = std::make_shared<Key>();
+    k->cipher = cipher;
+    k->secret = key;
+    return {std::move(k), Refusal::None, QString()};
 }
 
 // ------------------------------------------------------------------ agile encryption
 
-// The algorithms of a keyData or p:encryptedKey element.
+// The algorithms of a keyData or p:encryptedKey element: nullopt for a
+// cipher or hash the program does not decrypt, a refusal where the element
+// contradicts itself.
 struct Algorithms {
-    const EVP_MD* hash = nullptr;
+    Digest hash;
     qsizetype hash_size = 0, block_size = 0, key_bytes = 0, salt_size = 0;
-    const EVP_CIPHER* cipher = nullptr;
+    Cipher cipher;
     QByteArray salt;
 };
 
-std::optional<Algorithms> algorithms(const pugi::xml_node& n)
+std::optional<Algorithms> algorithms(const pugi::xml_node& n, bool& inconsistent)
 {
     Algorithms a;
     a.hash = digest_named(n.attribute("hashAlgorithm").value());
@@ -196,9 +242,12 @@ std::optional<Algorithms> algorithms(const pugi::xml_node& n)
     a.salt = QByteArray::fromBase64(n.attribute("saltValue").value());
     if (std::string_view(n.attribute("cipherAlgorithm").value()) != "AES") return std::nullopt;
     a.cipher = aes(n.attribute("cipherChaining").value(), a.key_bytes);
-    if (!a.hash || !a.cipher || a.hash_size != EVP_MD_get_size(a.hash) || a.block_size != 16 || a.salt_size < 1 ||
-        a.salt.size() != a.salt_size)
+    if (!a.hash || !a.cipher) return std::nullopt;
+    if (a.hash_size != EVP_MD_get_size(a.hash.get()) || a.block_size != kBlock || a.salt_size < 1 ||
+        a.salt.size() != a.salt_size) {
+        inconsistent = true;
         return std::nullopt;
+    }
     return a;
 }
 
@@ -213,26 +262,30 @@ pugi::xml_node child(const pugi::xml_node& parent, std::string_view local)
     return {};
 }
 
-std::optional<QByteArray> agile(const QByteArray& info, const QByteArray& encrypted, qint64 max_bytes)
+Derived agile(const QByteArray& info)
 {
-    if (info.size() < 8) return std::nullopt;
+    if (info.size() < 8) return damaged(kCutInfo);
     const QByteArray xml = info.mid(8);
     pugi::xml_document doc;
-    if (!doc.load_buffer(xml.constData(), std::size_t(xml.size()))) return std::nullopt;
+    if (!doc.load_buffer(xml.constData(), std::size_t(xml.size())))
+        return damaged(QStringLiteral("加密信息不是格式正确的XML"));
     const pugi::xml_node root = child(doc, "encryption");
     pugi::xml_node password_key;
     for (const pugi::xml_node& e : child(root, "keyEncryptors").children())
         if (std::string_view(e.attribute("uri").value()) ==
             "http://schemas.microsoft.com/office/2006/keyEncryptor/password")
             password_key = child(e, "encryptedKey");
-    const std::optional<Algorithms> data = algorithms(child(root, "keyData"));
-    const std::optional<Algorithms> key = algorithms(password_key);
-    if (!data || !key) return std::nullopt;
+    bool inconsistent = false;
+    const std::optional<Algorithms> data = algorithms(child(root, "keyData"), inconsistent);
+    const std::optional<Algorithms> key = algorithms(password_key, inconsistent);
+    if (inconsistent) return damaged(QStringLiteral("加密信息的参数不一致"));
+    if (!data || !key) return locked();
     const long long spins = password_key.attribute("spinCount").as_llong(-1);
-    if (spins < 0 || spins > kMaxSpinCount) return std::nullopt;
+    if (spins < 0 || spins > kMaxSpinCount) return locked();
 
+    // The digest is fetched once for every round.
     const Hash hash(key->hash);
-    if (!hash.ok()) return std::nullopt;
+    if (!hash.ok()) return locked();
     QByteArray hn = hash(key->salt, password_utf16());
     for (std::uint32_t i = 0; i < std::uint32_t(spins); ++i) hn = hash(le32(i), hn);
     const auto key_for = [&](const char* block) { return sized(hash(hn, QByteArray(block, 8)), key->key_bytes); };
@@ -245,39 +298,118 @@ std::optional<QByteArray> agile(const QByteArray& info, const QByteArray& encryp
     const QByteArray expected = value("encryptedVerifierHashValue", "\xD7\xAA\x0F\x6D\x30\x61\x34\x4E");
     if (input.size() < key->salt_size || expected.size() < key->hash_size ||
         hash(input.left(key->salt_size)) != expected.left(key->hash_size))
-        return std::nullopt;
+        return locked();
     const QByteArray secret = value("encryptedKeyValue", "\x14\x6E\x0B\xE7\xAB\xAC\xD0\xD6").left(data->key_bytes);
-    if (secret.size() != data->key_bytes) return std::nullopt;
+    if (secret.size() != data->key_bytes) return locked();
 
-    const std::optional<qint64> size = package_size(encrypted, max_bytes);
-    if (!size) return std::nullopt;
-    const Hash data_hash(data->hash);
-    if (!data_hash.ok()) return std::nullopt;
-    QByteArray package;
-    package.reserve(qsizetype(*size) + kSegment);
-    for (std::uint32_t segment = 0; package.size() < *size; ++segment) {
-        const qsizetype at = 8 + qsizetype(segment) * kSegment;
-        const QByteArray chunk = encrypted.mid(at, qsizetype(std::min<qint64>(kSegment, encrypted.size() - at)));
-        if (chunk.isEmpty() || chunk.size() % data->block_size) return std::nullopt;
-        const QByteArray plain =
-            decrypt(data->cipher, secret, sized(data_hash(data->salt, le32(segment)), data->block_size), chunk);
-        if (plain.size() != chunk.size()) return std::nullopt;
-        package += plain;
-    }
-    package.truncate(qsizetype(*size));
-    return package;
+    auto k = std::make_shared<Key>();
+    k->cipher = data->cipher;
+    k->secret = secret;
+    k->iv_hash = data->hash;
+    k->salt = data->salt;
+    return {std::move(k), Refusal::None, QString()};
 }
+
+Derived derive(const QByteArray& info)
+{
+    if (info.size() < 4) return damaged(kCutInfo);
+    const std::uint32_t version = le_u32(info, 0);
+    const std::uint16_t major = version & 0xFFFF, minor = version >> 16;
+    if (major == 4 && minor == 4) return agile(info);
+    if ((major == 3 || major == 4) && minor == 2) return standard(info);
+    return damaged(QStringLiteral("加密信息的版本%1.%2无法识别").arg(major).arg(minor));
+}
+
+// The package decrypted segment by segment as it is read, the last segment
+// read kept for the next read, which mostly goes on inside it.
+class Decrypting : public package::Source {
+public:
+    Decrypting(std::unique_ptr<compound_directory::Stream> stream, std::shared_ptr<const Key> key, qint64 size)
+        : stream_(std::move(stream)), key_(std::move(key)), size_(size), ctx_(EVP_CIPHER_CTX_new())
+    {
+    }
+
+    qint64 size() const override { return size_; }
+
+    bool read(qint64 at, char* to, qint64 n) override
+    {
+        if (at < 0 || n < 0 || at > size_ || n > size_ - at) return false;
+        while (n > 0) {
+            const qint64 segment = at / kSegment;
+            if (segment != held_ && !decrypt_segment(segment)) return false;
+            const qint64 in = at - segment * kSegment, take = std::min<qint64>(n, plain_.size() - in);
+            if (take <= 0) return false;
+            std::memcpy(to, plain_.constData() + in, std::size_t(take));
+            at += take, to += take, n -= take;
+        }
+        return true;
+    }
+
+private:
+    bool decrypt_segment(qint64 segment)
+    {
+        held_ = -1;
+        const qint64 start = segment * kSegment;
+        const qint64 bytes = std::min<qint64>(kSegment, (size_ - start + kBlock - 1) / kBlock * kBlock);
+        encrypted_.resize(qsizetype(bytes));
+        plain_.resize(qsizetype(bytes));
+        if (!stream_->read(8 + start, encrypted_.data(), bytes) ||
+            !decrypt_on(ctx_.get(), key_->cipher.get(), key_->secret, key_->iv(std::uint32_t(segment)),
+                        encrypted_.constData(), bytes, plain_.data()))
+            return false;
+        held_ = segment;
+        return true;
+    }
+
+    std::unique_ptr<compound_directory::Stream> stream_;
+    std::shared_ptr<const Key> key_;
+    qint64 size_;
+    std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx_;
+    qint64 held_ = -1;  // the segment plain_ holds
+    QByteArray encrypted_, plain_;
+};
 
 }  // namespace
 
-std::optional<QByteArray> decrypt_package(const QByteArray& info, const QByteArray& encrypted, qint64 max_bytes)
+std::shared_ptr<const Key> Keys::find(const QByteArray& info) const
 {
-    if (info.size() < 4) return std::nullopt;
-    const std::uint32_t version = le_u32(info, 0);
-    const std::uint16_t major = version & 0xFFFF, minor = version >> 16;
-    if (major == 4 && minor == 4) return agile(info, encrypted, max_bytes);
-    if ((major == 3 || major == 4) && minor == 2) return standard(info, encrypted, max_bytes);
-    return std::nullopt;
+    return key_ && info == info_ ? key_ : nullptr;
+}
+
+void Keys::keep(const QByteArray& info, std::shared_ptr<const Key> key)
+{
+    info_ = info;
+    key_ = std::move(key);
+    ++derived_;
+}
+
+Unlocked unlock(const QString& path, Keys* keys)
+{
+    const auto refused = [](Refusal why, const QString& what = QString()) { return Unlocked{nullptr, why, what}; };
+    const std::optional<QByteArray> info =
+        compound_directory::stream(path, QStringLiteral("EncryptionInfo"), kMaxInfoBytes);
+    std::unique_ptr<compound_directory::Stream> encrypted =
+        compound_directory::Stream::open(path, QStringLiteral("EncryptedPackage"));
+    if (!info || !encrypted) return refused(Refusal::Damaged, QStringLiteral("复合文档中的加密数据无法读取"));
+
+    // The package's declared size from the stream's first 8 bytes: the
+    // stream holds it in whole blocks.
+    QByteArray head(8, '\0');
+    if (encrypted->size() < 8 || !encrypted->read(0, head.data(), 8))
+        return refused(Refusal::Damaged, QStringLiteral("加密的数据流不完整"));
+    const quint64 size = quint64(le_u32(head, 0)) | quint64(le_u32(head, 4)) << 32;
+    const quint64 room = quint64(encrypted->size() - 8);
+    if (size > room || (size + kBlock - 1) / kBlock * kBlock > room)
+        return refused(Refusal::Damaged, QStringLiteral("所记的包大小%1字节超出其数据流的%2字节").arg(size).arg(room));
+
+    std::shared_ptr<const Key> key = keys ? keys->find(*info) : nullptr;
+    if (!key) {
+        Derived d = derive(*info);
+        if (!d.key) return refused(d.refusal, d.what);
+        key = d.key;
+        if (keys) keys->keep(*info, key);
+    }
+    return {std::make_unique<Decrypting>(std::move(encrypted), std::move(key), qint64(size)), Refusal::None, QString()};
 }
 
 }  // namespace workbook_crypto

@@ -6,22 +6,56 @@
 // that password, by the standard encryption (AES in ECB, SHA-1 keys) or the
 // agile one (its algorithms named in XML, the package in 4096-byte segments).
 //
-// The work is bounded: a package is no longer than the stream holding it and
-// the limit given, and the key's hashing no longer than the format allows
-// (10,000,000 rounds). The data-integrity HMAC of the agile form is not
-// checked: the zip reader checks every part it unpacks.
+// The package is decrypted as the zip reader reads it, 4096 bytes at a time,
+// straight from the sectors of the file: neither the encrypted stream nor the
+// package is ever held whole. The key's hashing is bounded (10,000,000 rounds,
+// as the format allows) and done once for a file whose key is kept (Keys).
+// The data-integrity HMAC of the agile form is not checked: the zip reader
+// checks every part it unpacks.
 #pragma once
 
-#include <QByteArray>
+#include "platform/package/package.h"
 
-#include <optional>
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
 
 namespace workbook_crypto {
 
-// The package that info and encrypted (the two streams) hold, decrypted with
-// the built-in password; nullopt when the password is another, the scheme is
-// none of the two, the streams are damaged or the package is longer than
-// max_bytes.
-std::optional<QByteArray> decrypt_package(const QByteArray& info, const QByteArray& encrypted, qint64 max_bytes);
+struct Key;
+
+// The keys of the encrypted workbooks one reading opens again and again (an
+// import opens its file for the sheet list and again for each sheet): a key
+// comes from the encryption information and the password alone, so a file
+// whose information is the same takes the key kept for it. Holds the last.
+class Keys {
+public:
+    std::shared_ptr<const Key> find(const QByteArray& info) const;
+    void keep(const QByteArray& info, std::shared_ptr<const Key> key);
+    // How many keys were derived and kept here.
+    int derived() const { return derived_; }
+
+private:
+    QByteArray info_;
+    std::shared_ptr<const Key> key_;
+    int derived_ = 0;
+};
+
+// Why an encrypted package cannot be read: another password (or an
+// encryption the program does not decrypt), or encryption data that the
+// format does not allow (damaged; what tells which).
+enum class Refusal { None, Password, Damaged };
+
+struct Unlocked {
+    std::unique_ptr<package::Source> package;  // the package, decrypted as it is read
+    Refusal refusal = Refusal::None;
+    QString what;  // damaged: what is wrong, in Chinese
+};
+
+// The package of the encrypted workbook at path, where Excel encrypted it
+// with the password it opens a workbook with unasked. keys, where given,
+// keeps the key for the next opening.
+Unlocked unlock(const QString& path, Keys* keys = nullptr);
 
 }  // namespace workbook_crypto

@@ -454,6 +454,45 @@ std::uint32_t utf16_units(std::string_view utf8)
     return units;
 }
 
+// The name iconv knows a code page by where it is not "CP" and its number:
+// the Macintosh code pages by glibc's names, those of East Asia by the
+// encodings they extend (Mac Japanese Shift-JIS, Mac Traditional Chinese
+// Big5, Mac Simplified Chinese GB2312, Mac Korean EUC-KR; the few single
+// bytes the Mac forms add are refused as no text of the code page). Mac
+// Cyrillic (10007) is glibc's CP10007. The other Macintosh code pages glibc
+// does not have (Arabic, Hebrew, Greek, Romanian, Thai, Turkish, Croatian),
+// or has in another form: its MAC-IS reads Ý, ý, Ð and ð of Mac Icelandic
+// (10079) as other characters, so such a workbook is refused rather than
+// read wrong.
+const char* iconv_name(std::uint16_t page)
+{
+    switch (page) {
+        case 367:
+            return "ASCII";
+        case 1200:
+            return "UTF-16LE";
+        case 0x8000:  // Apple Roman, as older workbooks name it
+        case 10000:
+            return "MACINTOSH";
+        case 0x8001:
+            return "CP1252";
+        case 10001:
+            return "SHIFT_JIS";
+        case 10002:
+            return "BIG5";
+        case 10003:
+            return "EUC-KR";
+        case 10008:
+            return "EUC-CN";
+        case 10017:
+            return "MAC-UK";
+        case 10029:
+            return "MAC-CENTRALEUROPE";
+        default:
+            return nullptr;
+    }
+}
+
 // The texts of a BIFF5 workbook, in its code page.
 class Converter {
 public:
@@ -464,18 +503,10 @@ public:
     bool open(std::uint16_t page)
     {
         page_ = page;
-        char name[16];
-        if (page == 367)
-            std::snprintf(name, sizeof name, "ASCII");
-        else if (page == 1200)
-            std::snprintf(name, sizeof name, "UTF-16LE");
-        else if (page == 0x8000 || page == 10000)
-            std::snprintf(name, sizeof name, "MACINTOSH");
-        else if (page == 0x8001)
-            std::snprintf(name, sizeof name, "CP1252");
-        else
-            std::snprintf(name, sizeof name, "CP%u", unsigned(page));
-        cd_ = iconv_open("UTF-8", name);
+        char numbered[16];
+        std::snprintf(numbered, sizeof numbered, "CP%u", unsigned(page));
+        const char* named = iconv_name(page);
+        cd_ = iconv_open("UTF-8", named ? named : numbered);
         return cd_ != iconv_t(-1);
     }
     // The bytes as UTF-8 onto out; false where they are no text of the code page.

@@ -457,6 +457,8 @@ public:
     }
     std::string_view bytes() const { return bytes_; }
     bool empty() const { return bytes_.empty() && over_ == 0; }
+    // Whether it holds nothing but XML blanks.
+    bool blank() const { return over_ == 0 && bytes_.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 private:
     // The UTF-16 characters UTF-8 bytes make.
@@ -610,15 +612,24 @@ struct Xml {
     QString error;
 };
 
+// The part of that name: the part named so exactly, else one whose name
+// differs in letter case alone, as the package format compares part names.
+std::optional<qint64> find_part(const package::Reader& r, const std::string& part)
+{
+    if (const std::optional<qint64> exact = r.find(part)) return exact;
+    return r.find(part, true);
+}
+
 // Reads and parses one small part whole; error names the part.
 Xml parse_part(package::Reader& r, const std::string& part, bool required = true)
 {
     Xml x;
-    if (!r.find(part)) {
+    const std::optional<qint64> i = find_part(r, part);
+    if (!i) {
         if (required) x.error = QStringLiteral("缺少部件“%1”").arg(part_name(part));
         return x;
     }
-    const package::Part p = r.read(part);
+    const package::Part p = r.read(*i);
     if (!p) {
         x.error = p.error;
         return x;
@@ -634,7 +645,7 @@ Xml parse_part(package::Reader& r, const std::string& part, bool required = true
 // A big part opened to be read as it unpacks; error names the part.
 std::unique_ptr<package::Reader::Stream> open_stream(package::Reader& r, const std::string& part, QString& error)
 {
-    const std::optional<qint64> i = r.find(part);
+    const std::optional<qint64> i = find_part(r, part);
     if (!i) {
         error = QStringLiteral("缺少部件“%1”").arg(part_name(part));
         return nullptr;
@@ -701,45 +712,39 @@ QString read_shared_strings(package::Reader& r, const std::string& part, QString
     }
 }
 
-// The package of the encrypted workbook at path, where Excel encrypted it
-// with the password it opens a workbook with unasked; nullopt where another
-// password (or none the format knows) locks it. The package in its stream is
-// no longer than what reading it may unpack.
-std::optional<QByteArray> default_password_package(const QString& path, const package::Limits& limits)
-{
-    const std::optional<QByteArray> info =
-        compound_directory::stream(path, QStringLiteral("EncryptionInfo"), qint64(1) << 20);
-    if (!info) return std::nullopt;
-    const std::optional<QByteArray> encrypted =
-        compound_directory::stream(path, QStringLiteral("EncryptedPackage"), limits.package + 8);
-    if (!encrypted) return std::nullopt;
-    return workbook_crypto::decrypt_package(*info, *encrypted, limits.package);
-}
-
 }  // namespace
 
-Workbook::Opened Workbook::open(const QString& path, package::Limits limits)
+Workbook::Opened Workbook::open(const QString& path, package::Limits limits, workbook_crypto::Keys* keys)
 {
     auto fail = [&](const QString& what) {
         return Opened{nullptr, sheet_grid::error_text(path, QString(), QString(), what)};
     };
     try {
-        std::optional<QByteArray> decrypted;
+        std::unique_ptr<package::Source> decrypted;
         {
             QFile f(path);
             if (f.open(QIODevice::ReadOnly) && f.peek(8) == QByteArray(kCompoundFile, 8)) {
-                // An encrypted workbook is a compound file holding the package encrypted.
-                const QByteArray head = f.read(qint64(1) << 20);
-                const QByteArray mark = QStringLiteral("EncryptedPackage").toUtf8();
-                QByteArray utf16;
-                for (char ch : mark) utf16 += ch, utf16 += '\0';
-                if (!head.contains(utf16))
-                    return fail(QStringLiteral("不是.xlsx工作簿，而是按.xls工作簿的格式保存的文件"));
-                decrypted = default_password_package(path, limits);
-                if (!decrypted) return fail(QStringLiteral("工作簿已用密码加密，无法读取"));
+                // An encrypted workbook is a compound file holding the package
+                // encrypted, as its directory tells, wherever the directory lies;
+                // where it cannot be read, as the start of the file names it.
+                const QString package_stream = QStringLiteral("EncryptedPackage");
+                const std::optional<std::vector<QString>> names = compound_directory::entry_names(path);
+                bool encrypted = names && compound_directory::holds(*names, package_stream);
+                if (!names) {
+                    const QByteArray head = f.read(qint64(1) << 20);
+                    QByteArray utf16;
+                    for (char ch : package_stream.toLatin1()) utf16 += ch, utf16 += '\0';
+                    encrypted = head.contains(utf16);
+                }
+                if (!encrypted) return fail(QStringLiteral("不是.xlsx工作簿，而是按.xls工作簿的格式保存的文件"));
+                workbook_crypto::Unlocked unlocked = workbook_crypto::unlock(path, keys);
+                if (unlocked.refusal == workbook_crypto::Refusal::Damaged)
+                    return fail(QStringLiteral("加密的工作簿已损坏（%1）").arg(unlocked.what));
+                if (!unlocked.package) return fail(QStringLiteral("工作簿已用密码加密，无法读取"));
+                decrypted = std::move(unlocked.package);
             }
         }
-        package::Reader::Opened opened = decrypted ? package::Reader::open_bytes(std::move(*decrypted), limits)
+        package::Reader::Opened opened = decrypted ? package::Reader::open_source(std::move(decrypted), limits)
                                                    : package::Reader::open(path, limits);
         if (!opened.reader) {
             // A zip package that lacks its directory at the end was cut short.
@@ -1005,9 +1010,10 @@ sheet_grid::Grid Workbook::read_sheet(int index)
                 const QString where = sheet_grid::cell_place(cc, row + 1);
 
                 // A number, a truth value, an error, a day or a shared string
-                // with an empty <v> holds no value, as one without <v>; a
-                // formula's text may be empty.
-                const bool valued = has_v && (type == "str" || !value.empty());
+                // whose <v> is empty or holds XML blanks alone holds no
+                // value, as one without <v>; a formula's text may be empty,
+                // and an inline string's may be blanks.
+                const bool valued = has_v && (type == "str" || (type == "inlineStr" ? !value.empty() : !value.blank()));
                 QString text;
                 QString why;
                 if (type == "inlineStr" && (has_is || valued)) {
@@ -1041,11 +1047,15 @@ sheet_grid::Grid Workbook::read_sheet(int index)
                 } else if (type == "d") {
                     text = view_text(value.bytes()).left(10);
                 } else {
-                    // XML blanks around a number are no part of it.
+                    // XML blanks around a number are no part of it; a "+"
+                    // may stand before it, as before a double of the schema.
                     const std::string_view raw = xml_trimmed(value.bytes());
+                    std::string_view digits = raw;
+                    if (digits.size() > 1 && digits[0] == '+' && digits[1] != '+' && digits[1] != '-')
+                        digits.remove_prefix(1);
                     double number = 0;
-                    const auto res = std::from_chars(raw.data(), raw.data() + raw.size(), number);
-                    if (res.ec != std::errc() || res.ptr != raw.data() + raw.size())
+                    const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+                    if (res.ec != std::errc() || res.ptr != digits.data() + digits.size())
                         return fail(where,
                                     QStringLiteral("单元格的内容“%1”不是数字").arg(view_text(raw.substr(0, 40))));
                     static const number_format::Format general;

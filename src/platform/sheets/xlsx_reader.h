@@ -11,8 +11,10 @@
 // values as TRUE or FALSE, a formula as the result the file stores with it
 // (never calculated here: a formula without a stored result is refused). A
 // workbook Excel encrypted with its built-in password reads as the package
-// it holds (workbook_crypto.h). A workbook encrypted with another password,
-// a file that is no zip package or is cut short, a part
+// it holds (workbook_crypto.h), decrypted as it is read; one whose
+// encryption data the format does not allow is refused as damaged. A
+// workbook encrypted with another password, a file that is no zip package or
+// is cut short, a part
 // that is missing, is no well-formed XML or unpacks past the package limits,
 // a sheet past the limits of sheet_grid and a cell over
 // sheet_grid::kMaxCellChars are refused with the file, the sheet and the cell,
@@ -32,6 +34,7 @@
 
 #include "platform/package/package.h"
 #include "platform/sheets/sheet_grid.h"
+#include "platform/sheets/workbook_crypto.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,7 +52,8 @@ class Workbook {
 public:
     struct Opened;
     // Opens the workbook and reads its sheet list, shared strings and styles.
-    static Opened open(const QString& path, package::Limits limits = kLimits);
+    // keys keeps the key of an encrypted workbook for its next opening.
+    static Opened open(const QString& path, package::Limits limits = kLimits, workbook_crypto::Keys* keys = nullptr);
 
     ~Workbook();
 

@@ -88,10 +88,12 @@ public:
     QString text() const;
     // Replaces the content by one paragraph holding text. The paragraph keeps
     // the properties of the cell's first paragraph, and its text takes those
-    // of the cell's first run; a cell without a run gives it the formatting
-    // of its first paragraph's mark (w:pPr/w:rPr), as a run typed into an
-    // empty paragraph in Word takes it. A tab becomes a tab, a line feed a
-    // line break.
+    // of the cell's first run that holds text; a cell without one (no run, or
+    // only empty ones) gives it the formatting of its first paragraph's mark
+    // (w:pPr/w:rPr), as a run typed into an empty paragraph in Word takes it.
+    // A tab becomes a tab, a line feed a line break. A content control around
+    // the cell keeps its properties but loses its data binding, so that what
+    // was written shows.
     void set_text(const QString& text);
 
     // The height of the cell's row (w:trHeight, whatever its rule) and the
@@ -219,7 +221,12 @@ public:
     // copy, all before the body's section properties. The body never ends
     // with a table: when the copy would be its last block an empty paragraph
     // follows it, and when the body already ends with empty paragraphs after
-    // its last table, the new blocks go before them. Returns the copy.
+    // its last table, the new blocks go before them. What the copy would
+    // repeat gets its own: drawing ids, bookmark ids and names, paragraph
+    // ids, content-control ids, and copies of the notes and comments it
+    // anchors (a copied note or comment whose last reference a written cell
+    // takes away leaves its part again when the document is saved). Returns
+    // the copy.
     Table append_page_copy(const Table& source);
 
     // Writes the document under path: into a temporary file beside it, then

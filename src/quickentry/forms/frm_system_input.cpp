@@ -96,6 +96,7 @@ Frm_system_input::Frm_system_input(ShellState& shell, entry::Panel& panel, QAbst
 
     auto* list = new List(this);
     list->double_clicked = [this] { ListView1_DblClick(); };
+    list_helpers::open_on_keys(list, [this] { ListView1_DblClick(); });
     list_ = list;
     list_->setObjectName(QStringLiteral("ListView1"));
     list_->setGeometry(twips_rect(150, 600, 4400, 4990));

@@ -154,7 +154,11 @@ Frm_size_input::Frm_size_input(ShellApi& main, QWidget* parent) : QWidget(parent
     place8_ = place;
     frame2_ = new QFrame(this);
     for (int i = 1; i <= 9; ++i) {
-        QAction* a = i == 8 ? toolbar_->addWidget(place) : toolbar_->addAction(captions[i - 1]);
+        // Button 9 has neither caption, picture nor command: it stays off the toolbar,
+        // whose overflow would offer it as an empty line.
+        QAction* a = i == 8   ? toolbar_->addWidget(place)
+                     : i == 9 ? new QAction(captions[i - 1], this)
+                              : toolbar_->addAction(captions[i - 1]);
         a->setText(captions[i - 1]);
         a->setObjectName(QStringLiteral("Button%1").arg(i));
         if (i <= 7) a->setIcon(QIcon(toolbar_picture(i)));
@@ -204,6 +208,14 @@ Frm_size_input::Frm_size_input(ShellApi& main, QWidget* parent) : QWidget(parent
     }
     connect(list1_, &QTreeView::clicked, this, [this] { ListView1_Click(); });
     connect(list1_, &QTreeView::doubleClicked, this, [this] { ListView1_DblClick(); });
+    // Space ticks a record; Enter is the double click: the pick of 修改 and 审核, the folder of 查询.
+    list_helpers::open_on_keys(
+        list1_,
+        [this] {
+            ListView1_Click();
+            ListView1_DblClick();
+        },
+        false);
     connect(list2_, &QTreeWidget::itemClicked, this, [this] { ListView2_Click(); });
 
     picture1_ = new QWidget(this);
@@ -253,7 +265,7 @@ void Frm_size_input::Form_Load()
     // The pictures are out of sight until their page is chosen.
     panes_ = size_input::Panes();
     shell.window_name = size_input::kWindow;
-    shell.sub_page = size_input::kRecordsPage;
+    shell.sub_page = page_ = size_input::kRecordsPage;
     shell.current_operation = size_input::mode_captions()[0];
     main_.set_missing_items(0);
     select_mode(0);
@@ -625,11 +637,12 @@ void Frm_size_input::delete_records()
     record_delete::ListState state;
     state.delete_mode = selected_mode() == 3;
     state.audit_offered = Option1(4)->isEnabled();
+    // A record is named by its 序号 and 日期: the delete reads no other cell of a line.
     const int lines = records_->line_count();
     state.lines.reserve(std::size_t(lines));
     state.ticked.reserve(std::size_t(lines));
     for (int r = 0; r < lines; ++r) {
-        state.lines.push_back(records_->texts(r));
+        state.lines.push_back({records_->text(r, 0), records_->text(r, 1)});
         state.ticked.push_back(records_->ticked(r));
     }
     const record_delete::Outcome out = record_delete::Commdel_Click(shell, state);
@@ -709,19 +722,19 @@ void Frm_size_input::Toolbar1_ButtonClick(int b)
     main_.refresh_status_bar();
     switch (b) {
         case 1:
-            shell.sub_page = button(1)->text();
+            shell.sub_page = page_ = button(1)->text();
             Form_Resize();
             list1_->setFocus();
             break;
         case 2:
-            shell.sub_page = button(2)->text();
+            shell.sub_page = page_ = button(2)->text();
             Form_Resize();
             break;
         case 4:
             report();
             break;
         case 6:
-            shell.sub_page = button(6)->text();
+            shell.sub_page = page_ = button(6)->text();
             if (selected_mode() == 0) xuncheck_records();
             Form_Resize();
             break;
@@ -789,7 +802,7 @@ int Frm_size_input::outer_width() const
 void Frm_size_input::Form_Resize()
 {
     place_top();
-    if (size_input::lay_out(panes_, main_.shell().sub_page, outer_width(), outer_height())) place_panes();
+    if (size_input::lay_out(panes_, page_, outer_width(), outer_height())) place_panes();
 }
 
 bool Frm_size_input::place_top()

@@ -214,6 +214,9 @@ private:
     QFrame* frame2_ = nullptr;
     QWidget* place8_ = nullptr;  // the room of button 8 on the toolbar's line
     int panes_shift_ = 0;        // pixels the panes stand lower while the options have a line of their own
+    // The page on show. The window lays out by it and not by the shell, which
+    // speaks for whichever window is in front when this one is resized.
+    QString page_;
     std::vector<QRadioButton*> options_;
     QPushButton* commdel_ = nullptr;
     QTreeView* list1_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,10 +34,6 @@ constexpr int kRowLeft = 300, kComboWidth = 1800, kTextLeft = 2250, kTextWidth =
 constexpr int kFirstRowTop = 600, kRowStep = 420;
 constexpr int kCheckTop = 2640, kStartTop = 2990, kEndTop = 3380;
 
-QRect twips(int left, int top, int width, int height)
-{
-    return {to_pixels(left), to_pixels(top), to_pixels(width), to_pixels(height)};
-}
 }  // namespace
 
 Frm_Query::Frm_Query(ShellApi& main, size_input::ValueListReader value_lists, QWidget* parent)
@@ -273,7 +270,13 @@ void Frm_Query::show_dates()
 
 bool Frm_Query::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    // A box is left for another control of the dialog, not for a message that comes up.
+    const auto left = [event] {
+        if (event->type() != QEvent::FocusOut) return false;
+        const Qt::FocusReason why = static_cast<const QFocusEvent*>(event)->reason();
+        return why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason;
+    };
+    if (left()) {
         for (int box = 1; box <= 6; ++box) {
             if (watched != dates_[std::size_t(box)]) continue;
             range_.Text2_LostFocus(box);
@@ -304,6 +307,11 @@ void Frm_Query::search(search::Trigger trigger)
     const ShellState& shell = main_.shell();
     auto* target = current_window::as<SearchTarget>(main_);
     if (!target) return;
+    // The range searched is whole and in order; a spinner's search has been readied by its change.
+    if (trigger != search::Trigger::Spinner && check1_->isChecked()) {
+        range_.prepare_search();
+        show_dates();
+    }
     search::Caller caller = search::Caller::of(shell);
     caller.captions = current_window::entry_captions(main_);
     caller.picker =

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -110,6 +111,8 @@ frm_start_login::frm_start_login(QWidget* parent) : QDialog(parent)
     connect(PushButton_exit, &QPushButton::clicked, this, [this] { PushButton_exit_Click(); });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    // The link is reached by Tab after the password, and Enter or Space follows it.
+    Label4->setFocusPolicy(Qt::TabFocus);
     Label4->installEventFilter(this);
     Text1->installEventFilter(this);
 
@@ -147,6 +150,13 @@ bool frm_start_login::eventFilter(QObject* watched, QEvent* event)
         Label4_Click();
         return true;
     }
+    if (watched == Label4 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) {
+            Label4_Click();
+            return true;
+        }
+    }
     // Leaving the box, not the window: a message box that takes the activation is no leave.
     if (watched == Text1 && event->type() == QEvent::FocusOut) {
         const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
@@ -182,7 +192,9 @@ void frm_start_login::Timer1_Timer()
 {
     Timer1->stop();
     Label4->setText(QStringLiteral("<u>忘了密码</u>"));
-    Label4->setStyleSheet(QStringLiteral("color: palette(highlight);"));
+    Label4->setStyleSheet(
+        QStringLiteral("QLabel { color: palette(highlight); border: 1px solid transparent; }"
+                       "QLabel:focus { border: 1px dotted palette(highlight); }"));
     Label4->setCursor(Qt::PointingHandCursor);
     Label4->setVisible(true);
     PushButton_Login->setVisible(true);

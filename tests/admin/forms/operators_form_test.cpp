@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 const QString kAll = QString(125, QLatin1Char('1'));
@@ -122,6 +124,11 @@ TEST_F(OperatorWindows, AnAdministratorsRoadThroughTheListAndTheEditor)
                     EXPECT_EQ(departments, (QStringList{"质检", "系统管理"}));
                     ASSERT_EQ(ed.TreeView1()->topLevelItemCount(), 3);
                     EXPECT_EQ(ed.rights().left(10), QStringLiteral("1000000011")) << "the first role's defaults";
+                    // Tab goes down the fields as the screen shows them, then to the rights.
+                    std::vector<QWidget*> tabbed{ed.Text1()};
+                    for (int i = 0; i < 6; ++i) tabbed.push_back(tabbed.back()->nextInFocusChain());
+                    EXPECT_EQ(tabbed, (std::vector<QWidget*>{ed.Text1(), ed.Text2(), ed.Combo1(), ed.Combo2(),
+                                                             ed.text3(), ed.Check2(), ed.TreeView1()}));
                     ed.Text1()->setText(QStringLiteral("王五"));
                     QTest::keyClicks(ed.Text2(), QStringLiteral("ww123"));
                     ed.Combo1()->setCurrentIndex(0);

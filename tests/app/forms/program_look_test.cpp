@@ -114,7 +114,7 @@ TEST_F(ProgramLook, QtsOwnDatesSizesAndFileChooserAreChinese)
 
 TEST_F(ProgramLook, TheFirstSizeShowsEveryStatusPanelWhole)
 {
-    for (const QRect screen : {QRect(0, 0, 1920, 1080), QRect(0, 0, 1380, 860)}) {
+    for (const QRect screen : {QRect(0, 0, 1920, 1080), QRect(0, 0, 1380, 860), QRect(0, 0, 1024, 768)}) {
         SCOPED_TRACE(std::to_string(screen.width()));
         MDImain fresh(administrator_login());
         fresh.set_agreement([] { return true; });
@@ -132,7 +132,8 @@ TEST_F(ProgramLook, TheFirstSizeShowsEveryStatusPanelWhole)
         ASSERT_EQ(fresh.size(), size);
         for (const QLabel* panel : fresh.statusBar()->findChildren<QLabel*>()) {
             if (!panel->isVisible() || panel->text().isEmpty()) continue;
-            EXPECT_GE(panel->width(), panel->sizeHint().width())
+            // The text whole: a panel may give up the room it has beyond its text.
+            EXPECT_GE(panel->width(), panel->minimumSizeHint().width())
                 << panel->objectName().toStdString() << " " << panel->text().toStdString();
         }
         fresh.set_close_switch(false);

@@ -164,6 +164,21 @@ TEST_F(PickerForm, TheItemPageTakesTheDrawingAndClosesThePicker)
     EXPECT_TRUE(main->shell().command_path.isEmpty());
 }
 
+TEST_F(PickerForm, EnterOrSpaceOnARowOpensItAsADoubleClickDoes)
+{
+    main->shell().current_series = QStringLiteral("S1");
+    main->shell().picker_purpose = QStringLiteral("检验项目");
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        main->shell().drawing_caption_shown.clear();
+        main->shell().drawing_number.clear();
+        Frm_product_name p(*main);
+        select(p, QStringLiteral("C3"));
+        QTest::keyClick(p.ListView1(), key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(p.result(), QDialog::Accepted) << int(key);
+        EXPECT_EQ(main->shell().drawing_panel(), QStringLiteral("零件号：C3")) << int(key);
+    }
+}
+
 TEST_F(PickerForm, AnUnauditedDrawingClosesThePickerAfterItsNotice)
 {
     main->shell().current_series = QStringLiteral("S1");

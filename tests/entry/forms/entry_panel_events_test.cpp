@@ -153,10 +153,10 @@ TEST_F(RecordPanel, TypedKeysAreFilteredByCellKind)
         EXPECT_EQ(panel->cells[c.cell]->text(), QString::fromUtf8(c.result)) << c.typed;
         EXPECT_EQ(shell.focused_cell, c.cell);
     }
-    // Full-width digits from an input method are refused in a measured-value cell.
+    // Full-width digits from an input method are the digits in a measured-value cell.
     panel->cells[6]->clear();
     panel->commit(6, QStringLiteral("１２"));
-    EXPECT_EQ(panel->cells[6]->text(), QString());
+    EXPECT_EQ(panel->cells[6]->text(), QStringLiteral("12"));
     panel->commit(3, QStringLiteral("划伤"));
     EXPECT_EQ(panel->cells[3]->text(), QStringLiteral("a/-好划伤"));
 

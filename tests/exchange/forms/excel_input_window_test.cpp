@@ -25,7 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -165,14 +168,22 @@ TEST_F(ImportWindowTest, CsvRowsAreListedAndImportedIntoTheListWindow)
     QDir().mkpath(QStringLiteral("screenshots"));
     EXPECT_TRUE(w->grab().save(QStringLiteral("screenshots/frm_system_excel_input.png")));
 
-    // The close box and Esc are refused; only 关闭 closes.
-    EXPECT_FALSE(w->close());
-    QTest::keyClick(w.get(), Qt::Key_Escape);
-    EXPECT_TRUE(w->isVisible());
-    QTest::mouseClick(w->Command3(), Qt::LeftButton);
-    EXPECT_FALSE(w->isVisible());
-    EXPECT_FALSE(w->Label6()->isEnabled());
-    EXPECT_EQ(w->result(), int(QDialog::Accepted));
+    // Nothing runs: the close box, Esc and 关闭 close the window alike.
+    const std::vector<std::pair<const char*, std::function<void(Frm_system_excel_input&)>>> ways = {
+        {"the close box", [](Frm_system_excel_input& d) { EXPECT_TRUE(d.close()); }},
+        {"Esc", [](Frm_system_excel_input& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        {"关闭", [](Frm_system_excel_input& d) { QTest::mouseClick(d.Command3(), Qt::LeftButton); }},
+    };
+    for (const auto& [what, close] : ways) {
+        auto d = what == ways.front().first ? std::move(w) : import_window(path);
+        ASSERT_NE(d, nullptr) << what;
+        d->show();
+        QApplication::processEvents();
+        close(*d);
+        EXPECT_FALSE(d->isVisible()) << what;
+        EXPECT_FALSE(d->Label6()->isEnabled()) << what;
+        EXPECT_EQ(d->result(), int(QDialog::Accepted)) << what;
+    }
 }
 
 // Notes, with every notice the run shows, which of the window's controls could be used then.
@@ -203,6 +214,24 @@ private:
     }
     Frm_system_excel_input& w_;
 };
+
+// A CSV file that begins with a blank line and whose lines run past its
+// header: the columns are the table's, and the fields beyond the header's
+// captions fill theirs.
+TEST_F(ImportWindowTest, ACsvBeginningWithABlankLineListsTheFieldsPastItsHeader)
+{
+    ASSERT_NE(base_window(), nullptr);
+    rec.clear();
+    auto w = import_window(write_file(
+        QStringLiteral("blank.csv"), utf16_csv(QStringLiteral("\r\n序号,系列,名称\r\n1,系列,S3,甲\r\n2,系列,S4\r\n"))));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
+    ASSERT_EQ(w->ListView1()->columnCount(), 4);
+    EXPECT_EQ(w->ListView1()->headerItem()->text(3), QStringLiteral("备注"));
+    EXPECT_EQ(column(w->ListView1(), 2), (QStringList{"S3", "S4"}));
+    EXPECT_EQ(column(w->ListView1(), 3), (QStringList{"甲", ""}));
+    EXPECT_TRUE(w->Command2()->isEnabled());
+}
 
 TEST_F(ImportWindowTest, ARowTheDatabaseRefusesUndoesTheWholeRunAndTheListStays)
 {

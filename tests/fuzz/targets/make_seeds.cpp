@@ -5,12 +5,14 @@
 //   csv   tables through the program's CSV export (GB18030), and the same
 //         texts as UTF-16 and UTF-8, with and without the mark;
 //   xlsx  the same tables through the program's workbook writer, the workbook
-//         of the reader tests, and the first sheet of each alone;
+//         of the reader tests, and the first sheet of each alone, and the
+//         reader tests' workbook encrypted in the agile and the standard form;
 //   xls   workbooks of the .xls fixture: the same tables, long texts over
 //         CONTINUE records, days, truth values, formulas of every kind of
 //         result, a small one in the mini stream and one in Excel 95's format.
 #include "platform/sheets/sheet.h"
 #include "support/docx_fixture.h"
+#include "support/package_encryption.h"
 #include "support/workbook_fixture.h"
 #include "support/xls_encryption.h"
 #include "support/xls_fixture.h"
@@ -144,6 +146,14 @@ int xlsx_seeds(const QDir& dir)
         const QByteArray xml = first_sheet(path);
         if (xml.isEmpty() || !write(dir, QFileInfo(path).completeBaseName() + ".xml", xml)) return 1;
     }
+    QFile plain(books.back());
+    if (!plain.open(QIODevice::ReadOnly)) return 1;
+    const QByteArray package = plain.readAll();
+    using package_encryption::Scheme;
+    for (const auto& [scheme, what] : {std::pair{Scheme::Agile, "agile"}, std::pair{Scheme::Standard, "standard"}})
+        if (!write(dir, QStringLiteral("encrypted_%1.xlsx").arg(QString::fromUtf8(what)),
+                   package_encryption::encrypted(package, scheme, QStringLiteral("VelvetSweatshop"))))
+            return 1;
     return 0;
 }
 
@@ -201,9 +211,9 @@ int xls_seeds(const QDir& dir)
         book.formula_result(s, 3, 0, 0);  // a text whose STRING record is missing
         books.emplace_back(QStringLiteral("formulas"), xls_fixture::compound(book.stream()));
         // The same, encrypted with Excel's built-in password by each scheme.
-        for (const auto& [scheme, what] : {std::pair{xls_encryption::Scheme::Rc4, "rc4"},
-                                           std::pair{xls_encryption::Scheme::CryptoApi, "cryptoapi"},
-                                           std::pair{xls_encryption::Scheme::Xor, "xor"}})
+        for (const auto& [scheme, what] :
+             {std::pair{xls_encryption::Scheme::Rc4, "rc4"}, std::pair{xls_encryption::Scheme::CryptoApi, "cryptoapi"},
+              std::pair{xls_encryption::Scheme::Xor, "xor"}})
             books.emplace_back(QStringLiteral("formulas_") + QString::fromLatin1(what),
                                xls_fixture::compound(xls_encryption::encrypt(book.stream(), scheme)));
     }

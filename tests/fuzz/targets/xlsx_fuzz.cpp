@@ -2,7 +2,8 @@
 // sheets and read every one. A sheet it hands back must keep the limits and
 // be as wide as its header throughout; a refusal must say something.
 //
-// An input that starts as a zip does ("PK") is the file itself; any other is
+// An input that starts as a zip does ("PK"), or as a compound file (an
+// encrypted workbook), is the file itself; any other is
 // the XML of the first sheet, put into a workbook the program's own writer
 // made (its workbook, styles and shared strings), so that the XML is mutated
 // where a checksum would refuse the changes.
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,7 +123,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString in = QDir(folder).filePath(QStringLiteral("in.xlsx"));
-    if (size >= 2 && data[0] == 'P' && data[1] == 'K') {
+    const bool zip = size >= 2 && data[0] == 'P' && data[1] == 'K';
+    const bool compound = size >= 8 && std::memcmp(data, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) == 0;
+    if (zip || compound) {
         QFile f(in);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) std::abort();
         if (f.write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size)) std::abort();

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -622,6 +623,53 @@ TEST_F(MailWindowSending, AMailSavedAfterASendTakesTheNextNumberOfEveryBulkMail)
     EXPECT_EQ(column(w, 0), (QStringList{"2", "3"})) << rec.texts().join('|').toStdString();
     EXPECT_EQ(stored(home.size_db(), "SELECT 序号 FROM mail_data WHERE 主题 = '第三封'"), QStringList{"3"});
     EXPECT_EQ(cell(0), QStringLiteral("4"));
+}
+
+// A long run shows which mail goes out and takes 停止 at any time: the mail
+// being sent is confirmed, the rest stay unsent and ticked, and the window
+// can close again.
+TEST_F(MailWindowSending, StopEndsTheRunAfterTheMailBeingSent)
+{
+    // A pause between two mails that the stop must cut short; it only ends a run that does not stop.
+    exec_sql(home.system_db(), QStringLiteral("UPDATE 颜色设置 SET 超上内控 = '120' WHERE 序号 = 7"));
+    Frm_mail_man* w = open();
+    ASSERT_NE(w, nullptr);
+    w->set_probe_host(smtp->host_and_port());
+    w->Toolbar1_ButtonClick(2);
+    for (int r = 0; r < 3; ++r) tick(w->ListView1(), r);
+    bool clicked = false, started = true;
+    QString shown;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, w, [&] {
+        if (clicked || smtp->messages().size() != 1) return;
+        auto* stop = w->findChild<QPushButton*>(QStringLiteral("Cmd_stop"));
+        if (!stop || !stop->isVisible()) return;
+        if (auto* label = w->findChild<QLabel*>(QStringLiteral("Label_progress"))) shown = label->text();
+        clicked = true;
+        // Nothing else starts under the run: another send, a sub-list.
+        w->button(5)->trigger();
+        w->button(1)->trigger();
+        started = main->shell().sub_page != kBulk;
+        QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    watch.start();
+    rec.clear();
+    rec.yes_no = {true};
+    w->button(5)->trigger();
+    watch.stop();
+    ASSERT_TRUE(clicked) << "the run shows 停止";
+    EXPECT_TRUE(shown.contains(QStringLiteral("共3封"))) << shown.toStdString();
+    EXPECT_FALSE(started);
+    EXPECT_EQ(smtp->messages().size(), 1);
+    EXPECT_EQ(column(w, 6), (QStringList{"True", "False", "False"}));
+    EXPECT_EQ(w->ticks(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(outbox_states(), (QStringList{"True", "False", "False"}));
+    EXPECT_FALSE(rec.texts().contains(QStringLiteral("邮件发送完毕"))) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(w->findChild<QPushButton*>(QStringLiteral("Cmd_stop")), nullptr) << "the run's dialog is gone";
+    EXPECT_TRUE(w->button(5)->isEnabled() && w->button(2)->isEnabled());
+    EXPECT_TRUE(main->findChild<QTimer*>(QStringLiteral("Timer1"))->isActive());
+    EXPECT_TRUE(w->close());
 }
 
 class MailWindowRefused : public MailWindowSending {

@@ -2,6 +2,9 @@
 #include "support/smtp_server.h"
 #include "support/user_text.h"
 
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -127,27 +130,118 @@ TEST(MailTransport, ComposedMessageKeepsHeadersWholeAndTextInUtf8)
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST(MailTransport, TheGreetingNameIsAFullNameOrAnAddressLiteral)
+TEST(MailTransport, TheGreetingNameIsTheAddressLiteralOfTheConnection)
 {
     struct Case {
-        const char* machine;
         const char* local;
         const char* name;
     } cases[] = {
-        {"vm.example.com", "127.0.0.1", "vm.example.com"},
-        {"", "127.0.0.1", "[127.0.0.1]"},
-        {"vm", "10.1.2.3", "[10.1.2.3]"},
-        {"", "::1", "[IPv6:::1]"},
-        {"", "fe80::1%eth0", "[IPv6:fe80::1]"},
-        {"", "::ffff:192.168.1.5", "[192.168.1.5]"},
-        {"localhost.localdomain", "192.168.1.5", "[192.168.1.5]"},
+        {"127.0.0.1", "[127.0.0.1]"},
+        {"10.1.2.3", "[10.1.2.3]"},
+        {"::1", "[IPv6:::1]"},
+        {"fe80::1%eth0", "[IPv6:fe80::1]"},
+        {"::ffff:192.168.1.5", "[192.168.1.5]"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(mail_transport::greeting_name(QString::fromUtf8(c.machine), QString::fromUtf8(c.local)),
-                  QString::fromUtf8(c.name))
-            << c.machine << " " << c.local;
+        EXPECT_EQ(mail_transport::greeting_name(QString::fromUtf8(c.local)), QString::fromUtf8(c.name)) << c.local;
     EXPECT_EQ(mail_transport::server_text(QStringLiteral("::1"), 587), QStringLiteral("[::1]:587"));
     EXPECT_EQ(mail_transport::server_text(QStringLiteral("smtp.qq.com"), 465), QStringLiteral("smtp.qq.com:465"));
+}
+
+// A server that refuses a greeting that does not name the client's address
+// (as Exim's verify = helo does), named by host name and by address: every
+// EHLO names the connection's own address. Where localhost has several
+// addresses (::1 before 127.0.0.1 on most machines), the server listens on
+// one of them or on both.
+TEST(MailTransport, TheGreetingNamesTheConnectionsOwnAddress)
+{
+    const struct {
+        const char* behaviour;
+        const char* host;
+    } cases[] = {{"V", "localhost"}, {"V64", "localhost"}, {"V6", "::1"}, {"V", "127.0.0.1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.behaviour) + " " + c.host);
+        test_smtp::Server smtp(test_smtp::Server::Kind::Scripted, QString(), QString(), false,
+                               QString::fromLatin1(c.behaviour));
+        ASSERT_TRUE(smtp.ready());
+        mail_transport::Server s = loopback(smtp);
+        s.host = QString::fromLatin1(c.host);
+        const auto r = mail_transport::send(s, simple_message());
+        ASSERT_TRUE(r.ok()) << r.error.toStdString() << " " << smtp.sessions().join('|').toStdString();
+        EXPECT_EQ(smtp.messages().size(), 1);
+        for (const QString& line : smtp.sessions()) {
+            if (!line.startsWith(QLatin1String("EHLO ")) && !line.startsWith(QLatin1String("HELO "))) continue;
+            EXPECT_TRUE(line.mid(5) == QLatin1String("[127.0.0.1]") || line.mid(5) == QLatin1String("[IPv6:::1]"))
+                << line.toStdString();
+        }
+    }
+}
+
+// What may pass at the next attempt is tried again: a refused or lost
+// connection, a time-out and a 4xx answer before the final "."; a 5xx
+// answer to any command is the same the next time.
+TEST(MailTransport, OnlyAFailureThatMayPassNextTimeMayBeTriedAgain)
+{
+    const struct {
+        const char* behaviour;
+        const char* to;
+        bool retry;
+    } cases[] = {
+        {"", "nobody@example.com", false}, {"S", "boss@example.com", false}, {"F", "boss@example.com", false},
+        {"G", "boss@example.com", false},  {"E", "boss@example.com", true},  {"X", "boss@example.com", true},
+        {"T", "boss@example.com", true},   {"C", "boss@example.com", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        test_smtp::Server smtp(test_smtp::Server::Kind::Scripted, QString(), QString(), false,
+                               QString::fromLatin1(c.behaviour));
+        ASSERT_TRUE(smtp.ready());
+        mail_transport::Server s = loopback(smtp);
+        s.reply_timeout_s = 2;  // the server never answers RCPT (T)
+        mail_transport::Message m = simple_message();
+        m.to = QStringList{QString::fromLatin1(c.to)};
+        const auto r = mail_transport::send(s, m);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.may_retry(), c.retry) << r.error.toStdString();
+    }
+    mail_transport::Server closed;
+    closed.host = QStringLiteral("127.0.0.1");
+    closed.port = test_smtp::free_port();
+    const auto r = mail_transport::send(closed, simple_message());
+    EXPECT_EQ(r.failure, Failure::Connect);
+    EXPECT_TRUE(r.may_retry());
+}
+
+// A relay on this machine that wants a login the sender withheld (no
+// STARTTLS to send it over) says so in many words.
+TEST(MailTransport, ARefusalThatAsksForALoginIsToldAsOne)
+{
+    const struct {
+        const char* reply;
+        Failure failure;
+    } cases[] = {
+        {"550 Authentication required", Failure::TlsUnavailable},
+        {"530 5.7.0 Authentication required", Failure::TlsUnavailable},
+        {"530 Must issue a STARTTLS command first", Failure::TlsUnavailable},
+        {"550 5.7.57 Client not authenticated to send mail", Failure::TlsUnavailable},
+        {"554 5.7.1 Relay access denied", Failure::TlsUnavailable},
+        {"550 5.7.0 Sender not authorized", Failure::TlsUnavailable},
+        {"550 5.1.1 no such user", Failure::RecipientRejected},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        test_smtp::Server smtp(test_smtp::Server::Kind::Scripted, QString(), QString(), false,
+                               QStringLiteral("A=") + QString::fromLatin1(c.reply));
+        ASSERT_TRUE(smtp.ready());
+        mail_transport::Server s = loopback(smtp);
+        s.user = QStringLiteral("qc");
+        s.password = QStringLiteral("secret");
+        s.allow_plain_without_auth = true;
+        const auto r = mail_transport::send(s, simple_message());
+        EXPECT_EQ(r.failure, c.failure) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QString::fromLatin1(c.reply))) << r.error.toStdString();
+        EXPECT_TRUE(smtp.auth_attempts().isEmpty());
+    }
 }
 
 // The server takes the message and never answers its final ".": the send
@@ -206,35 +300,75 @@ TEST(MailTransport, AttachmentNamesReachAStrictReaderWhole)
     EXPECT_EQ(read, expected) << read.join(QLatin1Char('\n')).toStdString();
 }
 
-// A reader that knows no RFC 2231 (mpack's munpack) takes the name and
-// filename parameters as encoded words, as the common mail programs write them.
-TEST(MailTransport, AttachmentNamesAreAlsoGivenAsEncodedWords)
+// Each attachment names itself once in each of its two fields: the reader
+// of every policy of Python's mail package finds both names, a long one and
+// a short one, and no parameter twice.
+TEST(MailTransport, EachAttachmentNamesItselfOncePerField)
 {
     QTemporaryDir dir;
     mail_transport::Message m = simple_message();
-    const QStringList names{QStringLiteral("超差报告 A1(12-15).docx"),
-                            QStringLiteral("法兰盘内孔尺寸复检记录汇总表 A1(12-15) 😀 第二车间三号检验台.xlsx")};
+    const QStringList names{
+        QStringLiteral("报告.docx"),
+        QStringLiteral("法兰盘内孔尺寸复检记录汇总表（第十二批至第十五批）第二车间三号检验台.xlsx")};
     ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
-    const QString raw = QString::fromLatin1(mail_transport::compose(m, QDateTime(QDate(2026, 12, 15), QTime(9, 0))));
-    for (const QString& line : test_smtp::header_lines(raw))
+    const QByteArray raw = mail_transport::compose(m, QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+    for (const QString& line : test_smtp::header_lines(QString::fromLatin1(raw)))
         EXPECT_LE(line.size(), line.contains(QLatin1String("=?")) ? 76 : 78) << line.toStdString();
-    // Unfolded, each attachment part's name="…" and filename="…" hold
-    // adjacent encoded words that give the name back.
-    QString unfolded = raw;
-    unfolded.replace(QRegularExpression(QStringLiteral("\r\n[ \t]+")), QStringLiteral(" "));
-    static const QRegularExpression word(QStringLiteral("=\\?UTF-8\\?B\\?([^?]*)\\?="));
-    for (const char* attribute : {"name", "filename"}) {
-        const QRegularExpression quoted(QStringLiteral("[; ]") + QLatin1String(attribute) +
-                                        QStringLiteral("=\"([^\"]*)\""));
-        QStringList got;
-        for (auto it = quoted.globalMatch(unfolded); it.hasNext();) {
-            QByteArray bytes;
-            for (auto w = word.globalMatch(it.next().captured(1)); w.hasNext();)
-                bytes += QByteArray::fromBase64(w.next().captured(1).toLatin1());
-            got << QString::fromUtf8(bytes);
-        }
-        EXPECT_EQ(got, names) << attribute;
+    QStringList expected;
+    for (const QString& name : names)
+        expected << QStringLiteral("name: ") + name << QStringLiteral("filename: ") + name;
+    for (const char* policy : {"compat32", "default", "strict"}) {
+        SCOPED_TRACE(policy);
+        const QStringList read = test_smtp::attachment_reading(raw, QString::fromLatin1(policy));
+        ASSERT_FALSE(read.isEmpty()) << "the mail parser did not run";
+        QStringList defects, got;
+        for (const QString& line : read) (line.startsWith(QLatin1String("defect: ")) ? defects : got) << line;
+        EXPECT_EQ(got, expected) << read.join(QLatin1Char('\n')).toStdString();
+        // The encoded words of the Content-Type name stand in quotes, as older readers want them.
+        for (const QString& d : defects)
+            EXPECT_TRUE(d.startsWith(QLatin1String("defect: Content-Type:")) &&
+                        (d.contains(QLatin1String("encoded word inside quoted string")) ||
+                         d.contains(QLatin1String("missing trailing whitespace after encoded-word"))))
+                << d.toStdString();
     }
+}
+
+// Programs that save the attachments of a mail, where they are installed:
+// one file each, under its name.
+TEST(MailTransport, MailProgramsSaveEachAttachmentOnceUnderItsName)
+{
+    QTemporaryDir dir;
+    mail_transport::Message m = simple_message();
+    const QStringList names{
+        QStringLiteral("报告.docx"),
+        QStringLiteral("法兰盘内孔尺寸复检记录汇总表（第十二批至第十五批）第二车间三号检验台.xlsx")};
+    ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
+    QFile mail(dir.filePath(QStringLiteral("mail.eml")));
+    ASSERT_TRUE(mail.open(QIODevice::WriteOnly));
+    mail.write(mail_transport::compose(m, QDateTime(QDate(2026, 12, 15), QTime(9, 0))));
+    mail.close();
+    struct Reader {
+        const char* program;
+        QStringList arguments;  // the output folder is appended
+    } readers[] = {
+        {"ripmime", {QStringLiteral("--no-nameless"), QStringLiteral("-i"), mail.fileName(), QStringLiteral("-d")}},
+    };
+    int ran = 0;
+    for (const Reader& r : readers) {
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(r.program));
+        if (program.isEmpty()) continue;
+        SCOPED_TRACE(r.program);
+        ++ran;
+        QTemporaryDir out;
+        QProcess p;
+        p.start(program, r.arguments + QStringList{out.path()});
+        ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+        QStringList saved = QDir(out.path()).entryList(QDir::Files, QDir::Name);
+        QStringList wanted = names;
+        wanted.sort();
+        EXPECT_EQ(saved, wanted) << saved.join(QLatin1Char('|')).toStdString();
+    }
+    if (!ran) GTEST_SKIP() << "no mail program that saves attachments is installed";
 }
 
 TEST(MailTransport, LongHeadersAreFoldedWithinTheirLinesAndReadBackWhole)

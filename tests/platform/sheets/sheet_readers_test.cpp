@@ -2,8 +2,10 @@
 #include "platform/sheets/xls_reader.h"
 #include "platform/sheets/xlsx_reader.h"
 
+#include "support/child_memory.h"
 #include "support/csv_encodings.h"
 #include "support/docx_fixture.h"
+#include "support/office_fonts.h"
 #include "support/package_encryption.h"
 #include "support/reader_seconds.h"
 #include "support/sheet_reading.h"
@@ -13,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -95,10 +98,20 @@ TEST(CsvReader, LinesFieldsAndTheHeaderAsTheTableTakesThem)
          {"a", "b"},
          {{"1", "x\ny"}, {"2\n3", "z"}}},
         {"a quoted comma", QStringLiteral("a,b\r\n\"1,5\",q\r\n"), {"a", "b"}, {{"1,5", "q"}}},
-        {"short and long lines",
-         QStringLiteral("a,b,c\r\n1\r\n2,x,y,z\r\n"),
-         {"a", "b", "c"},
-         {{"1", "", ""}, {"2", "x", "y"}}},
+        {"short and long lines: the longest widens the table",
+         QStringLiteral("a,b,c\r\n1\r\n2,x,y,z\r\n3,w\r\n"),
+         {"a", "b", "c", ""},
+         {{"1", "", "", ""}, {"2", "x", "y", "z"}, {"3", "w", "", ""}}},
+        {"a skipped line widens nothing", QStringLiteral("a,b\r\n,x,y,z\r\n1,2\r\n"), {"a", "b"}, {{"1", "2"}}},
+        {"lines without a field before the header",
+         QStringLiteral("\r\n\r\n  \r\n序号,名称,数值\r\n1,甲,2.5\r\n\r\n2,乙\r\n"),
+         {"序号", "名称", "数值"},
+         {{"1", "甲", "2.5"}, {"2", "乙", ""}}},
+        {"a header after blank lines", QStringLiteral("\n\na,b\n1,2,3\n"), {"a", "b", ""}, {{"1", "2", "3"}}},
+        {"a header without a first field", QStringLiteral("\r\n,b\r\n1,2\r\n"), {"", "b"}, {{"1", "2"}}},
+        {"a header of empty fields", QStringLiteral("\r\n,,\r\n1,2\r\n"), {"", "", ""}, {{"1", "2", ""}}},
+        {"blank lines alone", QStringLiteral("\r\n\r\n \r\n"), {}, {}},
+        {"a header after blank lines that ends the text", QStringLiteral("\r\na,b"), {}, {}},
         {"blank first fields",
          QStringLiteral("a,b\r\n  ,x\r\n,y\r\n\t,t\r\n3,z\r\n\r\n"),
          {"a", "b"},
@@ -206,7 +219,10 @@ TEST(CsvReader, TablesPastTheLimitsAreRefusedAsTheOtherReadersRefuseThem)
         QString error;  // empty: read
     } cases[] = {
         {"a header one column too wide", QByteArray(columns, ',') + "\r\n1\r\n", sheet_grid::too_wide(columns + 1)},
-        {"a record of commas", "a\r\n1" + QByteArray(4 << 20, ','), QString()},
+        {"a record one column too wide", "a\r\n1" + QByteArray(columns, ',') + "\r\n",
+         sheet_grid::too_wide(columns + 1)},
+        {"a record of commas", "a\r\n1" + QByteArray(4 << 20, ','), sheet_grid::too_wide((4 << 20) + 1)},
+        {"a skipped record of commas", "a\r\n " + QByteArray(4 << 20, ',') + "\r\n1\r\n", QString()},
         {"a header of commas", QByteArray(4 << 20, ',') + "\n", sheet_grid::too_wide((4 << 20) + 1)},
         {"the widest header", QByteArray(columns - 1, ',') + "\r\n1\r\n", QString()},
         {"one line too many", lines("a\r\n", "1\r\n", sheet_grid::kMaxRows),
@@ -223,7 +239,7 @@ TEST(CsvReader, TablesPastTheLimitsAreRefusedAsTheOtherReadersRefuseThem)
         EXPECT_EQ(g.error, QStringLiteral("文件“大.csv”：") + k.error) << k.what;
         EXPECT_TRUE(user_text::latin_words(g.error).isEmpty()) << g.error.toStdString();
     }
-    const sheet_grid::Grid widest = csv_reader::read_bytes(cases[3].bytes, QString());
+    const sheet_grid::Grid widest = csv_reader::read_bytes(cases[5].bytes, QString());
     EXPECT_EQ(widest.width(), columns);
     ASSERT_EQ(widest.rows.size(), 1);
     EXPECT_EQ(widest.rows[0].size(), columns);
@@ -312,6 +328,13 @@ protected:
         return g.error;
     }
 
+    // The workbook's package, as an encrypted file holds it.
+    QByteArray package() const
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("导入.xlsx"));
 };
@@ -390,7 +413,7 @@ TEST_F(XlsxReader, BadWorkbooksAreRefusedWithTheFileSheetAndCell)
     } cases[] = {
         {"not a zip", [&] { rewrite("序号,名称\r\n"); }, QStringLiteral("不是zip压缩包")},
         {"cut short", [&] { rewrite(whole.left(whole.size() / 2)); }, QStringLiteral("文件不完整或已损坏")},
-        {"encrypted", [&] { rewrite(encrypted); }, QStringLiteral("工作簿已用密码加密")},
+        {"encrypted, its compound file damaged", [&] { rewrite(encrypted); }, QStringLiteral("加密的工作簿已损坏")},
         {"a part missing", [&] { fresh(), workbook::replace_part(path, "xl/sharedStrings.xml", QByteArray()); },
          QStringLiteral("缺少部件“xl/sharedStrings.xml”")},
         {"a sheet's part missing",
@@ -470,10 +493,7 @@ TEST_F(XlsxReader, BadWorkbooksAreRefusedWithTheFileSheetAndCell)
 TEST_F(XlsxReader, AWorkbookEncryptedWithTheDefaultPasswordReadsWhole)
 {
     using package_encryption::Scheme;
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray package = f.readAll();
-    f.close();
+    const QByteArray package = this->package();
     ASSERT_GE(package.size(), 4096) << "the encrypted package lies in whole sectors";
     const QString encrypted = dir.filePath(QStringLiteral("加密.xlsx"));
     for (const auto& [what, scheme] : {std::pair{"agile", Scheme::Agile}, std::pair{"standard", Scheme::Standard}}) {
@@ -488,30 +508,147 @@ TEST_F(XlsxReader, AWorkbookEncryptedWithTheDefaultPasswordReadsWhole)
         EXPECT_EQ(a.rows.lists(), kFirstSheetRows);
         EXPECT_EQ(opened.workbook->read_sheet(1).rows.lists(), (Rows{{"文本"}}));
 
-        ASSERT_TRUE(xls_fixture::write(encrypted,
-                                       package_encryption::encrypted(package, scheme, QStringLiteral("Quenvor"))));
+        ASSERT_TRUE(
+            xls_fixture::write(encrypted, package_encryption::encrypted(package, scheme, QStringLiteral("Quenvor"))));
         const auto refused = xlsx_reader::Workbook::open(encrypted);
         EXPECT_FALSE(refused.workbook);
-        EXPECT_TRUE(refused.error.contains(QStringLiteral("工作簿已用密码加密，无法读取"))) << refused.error.toStdString();
+        EXPECT_TRUE(refused.error.contains(QStringLiteral("工作簿已用密码加密，无法读取")))
+            << refused.error.toStdString();
     }
 
     // A key hashed more often than the format allows (10,000,000 rounds) is
-    // refused before any hashing; a package past the limits unpacked.
-    ASSERT_TRUE(xls_fixture::write(encrypted, package_encryption::encrypted(package, Scheme::Agile,
-                                                                           QStringLiteral("VelvetSweatshop"),
-                                                                           "4294967295")));
+    // refused before any hashing; the package is held to the limits of a
+    // plain one as it unpacks.
+    ASSERT_TRUE(xls_fixture::write(
+        encrypted,
+        package_encryption::encrypted(package, Scheme::Agile, QStringLiteral("VelvetSweatshop"), "4294967295")));
     EXPECT_TRUE(xlsx_reader::Workbook::open(encrypted).error.contains(QStringLiteral("工作簿已用密码加密")));
     ASSERT_TRUE(xls_fixture::write(
         encrypted, package_encryption::encrypted(package, Scheme::Agile, QStringLiteral("VelvetSweatshop"))));
-    package::Limits small = xlsx_reader::kLimits;
-    small.package = package.size() - 1;
-    EXPECT_FALSE(xlsx_reader::Workbook::open(encrypted, small).workbook);
+    const package::Limits small{1 << 20, 3000, 1 << 20};
+    const auto limited = xlsx_reader::Workbook::open(encrypted, small);
+    EXPECT_FALSE(limited.workbook);
+    EXPECT_TRUE(limited.error.contains(QStringLiteral("压缩包的各部件解压后共超过上限3000字节")))
+        << limited.error.toStdString();
 
     if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
     const auto office = sheet_reading::xlsx_cells(encrypted);
     ASSERT_GE(office.size(), 2u);
     EXPECT_EQ(office[0], (QStringList{"序号", "名称", "数值", "日期", "公式"}));
     EXPECT_EQ(office[1].value(1), QStringLiteral("甲"));
+}
+
+// The compound file around an encrypted package may end inside its last
+// sector, as some writers leave it: it reads as the whole file does. Damaged
+// encryption data is told as a damaged file, not as a password: a package
+// size past its stream, a cut EncryptionInfo, a version the format does not
+// know.
+TEST_F(XlsxReader, AnEncryptedWorkbookEndingInsideASectorReadsAndDamagedEncryptionIsToldAsDamage)
+{
+    using package_encryption::Scheme;
+    const QByteArray package = this->package();
+    const QString encrypted = dir.filePath(QStringLiteral("加密.xlsx"));
+    const QString password = QStringLiteral("VelvetSweatshop");
+    for (const auto& [what, scheme] : {std::pair{"agile", Scheme::Agile}, std::pair{"standard", Scheme::Standard}}) {
+        SCOPED_TRACE(what);
+        QByteArray whole = package_encryption::encrypted(package, scheme, password);
+        ASSERT_EQ(whole.back(), '\0');
+        while (whole.back() == '\0' && whole.size() % 512 != 1) whole.chop(1);
+        ASSERT_TRUE(xls_fixture::write(encrypted, whole));
+        auto opened = xlsx_reader::Workbook::open(encrypted);
+        EXPECT_TRUE(opened.workbook) << opened.error.toStdString();
+        if (opened.workbook) {
+            EXPECT_EQ(opened.workbook->read_sheet(0).rows.lists(), kFirstSheetRows);
+        }
+    }
+    const package_encryption::Encrypted good = package_encryption::encrypt(package, Scheme::Agile, password);
+    const struct Case {
+        const char* what;
+        std::function<void(package_encryption::Encrypted&)> damage;
+    } cases[] = {
+        {"a package size past the stream",
+         [](package_encryption::Encrypted& e) {
+             e.package.replace(0, 4, package_encryption::le32(quint32(e.package.size())));
+         }},
+        {"a size past the stream's 4 GB",
+         [](package_encryption::Encrypted& e) { e.package.replace(4, 4, package_encryption::le32(1)); }},
+        {"a cut EncryptionInfo", [](package_encryption::Encrypted& e) { e.info.truncate(e.info.size() / 2); }},
+        {"EncryptionInfo of its version alone", [](package_encryption::Encrypted& e) { e.info.truncate(4); }},
+        {"a version the format does not know",
+         [](package_encryption::Encrypted& e) { e.info.replace(0, 4, QByteArray("\x05\x00\x05\x00", 4)); }},
+        {"a cut standard header",
+         [&](package_encryption::Encrypted& e) {
+             e = package_encryption::encrypt(package, Scheme::Standard, password);
+             e.info.truncate(40);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        package_encryption::Encrypted e = good;
+        c.damage(e);
+        ASSERT_TRUE(xls_fixture::write(encrypted, package_encryption::compound(e)));
+        const auto refused = xlsx_reader::Workbook::open(encrypted);
+        EXPECT_FALSE(refused.workbook);
+        EXPECT_TRUE(refused.error.contains(QStringLiteral("加密的工作簿已损坏"))) << refused.error.toStdString();
+        EXPECT_FALSE(refused.error.contains(QStringLiteral("密码"))) << refused.error.toStdString();
+    }
+}
+
+// An encrypted workbook opened again with the keys of its first opening (an
+// import lists its sheets, then loads them) derives its key once; another
+// file's key is derived for it, and a key kept for one file opens no other.
+TEST_F(XlsxReader, AKeptKeyOpensItsWorkbookAgainWithoutDerivingIt)
+{
+    using package_encryption::Scheme;
+    const QByteArray package = this->package();
+    const QString encrypted = dir.filePath(QStringLiteral("加密.xlsx"));
+    workbook_crypto::Keys keys;
+    for (const auto scheme : {Scheme::Agile, Scheme::Standard}) {
+        ASSERT_TRUE(xls_fixture::write(
+            encrypted, package_encryption::encrypted(package, scheme, QStringLiteral("VelvetSweatshop"))));
+        for (int sheet = 0; sheet < 3; ++sheet) {
+            auto opened = xlsx_reader::Workbook::open(encrypted, xlsx_reader::kLimits, &keys);
+            ASSERT_TRUE(opened.workbook) << opened.error.toStdString();
+            EXPECT_TRUE(opened.workbook->read_sheet(sheet).ok());
+        }
+    }
+    EXPECT_EQ(keys.derived(), 2);
+    ASSERT_TRUE(xls_fixture::write(encrypted,
+                                   package_encryption::encrypted(package, Scheme::Agile, QStringLiteral("Quenvor"))));
+    EXPECT_TRUE(xlsx_reader::Workbook::open(encrypted, xlsx_reader::kLimits, &keys)
+                    .error.contains(QStringLiteral("工作簿已用密码加密，无法读取")));
+}
+
+// An encrypted workbook is decrypted as it is read, straight from the
+// sectors of its file: a picture of 48 MiB beside its sheets costs it no
+// memory, as it costs the plain workbook none, where a decrypted copy of the
+// package beside the encrypted one would take twice that.
+TEST_F(XlsxReader, AnEncryptedWorkbookIsReadWithoutACopyOfItsPackage)
+{
+    QByteArray picture(48 << 20, Qt::Uninitialized);
+    quint32 x = 7;
+    for (char& c : picture) c = char((x = x * 1103515245u + 12345u) >> 24);
+    ASSERT_TRUE(workbook::replace_part(path, "xl/media/image1.png", picture));
+    picture = QByteArray();
+    const QString encrypted = dir.filePath(QStringLiteral("加密.xlsx"));
+    ASSERT_TRUE(
+        xls_fixture::write(encrypted, package_encryption::encrypted(package(), package_encryption::Scheme::Agile,
+                                                                    QStringLiteral("VelvetSweatshop"))));
+    const child_memory::Result read = child_memory::run(
+        [&] {
+            auto opened = xlsx_reader::Workbook::open(encrypted);
+            if (!opened.workbook) return opened.error.toUtf8();
+            const sheet_grid::Grid g = opened.workbook->read_sheet(0);
+            return (g.ok() ? QString::number(g.rows.size()) : g.error).toUtf8();
+        },
+        qint64(2) << 30);
+    ASSERT_TRUE(read.ok()) << read.failure.toStdString();
+    EXPECT_EQ(read.output.toStdString(), std::to_string(kFirstSheetRows.size()));
+    std::printf("an encrypted package of %lld bytes: peak %ld KiB\n", qlonglong(QFileInfo(encrypted).size()),
+                read.peak_kib);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(read.peak_kib, 16 << 10);
+#endif
 }
 
 // A cell of that number format, holding 12.5, reads as a day only when the
@@ -999,8 +1136,10 @@ int wrong_formatted(const sheet_grid::Grid& g, const std::vector<Formatted>& cas
 // workbook's own, read alike by the .xlsx and the .xls reader: a time of day
 // as hh:mm:ss, an elapsed time as its whole hours, a day as the day; a code
 // the workbook names for a number decides over the built-in meaning of that
-// number; a section that shows no number shows its own text; and a number
-// reads as its 15 significant digits show it.
+// number; a weekday format shows the day; in a code that shows a day or a
+// time a section that shows no number shows its own text, while a code
+// that shows neither shows every number as its number; and a number reads as
+// its 15 significant digits show it.
 TEST(WorkbookReaders, NumbersReadAsTheirFormatsShowThemInBothReaders)
 {
     const std::vector<Formatted> cases = {
@@ -1032,18 +1171,32 @@ TEST(WorkbookReaders, NumbersReadAsTheirFormatsShowThemInBothReaders)
         {57, "0.00", 45000.5, "45000.5"},
         {15, "General", 45000.5, "45000.5"},
         {47, "yyyy-mm-dd", 45000.5, "2023-03-15"},
-        // A section without a day, a time or a digit shows its own text: a
-        // zero of a date format whose zero section shows nothing, a negative
-        // under a code of two sections.
+        // The day of the week of a day: a day.
+        {0, "aaaa", 45000, "2023-03-15"},
+        {0, "aaa", 45000.5, "2023-03-15"},
+        {0, "[$-804]aaaa;@", 45000, "2023-03-15"},
+        {0, "ddd", 45000, "2023-03-15"},
+        {0, "dddd", 45000, "2023-03-15"},
+        // In a code that shows a day or a time, a section without a day, a
+        // time or a digit shows its own text: a zero of a date format whose
+        // zero section shows nothing, a negative under a code of two sections.
         {0, "dd/mm/yyyy;dd/mm/yyyy;_-* \"\"??_-", 0, ""},
         {0, "dd/mm/yyyy;dd/mm/yyyy;_-* \"\"??_-", 45000, "2023-03-15"},
-        {0, "_-* #,##0.00_-;-* #,##0.00_-;_-* \"-\"??_-;_-@_-", 0, "-"},
-        {0, "_-* #,##0.00_-;-* #,##0.00_-;_-* \"-\"??_-;_-@_-", -2.5, "-2.5"},
         {0, "yyyy-mm-dd;\"负数\"", -3, "负数"},
-        {0, "0.0;\\-\\-", -3, "--"},
+        {0, "0;yyyy-mm-dd;\"零\"", 0, "零"},
+        // A code that shows no day and no time shows every number as its
+        // number: its sections of text alone are how it looks, not its value.
+        {0, "_-* #,##0.00_-;-* #,##0.00_-;_-* \"-\"??_-;_-@_-", 0, "0"},
+        {0, "_-* #,##0.00_-;-* #,##0.00_-;_-* \"-\"??_-;_-@_-", -2.5, "-2.5"},
+        {0, "_ * #,##0_ ;_ * -#,##0_ ;_ * \"-\"_ ;_ @_ ", 0, "0"},
+        {0, "_ ¥* #,##0.00_ ;_ ¥* -#,##0.00_ ;_ ¥* \"-\"??_ ;_ @_ ", 0, "0"},
+        {0, "0.0;\\-\\-", -3, "-3"},
         {0, "0.0;\\-\\-", 3, "3"},
-        {0, "0;-0;\"零\"", 0, "零"},
-        {0, ";;;", 5, ""},
+        {0, "0;-0;\"零\"", 0, "0"},
+        {0, "[=5]\" Excellent\"", 5, "5"},
+        {0, "\"#rec\"", 3000, "3000"},
+        {0, ";;;", 5, "5"},
+        {0, ";;;", 0, "0"},
         // Numbers as their 15 significant digits show them, in their
         // shortest form without an exponent; a typed value as typed.
         {0, nullptr, 0.1 + 0.2, "0.3"},
@@ -1066,6 +1219,55 @@ TEST(WorkbookReaders, NumbersReadAsTheirFormatsShowThemInBothReaders)
                              << failed_xlsx.join('\n').toStdString();
     EXPECT_EQ(wrong_xls, 0) << wrong_xls << " of " << cases.size() << " .xls cells wrong\n"
                             << failed_xls.join('\n').toStdString();
+}
+
+// The accounting formats 41-44, which an .xlsx names by their numbers alone
+// and an .xls with the codes Excel writes for them (its English and its
+// Chinese codes), show a zero as "-" or a currency sign and a dash: every
+// number reads as its number in both readers.
+TEST(WorkbookReaders, AccountingFormatsReadAsTheirNumbersInBothReaders)
+{
+    const char* const english[] = {
+        "_(* #,##0_);_(* \\(#,##0\\);_(* \"-\"_);_(@_)",
+        "_(\"$\"* #,##0_);_(\"$\"* \\(#,##0\\);_(\"$\"* \"-\"_);_(@_)",
+        "_(* #,##0.00_);_(* \\(#,##0.00\\);_(* \"-\"??_);_(@_)",
+        "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)",
+    };
+    const char* const chinese[] = {
+        "_ * #,##0_ ;_ * -#,##0_ ;_ * \"-\"_ ;_ @_ ",
+        "_ ¥* #,##0_ ;_ ¥* -#,##0_ ;_ ¥* \"-\"_ ;_ @_ ",
+        "_ * #,##0.00_ ;_ * -#,##0.00_ ;_ * \"-\"??_ ;_ @_ ",
+        "_ ¥* #,##0.00_ ;_ ¥* -#,##0.00_ ;_ ¥* \"-\"??_ ;_ @_ ",
+    };
+    const struct {
+        double value;
+        const char* text;
+    } values[] = {{0, "0"}, {1234.5, "1234.5"}, {-1234.5, "-1234.5"}, {0.004, "0.004"}};
+    std::vector<Formatted> built_in, as_english, as_chinese;
+    for (int id = 41; id <= 44; ++id)
+        for (const auto& v : values) {
+            built_in.push_back({id, nullptr, v.value, v.text});
+            as_english.push_back({id, english[id - 41], v.value, v.text});
+            as_chinese.push_back({id, chinese[id - 41], v.value, v.text});
+        }
+    const auto text = [](const Formatted& c) { return c.text; };
+    QTemporaryDir dir;
+    const struct Reading {
+        const char* what;
+        sheet_grid::Grid grid;
+        const std::vector<Formatted>& cases;
+    } readings[] = {
+        {".xlsx of the built-in numbers", xlsx_of(dir, built_in), built_in},
+        {".xlsx of the English codes", xlsx_of(dir, as_english), as_english},
+        {".xls of the English codes", xls_of(dir, as_english), as_english},
+        {".xls of the Chinese codes", xls_of(dir, as_chinese, 936), as_chinese},
+    };
+    for (const Reading& r : readings) {
+        QStringList failed;
+        const int wrong = wrong_formatted(r.grid, r.cases, text, failed);
+        EXPECT_EQ(wrong, 0) << r.what << ": " << wrong << " of " << r.cases.size() << " cells wrong\n"
+                            << failed.join('\n').toStdString();
+    }
 }
 
 // The built-in formats of the East Asian workbooks as their locale shows
@@ -1157,6 +1359,7 @@ TEST(WorkbookReaders, AWorkbookGnumericWritesReadsAsItShowsIt)
         const QString target = dir.filePath(QStringLiteral("时间.") + QLatin1String(kind));
         QProcess p;
         p.setProcessChannelMode(QProcess::MergedChannels);
+        p.setProcessEnvironment(office_fonts::environment());
         p.start(ssconvert, {source, target});
         ASSERT_TRUE(p.waitForFinished(180000)) << "ssconvert did not finish";
         ASSERT_EQ(p.exitCode(), 0) << p.readAll().toStdString();

@@ -486,6 +486,41 @@ TEST(XlsReader, ABiff5WorkbookReadsInItsCodePage)
     EXPECT_EQ(g.rows.lists(), (Rows{{"1", "苏州精密 法兰", "2100-03-01", "TRUE"}, {"2.5", "Φ10±0.1", "", ""}}));
 }
 
+// A BIFF5 workbook of a Macintosh code page reads its texts as that code
+// page has them, where the system can read it; one it cannot read is refused
+// with its number.
+TEST(XlsReader, ABiff5WorkbookOfAMacCodePageReadsItsTexts)
+{
+    const struct Case {
+        quint16 page;
+        QByteArray bytes;  // a text of the workbook
+        const char* text;  // what it reads; null: the page is refused
+    } cases[] = {
+        {10000, "\x80\x81\x82", "ÄÅÇ"}, {10001, "\x82\xA0", "あ"},      {10002, "\xA4\xA4\xA4\xE5", "中文"},
+        {10003, "\xB0\xA1", "가"},      {10007, "\x80\x81", "АБ"},      {10008, "\xD6\xD0\xCE\xC4", "中文"},
+        {10017, "\xB4\xA0", "і†"},      {10029, "\x80\x81\x82", "ÄĀā"}, {10006, "\x80", nullptr},
+        {10079, "\xA0\xDC", nullptr},
+    };
+    QTemporaryDir dir;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.page);
+        Book book(5, k.page);
+        Sheet& s = book.add(QStringLiteral("Sheet1"), 2, 1);
+        book.text(s, 0, 0, QStringLiteral("name"));
+        book.text(s, 1, 0, QString::fromLatin1(k.bytes));
+        xls_fixture::Tweaks t;
+        t.name = QStringLiteral("Book");
+        const sheet_grid::Grid g = read_first(write_book(dir, book, t));
+        if (!k.text) {
+            EXPECT_TRUE(g.error.endsWith(QStringLiteral("不支持工作簿的代码页（%1）").arg(k.page)))
+                << g.error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(g.ok()) << g.error.toStdString();
+        EXPECT_EQ(g.rows.lists(), (Rows{{QString::fromUtf8(k.text)}}));
+    }
+}
+
 // A workbook whose file ends inside its last sector (as some writers leave
 // it) reads as if that sector were filled up with zeros; one whose file does
 // not reach its last sector at all is refused as cut short.

@@ -159,6 +159,54 @@ TEST_F(XlsxParts, InlineStringsAndBlanksAroundValuesReadAsTheirProgramsWroteThem
     EXPECT_EQ(g.rows.lists(), (std::vector<QStringList>{{"5", "法兰 盘", "2.5", "TRUE"}, {"6", "", "", ""}}));
 }
 
+// A number in <v> as the schema's double writes it, a "+" before it allowed;
+// <v> of XML blanks alone holds no value, as an empty <v>. Anything else is
+// refused with its cell.
+TEST_F(XlsxParts, NumbersWithAPlusSignReadAndBlankValuesAreEmptyCells)
+{
+    const struct Case {
+        const char* v;       // what <v> of B2 holds
+        const char* number;  // what B2 reads; null: refused
+    } cases[] = {
+        {"+5", "5"},  {" +2.5 ", "2.5"}, {"+1E3", "1000"}, {"+.5", "0.5"}, {"-5", "-5"},     {"  ", ""},
+        {"\n\t", ""}, {"++5", nullptr},  {"+-5", nullptr}, {"+", nullptr}, {"+ 5", nullptr}, {"5+", nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.v);
+        ASSERT_TRUE(workbook::replace_part(
+            path, "xl/worksheets/sheet1.xml",
+            workbook::sheet_xml(QByteArray("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><v>2</v></c></row>"
+                                           "<row r=\"2\"><c r=\"A2\"><v>3</v></c><c r=\"B2\"><v>") +
+                                k.v + "</v></c></row>")));
+        const sheet_grid::Grid g = first_sheet();
+        if (!k.number) {
+            EXPECT_EQ(g.error, QStringLiteral("文件“导入.xlsx”，工作表“a$b”，单元格B2：单元格的内容“%1”不是数字")
+                                   .arg(QString::fromUtf8(k.v).trimmed()));
+            continue;
+        }
+        ASSERT_TRUE(g.ok()) << g.error.toStdString();
+        EXPECT_EQ(g.rows.lists(), (std::vector<QStringList>{{"3", QString::fromUtf8(k.number)}}));
+    }
+}
+
+// Part names compare without letter case, as the package format has them: a
+// package whose parts are named in other cases than its relationships name
+// them reads as the one that names them alike.
+TEST_F(XlsxParts, PartNamesCompareWithoutLetterCase)
+{
+    const std::vector<QStringList> plain = every_sheet(path);
+    ASSERT_EQ(plain.front(), (QStringList{"a$b", "x'y", "1"}));
+    for (const auto& [from, to] : std::vector<std::pair<const char*, const char*>>{
+             {"xl/workbook.xml", "xl/Workbook.xml"},
+             {"xl/_rels/workbook.xml.rels", "xl/_rels/Workbook.xml.rels"},
+             {"xl/sharedStrings.xml", "xl/SharedStrings.xml"},
+             {"xl/styles.xml", "xl/Styles.xml"},
+             {"xl/worksheets/sheet1.xml", "XL/Worksheets/Sheet1.xml"},
+         })
+        ASSERT_TRUE(workbook::rename_part(path, from, to)) << from;
+    EXPECT_EQ(every_sheet(path), plain);
+}
+
 // Every serial of the table shared with the .xls reader, as a number cell in
 // a date format; and one of them in a workbook that counts from 1904.
 TEST_F(XlsxParts, SerialsInADateFormatReadAsTheirDays)

@@ -202,7 +202,7 @@ TEST_F(WordDocument, WritingLeavesOneParagraphAfterTheCellPropertiesWithTheFirst
          "center", "b"},
         {"the cell's properties after the paragraph",
          QStringLiteral("<w:tc><w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr></w:p>") + props +
-             QStringLiteral("<w:p><w:r><w:rPr><w:i/></w:rPr></w:r></w:p></w:tc>"),
+             QStringLiteral("<w:p><w:r><w:rPr><w:i/></w:rPr><w:t>y</w:t></w:r></w:p></w:tc>"),
          "right", "i"},
         {"the paragraph in a content control",
          "<w:tc>" + props +
@@ -260,6 +260,15 @@ TEST_F(WordDocument, WrittenTextTakesTheFirstRunsFormattingElseThatOfTheParagrap
          QStringLiteral("<w:p><w:pPr><w:rPr><w:ins w:id=\"1\" w:author=\"a\"/><w:b/><w:sz w:val=\"16\"/>"
                         "<w:rPrChange w:id=\"2\" w:author=\"a\"><w:rPr/></w:rPrChange></w:rPr></w:pPr></w:p>"),
          "b sz", "ins b sz rPrChange"},
+        {"an empty run, as Word leaves one", "<w:p><w:pPr><w:rPr>" + font + "</w:rPr></w:pPr><w:r/></w:p>",
+         "rFonts b color sz szCs", "rFonts b color sz szCs"},
+        {"a run of an empty text, as python-docx writes one",
+         "<w:p><w:pPr><w:rPr>" + font + "</w:rPr></w:pPr><w:r><w:rPr><w:i/></w:rPr><w:t/></w:r></w:p>",
+         "rFonts b color sz szCs", "rFonts b color sz szCs"},
+        {"an empty run before a formatted one",
+         "<w:p><w:pPr><w:rPr>" + font +
+             "</w:rPr></w:pPr><w:r><w:t/></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>a</w:t></w:r></w:p>",
+         "i", "rFonts b color sz szCs"},
         {"a run of spaces formatted otherwise than the mark",
          "<w:p><w:pPr><w:rPr>" + font +
              "</w:rPr></w:pPr><w:r><w:rPr><w:i/></w:rPr><w:t xml:space=\"preserve\">  </w:t></w:r></w:p>",
@@ -816,6 +825,217 @@ TEST_F(WordPictures, PageCopiesGiveBookmarksParagraphIdsAndNotesTheirOwn)
         ASSERT_EQ(found.size(), 1u) << id;
         EXPECT_STREQ(found.first().node().select_node(".//w:t").node().text().get(), "注");
     }
+}
+
+// A template whose one table anchors a comment and its answer, a footnote
+// and a content control, with the comments' extended data beside them:
+//   r1: "图号" under comment 0 and its answer 1, a footnote reference (note 1)
+//   r2: a content control (id 12345) holding "值"
+const QString kW14 = QStringLiteral(R"( xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml")");
+const QString kW15 = QStringLiteral(R"( xmlns:w15="http://schemas.microsoft.com/office/word/2012/wordml")");
+
+QByteArray wml_part(const char* root, const QString& content)
+{
+    return (QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:%1 )"
+                           R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")")
+                .arg(QLatin1String(root)) +
+            kW14 + kW15 + QLatin1Char('>') + content + QStringLiteral("</w:%1>").arg(QLatin1String(root)))
+        .toUtf8();
+}
+
+void annotated_template(const QString& path)
+{
+    const QString r1 = QStringLiteral(
+        R"(<w:tc><w:p w14:paraId="00000001"><w:commentRangeStart w:id="0"/><w:commentRangeStart w:id="1"/>)"
+        R"(<w:r><w:t>图号</w:t></w:r><w:commentRangeEnd w:id="0"/><w:commentRangeEnd w:id="1"/>)"
+        R"(<w:r><w:commentReference w:id="0"/></w:r><w:r><w:commentReference w:id="1"/></w:r>)"
+        R"(<w:r><w:footnoteReference w:id="1"/></w:r></w:p></w:tc>)");
+    const QString r2 =
+        QStringLiteral(R"(<w:tc><w:p w14:paraId="00000002"><w:sdt><w:sdtPr><w:alias w:val="值"/><w:id w:val="12345"/>)"
+                       R"(</w:sdtPr><w:sdtContent><w:r><w:t>值</w:t></w:r></w:sdtContent></w:sdt></w:p></w:tc>)");
+    QByteArray document = docx::document_xml(docx::table(1, {r1, r2}) + QStringLiteral("<w:p/>"));
+    document.replace("<w:document ", ("<w:document" + kW14 + " ").toUtf8());
+    docx::Parts parts = docx::parts_with(document);
+    const auto relationship = [](const char* id, const char* type, const char* target) {
+        return QStringLiteral(R"(<Relationship Id="%1" Type="%2" Target="%3"/>)")
+            .arg(QLatin1String(id), QLatin1String(type), QLatin1String(target))
+            .toUtf8();
+    };
+    const auto override_type = [](const char* part, const char* kind) {
+        return QStringLiteral(R"(<Override PartName="/word/%1" ContentType="application/)"
+                              R"(vnd.openxmlformats-officedocument.wordprocessingml.%2+xml"/>)")
+            .arg(QLatin1String(part), QLatin1String(kind))
+            .toUtf8();
+    };
+    for (auto& [name, data] : parts) {
+        if (name == QLatin1String("word/_rels/document.xml.rels"))
+            data.replace(
+                "</Relationships>",
+                relationship("rId7", "http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments",
+                             "comments.xml") +
+                    relationship("rId8", "http://schemas.microsoft.com/office/2011/relationships/commentsExtended",
+                                 "commentsExtended.xml") +
+                    relationship("rId9",
+                                 "http://schemas.openxmlformats.org/officeDocument/2006/relationships/footnotes",
+                                 "footnotes.xml") +
+                    "</Relationships>");
+        if (name == QLatin1String("[Content_Types].xml"))
+            data.replace("</Types>", override_type("comments.xml", "comments") +
+                                         override_type("commentsExtended.xml", "commentsExtended") +
+                                         override_type("footnotes.xml", "footnotes") + "</Types>");
+    }
+    parts.push_back(
+        {QStringLiteral("word/comments.xml"),
+         wml_part("comments", QStringLiteral(R"(<w:comment w:id="0" w:author="甲"><w:p w14:paraId="0000000A">)"
+                                             R"(<w:r><w:t>量具</w:t></w:r></w:p></w:comment>)"
+                                             R"(<w:comment w:id="1" w:author="乙"><w:p w14:paraId="0000000B">)"
+                                             R"(<w:r><w:t>已校准</w:t></w:r></w:p></w:comment>)"))});
+    parts.push_back({QStringLiteral("word/commentsExtended.xml"),
+                     wml_part("commentsEx", QStringLiteral(R"(<w15:commentEx w15:paraId="0000000A" w15:done="0"/>)"
+                                                           R"(<w15:commentEx w15:paraId="0000000B" )"
+                                                           R"(w15:paraIdParent="0000000A" w15:done="0"/>)"))});
+    parts.back().second.replace("<w:commentsEx ", "<w15:commentsEx ").replace("</w:commentsEx>", "</w15:commentsEx>");
+    parts.push_back({QStringLiteral("word/footnotes.xml"),
+                     wml_part("footnotes", QStringLiteral(R"(<w:footnote w:id="1"><w:p w14:paraId="0000000C">)"
+                                                          R"(<w:r><w:t>注</w:t></w:r></w:p></w:footnote>)"))});
+    docx::package(path, parts);
+}
+
+// The values of attribute at the nodes xpath selects in xml.
+std::vector<std::string> values_at(const pugi::xml_node& xml, const char* xpath, const char* attribute)
+{
+    std::vector<std::string> values;
+    for (const pugi::xpath_node& x : xml.select_nodes(xpath)) values.push_back(x.node().attribute(attribute).value());
+    return values;
+}
+
+// Each page copy anchors copies of its own of the comments, with their
+// extended data, and holds content controls of its own ids.
+TEST_F(WordPictures, PageCopiesGiveCommentsAndContentControlsTheirOwn)
+{
+    annotated_template(source);
+    const QString saved = dir.filePath(QStringLiteral("pages.docx"));
+    {
+        word::Document doc = open(source);
+        doc.append_page_copy(*doc.table(1));
+        doc.append_page_copy(*doc.table(1));
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    ASSERT_EQ(doc.table_count(), 3);
+    const pugi::xml_document comments = part_xml(doc, QStringLiteral("word/comments.xml"));
+    const pugi::xml_document extended = part_xml(doc, QStringLiteral("word/commentsExtended.xml"));
+    ASSERT_EQ(comments.select_nodes("//w:comment").size(), 6u);
+    const auto comment_paragraph = [&](const std::string& id) {
+        const pugi::xpath_node_set found = comments.select_nodes(("//w:comment[@w:id='" + id + "']").c_str());
+        EXPECT_EQ(found.size(), 1u) << "comment " << id;
+        return found.empty() ? std::string()
+                             : std::string(found.first().node().child("w:p").attribute("w14:paraId").value());
+    };
+    const auto extension = [&](const std::string& paragraph) {
+        const pugi::xpath_node_set found =
+            extended.select_nodes(("//w15:commentEx[@w15:paraId='" + paragraph + "']").c_str());
+        EXPECT_EQ(found.size(), 1u) << "extended data of " << paragraph;
+        return found.empty() ? pugi::xml_node() : found.first().node();
+    };
+
+    std::set<std::string> comment_ids, control_ids;
+    for (int t = 1; t <= 3; ++t) {
+        SCOPED_TRACE(testing::Message() << "table " << t);
+        const pugi::xml_node tbl(doc.table(t)->element());
+        const std::vector<std::string> starts = values_at(tbl, ".//w:commentRangeStart", "w:id");
+        ASSERT_EQ(starts.size(), 2u);
+        EXPECT_EQ(values_at(tbl, ".//w:commentRangeEnd", "w:id"), starts);
+        EXPECT_EQ(values_at(tbl, ".//w:commentReference", "w:id"), starts);
+        comment_ids.insert(starts.begin(), starts.end());
+        if (t == 1) {
+            EXPECT_EQ(starts, (std::vector<std::string>{"0", "1"}));
+        }
+        // The comment and its answer, the answer answering this page's comment.
+        const std::string comment = comment_paragraph(starts[0]), answer = comment_paragraph(starts[1]);
+        EXPECT_STREQ(comments.select_node(("//w:comment[@w:id='" + starts[1] + "']//w:t").c_str()).node().text().get(),
+                     "已校准");
+        EXPECT_STREQ(extension(answer).attribute("w15:paraIdParent").value(), comment.c_str());
+        EXPECT_FALSE(extension(comment).attribute("w15:paraIdParent"));
+        for (const std::string& id : values_at(tbl, ".//w:sdtPr/w:id", "w:val")) control_ids.insert(id);
+    }
+    EXPECT_EQ(comment_ids.size(), 6u);
+    EXPECT_EQ(extended.select_nodes("//w15:commentEx").size(), 6u);
+    EXPECT_EQ(control_ids.size(), 3u);
+    EXPECT_TRUE(control_ids.count("12345"));
+    for (const std::string& id : control_ids) EXPECT_LE(std::stoll(id), 2147483647LL) << id;
+    const pugi::xml_document main = part_xml(doc, doc.main_part_name());
+    std::multiset<std::string> paragraph_ids;
+    for (const pugi::xml_document* part : {&main, &comments})
+        for (const pugi::xpath_node& x : part->select_nodes("//@w14:paraId"))
+            paragraph_ids.insert(x.attribute().value());
+    EXPECT_EQ(std::set<std::string>(paragraph_ids.begin(), paragraph_ids.end()).size(), paragraph_ids.size());
+}
+
+// A note or comment copied for a page whose cell a value then overwrites
+// leaves its part with the reference; the template's own stay.
+TEST_F(WordPictures, NotesAndCommentsCopiedForAnOverwrittenCellGo)
+{
+    annotated_template(source);
+    const QString saved = dir.filePath(QStringLiteral("pages.docx"));
+    {
+        word::Document doc = open(source);
+        doc.append_page_copy(*doc.table(1));
+        doc.append_page_copy(*doc.table(1));
+        doc.table(3)->cell(1, 1)->set_text(QStringLiteral("A1"));
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    const pugi::xml_document main = part_xml(doc, doc.main_part_name());
+    const pugi::xml_document comments = part_xml(doc, QStringLiteral("word/comments.xml"));
+    const pugi::xml_document notes = part_xml(doc, QStringLiteral("word/footnotes.xml"));
+    const pugi::xml_document extended = part_xml(doc, QStringLiteral("word/commentsExtended.xml"));
+
+    std::vector<std::string> anchored = values_at(main, "//w:commentReference", "w:id");
+    std::vector<std::string> kept = values_at(comments, "//w:comment", "w:id");
+    std::sort(anchored.begin(), anchored.end());
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, anchored);
+    EXPECT_EQ(kept.size(), 4u);
+    std::vector<std::string> referenced = values_at(main, "//w:footnoteReference", "w:id");
+    std::vector<std::string> noted = values_at(notes, "//w:footnote", "w:id");
+    std::sort(referenced.begin(), referenced.end());
+    std::sort(noted.begin(), noted.end());
+    EXPECT_EQ(noted, referenced);
+    EXPECT_EQ(noted.size(), 2u);
+    EXPECT_EQ(extended.select_nodes("//w15:commentEx").size(), 4u);
+    for (const pugi::xpath_node& x : extended.select_nodes("//w15:commentEx"))
+        EXPECT_TRUE(comments.select_node(
+            ("//w:p[@w14:paraId='" + std::string(x.node().attribute("w15:paraId").value()) + "']").c_str()))
+            << x.node().attribute("w15:paraId").value();
+}
+
+// A cell inside a content control bound to a document property, as Word's
+// Quick Parts make one: what is written replaces the bound value, and the
+// control and its look stay.
+TEST_F(WordDocument, AWrittenCellInABoundContentControlKeepsTheControlButNotTheBinding)
+{
+    const QString bound =
+        QStringLiteral(
+            R"(<w:sdt><w:sdtPr><w:rPr><w:b/></w:rPr><w:alias w:val="作者"/><w:id w:val="7"/>)"
+            R"(<w:dataBinding w:prefixMappings="xmlns:ns0='http://purl.org/dc/elements/1.1/' )"
+            R"(xmlns:ns1='http://schemas.openxmlformats.org/package/2006/metadata/core-properties'" )"
+            R"(w:xpath="/ns1:coreProperties[1]/ns0:creator[1]" w:storeItemID="{6C3C8BC8-F283-45AE-878A-BAB7291924A1}"/>)"
+            R"(<w:text/></w:sdtPr><w:sdtContent>)") +
+        docx::text_cell(QStringLiteral("Test User")) + QStringLiteral("</w:sdtContent></w:sdt>");
+    docx::package(source, docx::parts_with(docx::document_xml(
+                              docx::table(2, {docx::text_cell(QStringLiteral("检验员")) + bound}) + "<w:p/>")));
+    const QString saved = dir.filePath(QStringLiteral("filled.docx"));
+    {
+        word::Document doc = open(source);
+        doc.table(1)->cell(1, 2)->set_text(QStringLiteral("张三"));
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    EXPECT_EQ(doc.table(1)->cell(1, 2)->text(), QStringLiteral("张三\r\a"));
+    const pugi::xml_node sdt = pugi::xml_node(doc.table(1)->cell(1, 2)->element()).parent().parent();
+    ASSERT_STREQ(sdt.name(), "w:sdt");
+    EXPECT_EQ(child_names(sdt.child("w:sdtPr")), "rPr alias id text");
 }
 
 TEST_F(WordDocument, MergingCellsOfARowSpansTheirColumnsAndKeepsTheirText)

@@ -256,6 +256,28 @@ TEST_F(PickListOverPanel, APickMovesTheFocusOnOnlyToACellThatCanTakeIt)
     EXPECT_EQ(save.window()->focusWidget(), &save);
 }
 
+TEST_F(PickListOverPanel, EnterOrSpaceOnARowPicksItAsADoubleClickDoes)
+{
+    item_settings();
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        panel.set_text(3, QString());
+        auto dialog = open_for(3);
+        QTreeWidget* list = dialog->ListView1();
+        list->setCurrentItem(list->topLevelItem(1));
+        list->clearSelection();  // the current row alone: the key selects it as the click would
+        QTest::keyClick(list, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        EXPECT_EQ(panel.text(3), QStringLiteral("白")) << int(key);
+        EXPECT_FALSE(dialog->isVisible()) << int(key);
+    }
+    // Another key only moves through the list.
+    auto dialog = open_for(3);
+    panel.set_text(3, QString());
+    dialog->ListView1()->setCurrentItem(dialog->ListView1()->topLevelItem(0));
+    QTest::keyClick(dialog->ListView1(), Qt::Key_Down);
+    EXPECT_TRUE(panel.text(3).isEmpty());
+    EXPECT_TRUE(dialog->isVisible());
+}
+
 TEST_F(PickListOverPanel, ColumnsFitTheFirstLongestTextInTheLabelFont)
 {
     item_settings();

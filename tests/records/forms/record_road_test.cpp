@@ -29,8 +29,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QWidgetAction>
 
 #include <gtest/gtest.h>
 
@@ -301,6 +303,49 @@ TEST_F(RecordRoad, PickInModifyFillsTheCellsAndAuditNeedsTheRight)
     EXPECT_EQ(shell.mode, EntryMode::Add);
 }
 
+// The keyboard alone: Enter on the picker's row opens the drawing, Enter on a
+// record in 修改 and 审核 loads it, Enter or Space on the 审核 cell stamps it.
+TEST_F(RecordRoad, TheKeyboardOpensPicksAndStampsAsTheDoubleClickDoes)
+{
+    Frm_product_name picker(*main);
+    picker.set_open_records(Frm_size_input::opener(*main));
+    QTreeWidget* rows = picker.ListView1();
+    for (int r = 0; r < rows->topLevelItemCount(); ++r)
+        if (rows->topLevelItem(r)->text(3) == QStringLiteral("A1")) rows->setCurrentItem(rows->topLevelItem(r));
+    QTest::keyClick(rows, Qt::Key_Return);
+    picker.reject();
+    Frm_size_input* w = records();
+    ASSERT_NE(w, nullptr);
+    std::vector<int> stamped;
+    events->set_double_click([&](int i) { stamped.push_back(i); });
+
+    QTreeView* list = w->ListView1();
+    for (const int mode : {2, 4}) {
+        w->select_mode(mode);
+        ASSERT_TRUE(w->Option1(mode)->isChecked());
+        main->Text1(6)->clear();
+        list->setCurrentIndex(w->records()->index(1, 0));
+        list->selectionModel()->clearSelection();  // the current row alone: the key selects it
+        QTest::keyClick(list, Qt::Key_Return);
+        EXPECT_EQ(main->Text1(6)->text(), QStringLiteral("李审")) << mode;
+        EXPECT_TRUE(list->selectionModel()->isRowSelected(1, {})) << mode;
+    }
+    // Space keeps its tick in the list and loads nothing.
+    main->Text1(6)->clear();
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(main->Text1(6)->text().isEmpty());
+
+    ASSERT_EQ(main->shell().mode, EntryMode::Audit);
+    QTest::keyClick(main->Text1(6), Qt::Key_Return);
+    QTest::keyClick(main->Text1(6), Qt::Key_Space);
+    EXPECT_EQ(stamped, (std::vector<int>{6, 6}));
+    // Outside 审核 the 审核 cell takes Enter as every cell does.
+    stamped.clear();
+    w->select_mode(2);
+    QTest::keyClick(main->Text1(6), Qt::Key_Return);
+    EXPECT_TRUE(stamped.empty());
+}
+
 TEST_F(RecordRoad, ANewRecordSavedFromTheCellsJoinsTheListWithItsColours)
 {
     Frm_product_name picker(*main);
@@ -345,6 +390,41 @@ TEST_F(RecordRoad, ANewRecordSavedFromTheCellsJoinsTheListWithItsColours)
     // Read back, the list shows the same colours.
     w->inputdata();
     EXPECT_EQ(w->cell_colour(3, 4), fixture::kAboveInnerUpper);
+}
+
+// However narrow the window, the toolbar's overflow offers buttons one can press, or is not offered.
+TEST_F(RecordRoad, TheToolbarOverflowNeverOffersAnEmptyList)
+{
+    Frm_product_name picker(*main);
+    picker.set_open_records(Frm_size_input::opener(*main));
+    pick(picker, QStringLiteral("A1"));
+    picker.reject();
+    Frm_size_input* w = records();
+    ASSERT_NE(w, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    sub->showNormal();
+    auto* more = w->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+    ASSERT_NE(more, nullptr);
+    int offered = 0;
+    for (int width = 1400; width >= 200; width -= 10) {
+        sub->resize(width, 600);
+        w->resize(width, 560);
+        w->Form_Resize();
+        QApplication::processEvents();
+        if (!more->isVisibleTo(w) || !more->isEnabled()) continue;
+        ++offered;
+        ASSERT_NE(more->menu(), nullptr) << width;
+        QStringList shown;
+        for (QAction* a : more->menu()->actions())
+            if (a->isVisible() && !a->isSeparator() && !a->text().isEmpty()) shown << a->text();
+        EXPECT_FALSE(shown.isEmpty()) << width;
+        for (QAction* a : more->menu()->actions()) {
+            if (a->isVisible() && !a->isSeparator() && !qobject_cast<QWidgetAction*>(a)) {
+                EXPECT_FALSE(a->text().isEmpty()) << width << " offers a button without a caption";
+            }
+        }
+    }
+    EXPECT_GT(offered, 0) << "a narrow window offers the buttons it cannot show";
 }
 
 TEST_F(RecordRoad, PagesToolbarAndPictures)

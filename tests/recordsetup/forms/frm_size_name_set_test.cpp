@@ -1,6 +1,8 @@
 // 表结构设置 in the real main window: opened from its menu, the three pages,
 // the default archive columns of a new series, the pick for 修改 and the moves.
 #include "recordsetup/forms/frm_size_name_set.h"
+
+#include "entry/focus_overlay.h"
 #include "support/focus.h"
 #include "support/list_window_fixture.h"
 
@@ -102,6 +104,48 @@ TEST_F(StructureWindow, PickKeepsTheStoredStructureOfTheRow)
     EXPECT_EQ(main->shell().picked_structure_row, QStringLiteral("S2\\炉号\\50"));
     w->select_mode(0);
     EXPECT_TRUE(main->shell().picked_structure_row.isEmpty());
+}
+
+// The length cell and its choice over it show the same value after a save,
+// whether the save empties the cells or keeps them.
+TEST_F(StructureWindow, TheLengthChoiceShowsTheCellsValueAfterASave)
+{
+    Frm_size_name_set* w = open();
+    ASSERT_NE(w, nullptr);
+    main->show();
+    QApplication::processEvents();
+    w->Toolbar1_ButtonClick(2);
+    QComboBox* choice = main->Combo1();
+    const auto length = [&](int entry) {
+        main->Text1(3)->setFocus();
+        events->text1_got_focus(3);
+        ASSERT_TRUE(choice->isVisible());
+        choice->setCurrentIndex(entry);
+        Q_EMIT choice->activated(entry);
+    };
+    type(2, QStringLiteral("新列"));
+    length(1);
+    save();
+    const int row = w->ListView1()->topLevelItemCount() - 1;
+    ASSERT_EQ(w->ListView1()->topLevelItem(row)->text(2), QStringLiteral("新列"));
+
+    for (const char* flags : {"00000000", "10000000"}) {
+        SCOPED_TRACE(flags);
+        main->shell().option_flags = QString::fromLatin1(flags);
+        w->select_mode(2);
+        select(w, row);
+        w->ListView1_Click();
+        length(flags[0] == '0' ? 2 : 0);
+        save();
+        const QString stored = flags[0] == '0' ? QStringLiteral("2000") : QStringLiteral("50");
+        EXPECT_EQ(w->ListView1()->topLevelItem(row)->text(3), stored);
+        EXPECT_EQ(cell(3), flags[0] == '0' ? QString() : stored);
+        if (choice->isVisible()) {
+            EXPECT_EQ(entry::overlay_choice(main->shell(), choice->currentText()), cell(3))
+                << choice->currentText().toStdString();
+        }
+        w->select_mode(0);
+    }
 }
 
 // A read of the archive page that fails writes no default columns.

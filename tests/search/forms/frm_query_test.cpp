@@ -211,6 +211,23 @@ TEST_F(QueryRecords, DateRangeCheckBoxAndSpinnersSearchTheRecords)
         EXPECT_EQ(d.Text2(3)->text(), QStringLiteral("15"));
         EXPECT_EQ(keys(w->records()), (QStringList{today + "/1", today + "/2", today + "/3"}));
 
+        // The end day typed as "15" over a start day of 15: its "1" is no date yet, the
+        // whole day an equal end. Left at "1", the end is refused and raised to the start.
+        d.Text2(6)->selectAll();
+        keys_into(d.Text2(6), QStringLiteral("1"));
+        EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
+        keys_into(d.Text2(6), QStringLiteral("5"));
+        EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(keys(w->records()), (QStringList{today + "/1", today + "/2", today + "/3"}));
+        d.Text2(6)->selectAll();
+        keys_into(d.Text2(6), QStringLiteral("1"));
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(d.Text2(6), &leave);
+        EXPECT_EQ(rec.texts(), QStringList{"结束日期不能早于开始日期"});
+        EXPECT_EQ(d.Text2(6)->text(), QStringLiteral("15"));
+        EXPECT_EQ(keys(w->records()), (QStringList{today + "/1", today + "/2", today + "/3"}));
+        rec.clear();
+
         // Item 1 above its upper deviation: found and coloured.
         choose(d, 0, QStringLiteral("1"));
         keys_into(d.Text1(0), QStringLiteral("10.1"));

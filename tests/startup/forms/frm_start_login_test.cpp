@@ -96,6 +96,14 @@ TEST_F(LoginWindow, LoginButtonAppearsAfterASecondAndFollowsTheTypedTexts)
     EXPECT_GE(since_made.elapsed(), 900);  // a second's timer, which may run 5 % short
     EXPECT_TRUE(link->isVisible());
     EXPECT_TRUE(link->text().contains(QStringLiteral("忘了密码")));
+    // Tab reaches 忘了密码 right after the password; Enter or Space opens and closes the reset.
+    EXPECT_TRUE(link->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(child<QLineEdit>(w, "txtPassword")->nextInFocusChain(), link);
+    auto* address = child<QLineEdit>(w, "Text1");
+    QTest::keyClick(link, Qt::Key_Return);
+    EXPECT_TRUE(address->isVisible());
+    QTest::keyClick(link, Qt::Key_Space);
+    EXPECT_FALSE(address->isVisible());
 
     auto* pw = child<QLineEdit>(w, "txtPassword");
     QTest::keyClicks(pw, QStringLiteral("ab"));

@@ -156,7 +156,14 @@ TEST_F(QtDialogs, KeysTypedWhileANoticeIsUpReachTheCellAfterIt)
 
     bool closed_by_enter = false;
     on_next_modal([&](QWidget* box) {
-        QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+        // The notice is shown before it has the keyboard: the keys are typed
+        // once it has it, as a user's keys reach it, however busy the machine.
+        const auto in_box = [box] {
+            QWidget* f = QApplication::focusWidget();
+            return f && (f == box || box->isAncestorOf(f));
+        };
+        const bool has_keyboard = QTest::qWaitFor(in_box, 30000);
+        QWidget* keys = has_keyboard ? QApplication::focusWidget() : box;
         QTest::keyClicks(keys, QStringLiteral("34"));
         QTest::keyClick(keys, Qt::Key_Return);
         closed_by_enter = !box->isVisible();

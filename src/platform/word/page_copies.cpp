@@ -1,0 +1,437 @@
+// Page copies: a table copied onto a page of its own, and the ids that the
+// copy must not share with the table it copies (drawings, bookmarks,
+// paragraphs, content controls, notes and comments), taken above those the
+// document holds; the copies of notes and comments that nothing names any
+// longer go when the document is saved.
+#include "platform/word/document_data.h"
+
+#include <climits>
+
+namespace word {
+
+namespace {
+
+constexpr quint32 kParagraphIdLimit = 0x80000000u;  // paragraph ids lie below it
+constexpr int kBookmarkNameLength = 40;             // the longest name Word keeps
+
+bool is_docpr(pugi::xml_node n)
+{
+    return local_name_is(n.name(), "docPr");
+}
+
+// Calls fn for every w:docPr element below node, in document order.
+template <class F>
+void for_each_docpr(pugi::xml_node node, F&& fn)
+{
+    walk_below(node, [&](pugi::xml_node n) {
+        if (is_docpr(n)) fn(n);
+        return true;
+    });
+}
+
+// A paragraph id as compared: hex digits in upper case.
+std::string upper(const char* hex)
+{
+    std::string s(hex);
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+void DocumentData::learn_docpr_ids()
+{
+    if (docpr_ids_known) return;
+    unsigned highest = 0;
+    for_each_docpr(xml, [&](pugi::xml_node d) { highest = std::max(highest, d.attribute("id").as_uint(0)); });
+    next_docpr_id = highest + 1;
+    docpr_ids_known = true;
+}
+
+// A w:docPr id that no drawing of the main document uses.
+unsigned DocumentData::take_docpr_id()
+{
+    learn_docpr_ids();
+    return next_docpr_id++;
+}
+
+void DocumentData::learn_copy_ids()
+{
+    if (copy_ids_known) return;
+    copy_ids_known = true;
+    const std::string id = names->prefix + "id", name = names->prefix + "name";
+    const std::string start = names->prefix + "bookmarkStart";
+    long long highest = 0;
+    walk_below(xml, [&](pugi::xml_node e) {
+        if (pugi::xml_attribute a = e.attribute(id.c_str())) highest = std::max(highest, a.as_llong(0));
+        if (e.name() == start)
+            bookmark_names.insert(QString::fromUtf8(e.attribute(name.c_str()).value()).toCaseFolded());
+        else if (is_control_id(e))
+            control_ids.insert(e.attribute(names->val.c_str()).as_llong(0));
+        return true;
+    });
+    next_annotation_id = highest + 1;
+    collect_paragraph_ids(xml.document_element(), paragraph_ids);
+    next_paragraph_id = paragraph_ids.empty() ? 1 : *paragraph_ids.rbegin() + 1;
+    next_control_id = control_ids.empty() ? 1 : std::max(1LL, *control_ids.rbegin() + 1);
+
+    const std::string main = main_part.toStdString();
+    const std::string folder = folder_of(main);
+    if (!load_part(rels, folder + "_rels/" + main.substr(folder.size()) + ".rels", kEmptyRelationships)) return;
+    const pugi::xml_node relationships = rels.xml.document_element();
+    load_notes(footnotes, relationships, "/footnotes");
+    load_notes(endnotes, relationships, "/endnotes");
+    load_notes(comments, relationships, "/comments");
+    // Comments and bookmarks share the ids of the main document's anchors.
+    next_annotation_id = std::max(next_annotation_id, comments.next_id);
+    if (comments.usable && load_related(comments_extended, relationships, "/commentsExtended"))
+        comments_extended_prefix = prefix_of(comments_extended.xml.document_element().name());
+}
+
+// A paragraph id that the document does not hold, as eight hex digits.
+std::string DocumentData::take_paragraph_id()
+{
+    for (quint32 tried = 0; tried < kParagraphIdLimit; ++tried) {
+        if (next_paragraph_id == 0 || next_paragraph_id >= kParagraphIdLimit) next_paragraph_id = 1;
+        const quint32 id = next_paragraph_id++;
+        if (paragraph_ids.insert(id).second)
+            return QStringLiteral("%1").arg(id, 8, 16, QLatin1Char('0')).toUpper().toStdString();
+    }
+    return std::string();
+}
+
+// A content-control id that the document does not hold (a signed 32-bit
+// number, as Word keeps them).
+std::string DocumentData::take_control_id()
+{
+    for (;;) {
+        if (next_control_id < 1 || next_control_id > INT_MAX) next_control_id = 1;
+        const long long id = next_control_id++;
+        if (control_ids.insert(id).second) return std::to_string(id);
+    }
+}
+
+// The name with the first suffix "_2", "_3", … that no bookmark has, cut to
+// the length Word keeps.
+QString DocumentData::take_bookmark_name(const QString& name)
+{
+    for (int k = 2;; ++k) {
+        const QString suffix = QLatin1Char('_') + QString::number(k);
+        const QString candidate = name.left(std::max<qsizetype>(0, kBookmarkNameLength - suffix.size())) + suffix;
+        if (bookmark_names.insert(candidate.toCaseFolded()).second) return candidate;
+    }
+}
+
+// A copy of the note or comment of id old_id, added to its part, with new
+// paragraph ids (each old paraId → its new one into paragraphs, where
+// given). The id of the copy; empty, changing nothing, when there is no
+// such note.
+std::string DocumentData::copy_note(Notes& notes, const char* old_id, std::map<std::string, std::string>* paragraphs)
+{
+    if (!notes.usable) return std::string();
+    pugi::xml_node root = notes.part.xml.document_element();
+    const std::string note = notes.prefix + notes.element, id = notes.prefix + "id";
+    pugi::xml_node source;
+    for (pugi::xml_node c : root.children())
+        if (c.name() == note && std::strcmp(c.attribute(id.c_str()).value(), old_id) == 0) {
+            source = c;
+            break;
+        }
+    if (!source) return std::string();
+    pugi::xml_node copy = root.append_copy(source);
+    const std::string new_id = std::to_string(&notes == &comments ? next_annotation_id++ : notes.next_id++);
+    copy.attribute(id.c_str()).set_value(new_id.c_str());
+    walk_below(copy, [&](pugi::xml_node e) {
+        for (pugi::xml_attribute a : e.attributes())
+            if (is_paragraph_id(a.name())) {
+                const std::string fresh = take_paragraph_id();
+                if (paragraphs && local_name_is(a.name(), "paraId")) (*paragraphs)[upper(a.value())] = fresh;
+                a.set_value(fresh.c_str());
+            }
+        return true;
+    });
+    notes.copies.insert(new_id);
+    notes.part.changed = true;
+    return new_id;
+}
+
+// The extended data (done, the comment answered) of the comments copied
+// for one page, under their new paragraph ids: a copied answer answers the
+// copy of its comment.
+void DocumentData::copy_comment_extensions(const std::map<std::string, std::string>& paragraphs)
+{
+    if (!comments_extended.loaded) return;
+    pugi::xml_node root = comments_extended.xml.document_element();
+    const std::string entry = comments_extended_prefix + "commentEx", para = comments_extended_prefix + "paraId",
+                      parent = comments_extended_prefix + "paraIdParent";
+    std::vector<pugi::xml_node> sources;
+    for (pugi::xml_node c : root.children())
+        if (c.name() == entry && paragraphs.count(upper(c.attribute(para.c_str()).value()))) sources.push_back(c);
+    for (const pugi::xml_node& source : sources) {
+        pugi::xml_node copy = root.append_copy(source);
+        copy.attribute(para.c_str()).set_value(paragraphs.at(upper(source.attribute(para.c_str()).value())).c_str());
+        if (pugi::xml_attribute answered = copy.attribute(parent.c_str())) {
+            const auto found = paragraphs.find(upper(answered.value()));
+            if (found != paragraphs.end()) answered.set_value(found->second.c_str());
+        }
+        comments_extended.changed = true;
+    }
+}
+
+// What the table at source holds that a copy must not repeat.
+DocumentData::CopyNeeds DocumentData::copy_needs(pugi::xml_node source) const
+{
+    CopyNeeds needs;
+    const auto visit = [&](pugi::xml_node e) {
+        if (is_docpr(e)) {
+            needs.drawings = true;
+        } else if (!needs.anchors) {
+            needs.anchors = anchor_kind(e) != Anchor::None || is_control_id(e);
+            for (pugi::xml_attribute a = e.first_attribute(); a && !needs.anchors; a = a.next_attribute())
+                needs.anchors = is_paragraph_id(a.name());
+        }
+        return !(needs.drawings && needs.anchors);
+    };
+    if (visit(source)) walk_below(source, visit);
+    return needs;
+}
+
+DocumentData::Anchor DocumentData::anchor_kind(pugi::xml_node e) const
+{
+    const char* name = e.name();
+    const size_t n = names->prefix.size();
+    if (std::strncmp(name, names->prefix.c_str(), n) != 0) return Anchor::None;
+    const char* local = name + n;
+    static const std::pair<const char*, Anchor> kinds[] = {
+        {"bookmarkStart", Anchor::BookmarkStart},      {"bookmarkEnd", Anchor::BookmarkEnd},
+        {"footnoteReference", Anchor::Footnote},       {"endnoteReference", Anchor::Endnote},
+        {"commentRangeStart", Anchor::CommentStart},   {"commentRangeEnd", Anchor::CommentEnd},
+        {"commentReference", Anchor::CommentReference}};
+    for (const auto& [kind_name, kind] : kinds)
+        if (std::strcmp(local, kind_name) == 0) return kind;
+    return Anchor::None;
+}
+
+bool DocumentData::is_control_id(pugi::xml_node e) const
+{
+    return is(e, names->id) && is(e.parent(), names->sdtPr);
+}
+
+// Gives a page copy what it must not share with the table it copies: its
+// drawings new ids, its bookmarks new ids and names (a bookmark or comment
+// range only half inside the copy is left out of it), its paragraphs new
+// paragraph ids, its content controls new ids, and each note reference and
+// comment a copy of its note or comment.
+void DocumentData::renumber_copy(pugi::xml_node copy, const CopyNeeds& needs)
+{
+    if (needs.anchors) learn_copy_ids();
+    const std::string id = names->prefix + "id", name = names->prefix + "name";
+    std::vector<pugi::xml_node> starts, ends;
+    std::map<std::string, std::vector<std::pair<pugi::xml_node, Anchor>>> comment_anchors;
+    const auto visit = [&](pugi::xml_node e) {
+        if (needs.drawings && is_docpr(e)) {
+            pugi::xml_attribute docpr = e.attribute("id");
+            if (!docpr) docpr = e.append_attribute("id");
+            docpr = take_docpr_id();
+            return true;
+        }
+        if (!needs.anchors) return true;
+        for (pugi::xml_attribute a : e.attributes())
+            if (is_paragraph_id(a.name())) a.set_value(take_paragraph_id().c_str());
+        switch (const Anchor kind = anchor_kind(e)) {
+            case Anchor::None:
+                if (is_control_id(e)) {
+                    pugi::xml_attribute val = e.attribute(names->val.c_str());
+                    if (!val) val = e.append_attribute(names->val.c_str());
+                    val.set_value(take_control_id().c_str());
+                }
+                break;
+            case Anchor::BookmarkStart:
+                starts.push_back(e);
+                break;
+            case Anchor::BookmarkEnd:
+                ends.push_back(e);
+                break;
+            case Anchor::Footnote:
+            case Anchor::Endnote: {
+                pugi::xml_attribute reference = e.attribute(id.c_str());
+                const std::string fresh = copy_note(kind == Anchor::Footnote ? footnotes : endnotes, reference.value());
+                if (!fresh.empty()) reference.set_value(fresh.c_str());
+                break;
+            }
+            default:
+                comment_anchors[e.attribute(id.c_str()).value()].emplace_back(e, kind);
+        }
+        return true;
+    };
+    visit(copy);
+    walk_below(copy, visit);
+    if (!comment_anchors.empty()) renumber_comments(comment_anchors);
+    if (starts.empty() && ends.empty()) return;
+
+    std::map<std::string, int> seen;  // old id → 1 start, 2 end, 3 both
+    for (const pugi::xml_node& b : starts) seen[b.attribute(id.c_str()).value()] |= 1;
+    for (const pugi::xml_node& b : ends) seen[b.attribute(id.c_str()).value()] |= 2;
+    std::map<std::string, std::string> new_ids;
+    for (pugi::xml_node b : starts) {
+        const std::string old = b.attribute(id.c_str()).value();
+        if (seen[old] != 3 || new_ids.count(old)) {
+            b.parent().remove_child(b);
+            continue;
+        }
+        const std::string fresh = std::to_string(next_annotation_id++);
+        new_ids[old] = fresh;
+        b.attribute(id.c_str()).set_value(fresh.c_str());
+        if (pugi::xml_attribute n = b.attribute(name.c_str()))
+            n.set_value(take_bookmark_name(QString::fromUtf8(n.value())).toUtf8().constData());
+    }
+    for (pugi::xml_node b : ends) {
+        const auto found = new_ids.find(b.attribute(id.c_str()).value());
+        if (found == new_ids.end())
+            b.parent().remove_child(b);
+        else
+            b.attribute(id.c_str()).set_value(found->second.c_str());
+    }
+}
+
+// The comments a page copy anchors (old id → its anchors in the copy): each
+// becomes a copy of its own, and its anchors point at it. A range with only
+// one end in the copy loses it; a comment missing from the comments part
+// keeps its anchors as they are.
+void DocumentData::renumber_comments(std::map<std::string, std::vector<std::pair<pugi::xml_node, Anchor>>>& anchors)
+{
+    const std::string id = names->prefix + "id";
+    std::map<std::string, std::string> paragraphs;
+    for (auto& [old, list] : anchors) {
+        bool start = false, end = false;
+        for (const auto& [node, kind] : list) {
+            start = start || kind == Anchor::CommentStart;
+            end = end || kind == Anchor::CommentEnd;
+        }
+        if (start != end)
+            std::erase_if(list, [&](const std::pair<pugi::xml_node, Anchor>& a) {
+                if (a.second == Anchor::CommentReference) return false;
+                a.first.parent().remove_child(a.first);
+                return true;
+            });
+        if (list.empty()) continue;
+        const std::string fresh = copy_note(comments, old.c_str(), &paragraphs);
+        if (fresh.empty()) continue;
+        for (const auto& [node, kind] : list) node.attribute(id.c_str()).set_value(fresh.c_str());
+    }
+    if (!paragraphs.empty()) copy_comment_extensions(paragraphs);
+}
+
+// The copies of notes and comments that no reference or anchor of the main
+// document names any longer (a written cell took it away) leave their parts,
+// and with a comment its extended data.
+void DocumentData::drop_unreferenced_copies()
+{
+    if (footnotes.copies.empty() && endnotes.copies.empty() && comments.copies.empty()) return;
+    const std::string id = names->prefix + "id";
+    std::set<std::string> named[3];  // footnotes, endnotes, comments
+    walk_below(xml, [&](pugi::xml_node e) {
+        switch (anchor_kind(e)) {
+            case Anchor::Footnote:
+                named[0].insert(e.attribute(id.c_str()).value());
+                break;
+            case Anchor::Endnote:
+                named[1].insert(e.attribute(id.c_str()).value());
+                break;
+            case Anchor::CommentStart:
+            case Anchor::CommentEnd:
+            case Anchor::CommentReference:
+                named[2].insert(e.attribute(id.c_str()).value());
+                break;
+            default:
+                break;
+        }
+        return true;
+    });
+    std::set<std::string> dropped_paragraphs;
+    int k = 0;
+    for (Notes* notes : {&footnotes, &endnotes, &comments}) {
+        const std::set<std::string>& used = named[k++];
+        if (notes->copies.empty()) continue;
+        pugi::xml_node root = notes->part.xml.document_element();
+        const std::string note = notes->prefix + notes->element, note_id = notes->prefix + "id";
+        for (pugi::xml_node c = root.first_child(); c;) {
+            const pugi::xml_node next = c.next_sibling();
+            const std::string cid = c.attribute(note_id.c_str()).value();
+            if (c.name() == note && notes->copies.count(cid) && !used.count(cid)) {
+                if (notes == &comments)
+                    walk_below(c, [&](pugi::xml_node e) {
+                        for (pugi::xml_attribute a : e.attributes())
+                            if (local_name_is(a.name(), "paraId")) dropped_paragraphs.insert(upper(a.value()));
+                        return true;
+                    });
+                notes->copies.erase(cid);
+                root.remove_child(c);
+                notes->part.changed = true;
+            }
+            c = next;
+        }
+    }
+    if (dropped_paragraphs.empty() || !comments_extended.loaded) return;
+    pugi::xml_node root = comments_extended.xml.document_element();
+    const std::string entry = comments_extended_prefix + "commentEx", para = comments_extended_prefix + "paraId";
+    for (pugi::xml_node c = root.first_child(); c;) {
+        const pugi::xml_node next = c.next_sibling();
+        if (c.name() == entry && dropped_paragraphs.count(upper(c.attribute(para.c_str()).value()))) {
+            root.remove_child(c);
+            comments_extended.changed = true;
+        }
+        c = next;
+    }
+}
+
+Table Document::append_page_copy(const Table& source)
+{
+    const Names& n = *d_->names;
+    pugi::xml_node body = d_->xml.document_element().child(n.body.c_str());
+    // The new blocks go before the section properties, and before empty
+    // paragraphs that end the body after its last table.
+    pugi::xml_node end = body.last_child();
+    while (end && end.type() != pugi::node_element) end = end.previous_sibling();
+    pugi::xml_node before = end && d_->is(end, n.sectPr) ? end : pugi::xml_node();
+    pugi::xml_node last = before ? before.previous_sibling() : end;
+    pugi::xml_node trailing = before;
+    for (pugi::xml_node b = last; b; b = b.previous_sibling()) {
+        if (b.type() != pugi::node_element) continue;
+        if (d_->is(b, n.tbl)) {
+            if (trailing != before) before = trailing;
+            break;
+        }
+        if (!d_->is_empty_paragraph(b)) break;
+        trailing = b;
+    }
+    const auto add = [&](const pugi::xml_node& proto) {
+        return before ? body.insert_copy_before(proto, before) : body.append_copy(proto);
+    };
+    const auto add_new = [&](const char* name) {
+        return before ? body.insert_child_before(name, before) : body.append_child(name);
+    };
+
+    pugi::xml_node page_break = add_new(n.p.c_str());
+    page_break.append_child(n.r.c_str()).append_child(n.br.c_str()).append_attribute(n.type.c_str()) = "page";
+    add_new(n.p.c_str());
+    // Every drawing of a document has an id of its own: the ids in use are
+    // looked up while the document is still the template.
+    d_->learn_docpr_ids();
+    pugi::xml_node copy = add(pugi::xml_node(source.element()));
+    // What the table holds is learnt once, while it does not change: a
+    // copy is walked only for what it holds.
+    if (d_->profiled_table != source.element() || d_->profiled_at != d_->content_edits) {
+        d_->profiled_needs = d_->copy_needs(pugi::xml_node(source.element()));
+        d_->profiled_table = source.element();
+        d_->profiled_at = d_->content_edits;
+    }
+    if (d_->profiled_needs.drawings || d_->profiled_needs.anchors) d_->renumber_copy(copy, d_->profiled_needs);
+    pugi::xml_node after = copy.next_sibling();
+    while (after && after.type() != pugi::node_element) after = after.next_sibling();
+    if (!after || d_->is(after, n.sectPr)) add_new(n.p.c_str());
+    d_->changed = true;
+    return Table(d_.get(), copy.internal_object());
+}
+
+}  // namespace word
