@@ -14,9 +14,10 @@ const QString kNotSupported = QStringLiteral("不支持数据导入");
 const QString kErrorTitle = QStringLiteral("导入错误提示");
 
 // The workbook is opened by the reader of its kind; the reader's error, or empty.
-QString probe(const QString& path, const QString& extension)
+// The key of an encrypted .xlsx is kept in keys.
+QString probe(const QString& path, const QString& extension, workbook_crypto::Keys& keys)
 {
-    if (extension == QStringLiteral("xlsx")) return xlsx_reader::Workbook::open(path).error;
+    if (extension == QStringLiteral("xlsx")) return xlsx_reader::Workbook::open(path, xlsx_reader::kLimits, &keys).error;
     return xls_reader::Workbook::open(path).error;
 }
 
@@ -74,10 +75,11 @@ bool data_import(ShellState& shell, SpreadsheetEnvironment& env, const std::func
     }
 
     shell.import_file = chosen;
+    shell.import_keys = std::make_shared<workbook_crypto::Keys>();
     shell.spreadsheet_version = QString::number(road.version);
 
     if (extension == QStringLiteral("xlsx") || extension == QStringLiteral("xls")) {
-        const QString cause = probe(chosen, extension);
+        const QString cause = probe(chosen, extension, *shell.import_keys);
         if (!cause.isEmpty()) {
             // An .xls is read by the program itself: its refusal is its cause alone.
             const QString text =

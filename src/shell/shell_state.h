@@ -5,10 +5,12 @@
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
 #include "data/use_log.h"
+#include "platform/sheets/workbook_crypto.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // The operation the entry windows are in. Before any drawing is open the mode
@@ -50,6 +52,9 @@ struct ShellState {
     bool offer_customers = false;
     bool loading_cells = false;  // entry cells are being filled by code
     QString import_file;
+    // The key 数据导入 derived when it first opened an encrypted import_file:
+    // the import window opens the same file with it.
+    std::shared_ptr<workbook_crypto::Keys> import_keys;
     QString spreadsheet_version;
     QString option_flags;
     QString database_version;

@@ -126,7 +126,8 @@ void Frm_system_excel_input::Form_Load()
     label4_->setToolTip(shell.import_file);
     setting_.path = shell.import_file;
     setting_.version = excel_input::version_of(shell.spreadsheet_version);
-    setting_.keys = std::make_shared<workbook_crypto::Keys>();
+    // The key 数据导入 derived for its first look at the file serves the window too.
+    setting_.keys = shell.import_keys ? shell.import_keys : std::make_shared<workbook_crypto::Keys>();
 
     const QString series = main_.window_text(QStringLiteral("Frm_size_check_set"), window_ops::kCurrentSeries);
     const import_columns::Columns columns = import_columns::import_columns_set(shell, series);

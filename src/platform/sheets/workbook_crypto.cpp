@@ -373,7 +373,9 @@ private:
 
 std::shared_ptr<const Key> Keys::find(const QByteArray& info) const
 {
-    return key_ && info == info_ ? key_ : nullptr;
+    if (!key_ || info != info_) return nullptr;
+    ++reused_;
+    return key_;
 }
 
 void Keys::keep(const QByteArray& info, std::shared_ptr<const Key> key)

@@ -33,13 +33,15 @@ class Keys {
 public:
     std::shared_ptr<const Key> find(const QByteArray& info) const;
     void keep(const QByteArray& info, std::shared_ptr<const Key> key);
-    // How many keys were derived and kept here.
+    // How many keys were derived and kept here, and how many openings took a kept one.
     int derived() const { return derived_; }
+    int reused() const { return reused_; }
 
 private:
     QByteArray info_;
     std::shared_ptr<const Key> key_;
     int derived_ = 0;
+    mutable int reused_ = 0;
 };
 
 // Why an encrypted package cannot be read: another password (or an

@@ -11,6 +11,7 @@
 #include "support/drawing_window_fixture.h"
 #include "support/fake_spreadsheet.h"
 #include "support/modal.h"
+#include "support/package_encryption.h"
 #include "support/table_rows.h"
 #include "support/xls_fixture.h"
 
@@ -562,6 +563,35 @@ TEST_F(ImportWindowTest, WithoutASpreadsheetProgramWorkbooksAreReadAllTheSame)
         EXPECT_TRUE(start);
         EXPECT_EQ(main->shell().spreadsheet_version, QStringLiteral("16"));
     }
+}
+
+// An encrypted workbook chosen through the menu: the key its first look
+// derives also opens it in the window, for the sheet list and the first sheet.
+TEST_F(ImportWindowTest, AnEncryptedWorkbookIsDecryptedWithOneKeyFromTheChoiceToItsRows)
+{
+    ASSERT_NE(base_window(), nullptr);
+    const QString plain = home.file(QStringLiteral("plain.xlsx"));
+    ASSERT_TRUE(write_base_workbook(plain, {{"系列", {"S3", "S4"}}}));
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString path = write_file(QStringLiteral("加密.xlsx"),
+                                    package_encryption::encrypted(f.readAll(), package_encryption::Scheme::Agile,
+                                                                  QStringLiteral("VelvetSweatshop")));
+    QAction* item = main->menuBar()->findChild<QAction*>(QStringLiteral("caozhuo_2"));
+    ASSERT_NE(item, nullptr);
+    rec.clear();
+    rec.files = {path};
+    QStringList listed;
+    const bool shown = with_modal<Frm_system_excel_input>([item] { item->trigger(); },
+                                                          [&](Frm_system_excel_input& w) {
+                                                              listed = column(w.ListView1(), 2);
+                                                              QTest::mouseClick(w.Command3(), Qt::LeftButton);
+                                                          });
+    ASSERT_TRUE(shown) << rec.texts().join('|').toStdString();
+    EXPECT_EQ(listed, (QStringList{"S3", "S4"}));
+    ASSERT_NE(main->shell().import_keys, nullptr);
+    EXPECT_EQ(main->shell().import_keys->derived(), 1);
+    EXPECT_GE(main->shell().import_keys->reused(), 1);
 }
 
 // 顾客名称 with 轴套 shown while 法兰 holds more customers: an import of rows
