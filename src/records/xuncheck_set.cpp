@@ -51,8 +51,10 @@ QChar Text1_KeyPress(int box, QChar key)
 QString digits_only(const QString& text)
 {
     QString out;
-    for (QChar c : text)
+    for (QChar c : text) {
+        c = entry::ascii_number_char(c);
         if (is_digit(c)) out += c;
+    }
     return out;
 }
 

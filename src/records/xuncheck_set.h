@@ -35,7 +35,7 @@ QString step_value(const QString& text);
 QChar Text1_KeyPress(int box, QChar key);
 
 // Text that arrives in a number box by other means than a key (pasted, from an
-// input method): only its digits 0-9 are kept.
+// input method): only its digits 0-9 are kept, a full-width digit as the digit.
 QString digits_only(const QString& text);
 
 // What 保存 reads of the dialog.

@@ -6,6 +6,7 @@
 #include "entry/leave_check.h"
 #include "entry/save_command.h"
 #include "inspection/classify.h"
+#include "inspection/numbers.h"
 #include "saving/key_is_free.h"
 #include "saving/table_structure_savers.h"
 
@@ -35,8 +36,13 @@ void structure_leave_check(ShellState& shell, Panel& panel, int index, const ent
     const QString field = entry::field_of_caption(panel.caption(index));
     const bool archive = shell.sub_page == kArchive;
     if ((archive || record_page(shell.sub_page)) && field == QStringLiteral("数据长")) {
-        const auto value = entry::numeric_value(panel.text(index));
-        if (!value || (*value != 50 && *value != 255 && *value != 2000)) panel.set_text(index, QStringLiteral("50"));
+        // Full-width digits from an input method are the digits they show.
+        const QString text = entry::ascii_number_text(panel.text(index));
+        const auto value = entry::numeric_value(text);
+        if (!value || (*value != 50 && *value != 255 && *value != 2000))
+            panel.set_text(index, QStringLiteral("50"));
+        else if (text != panel.text(index))
+            panel.set_text(index, text);
     }
     if (archive && field == QStringLiteral("显示")) {
         const QString v = panel.text(index);

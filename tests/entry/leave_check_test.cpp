@@ -281,6 +281,8 @@ TEST_F(LeaveCheck, TableStructureCorrections)
         {"检验表头", 3, "100", "50"},    {"检验表尾", 3, "255", "255"},   {"其它", 3, "100", "100"},
         {"档案表头", 4, "隐藏", "隐藏"}, {"档案表头", 4, "显示", "显示"}, {"档案表头", 4, "x", "显示"},
         {"检验表头", 4, "x", "x"},
+        // An input method's full-width digits are the digits.
+        {"档案表头", 3, "２５５", "255"}, {"检验表尾", 3, "２０００", "2000"}, {"档案表头", 3, "２５", "50"},
     };
     for (const auto& c : cases) {
         shell.sub_page = QString::fromUtf8(c.page);

@@ -35,7 +35,7 @@ TEST(XunchecksetBoxes, NumberBoxesTakeDigitsOnly)
         EXPECT_EQ(Text1_KeyPress(box, QChar(0xFF15)), QLatin1Char('5')) << "a full-width digit is the digit";
     }
     EXPECT_EQ(Text1_KeyPress(2, QLatin1Char('a')), QLatin1Char('a'));
-    EXPECT_EQ(xuncheck_set::digits_only(QStringLiteral("1a2 中-3５\t")), QStringLiteral("123"));
+    EXPECT_EQ(xuncheck_set::digits_only(QStringLiteral("1a2 中-3５\t")), QStringLiteral("1235"));
 
     EXPECT_EQ(xuncheck_set::step_value(QString()), QStringLiteral("0"));
     EXPECT_EQ(xuncheck_set::step_value(QStringLiteral("007")), QStringLiteral("7"));

@@ -28,7 +28,7 @@ public:
     State validate(QString& input, int& pos) const override
     {
         const QString kept = xuncheck_set::digits_only(input);
-        if (kept.size() != input.size()) {
+        if (kept != input) {
             pos = int(xuncheck_set::digits_only(input.left(pos)).size());
             input = kept;
         }

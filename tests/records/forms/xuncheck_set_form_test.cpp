@@ -87,6 +87,12 @@ TEST(ProcessSettingsDialog, StepsStoredFromButtonSevenAndTheCurrentStepMarksItem
             ime.setCommitString(QStringLiteral("中3"));
             QApplication::sendEvent(step, &ime);
             EXPECT_EQ(step->text(), QStringLiteral("23"));
+            // Full-width digits, typed or committed, are the digits.
+            QTest::sendKeyEvent(QTest::Click, step, Qt::Key_unknown, QStringLiteral("４"), Qt::NoModifier);
+            EXPECT_EQ(step->text(), QStringLiteral("234"));
+            ime.setCommitString(QStringLiteral("５６"));
+            QApplication::sendEvent(step, &ime);
+            EXPECT_EQ(step->text(), QStringLiteral("23456"));
             step->setText(QStringLiteral("2"));
             QTest::keyClicks(d.Text1_note(), QStringLiteral("first-a"));
             EXPECT_EQ(d.Text1_note()->toPlainText(), QStringLiteral("first-a"));
