@@ -66,6 +66,7 @@ frm_safe_CZY::frm_safe_CZY(ShellApi& main, QWidget* parent)
     list_->setIconSize(QSize(16, 16));
     connect(list_, &QTreeWidget::itemClicked, this, [this] { ListView1_Click(); });
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1_DblClick(); });
+    list_helpers::open_on_keys(list_, [this] { ListView1_DblClick(); }, false);
 
     label1_ = new QLabel(this);
     label1_->setObjectName(QStringLiteral("Label1"));

@@ -51,7 +51,6 @@ Frm_system_product_require::Frm_system_product_require(ShellApi& main, entry::Pa
       opener_([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("Frm_system_product_require"));
-    connect(ListView1(), &QTreeWidget::itemDoubleClicked, this, [this] { ListView1_DblClick(); });
     Form_Load();
 }
 

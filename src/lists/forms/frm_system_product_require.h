@@ -18,7 +18,7 @@ public:
 
     void Combo1_Click() override;
     // Opens the folder of every selected line that names one (新增 and 查询 only).
-    void ListView1_DblClick();
+    void ListView1_DblClick() override;
     void set_folder_opener(FolderOpener opener) { opener_ = std::move(opener); }
 
 protected:

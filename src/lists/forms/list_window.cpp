@@ -121,6 +121,14 @@ void ListWindow::build_controls()
     list_->header()->setStretchLastSection(false);
     connect(list_, &QTreeWidget::itemClicked, this, [this] { ListView1_Click(); });
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1_DblClick(); });
+    // Enter on the current row is its click and double click, for a keyboard user.
+    list_helpers::open_on_keys(
+        list_,
+        [this] {
+            ListView1_Click();
+            ListView1_DblClick();
+        },
+        false);
     connect(list_->header(), &QHeaderView::sectionClicked, this, [this](int c) { ListView1_ColumnClick(c); });
     shape_ = list_helpers::new_shape(this, "Shape1");
 }

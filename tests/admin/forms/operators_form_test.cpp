@@ -154,11 +154,11 @@ TEST_F(OperatorWindows, AnAdministratorsRoadThroughTheListAndTheEditor)
             EXPECT_EQ(added.mid(0, 6), (QStringList{"4", "王五", "质检", "检验员", "普通用户", "True"}));
             EXPECT_EQ(added.at(6).at(22), QLatin1Char('1'));
 
-            // 修改 on 张三: his own rights, a role picked replaces them.
+            // 修改 on 张三, by Enter on his line: his own rights, a role picked replaces them.
             pick(list, 1);
             EXPECT_EQ(list.Label2()->text(), QStringLiteral("2"));
             ASSERT_TRUE(with_modal<Frm_safe_czy_set>(
-                [&] { list.ListView1_DblClick(); },
+                [&] { QTest::keyClick(lv, Qt::Key_Return); },
                 [&](Frm_safe_czy_set& ed) {
                     EXPECT_EQ(ed.windowTitle(), QStringLiteral("编辑操作员"));
                     EXPECT_FALSE(ed.Text1()->isEnabled());

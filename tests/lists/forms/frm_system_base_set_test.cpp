@@ -115,6 +115,12 @@ TEST_F(BaseSetWindow, PickLoadsTheStoredRowAndRefusesDuplicatePositions)
     w->ListView1_Click();
     EXPECT_EQ((QStringList{cell(0), cell(1), cell(2), cell(3)}), (QStringList{"2", "系列", "S2", ""}));
     EXPECT_EQ(main->shell().picked_key, QStringLiteral("S2"));
+    // A keyboard user picks with the arrow keys and Enter.
+    w->ListView1()->setFocus();
+    QTest::keyClick(w->ListView1(), Qt::Key_Up);
+    QTest::keyClick(w->ListView1(), Qt::Key_Return);
+    EXPECT_EQ((QStringList{cell(0), cell(1), cell(2), cell(3)}), (QStringList{"1", "系列", "S1", "轴"}));
+    EXPECT_EQ(main->shell().picked_key, QStringLiteral("S1"));
 
     // Two lines with one 序号: the picked position is named first, nothing loads.
     w->replace_rows({{"1", "系列", "S1", ""}, {"1", "系列", "S2", ""}, {"3", "系列", "S3", ""}});
@@ -124,7 +130,7 @@ TEST_F(BaseSetWindow, PickLoadsTheStoredRowAndRefusesDuplicatePositions)
     ASSERT_EQ(rec.calls.size(), 1u);
     EXPECT_EQ(rec.calls[0].text, QStringLiteral("第1行和第2行序号相同\r\r请将数据先上移一行或下移一行再修改"));
     EXPECT_EQ(rec.calls[0].timeout_ms, 2000);
-    EXPECT_EQ(cell(2), QStringLiteral("S2"));
+    EXPECT_EQ(cell(2), QStringLiteral("S1"));
 
     w->replace_rows({});
     rec.clear();

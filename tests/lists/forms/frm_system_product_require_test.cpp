@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class ProductRequireWindow : public ListWindowTest {
@@ -227,14 +229,30 @@ TEST_F(ProductRequireWindow, DoubleClickOpensOnlyAnExistingFolder)
         }
         w->replace_rows({{"1", "S1", "甲", "轴", "A1", "镀锌", c.path, "", "7"}});
         select(w->ListView1(), 0);
-        opened.clear();
-        rec.clear();
-        w->ListView1_DblClick();
-        EXPECT_EQ(opened.size(), c.opens ? 1 : 0) << what;
-        if (c.opens) {
-            EXPECT_EQ(opened.value(0).toLocalFile(), QFileInfo(dir.path()).absoluteFilePath()) << what;
+        // A real double click on the row, and Enter on it, each once.
+        QTreeWidget* list = w->ListView1();
+        const QPoint at(list->columnViewportPosition(1) + 5, list->visualItemRect(list->topLevelItem(0)).center().y());
+        const std::function<void()> gestures[] = {
+            [&] {
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+            },
+            [&] {
+                list->setCurrentItem(list->topLevelItem(0));
+                QTest::keyClick(list, Qt::Key_Return);
+            },
+        };
+        for (const auto& gesture : gestures) {
+            SCOPED_TRACE(&gesture == &gestures[0] ? "double click" : "Enter");
+            opened.clear();
+            rec.clear();
+            gesture();
+            EXPECT_EQ(opened.size(), c.opens ? 1 : 0) << what;
+            if (c.opens) {
+                EXPECT_EQ(opened.value(0).toLocalFile(), QFileInfo(dir.path()).absoluteFilePath()) << what;
+            }
+            EXPECT_EQ(rec.texts(), c.notice.isEmpty() ? QStringList{} : QStringList{c.notice}) << what;
         }
-        EXPECT_EQ(rec.texts(), c.notice.isEmpty() ? QStringList{} : QStringList{c.notice}) << what;
     }
     w->replace_rows({});
     rec.clear();
