@@ -12,12 +12,14 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -497,6 +499,21 @@ protected:
         docx::picture(png, 40, 20, "png");
     }
 
+    // The source with two page copies of its first table, saved and opened
+    // again; `edit` runs on the copies before the save.
+    word::Document three_pages(const std::function<void(word::Document&)>& edit = {})
+    {
+        const QString saved = dir.filePath(QStringLiteral("pages.docx"));
+        {
+            word::Document doc = open(source);
+            doc.append_page_copy(*doc.table(1));
+            doc.append_page_copy(*doc.table(1));
+            if (edit) edit(doc);
+            EXPECT_TRUE(doc.save_as(saved));
+        }
+        return open(saved);
+    }
+
     // The parsed XML of a part of a saved document.
     static pugi::xml_document part_xml(const word::Document& doc, const QString& name)
     {
@@ -784,14 +801,7 @@ TEST_F(WordPictures, PageCopiesGiveBookmarksParagraphIdsAndNotesTheirOwn)
                          .toUtf8()});
     docx::package(source, parts);
 
-    const QString saved = dir.filePath(QStringLiteral("pages.docx"));
-    {
-        word::Document doc = open(source);
-        doc.append_page_copy(*doc.table(1));
-        doc.append_page_copy(*doc.table(1));
-        ASSERT_TRUE(doc.save_as(saved));
-    }
-    word::Document doc = open(saved);
+    word::Document doc = three_pages();
     ASSERT_EQ(doc.table_count(), 3);
     const pugi::xml_document main = part_xml(doc, doc.main_part_name());
     const pugi::xml_document notes = part_xml(doc, QStringLiteral("word/footnotes.xml"));
@@ -914,14 +924,7 @@ std::vector<std::string> values_at(const pugi::xml_node& xml, const char* xpath,
 TEST_F(WordPictures, PageCopiesGiveCommentsAndContentControlsTheirOwn)
 {
     annotated_template(source);
-    const QString saved = dir.filePath(QStringLiteral("pages.docx"));
-    {
-        word::Document doc = open(source);
-        doc.append_page_copy(*doc.table(1));
-        doc.append_page_copy(*doc.table(1));
-        ASSERT_TRUE(doc.save_as(saved));
-    }
-    word::Document doc = open(saved);
+    word::Document doc = three_pages();
     ASSERT_EQ(doc.table_count(), 3);
     const pugi::xml_document comments = part_xml(doc, QStringLiteral("word/comments.xml"));
     const pugi::xml_document extended = part_xml(doc, QStringLiteral("word/commentsExtended.xml"));
@@ -977,15 +980,7 @@ TEST_F(WordPictures, PageCopiesGiveCommentsAndContentControlsTheirOwn)
 TEST_F(WordPictures, NotesAndCommentsCopiedForAnOverwrittenCellGo)
 {
     annotated_template(source);
-    const QString saved = dir.filePath(QStringLiteral("pages.docx"));
-    {
-        word::Document doc = open(source);
-        doc.append_page_copy(*doc.table(1));
-        doc.append_page_copy(*doc.table(1));
-        doc.table(3)->cell(1, 1)->set_text(QStringLiteral("A1"));
-        ASSERT_TRUE(doc.save_as(saved));
-    }
-    word::Document doc = open(saved);
+    word::Document doc = three_pages([](word::Document& d) { d.table(3)->cell(1, 1)->set_text(QStringLiteral("A1")); });
     const pugi::xml_document main = part_xml(doc, doc.main_part_name());
     const pugi::xml_document comments = part_xml(doc, QStringLiteral("word/comments.xml"));
     const pugi::xml_document notes = part_xml(doc, QStringLiteral("word/footnotes.xml"));
