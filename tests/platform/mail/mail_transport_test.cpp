@@ -300,6 +300,13 @@ TEST(MailTransport, AttachmentNamesReachAStrictReaderWhole)
     EXPECT_EQ(read, expected) << read.join(QLatin1Char('\n')).toStdString();
 }
 
+// A short and a long Chinese attachment name (the long one folds over lines).
+QStringList two_attachment_names()
+{
+    return {QStringLiteral("报告.docx"),
+            QStringLiteral("法兰盘内孔尺寸复检记录汇总表（第十二批至第十五批）第二车间三号检验台.xlsx")};
+}
+
 // Each attachment names itself once in each of its two fields: the reader
 // of every policy of Python's mail package finds both names, a long one and
 // a short one, and no parameter twice.
@@ -307,9 +314,7 @@ TEST(MailTransport, EachAttachmentNamesItselfOncePerField)
 {
     QTemporaryDir dir;
     mail_transport::Message m = simple_message();
-    const QStringList names{
-        QStringLiteral("报告.docx"),
-        QStringLiteral("法兰盘内孔尺寸复检记录汇总表（第十二批至第十五批）第二车间三号检验台.xlsx")};
+    const QStringList names = two_attachment_names();
     ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
     const QByteArray raw = mail_transport::compose(m, QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
     for (const QString& line : test_smtp::header_lines(QString::fromLatin1(raw)))
@@ -339,9 +344,7 @@ TEST(MailTransport, MailProgramsSaveEachAttachmentOnceUnderItsName)
 {
     QTemporaryDir dir;
     mail_transport::Message m = simple_message();
-    const QStringList names{
-        QStringLiteral("报告.docx"),
-        QStringLiteral("法兰盘内孔尺寸复检记录汇总表（第十二批至第十五批）第二车间三号检验台.xlsx")};
+    const QStringList names = two_attachment_names();
     ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
     QFile mail(dir.filePath(QStringLiteral("mail.eml")));
     ASSERT_TRUE(mail.open(QIODevice::WriteOnly));
