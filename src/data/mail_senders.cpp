@@ -115,11 +115,6 @@ void show_cdo_failure(const mail_transport::Result& r)
         case Failure::Unconfirmed:
             dialogs::message(r.error, QString(), dialogs::None);
             return;
-        case Failure::TooLarge:
-        case Failure::HostNameRefused:
-        case Failure::SenderRejected:
-            dialogs::message(with_cause(other, QStringLiteral("\r\r"), r), QString(), dialogs::None);
-            return;
         default:
             dialogs::message(with_cause(other, QStringLiteral("\r\r"), r), QString(), dialogs::None);
             return;
@@ -132,13 +127,10 @@ void show_jmail_failure(const mail_transport::Result& r)
     // Failures that are not the recipient's or the account's, whatever the server's code.
     const bool own_text = r.failure == Failure::HostNameRefused || r.failure == Failure::TlsUnavailable ||
                           r.failure == Failure::Tls || r.failure == Failure::Unconfirmed;
-    if (own_text) {
-        dialogs::notice(r.error, dialogs::None, 3000, QStringLiteral("提示"));
-    } else if (r.failure == Failure::Login ||
-               (r.failure != Failure::Unconfirmed && (r.smtp_code == 535 || r.smtp_code == 553))) {
+    if (!own_text && (r.failure == Failure::Login || r.smtp_code == 535 || r.smtp_code == 553)) {
         dialogs::notice(with_cause(QStringLiteral("发件人的用户名或密码错误或未开IMTP服务"), QStringLiteral("\r"), r),
                         dialogs::None, 3000, kCorrect);
-    } else if (r.smtp_code == 550) {
+    } else if (!own_text && r.smtp_code == 550) {
         dialogs::notice(with_cause(QStringLiteral("有收件邮件地址不存在\r或发件人的用户名或密码错误或未开IMTP服务"),
                                    QStringLiteral("\r"), r),
                         dialogs::None, 3000, kCorrect);

@@ -77,10 +77,12 @@ list_saver::NumberGroup mail_numbers(const QString& page)
 bool may_write_person(const ShellState& shell, const QString& department, const QString& name,
                       const QString& picked_address = QString())
 {
-    const QString sql = QStringLiteral(
-        "SELECT 1 FROM \"MSysCaoZuo\" AS o WHERE (o.\"Department\" = ? AND o.\"UserName\" = ?) OR EXISTS "
-        "(SELECT 1 FROM \"mail_man_set\" AS m WHERE m.\"收件人邮箱\" = ? AND m.\"工作部门\" = o.\"Department\" "
-        "AND m.\"收件人姓名\" = o.\"UserName\") LIMIT 1");
+    const QString sql =
+        QStringLiteral(
+            "SELECT 1 FROM \"MSysCaoZuo\" AS o WHERE (o.\"Department\" = ? AND o.\"UserName\" = ?) OR EXISTS "
+            "(SELECT 1 FROM %1 AS m WHERE m.\"收件人邮箱\" = ? AND m.\"工作部门\" = o.\"Department\" "
+            "AND m.\"收件人姓名\" = o.\"UserName\") LIMIT 1")
+            .arg(db::quote_ident(kRecipients));
     const db::RowSet found = statement::read(fun_ml::system_db_path(), sql, {department, name, picked_address});
     if (found.failed()) {
         dialogs::message(QStringLiteral("操作员表无法读取：") + found.error(), QString(), dialogs::Error);

@@ -318,6 +318,19 @@ inline QStringList header_lines(const QString& raw)
     return out;
 }
 
+// The lines a Python script prints, given raw on its standard input and
+// args after it; empty when Python could not run it.
+inline QStringList python_lines(const char* script, const QStringList& args, const QByteArray& raw)
+{
+    QProcess p;
+    p.start(python(), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args);
+    if (!p.waitForStarted(20000)) return {};
+    p.write(raw);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 // A raw message read by Python's mail parser in its strict mode: one line
 // "defect: …" for every defect it finds in the message or in a header of any
 // part (except the note on the encoded words of an attachment's
@@ -358,13 +371,7 @@ except Exception as e:
     out.append('defect: %r' % e)
 sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
 )PY";
-    QProcess p;
-    p.start(python(), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + headers);
-    if (!p.waitForStarted(20000)) return {};
-    p.write(raw);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
-    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return python_lines(script, headers, raw);
 }
 
 // The attachments of a raw message as Python's mail parser reads them under
@@ -396,13 +403,7 @@ for part in m.walk():
     names += ['name: %s' % n, 'filename: %s' % part.get_filename()]
 sys.stdout.buffer.write(('\n'.join(defects + names) + '\n').encode('utf-8'))
 )PY";
-    QProcess p;
-    p.start(python(), QStringList{QStringLiteral("-c"), QString::fromUtf8(script), policy});
-    if (!p.waitForStarted(20000)) return {};
-    p.write(raw);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) return {};
-    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return python_lines(script, {policy}, raw);
 }
 
 // A self-signed certificate for 127.0.0.1 in dir: cert.pem and key.pem; false without openssl.

@@ -89,6 +89,18 @@ int reply_code(const QByteArray& line)
 
 // The local address that the routes of this machine use towards an address
 // (no packet leaves: a datagram socket only takes a route when it connects).
+// The text of an IPv4 or IPv6 address; empty for any other kind.
+QString address_text(const sockaddr* a)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    const void* where = a->sa_family == AF_INET6
+                            ? static_cast<const void*>(&reinterpret_cast<const sockaddr_in6*>(a)->sin6_addr)
+                            : static_cast<const void*>(&reinterpret_cast<const sockaddr_in*>(a)->sin_addr);
+    if ((a->sa_family != AF_INET && a->sa_family != AF_INET6) || !inet_ntop(a->sa_family, where, text, sizeof text))
+        return QString();
+    return QString::fromLatin1(text);
+}
+
 QString route_source(const QString& address)
 {
     const QByteArray a = address.toLatin1();
@@ -112,14 +124,9 @@ QString route_source(const QString& address)
     QString out;
     sockaddr_storage from{};
     socklen_t from_len = sizeof from;
-    char text[INET6_ADDRSTRLEN] = {};
     if (::connect(s, reinterpret_cast<sockaddr*>(&to), len) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&from), &from_len) == 0) {
-        const void* where = from.ss_family == AF_INET6
-                                ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(&from)->sin6_addr)
-                                : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(&from)->sin_addr);
-        if (inet_ntop(from.ss_family, where, text, sizeof text)) out = QString::fromLatin1(text);
-    }
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&from), &from_len) == 0)
+        out = address_text(reinterpret_cast<const sockaddr*>(&from));
     ::close(s);
     return out;
 }
@@ -128,6 +135,28 @@ bool is_address(const QString& host)
 {
     in_addr four;
     return is_ipv6(host) || inet_pton(AF_INET, host.toLatin1().constData(), &four) == 1;
+}
+
+// A host as a URL or a message writes it: an IPv6 address in brackets.
+QString bracketed_host(const QString& host)
+{
+    return is_ipv6(host) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+}
+
+// The server named in a message, in quotes.
+QString quoted_server(const QString& host, int port)
+{
+    return QStringLiteral("“") + server_text(host, port) + QStringLiteral("”");
+}
+
+QString not_found_text(const QString& host, int port)
+{
+    return QStringLiteral("找不到邮件服务器") + quoted_server(host, port);
+}
+
+QString connect_timeout_text(const QString& host, int port)
+{
+    return QStringLiteral("连接邮件服务器") + quoted_server(host, port) + QStringLiteral("超时");
 }
 
 // Whether a refusal is about the name this machine greeted the server with.
@@ -174,14 +203,8 @@ std::optional<QStringList> addresses_of(const QString& host, const QDeadlineTime
         QStringList out;
         if (getaddrinfo(name.constData(), nullptr, &hints, &found) == 0) {
             for (addrinfo* a = found; a; a = a->ai_next) {
-                char text[INET6_ADDRSTRLEN] = {};
-                const void* where =
-                    a->ai_family == AF_INET6
-                        ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_addr)
-                        : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_addr);
-                if ((a->ai_family == AF_INET || a->ai_family == AF_INET6) &&
-                    inet_ntop(a->ai_family, where, text, sizeof text) && !out.contains(QString::fromLatin1(text)))
-                    out << QString::fromLatin1(text);
+                const QString text = address_text(a->ai_addr);
+                if (!text.isEmpty() && !out.contains(text)) out << text;
             }
             freeaddrinfo(found);
         }
@@ -250,9 +273,11 @@ public:
     }
 
 private:
-    QString where() const
+    QString where() const { return quoted_server(server_.host, server_.port); }
+    // The wait for the answer to QUIT: short, as a server may have gone.
+    QDeadlineTimer quit_deadline() const
     {
-        return QStringLiteral("“") + server_text(server_.host, server_.port) + QStringLiteral("”");
+        return QDeadlineTimer(qint64(std::min(10, std::max(1, server_.reply_timeout_s))) * 1000);
     }
     static QString bracketed(const Reply& reply)
     {
@@ -275,7 +300,7 @@ private:
             case Failure::Timeout:
                 result_.error = connected_
                                     ? QStringLiteral("邮件服务器") + where() + QStringLiteral("没有在规定时间内应答")
-                                    : QStringLiteral("连接邮件服务器") + where() + QStringLiteral("超时");
+                                    : connect_timeout_text(server_.host, server_.port);
                 break;
             case Failure::TlsUnavailable:
                 result_.error =
@@ -375,7 +400,7 @@ private:
         if (quit_sent_ || socket_ == CURL_SOCKET_BAD) return;
         quit_sent_ = true;
         if (::send(socket_, "QUIT\r\n", 6, MSG_NOSIGNAL) != 6) return;
-        const QDeadlineTimer deadline(qint64(std::min(10, std::max(1, server_.reply_timeout_s))) * 1000);
+        const QDeadlineTimer deadline = quit_deadline();
         QByteArray answer;
         while (!answer.contains('\n') && !deadline.hasExpired()) {
             pollfd p{int(socket_), POLLIN, 0};
@@ -404,12 +429,12 @@ private:
             result_.error = QStringLiteral("邮件发送组件不能建立连接");
             return false;
         }
-        const QString host = is_ipv6(server_.host) ? QLatin1Char('[') + server_.host + QLatin1Char(']') : server_.host;
+        const QString host = bracketed_host(server_.host);
         // A server named by host name is reached at the address the name was
         // resolved to, so that the greeting can name the local address of
         // the route there; the certificate is still checked for the name.
         if (!is_address(server_.host)) {
-            const QString a = is_ipv6(address_) ? QLatin1Char('[') + address_ + QLatin1Char(']') : address_;
+            const QString a = bracketed_host(address_);
             resolve_ = curl_slist_append(
                 nullptr, (server_.host + QLatin1Char(':') + QString::number(server_.port) + QLatin1Char(':') + a)
                              .toLatin1()
@@ -472,9 +497,7 @@ private:
         switch (code) {
             case CURLE_COULDNT_RESOLVE_HOST:
                 connected_ = false;
-                fail(Failure::Connect, Reply{},
-                     QStringLiteral("找不到邮件服务器“") + server_text(server_.host, server_.port) +
-                         QStringLiteral("”"));
+                fail(Failure::Connect, Reply{}, not_found_text(server_.host, server_.port));
                 return;
             case CURLE_COULDNT_CONNECT:
                 connected_ = false;
@@ -641,7 +664,7 @@ private:
     {
         if (quit_sent_ || !curl_) return;
         quit_sent_ = true;
-        const QDeadlineTimer deadline(qint64(std::min(10, std::max(1, server_.reply_timeout_s))) * 1000);
+        const QDeadlineTimer deadline = quit_deadline();
         if (write_all("QUIT\r\n", deadline) && wait_for_answer) read_reply(deadline);
     }
 
@@ -803,8 +826,7 @@ QString greeting_name(const QString& local_address)
 
 QString server_text(const QString& host, int port)
 {
-    return (is_ipv6(host) ? QLatin1Char('[') + host + QLatin1Char(']') : host) + QLatin1Char(':') +
-           QString::number(port);
+    return bracketed_host(host) + QLatin1Char(':') + QString::number(port);
 }
 
 bool available()
@@ -942,10 +964,7 @@ Result send(const Server& server, const Message& message, const QByteArray& comp
     if (!addresses || addresses->isEmpty()) {
         r.failure = addresses ? Failure::Connect : Failure::Timeout;
         r.transient = true;
-        r.error =
-            addresses
-                ? QStringLiteral("找不到邮件服务器“") + server_text(server.host, server.port) + QStringLiteral("”")
-                : QStringLiteral("连接邮件服务器“") + server_text(server.host, server.port) + QStringLiteral("”超时");
+        r.error = addresses ? not_found_text(server.host, server.port) : connect_timeout_text(server.host, server.port);
         return r;
     }
     // The addresses one after the other, until one takes the connection;
