@@ -3,6 +3,7 @@
 #include "data/file_helpers.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/sheets/xls_reader.h"
+#include "platform/sheets/workbook_crypto.h"
 #include "platform/sheets/xlsx_reader.h"
 #include "startup/rights.h"
 

@@ -4,7 +4,6 @@
 // tolerance classes. No widget: the window shows what these return.
 #pragma once
 
-#include "platform/sheets/workbook_crypto.h"
 #include "records/size_input.h"
 #include "shell/save_context.h"
 #include "shell/shell_state.h"
@@ -14,6 +13,10 @@
 
 #include <memory>
 #include <vector>
+
+namespace workbook_crypto {
+class Keys;
+}
 
 namespace excel_input {
 

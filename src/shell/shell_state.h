@@ -5,13 +5,16 @@
 #include "data/keyed_reads.h"
 #include "data/lookups.h"
 #include "data/use_log.h"
-#include "platform/sheets/workbook_crypto.h"
 
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+
+namespace workbook_crypto {
+class Keys;
+}
 
 // The operation the entry windows are in. Before any drawing is open the mode
 // is 新增, as the empty code was read by its number.

@@ -5,6 +5,7 @@
 #include "exchange/excel_input.h"
 
 #include "platform/desktop/dialogs.h"
+#include "platform/sheets/workbook_crypto.h"
 #include "support/csv_encodings.h"
 #include "support/docx_fixture.h"
 #include "support/drawing_fixture.h"

@@ -8,6 +8,7 @@
 #include "mainwindow/list_helpers.h"
 #include "platform/desktop/colour_numbers.h"
 #include "platform/desktop/dialogs.h"
+#include "platform/sheets/workbook_crypto.h"
 #include "records/forms/frm_size_input.h"
 #include "shell/save_target.h"
 #include "shell/shell_api.h"

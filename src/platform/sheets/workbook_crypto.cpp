@@ -172,12 +172,6 @@ struct Key {
     QByteArray secret;
     Digest iv_hash;  // agile: the hash of the IVs; none for the standard form
     QByteArray salt;
-
-    QByteArray iv(std::uint32_t segment) const
-    {
-        if (!iv_hash) return {};
-        return sized(Hash(iv_hash)(salt, le32(segment)), kBlock);
-    }
 };
 
 namespace {
@@ -327,6 +321,7 @@ public:
     Decrypting(std::unique_ptr<compound_directory::Stream> stream, std::shared_ptr<const Key> key, qint64 size)
         : stream_(std::move(stream)), key_(std::move(key)), size_(size), ctx_(EVP_CIPHER_CTX_new())
     {
+        if (key_->iv_hash) iv_hash_.emplace(key_->iv_hash);
     }
 
     qint64 size() const override { return size_; }
@@ -346,6 +341,13 @@ public:
     }
 
 private:
+    // The IV of a segment: agile packages hash it from the salt and the
+    // segment's number; the standard form has none.
+    QByteArray iv(std::uint32_t segment) const
+    {
+        return iv_hash_ ? sized((*iv_hash_)(key_->salt, le32(segment)), kBlock) : QByteArray();
+    }
+
     bool decrypt_segment(qint64 segment)
     {
         held_ = -1;
@@ -354,7 +356,7 @@ private:
         encrypted_.resize(qsizetype(bytes));
         plain_.resize(qsizetype(bytes));
         if (!stream_->read(8 + start, encrypted_.data(), bytes) ||
-            !decrypt_on(ctx_.get(), key_->cipher.get(), key_->secret, key_->iv(std::uint32_t(segment)),
+            !decrypt_on(ctx_.get(), key_->cipher.get(), key_->secret, iv(std::uint32_t(segment)),
                         encrypted_.constData(), bytes, plain_.data()))
             return false;
         held_ = segment;
@@ -365,6 +367,7 @@ private:
     std::shared_ptr<const Key> key_;
     qint64 size_;
     std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx_;
+    std::optional<Hash> iv_hash_;  // one hash context for every segment's IV
     qint64 held_ = -1;  // the segment plain_ holds
     QByteArray encrypted_, plain_;
 };

@@ -34,13 +34,16 @@
 
 #include "platform/package/package.h"
 #include "platform/sheets/sheet_grid.h"
-#include "platform/sheets/workbook_crypto.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <vector>
+
+namespace workbook_crypto {
+class Keys;
+}
 
 namespace xlsx_reader {
 

@@ -7,6 +7,7 @@
 #include "lists/forms/frm_system_customer.h"
 #include "mainwindow/forms/help_viewer.h"
 #include "platform/desktop/colour_numbers.h"
+#include "platform/sheets/workbook_crypto.h"
 #include "records/forms/frm_size_input.h"
 #include "support/drawing_window_fixture.h"
 #include "support/fake_spreadsheet.h"

@@ -1,4 +1,5 @@
 #include "platform/sheets/csv_reader.h"
+#include "platform/sheets/workbook_crypto.h"
 #include "platform/sheets/xls_reader.h"
 #include "platform/sheets/xlsx_reader.h"
 
