@@ -1,5 +1,6 @@
 #include "entry/key_filter.h"
 
+#include "inspection/captions.h"
 #include "inspection/numbers.h"
 #include "platform/desktop/dialogs.h"
 #include "shell/window_catalogue.h"
@@ -29,6 +30,11 @@ KeyOutcome key_press(ShellState& shell, int index, const QString& caption, const
     out.save_enabled = !rules || rules->keys_enable_save;
     out.key = rules && rules->key_filter ? rules->key_filter(shell, index, caption, cell_text, key) : key;
     return out;
+}
+
+bool stamps_on_keys(const ShellState& shell, const QString& caption)
+{
+    return shell.mode == EntryMode::Audit && field_of_caption(caption) == QStringLiteral("审核");
 }
 
 int enter_target(int index, int cell_count, bool next_visible)

@@ -32,6 +32,10 @@ QChar allow_keys(QChar key, const QString& allowed);
 // control keys (Ctrl+C, Ctrl+V …) are refused quietly.
 QChar number_key(QChar key, const QString& allowed, const QString& refusal, int timeout_ms);
 
+// Whether Enter and Space on the cell of this caption stamp it, as its double
+// click does: the 审核 cell in the mode 审核.
+bool stamps_on_keys(const ShellState& shell, const QString& caption);
+
 // Where Enter in cell `index` sends the focus: the next cell when it is not the
 // last cell and the next one is visible, otherwise -1 (the save button).
 int enter_target(int index, int cell_count, bool next_visible);

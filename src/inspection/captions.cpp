@@ -10,4 +10,9 @@ QString field_of_caption(const QString& caption)
     return close < 0 ? caption.mid(open + 1) : caption.mid(open + 1, close - open - 1);
 }
 
+QString name_of_caption(const QString& caption)
+{
+    return caption.mid(caption.indexOf(QLatin1Char(')')) + 1);
+}
+
 }  // namespace entry

@@ -12,6 +12,7 @@
 #include "entry/leave_check.h"
 #include "entry/live_check.h"
 #include "entry/save_command.h"
+#include "inspection/captions.h"
 #include "inspection/classify.h"
 #include "mainwindow/mod_mdimain_input.h"
 #include "platform/desktop/dialogs.h"
@@ -37,13 +38,6 @@ bool measured_cell(const ShellState& shell, int index, const QString& field)
     return item_cell(shell, index) && !field.startsWith(entry::text_item_marker());
 }
 
-// The item a notice names: the caption after its number, whole, with the
-// deviations in their parentheses ("(3)50(0.2,-0.2)" names "50(0.2,-0.2)").
-QString item_name(const QString& caption)
-{
-    return caption.mid(caption.indexOf(QLatin1Char(')')) + 1);
-}
-
 // Measured values take digits, signs, the point and, as the first character,
 // the placeholder "/"; any other character is refused with the cell's notice.
 QChar key_filter(const ShellState& shell, int index, const QString& caption, const QString& cell_text, QChar key)
@@ -52,7 +46,7 @@ QChar key_filter(const ShellState& shell, int index, const QString& caption, con
     if (!measured_cell(shell, index, field)) return key;
     return entry::number_key(key,
                              cell_text.isEmpty() ? QStringLiteral("+-.0123456789/") : QStringLiteral("+-.0123456789"),
-                             item_name(caption) + QStringLiteral("中只能录入数字!"), 1500);
+                             entry::name_of_caption(caption) + QStringLiteral("中只能录入数字!"), 1500);
 }
 
 // A header or footer field takes its 数据长, a measured value 50 characters in its form.
@@ -76,7 +70,7 @@ bool live_check(ShellState& shell, Panel& panel, int index, const QString& capti
 {
     if (shell.loading_cells) return false;
     if (measured_cell(shell, index, field)) {
-        const QString item = item_name(caption);
+        const QString item = entry::name_of_caption(caption);
         entry::pair_value_rules(panel, index,
                                 {caption, item, item + QStringLiteral("中只能录入数字!"), 1500, QStringLiteral("+-.")},
                                 true, caption);
@@ -92,7 +86,7 @@ void notice(const QString& text)
 // A measured value of at most two numbers; the hand-over to check_input_value.
 void check_measured_value(Panel& panel, int index, const QString& caption)
 {
-    const QString item = item_name(caption);
+    const QString item = entry::name_of_caption(caption);
     const QString v = panel.text(index);
     if (entry::char_count(v) > 1 && v.startsWith(entry::no_check_mark())) {
         notice(caption + QStringLiteral("已录入占位符/，不能再录入其它数据"));
@@ -115,17 +109,26 @@ void check_measured_value(Panel& panel, int index, const QString& caption)
     }
 }
 
+// What an item's value is judged against: the drawing's items with their
+// tolerances, and the colours of the classes.
+struct JudgingRows {
+    db::RowSet items, colours;
+};
+
+JudgingRows judging_rows(const ShellState& shell, const QString& drawing)
+{
+    const QString path = fun_ml::system_db_path();
+    return {accessfield::select_rows(path, accessfield::keys::kInspectionItems, drawing, shell.read_context()),
+            accessfield::select_rows(path, accessfield::keys::kColourSettings, QString(), shell.read_context())};
+}
+
 void leave_check(ShellState& shell, Panel& panel, int index, const entry::LeaveHooks& hooks)
 {
     const QString drawing = fun_ml::status_panel_value(shell.drawing_panel());
     if (drawing.isEmpty()) return;
     if (!item_cell(shell, index)) return;
 
-    const QString path = fun_ml::system_db_path();
-    const db::RowSet items =
-        accessfield::select_rows(path, accessfield::keys::kInspectionItems, drawing, shell.read_context());
-    const db::RowSet colours =
-        accessfield::select_rows(path, accessfield::keys::kColourSettings, QString(), shell.read_context());
+    const JudgingRows rules = judging_rows(shell, drawing);
 
     const QString caption = panel.caption(index);
     const QString field = entry::field_of_caption(caption);
@@ -138,7 +141,7 @@ void leave_check(ShellState& shell, Panel& panel, int index, const entry::LeaveH
     } else {
         check_measured_value(panel, index, caption);
     }
-    entry::check_input_value(panel, shell, index + 2, items, colours, list);
+    entry::check_input_value(panel, shell, index + 2, rules.items, rules.colours, list);
 }
 
 // The record's own verdict, as it is stored: every item's value judged from
@@ -147,12 +150,7 @@ void leave_check(ShellState& shell, Panel& panel, int index, const entry::LeaveH
 // leave would refuse refuses the save, with the leave's notice, at its cell.
 bool judge_items(const ShellState& shell, saving::EntryCells& cells, int& focus)
 {
-    const QString drawing = fun_ml::status_panel_value(shell.drawing_panel());
-    const QString path = fun_ml::system_db_path();
-    const db::RowSet items =
-        accessfield::select_rows(path, accessfield::keys::kInspectionItems, drawing, shell.read_context());
-    const db::RowSet colours =
-        accessfield::select_rows(path, accessfield::keys::kColourSettings, QString(), shell.read_context());
+    const auto [items, colours] = judging_rows(shell, fun_ml::status_panel_value(shell.drawing_panel()));
     if (items.failed() || colours.failed()) {
         saving::show_database_error(QStringLiteral("保存数据错误"), QStringLiteral("检验记录没有保存"),
                                     saving::DatabaseError{items.failed() ? items.error() : colours.error(), 0});

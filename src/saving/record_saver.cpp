@@ -7,6 +7,7 @@
 #include "data/saver_kit.h"
 #include "data/settings_store.h"
 #include "data/statements.h"
+#include "inspection/captions.h"
 #include "inspection/classify.h"
 #include "inspection/mail_subject.h"
 #include "platform/desktop/dialogs.h"
@@ -32,13 +33,6 @@ const QString kFailedLine = QStringLiteral("检验记录没有保存");
 int no_class_colour(const QString& mode)
 {
     return mode == kModeInsert ? kBlack : kWhite;
-}
-
-// The field name of an entry caption: the part after its first ")".
-QString caption_name(const QString& caption)
-{
-    const int close = caption.indexOf(QLatin1Char(')'));
-    return close < 0 ? caption : caption.mid(close + 1);
 }
 
 // The records of a day. The records of a drawing without dates all lie on its
@@ -422,7 +416,7 @@ QString record_mail_text(const RecordInput& record, int header, int items, const
         if (colour == none) continue;
         const QString caption = k - 2 < record.captions.size() ? record.captions.at(k - 2) : QString();
         const QString value = record.values.at(k);
-        if (caption_name(caption).startsWith(entry::text_item_marker()))
+        if (entry::name_of_caption(caption).startsWith(entry::text_item_marker()))
             parts << QStringLiteral("检查项：") + caption + QStringLiteral("，实际值：") + value +
                          QStringLiteral("，与预设不同");
         else

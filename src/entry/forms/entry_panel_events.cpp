@@ -127,9 +127,14 @@ EntryPanelEvents::EntryPanelEvents(ShellState& shell, QList<QLineEdit*> cells, Q
     // becomes active again (after a notice) passed no leave of the entered cell.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (!now || cells_.contains(now)) return;
-        leave_unseen(now);
-        leave_unjudged(now);
+        leave_passed(now);
     });
+}
+
+void EntryPanelEvents::leave_passed(QWidget* now)
+{
+    leave_unseen(now);
+    leave_unjudged(now);
 }
 
 void EntryPanelEvents::leave_unjudged(QWidget* now)
@@ -349,11 +354,10 @@ bool EntryPanelEvents::key_press(int index, QKeyEvent* event)
 
 bool EntryPanelEvents::stamp_key(int index, const QKeyEvent* event)
 {
-    if (shell_.mode != EntryMode::Audit || !double_click_) return false;
+    if (!double_click_ || !entry::stamps_on_keys(shell_, panel_->caption(index))) return false;
     if (event->modifiers() & ~Qt::KeypadModifier) return false;
     const int key = event->key();
     if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Space) return false;
-    if (entry::field_of_caption(panel_->caption(index)) != QStringLiteral("审核")) return false;
     double_click_(index);
     return true;
 }
@@ -395,8 +399,7 @@ bool EntryPanelEvents::eventFilter(QObject* watched, QEvent* event)
             if (window_focus_change(event) && entered_ == c) return false;
             // Another cell entered and never left: the focus moved while the
             // window was not active (a notice was up). It is left now, first.
-            leave_unseen(c);
-            leave_unjudged(c);
+            leave_passed(c);
             static_cast<QObject*>(c)->event(event);  // the cell takes the focus first
             entered_ = c;
             text1_got_focus(index);

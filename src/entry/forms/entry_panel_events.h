@@ -87,6 +87,8 @@ private:
     // Runs the leave of every cell of now's window whose text changed while it
     // held the keyboard and that has not been left since, but now itself.
     void leave_unjudged(QWidget* now);
+    // Both, in that order: the focus reached `now` past cells whose leave did not run.
+    void leave_passed(QWidget* now);
     // A key that writes text reached the cell.
     void typed_into(QObject* cell);
     QLineEdit* cell(int index) const;
