@@ -324,7 +324,7 @@ void cmd_input_click(MDImain& main, EntryPanelEvents& events)
         cells.captions << main.Label1(i)->text();
         cells.colours.push_back(events.background(i));
         cells.enabled.push_back(main.Text1(i)->isEnabled());
-        cells.locked.push_back(main.Text1(i)->isReadOnly() || main.Text1(i)->isHidden());
+        cells.locked.push_back(panel.is_locked(i) || main.Text1(i)->isHidden());
     }
     // The window the save is for: the one the status bar names.
     auto* target = current_window::as<SaveTarget>(main);

@@ -6,6 +6,7 @@
 #include "entry/live_check.h"
 #include "inspection/captions.h"
 #include "inspection/colours.h"
+#include "platform/desktop/forms/focus_events.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -22,14 +23,6 @@ namespace {
 int twips_to_px(int twips)
 {
     return qRound(twips / 15.0);
-}
-
-// Focus that moves because another window (a notice) comes up or goes, or a
-// menu pops up, is no entering or leaving of a cell.
-bool window_focus_change(const QEvent* event)
-{
-    const auto reason = static_cast<const QFocusEvent*>(event)->reason();
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
 }
 
 // A key that writes or deletes text, as opposed to one that moves the focus
@@ -396,7 +389,7 @@ bool EntryPanelEvents::eventFilter(QObject* watched, QEvent* event)
             // new entry; a cell that took the focus while another window was up
             // (a notice) is entered now.
             if (static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason) return false;
-            if (window_focus_change(event) && entered_ == c) return false;
+            if (focus_events::by_another_window(event) && entered_ == c) return false;
             // Another cell entered and never left: the focus moved while the
             // window was not active (a notice was up). It is left now, first.
             leave_passed(c);
@@ -405,7 +398,7 @@ bool EntryPanelEvents::eventFilter(QObject* watched, QEvent* event)
             text1_got_focus(index);
             return true;
         case QEvent::FocusOut:
-            if (window_focus_change(event)) return false;
+            if (focus_events::by_another_window(event)) return false;
             static_cast<QObject*>(c)->event(event);  // the cell lets go first
             // A cell that the focus only passed through (a leave check took it
             // back before the cell was entered) has nothing to check.

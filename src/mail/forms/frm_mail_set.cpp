@@ -5,6 +5,7 @@
 #include "mainwindow/forms/main_menu.h"
 #include "mainwindow/list_helpers.h"
 #include "platform/desktop/dialogs.h"
+#include "platform/desktop/forms/focus_events.h"
 #include "shell/shell_api.h"
 
 #include <QComboBox>
@@ -188,9 +189,7 @@ bool Frm_mail_set::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::FocusOut) {
         // Another window coming to the front (a notice) is no leaving of the box.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-            return QDialog::eventFilter(watched, event);
+        if (focus_events::by_another_window(event)) return QDialog::eventFilter(watched, event);
         for (int i = 0; i < int(boxes_.size()); ++i)
             if (watched == boxes_[std::size_t(i)]) Text1_LostFocus(i);
     } else if (watched == label2_ && event->type() == QEvent::MouseButtonRelease &&

@@ -6,6 +6,7 @@
 #include "mainwindow/list_helpers.h"
 #include "platform/desktop/clock.h"
 #include "platform/desktop/dialogs.h"
+#include "platform/desktop/forms/focus_events.h"
 #include "quickentry/forms/full_width_marks.h"
 #include "shell/shell_api.h"
 #include "shell/window_catalogue.h"
@@ -271,12 +272,7 @@ void Frm_Query::show_dates()
 bool Frm_Query::eventFilter(QObject* watched, QEvent* event)
 {
     // A box is left for another control of the dialog, not for a message that comes up.
-    const auto left = [event] {
-        if (event->type() != QEvent::FocusOut) return false;
-        const Qt::FocusReason why = static_cast<const QFocusEvent*>(event)->reason();
-        return why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason;
-    };
-    if (left()) {
+    if (focus_events::left_within_window(event)) {
         for (int box = 1; box <= 6; ++box) {
             if (watched != dates_[std::size_t(box)]) continue;
             range_.Text2_LostFocus(box);

@@ -1,5 +1,6 @@
 #include "startup/forms/frm_start_login.h"
 
+#include "platform/desktop/forms/focus_events.h"
 #include "startup/login.h"
 
 #include <QComboBox>
@@ -158,10 +159,7 @@ bool frm_start_login::eventFilter(QObject* watched, QEvent* event)
         }
     }
     // Leaving the box, not the window: a message box that takes the activation is no leave.
-    if (watched == Text1 && event->type() == QEvent::FocusOut) {
-        const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
-        if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason) Text1_LostFocus();
-    }
+    if (watched == Text1 && focus_events::left_within_window(event)) Text1_LostFocus();
     return QDialog::eventFilter(watched, event);
 }
 
