@@ -124,7 +124,6 @@ void DocumentData::load_notes(Notes& notes, pugi::xml_node relationships, const 
         if (c.name() == note) highest = std::max(highest, c.attribute(id.c_str()).as_llong(0));
     notes.next_id = highest + 1;
     collect_paragraph_ids(root, paragraph_ids);
-    notes.usable = true;
 }
 
 bool is_word97_file(const QString& path)

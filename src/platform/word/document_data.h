@@ -259,7 +259,6 @@ struct DocumentData {
         std::string prefix;   // the prefix of the part's WordprocessingML elements
         const char* element;  // the local name of a note: footnote, endnote, comment
         long long next_id = 1;
-        bool usable = false;
         std::set<std::string> copies;  // the ids of the copies made
     } footnotes{"footnote"}, endnotes{"endnote"}, comments{"comment"};
     // The extended data of the comments (w15:commentEx, by the paragraph id
@@ -431,6 +430,11 @@ struct DocumentData {
     };
     Anchor anchor_kind(pugi::xml_node e) const;
     bool is_control_id(pugi::xml_node e) const;
+    // Whether a copy of e must renumber it: an anchor, a content control's id
+    // or a paragraph id.
+    bool needs_anchor_ids(pugi::xml_node e) const;
+    // The notes part an anchor of this kind refers to; none for a bookmark.
+    Notes* notes_of(Anchor kind);
     CopyNeeds copy_needs(pugi::xml_node source) const;
     void learn_copy_ids();
     bool load_related(XmlPart& part, pugi::xml_node relationships, const char* type_tail);

@@ -84,7 +84,7 @@ void DocumentData::learn_copy_ids()
     load_notes(comments, relationships, "/comments");
     // Comments and bookmarks share the ids of the main document's anchors.
     next_annotation_id = std::max(next_annotation_id, comments.next_id);
-    if (comments.usable && load_related(comments_extended, relationships, "/commentsExtended"))
+    if (comments.part.loaded && load_related(comments_extended, relationships, "/commentsExtended"))
         comments_extended_prefix = prefix_of(comments_extended.xml.document_element().name());
 }
 
@@ -128,7 +128,7 @@ QString DocumentData::take_bookmark_name(const QString& name)
 // such note.
 std::string DocumentData::copy_note(Notes& notes, const char* old_id, std::map<std::string, std::string>* paragraphs)
 {
-    if (!notes.usable) return std::string();
+    if (!notes.part.loaded) return std::string();
     pugi::xml_node root = notes.part.xml.document_element();
     const std::string note = notes.prefix + notes.element, id = notes.prefix + "id";
     pugi::xml_node source;
@@ -186,9 +186,7 @@ DocumentData::CopyNeeds DocumentData::copy_needs(pugi::xml_node source) const
         if (is_docpr(e)) {
             needs.drawings = true;
         } else if (!needs.anchors) {
-            needs.anchors = anchor_kind(e) != Anchor::None || is_control_id(e);
-            for (pugi::xml_attribute a = e.first_attribute(); a && !needs.anchors; a = a.next_attribute())
-                needs.anchors = is_paragraph_id(a.name());
+            needs.anchors = needs_anchor_ids(e);
         }
         return !(needs.drawings && needs.anchors);
     };
@@ -215,6 +213,30 @@ DocumentData::Anchor DocumentData::anchor_kind(pugi::xml_node e) const
 bool DocumentData::is_control_id(pugi::xml_node e) const
 {
     return is(e, names->id) && is(e.parent(), names->sdtPr);
+}
+
+DocumentData::Notes* DocumentData::notes_of(Anchor kind)
+{
+    switch (kind) {
+        case Anchor::Footnote:
+            return &footnotes;
+        case Anchor::Endnote:
+            return &endnotes;
+        case Anchor::CommentStart:
+        case Anchor::CommentEnd:
+        case Anchor::CommentReference:
+            return &comments;
+        default:
+            return nullptr;
+    }
+}
+
+bool DocumentData::needs_anchor_ids(pugi::xml_node e) const
+{
+    if (anchor_kind(e) != Anchor::None || is_control_id(e)) return true;
+    for (pugi::xml_attribute a : e.attributes())
+        if (is_paragraph_id(a.name())) return true;
+    return false;
 }
 
 // Gives a page copy what it must not share with the table it copies: its
@@ -255,7 +277,7 @@ void DocumentData::renumber_copy(pugi::xml_node copy, const CopyNeeds& needs)
             case Anchor::Footnote:
             case Anchor::Endnote: {
                 pugi::xml_attribute reference = e.attribute(id.c_str());
-                const std::string fresh = copy_note(kind == Anchor::Footnote ? footnotes : endnotes, reference.value());
+                const std::string fresh = copy_note(*notes_of(kind), reference.value());
                 if (!fresh.empty()) reference.set_value(fresh.c_str());
                 break;
             }
@@ -329,29 +351,14 @@ void DocumentData::drop_unreferenced_copies()
 {
     if (footnotes.copies.empty() && endnotes.copies.empty() && comments.copies.empty()) return;
     const std::string id = names->prefix + "id";
-    std::set<std::string> named[3];  // footnotes, endnotes, comments
+    std::map<const Notes*, std::set<std::string>> named;  // the ids each notes part is referred to by
     walk_below(xml, [&](pugi::xml_node e) {
-        switch (anchor_kind(e)) {
-            case Anchor::Footnote:
-                named[0].insert(e.attribute(id.c_str()).value());
-                break;
-            case Anchor::Endnote:
-                named[1].insert(e.attribute(id.c_str()).value());
-                break;
-            case Anchor::CommentStart:
-            case Anchor::CommentEnd:
-            case Anchor::CommentReference:
-                named[2].insert(e.attribute(id.c_str()).value());
-                break;
-            default:
-                break;
-        }
+        if (const Notes* notes = notes_of(anchor_kind(e))) named[notes].insert(e.attribute(id.c_str()).value());
         return true;
     });
     std::set<std::string> dropped_paragraphs;
-    int k = 0;
     for (Notes* notes : {&footnotes, &endnotes, &comments}) {
-        const std::set<std::string>& used = named[k++];
+        const std::set<std::string>& used = named[notes];
         if (notes->copies.empty()) continue;
         pugi::xml_node root = notes->part.xml.document_element();
         const std::string note = notes->prefix + notes->element, note_id = notes->prefix + "id";
