@@ -10,6 +10,7 @@
 #include "platform/sheets/workbook_crypto.h"
 #include "platform/sheets/xlsx_reader.h"
 #include "support/child_memory.h"
+#include "support/file_bytes.h"
 #include "support/package_encryption.h"
 
 #include <QFile>
@@ -127,9 +128,8 @@ int main()
             std::fprintf(stderr, "the workbook could not be written\n");
             return 1;
         }
-        QFile f(plain);
-        if (!f.open(QIODevice::ReadOnly)) return 1;
-        const QByteArray package = f.readAll();
+        const QByteArray package = test_files::bytes(plain);
+        if (package.isEmpty()) return 1;
         using package_encryption::Scheme;
         const QString password = QStringLiteral("VelvetSweatshop");
         if (!xls_fixture::write(agile, package_encryption::encrypted(package, Scheme::Agile, password)) ||

@@ -9,16 +9,15 @@
 
 namespace record_list {
 
-namespace {
-
-constexpr std::size_t kBlockSize = std::size_t(1) << 20;
-
-// Two "-" in a cell: the listing told the user once; the cell stays black.
 bool two_dashes(QByteArrayView cell)
 {
     const qsizetype first = cell.indexOf('-');
     return first >= 0 && cell.indexOf('-', first + 1) >= 0;
 }
+
+namespace {
+
+constexpr std::size_t kBlockSize = std::size_t(1) << 20;
 
 }  // namespace
 

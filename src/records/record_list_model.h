@@ -22,6 +22,10 @@
 
 namespace record_list {
 
+// Two "-" in a cell: a value of three parts or more, which the listing tells
+// the user of once and shows black.
+bool two_dashes(QByteArrayView cell);
+
 class Model : public QAbstractTableModel {
     Q_OBJECT
 public:

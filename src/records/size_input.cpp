@@ -161,11 +161,8 @@ void fill_records(record_list::Model& list, const ShellState& shell, const QStri
                 cells.resize(std::size_t(n));
                 for (int f = 0; f < n; ++f) cells[std::size_t(f)] = record.utf8(f);
                 if (n > 1) cells[1] = date_cell(cells[1]);
-                for (int col = first_item; col < item_end && col < n; ++col) {
-                    const QByteArrayView v = cells[std::size_t(col)];
-                    const qsizetype first = v.indexOf('-');
-                    if (first >= 0 && v.indexOf('-', first + 1) >= 0) three_parts.emplace_back(col, list.line_count());
-                }
+                for (int col = first_item; col < item_end && col < n; ++col)
+                    if (record_list::two_dashes(cells[std::size_t(col)])) three_parts.emplace_back(col, list.line_count());
                 list.add_line(cells.data(), n);
             };
             if (!shell.no_date_flag)

@@ -391,8 +391,7 @@ void MDImain::follow_front_window()
     QMdiSubWindow* sub = mdi_->currentSubWindow();
     QWidget* w = sub && !sub->isHidden() ? sub->widget() : nullptr;
     const QString name = class_of(w);
-    const window_rules::WindowRules* rules = window_catalogue::rules_of(shell_.window_name);
-    const QString speaking = rules ? rules->class_name : QString();
+    const QString speaking = speaking_class();
     if (name.isEmpty() || name == speaking) return;
     auto it = front_states_.find(name);
     if (it == front_states_.end() || it->second.instance != w) return;
@@ -429,12 +428,17 @@ bool MDImain::tab_through_panel_and_front(bool next)
     return false;
 }
 
+QString MDImain::speaking_class() const
+{
+    const window_rules::WindowRules* rules = window_catalogue::rules_of(shell_.window_name);
+    return rules ? rules->class_name : QString();
+}
+
 void MDImain::keep_state_of(QWidget* w)
 {
     const QString name = class_of(w);
     // Only while the shell still speaks for the window in front.
-    const window_rules::WindowRules* rules = window_catalogue::rules_of(shell_.window_name);
-    if (name.isEmpty() || !rules || rules->class_name != name) return;
+    if (name.isEmpty() || speaking_class() != name) return;
 
     FrontState& f = front_states_[name];
     f.instance = w;

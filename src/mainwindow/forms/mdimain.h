@@ -243,6 +243,8 @@ private:
     void came_to_front(QMdiSubWindow* frame);
     // Keeps what the shell and the entry panel hold for window, when the shell speaks for it.
     void keep_state_of(QWidget* window);
+    // The class of the window the shell speaks for (status panel 2); empty for none.
+    QString speaking_class() const;
     QString class_of(const QWidget* window) const;
     // How a long operation of the exit shows itself in the status bar.
     Progress progress();

@@ -12,6 +12,7 @@
 //         result, a small one in the mini stream and one in Excel 95's format.
 #include "platform/sheets/sheet.h"
 #include "support/docx_fixture.h"
+#include "support/file_bytes.h"
 #include "support/package_encryption.h"
 #include "support/workbook_fixture.h"
 #include "support/xls_encryption.h"
@@ -146,9 +147,8 @@ int xlsx_seeds(const QDir& dir)
         const QByteArray xml = first_sheet(path);
         if (xml.isEmpty() || !write(dir, QFileInfo(path).completeBaseName() + ".xml", xml)) return 1;
     }
-    QFile plain(books.back());
-    if (!plain.open(QIODevice::ReadOnly)) return 1;
-    const QByteArray package = plain.readAll();
+    const QByteArray package = test_files::bytes(books.back());
+    if (package.isEmpty()) return 1;
     using package_encryption::Scheme;
     for (const auto& [scheme, what] : {std::pair{Scheme::Agile, "agile"}, std::pair{Scheme::Standard, "standard"}})
         if (!write(dir, QStringLiteral("encrypted_%1.xlsx").arg(QString::fromUtf8(what)),

@@ -6,6 +6,7 @@
 #include "support/child_memory.h"
 #include "support/csv_encodings.h"
 #include "support/docx_fixture.h"
+#include "support/file_bytes.h"
 #include "support/office_fonts.h"
 #include "support/package_encryption.h"
 #include "support/reader_seconds.h"
@@ -330,11 +331,7 @@ protected:
     }
 
     // The workbook's package, as an encrypted file holds it.
-    QByteArray package() const
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray package() const { return test_files::bytes(path); }
 
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("导入.xlsx"));
