@@ -20,12 +20,13 @@ enum class Shows { Number, Day, Time, Elapsed };
 // one, which differ in 34, 35, 55 and 56.
 enum class BuiltIns { Chinese, JapaneseKorean };
 
-// The built-in formats of an .xls workbook of the code page: Japanese (932)
-// and Korean (949) ones; every other, and every .xlsx (which names no code
-// page), Chinese, as the users of this program write them.
+// The built-in formats of an .xls workbook of the code page: Japanese (932,
+// Mac 10001) and Korean (949, Mac 10003) ones; every other, and every .xlsx
+// (which names no code page), Chinese, as the users of this program write them.
 inline BuiltIns built_ins_of_code_page(int code_page)
 {
-    return code_page == 932 || code_page == 949 ? BuiltIns::JapaneseKorean : BuiltIns::Chinese;
+    const bool japanese_korean = code_page == 932 || code_page == 949 || code_page == 10001 || code_page == 10003;
+    return japanese_korean ? BuiltIns::JapaneseKorean : BuiltIns::Chinese;
 }
 
 // What one section of a code (UTF-8) shows of a number, the section

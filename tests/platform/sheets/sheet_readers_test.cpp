@@ -1310,6 +1310,8 @@ TEST(WorkbookReaders, BuiltInEastAsianFormatsReadAsTheWorkbooksLocaleShowsThem)
         {".xls of code page 1200", xls_of(dir, cells, 1200), cells},
         {".xls of code page 932", xls_of(dir, cells, 932), japanese},
         {".xls of code page 949", xls_of(dir, cells, 949), japanese},
+        {".xls of Mac Japanese (10001)", xls_of(dir, cells, 10001), japanese},
+        {".xls of Mac Korean (10003)", xls_of(dir, cells, 10003), japanese},
     };
     for (const Reading& r : readings) {
         QStringList failed;
