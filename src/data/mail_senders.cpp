@@ -70,16 +70,50 @@ mail_transport::Message message_of(Profile profile, const db::RowSet& settings, 
     return m;
 }
 
+// The run that is going on (send_queue): its pause, which draws the window,
+// and its 停止. Outside a run the message loop runs in the pause alone.
+struct RetryWatch {
+    const Progress* progress = nullptr;
+    std::function<bool()> stopped;
+};
+RetryWatch retry_watch;
+
+// The pause before attempt n (from 1) of a mail: a server that refuses for
+// a while (greylisting) is given time, more before each further attempt.
+// QUENVOR_MAIL_RETRY_SECONDS, a test setting, sets the first pause.
+double retry_pause_seconds(int attempt)
+{
+    bool ok = false;
+    const int first = qEnvironmentVariableIntValue("QUENVOR_MAIL_RETRY_SECONDS", &ok);
+    return (ok && first >= 0 ? first : 5) * attempt;
+}
+
+// The pause; true when 停止 was pressed meanwhile (or before).
+bool retry_pause(int attempt)
+{
+    const auto stopped = [] { return retry_watch.stopped && retry_watch.stopped(); };
+    if (stopped()) return true;
+    Progress alone;
+    alone.pump = pump;
+    (retry_watch.progress ? *retry_watch.progress : alone).pause(retry_pause_seconds(attempt), stopped);
+    return stopped();
+}
+
 // The failing send is tried again while fewer than three attempts failed,
 // all three with the same message (one Message-ID, one Date), and only while
 // another attempt may pass and cannot deliver the mail twice: after a 4xx
-// answer or a refused, lost or silent connection before the final ".".
-mail_transport::Result send_three_times(const mail_transport::Server& server, const mail_transport::Message& m)
+// answer or a refused, lost or silent connection before the final ".". After
+// a 4xx answer (the server refuses for now) a pause comes before the next
+// attempt; 停止 during it ends the send (stopped), the mail unsent.
+mail_transport::Result send_three_times(const mail_transport::Server& server, const mail_transport::Message& m,
+                                        bool* stopped)
 {
     QString why;
     const QByteArray composed = mail_transport::compose(m, wallclock::now(), &why);
     mail_transport::Result r;
+    *stopped = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0 && r.smtp_code / 100 == 4 && (*stopped = retry_pause(attempt))) break;
         pump();
         r = composed.isEmpty() ? mail_transport::send(server, m) : mail_transport::send(server, m, composed);
         pump();
@@ -94,43 +128,58 @@ QString with_cause(const QString& text, const QString& separator, const mail_tra
     return r.error.isEmpty() ? text : text + separator + r.error;
 }
 
+// Whether the server refused the recipient for good (a 4xx refusal may pass later).
+bool recipient_refused(const mail_transport::Result& r)
+{
+    return r.failure == mail_transport::Failure::RecipientRejected && r.smtp_code / 100 == 5;
+}
+
+// Failures that the transport's own text tells best: not the recipient's or
+// the account's, whatever the server's code.
+bool profile_own_text(const mail_transport::Result& r)
+{
+    using mail_transport::Failure;
+    switch (r.failure) {
+        case Failure::HostNameRefused:
+        case Failure::TlsUnavailable:
+        case Failure::Tls:
+        case Failure::Unconfirmed:
+        case Failure::LoginMethod:
+        case Failure::LoginRequired:
+        case Failure::ClientRejected:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void show_cdo_failure(const mail_transport::Result& r)
 {
     using mail_transport::Failure;
     const QString other = QStringLiteral("其他错误!（超时、附件太大、邮箱已满） ");
     const QString refused = QStringLiteral(" 收信邮件地址不存在\r\r发件人的用户名或密码错误或未开IMTP服务");
-    switch (r.failure) {
-        case Failure::NoRecipient:
-            dialogs::message(QStringLiteral("错误! 收信人地址未填写"), QString(), dialogs::None);
-            return;
-        case Failure::RecipientRejected:
-        case Failure::Login:
-            dialogs::notice(with_cause(refused, QStringLiteral("\r\r"), r), dialogs::None, 3000, kCorrect);
-            return;
-        case Failure::Connect:
-            dialogs::message(QStringLiteral("网络未连接! "), QString(), dialogs::None);
-            return;
-        case Failure::TlsUnavailable:
-        case Failure::Tls:
-        case Failure::Unconfirmed:
-            dialogs::message(r.error, QString(), dialogs::None);
-            return;
-        default:
-            dialogs::message(with_cause(other, QStringLiteral("\r\r"), r), QString(), dialogs::None);
-            return;
-    }
+    if (r.failure == Failure::NoRecipient)
+        dialogs::message(QStringLiteral("错误! 收信人地址未填写"), QString(), dialogs::None);
+    else if (recipient_refused(r) || r.failure == Failure::Login)
+        dialogs::notice(with_cause(refused, QStringLiteral("\r\r"), r), dialogs::None, 3000, kCorrect);
+    else if (r.failure == Failure::Connect)
+        dialogs::message(QStringLiteral("网络未连接! "), QString(), dialogs::None);
+    else if (profile_own_text(r) && r.failure != Failure::HostNameRefused && r.failure != Failure::ClientRejected)
+        dialogs::message(r.error, QString(), dialogs::None);
+    else
+        dialogs::message(with_cause(other, QStringLiteral("\r\r"), r), QString(), dialogs::None);
 }
 
 void show_jmail_failure(const mail_transport::Result& r)
 {
     using mail_transport::Failure;
-    // Failures that are not the recipient's or the account's, whatever the server's code.
-    const bool own_text = r.failure == Failure::HostNameRefused || r.failure == Failure::TlsUnavailable ||
-                          r.failure == Failure::Tls || r.failure == Failure::Unconfirmed;
-    if (!own_text && (r.failure == Failure::Login || r.smtp_code == 535 || r.smtp_code == 553)) {
+    // The account's text for a refused login, or a sender that the account may not use (553).
+    const bool account = r.failure == Failure::Login ||
+                         (r.failure == Failure::SenderRejected && (r.smtp_code == 535 || r.smtp_code == 553));
+    if (!profile_own_text(r) && account) {
         dialogs::notice(with_cause(QStringLiteral("发件人的用户名或密码错误或未开IMTP服务"), QStringLiteral("\r"), r),
                         dialogs::None, 3000, kCorrect);
-    } else if (!own_text && r.smtp_code == 550) {
+    } else if (!profile_own_text(r) && recipient_refused(r) && r.smtp_code == 550) {
         dialogs::notice(with_cause(QStringLiteral("有收件邮件地址不存在\r或发件人的用户名或密码错误或未开IMTP服务"),
                                    QStringLiteral("\r"), r),
                         dialogs::None, 3000, kCorrect);
@@ -172,9 +221,11 @@ bool cdo_send_mail(const db::RowSet& settings, const QString& recipients, const 
         if (!repair_mail_component(QString())) dialogs::notice(kRepairFailed, dialogs::None, 3000, kAgain);
         return false;
     }
-    const auto r = send_three_times(server_of(settings),
-                                    message_of(Profile::Cdo, settings, recipients, copies, subject, body, attachments));
-    if (!r.ok()) show_cdo_failure(r);
+    bool stopped = false;
+    const auto r =
+        send_three_times(server_of(settings),
+                         message_of(Profile::Cdo, settings, recipients, copies, subject, body, attachments), &stopped);
+    if (!r.ok() && !stopped) show_cdo_failure(r);
     return r.ok();
 }
 
@@ -197,9 +248,11 @@ bool jmail_send_mail(const db::RowSet& settings, const QString& recipients, cons
             return false;
         }
     }
+    bool stopped = false;
     const auto r = send_three_times(
-        server_of(settings), message_of(Profile::Jmail, settings, recipients, copies, subject, body, attachments));
-    if (!r.ok()) show_jmail_failure(r);
+        server_of(settings), message_of(Profile::Jmail, settings, recipients, copies, subject, body, attachments),
+        &stopped);
+    if (!r.ok() && !stopped) show_jmail_failure(r);
     return r.ok();
 }
 
@@ -279,10 +332,19 @@ bool run_in_progress()
 RunEnd send_queue(const db::RowSet& settings, const Progress& progress, const SendRun& run)
 {
     if (running) return RunEnd::Busy;
+    // The senders' pauses between the attempts of a mail draw the window and end at 停止.
     struct Running {
-        Running() { running = true; }
-        ~Running() { running = false; }
-    } during;
+        Running(const Progress& progress, const std::function<bool()>& stopped)
+        {
+            running = true;
+            retry_watch = {&progress, stopped};
+        }
+        ~Running()
+        {
+            running = false;
+            retry_watch = {};
+        }
+    } during(progress, run.stopped);
     const bool cdo = settings_store::cell(settings, settings_store::cells::kMailComponent) == QLatin1String("CDO");
     const double interval = send_interval(settings);
 
@@ -317,7 +379,8 @@ RunEnd send_queue(const db::RowSet& settings, const Progress& progress, const Se
                 : jmail_send_mail(settings, mail->recipients, mail->copies, mail->subject, mail->body,
                                   mail->attachments);
         if (!ok) {
-            end = RunEnd::SendFailed;
+            // 停止 in a pause between two attempts ends the run, the mail unsent and no failure shown.
+            end = stopped() ? RunEnd::Stopped : RunEnd::SendFailed;
             break;
         }
         sent_before = true;

@@ -7,10 +7,14 @@
 // up to three times with the same message while another attempt may pass
 // and cannot deliver it twice: after a 4xx answer, a refused or lost
 // connection or a time-out, before the final "."; never after a 5xx answer
-// or a certificate that fails its check. Then they show the message of the
+// or a certificate that fails its check. Before an attempt that follows a
+// 4xx answer they pause (5 seconds, then 10: a server that refuses for a
+// while is given time), the window drawn meanwhile, and 停止 of the run ends the send there,
+// the mail unsent and no message shown. Then they show the message of the
 // failure with what the server said, and answer false. The message loop runs
 // while a send waits for its server (QUENVOR_MAIL_REPLY_SECONDS, a test
-// setting, shortens the wait for the answer to the message's final ".").
+// setting, shortens the wait for the answer to the message's final ".";
+// QUENVOR_MAIL_RETRY_SECONDS sets the first pause between attempts).
 // The server's certificate is checked against the system's trust anchors, or
 // against the PEM file that QUENVOR_MAIL_CA_FILE names (a mail server with a
 // certificate of the company's own authority).
@@ -79,7 +83,8 @@ struct SendRun {
     // The n-th mail of the run (from 1) goes out now.
     std::function<void(int n)> sending;
     // Whether the run is to end: asked before each mail and during the
-    // pauses, never while a mail is on its way.
+    // pauses (also those between the attempts of a mail), never while a
+    // mail is on its way.
     std::function<bool()> stopped;
 };
 

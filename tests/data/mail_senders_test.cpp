@@ -144,9 +144,11 @@ protected:
     {
         qunsetenv("QUENVOR_MAIL_CA_FILE");
         qunsetenv("QUENVOR_MAIL_REPLY_SECONDS");
+        qunsetenv("QUENVOR_MAIL_RETRY_SECONDS");
     }
     db::RowSet start(const QString& behaviour, bool tls = false, bool refuse_login = false)
     {
+        qputenv("QUENVOR_MAIL_RETRY_SECONDS", "0");  // no pause between the attempts of a mail
         if (tls) {
             EXPECT_TRUE(test_smtp::make_certificate(certs.path()));
             qputenv("QUENVOR_MAIL_CA_FILE", QFile::encodeName(certs.filePath(QStringLiteral("cert.pem"))));
@@ -276,6 +278,22 @@ TEST_F(MailToolServer, RefusalsGiveTheServersReply)
         {"C", true,
          "其他错误!（超时、附件太大、邮箱已满） \r\r邮件服务器“127.0.0.1:", "（421 4.3.2 Service not available）"},
         {"C", false, "邮件服务器“127.0.0.1:", "（421 4.3.2 Service not available）"},
+        // A refused banner is the server's refusal of the connection, not of a recipient or the password.
+        {"B=550 Administrative prohibition", true, "其他错误!（超时、附件太大、邮箱已满） \r\r邮件服务器“127.0.0.1:",
+         "拒绝了连接（550 Administrative prohibition）"},
+        {"B=550 Administrative prohibition", false,
+         "邮件服务器“127.0.0.1:", "拒绝了连接（550 Administrative prohibition）"},
+        // A recipient refused for now is no address that does not exist.
+        {"A=451 4.3.0 Temporary lookup failure", true,
+         "其他错误!（超时、附件太大、邮箱已满） \r\r邮件服务器拒绝了收件人“boss@example.com”",
+         "（451 4.3.0 Temporary lookup failure）"},
+        {"A=451 4.3.0 Temporary lookup failure", false, "邮件服务器拒绝了收件人“boss@example.com”",
+         "（451 4.3.0 Temporary lookup failure）"},
+        // A sender refused at RCPT names the sender, and this machine refused names it.
+        {"A=550 5.7.1 <qc@example.com>: Sender address rejected: not owned by user", false,
+         "邮件服务器拒绝了发件人“qc@example.com”", "Sender address rejected"},
+        {"A=550 5.7.1 <localhost[127.0.0.1]>: Client host rejected: Access denied", false,
+         "邮件服务器“127.0.0.1:", "拒绝了本机“[127.0.0.1]”（550 5.7.1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.behaviour) + (c.cdo ? " cdo" : " jmail"));

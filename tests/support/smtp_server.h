@@ -5,7 +5,8 @@
 // Scripted: an aiosmtpd server that also offers AUTH without TLS (so that a
 // client that would send a password in the clear can be caught: every AUTH is
 // logged), refuses recipients whose address starts with "nobody@", with a
-// certificate offers STARTTLS, logs each session's greeting names and QUIT,
+// certificate offers STARTTLS, logs each session's greeting names, AUTH
+// commands (their method) and QUIT,
 // and on request (the letters of behaviour) behaves as real servers can:
 //   L refuses every login (535)
 //   H refuses the recipients of a client that greets with a name that is no
@@ -21,6 +22,12 @@
 //   V refuses an EHLO or HELO that does not name the client's address as its
 //     literal (550, as Exim's verify = helo does)
 //   C answers every connection with 421 instead of its greeting, and closes it
+//   B answers every connection with 554 instead of its greeting, answers 503
+//     to every command but QUIT and waits for QUIT (RFC 5321 3.1)
+//   N offers no AUTH (a relay that trusts its network) and knows none
+//   K offers only AUTH CRAM-MD5, and takes the password "secret"
+//   U offers only AUTH methods that no client of ours knows (DIGEST-MD5 GSSAPI)
+//   O offers LOGIN only in the old form "AUTH=LOGIN"
 //   X drops the connection at the first RCPT
 //   T never answers RCPT
 // A behaviour may end with "=" and the reply that its refusal gives instead
@@ -46,7 +53,7 @@
 namespace test_smtp {
 
 inline const char* kScript = R"PY(
-import asyncio, os, ssl, sys, time
+import asyncio, base64, hashlib, hmac, os, ssl, sys, time
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
 
@@ -82,6 +89,17 @@ def greeting_refusal(session, hostname):
         return '550 greeting name %s does not match your address %s' % (hostname, session.peer[0])
     return None
 
+def offered(responses):
+    # The AUTH line of the EHLO answer as the behaviour wants it.
+    lines = [r for r in responses if not r[4:].startswith('AUTH')]
+    auth = {'N': None, 'K': 'AUTH CRAM-MD5', 'U': 'AUTH DIGEST-MD5 GSSAPI', 'O': 'AUTH=LOGIN'}
+    for letter, line in auth.items():
+        if letter in flags:
+            if line:
+                lines.insert(len(lines) - 1, '250-' + line)
+            return lines
+    return responses
+
 class Handler:
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         log('EHLO ' + hostname)
@@ -89,7 +107,15 @@ class Handler:
         if refusal:
             return [refusal]
         session.host_name = hostname  # what the server does when no handler takes the greeting
-        return responses
+        return offered(responses)
+    async def auth_CRAM__MD5(self, server, args):
+        challenge = ('<%d.%d@loopback>' % (os.getpid(), time.time_ns())).encode()
+        answer = await server.challenge_auth(challenge)
+        user, _, digest = answer.decode().partition(' ')
+        right = hmac.new(b'secret', challenge, hashlib.md5).hexdigest()
+        with open(authlog, 'a') as f:
+            f.write('CRAM-MD5 tls=%s user=%s ok=%s\n' % ('yes' if server.session.ssl else 'no', user, digest == right))
+        return AuthResult(success=digest == right and not refuse, handled=False)
     async def handle_HELO(self, server, session, envelope, hostname):
         log('HELO ' + hostname)
         refusal = greeting_refusal(session, hostname)
@@ -128,7 +154,7 @@ class Handler:
             return '451 4.3.0 try again later'
         if 'F' in flags:
             store(envelope, session, '.refused')
-            return '554 5.6.0 message refused'
+            return reply or '554 5.6.0 message refused'
         store(envelope, session)
         if 'D' in flags:
             # Takes the message and never answers its final ".".
@@ -156,11 +182,39 @@ class Logged(Controller):
                 await smtp.push(reply or '421 4.3.2 Service not available')
                 smtp.transport.close()
             smtp._handle_client = busy
+        if 'B' in flags:
+            async def no_service():
+                await smtp.push(reply or '554 5.7.1 No SMTP service here')
+                while True:
+                    line = await smtp._reader.readline()
+                    if not line:
+                        return
+                    if line.strip().upper() == b'QUIT':
+                        log('QUIT')
+                        await smtp.push('221 Bye')
+                        smtp.transport.close()
+                        return
+                    await smtp.push('503 5.5.1 No SMTP service here')
+            smtp._handle_client = no_service
+        auth = smtp._smtp_methods['AUTH']
+        async def logged_auth(arg):
+            log('AUTH ' + (arg.split()[0].upper() if arg.split() else ''))
+            return await auth(arg)
+        smtp._smtp_methods['AUTH'] = logged_auth
         return smtp
 
 hosts = ['::1'] + (['127.0.0.1'] if '4' in flags else []) if '6' in flags else ['127.0.0.1']
 for host in hosts:
     kw = dict(hostname=host, port=port, authenticator=authenticator, auth_require_tls=False, auth_required=False)
+    # The methods a server that offers fewer knows.
+    if 'N' in flags or 'U' in flags:
+        kw['auth_exclude_mechanism'] = ['LOGIN', 'PLAIN', 'CRAM-MD5']
+    elif 'K' in flags:
+        kw['auth_exclude_mechanism'] = ['LOGIN', 'PLAIN']
+    elif 'O' in flags:
+        kw['auth_exclude_mechanism'] = ['PLAIN', 'CRAM-MD5']
+    else:
+        kw['auth_exclude_mechanism'] = ['CRAM-MD5']
     if tls:
         kw['tls_context'] = tls
     Logged(Handler(), **kw).start()
@@ -221,7 +275,7 @@ public:
     QStringList messages() const { return received(QStringList{QStringLiteral("*")}); }
     // The messages that behaviour E answered with 451.
     QStringList refused_messages() const { return received(QStringList{QStringLiteral("*.refused")}); }
-    // The sessions the scripted server saw: "CONNECT", "EHLO <name>", "QUIT", in order.
+    // The sessions the scripted server saw: "CONNECT", "EHLO <name>", "AUTH <method>", "QUIT", in order.
     QStringList sessions() const
     {
         QFile f(dir_.path() + QStringLiteral("/sessions.log"));

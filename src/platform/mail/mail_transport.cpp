@@ -15,6 +15,9 @@
 #include <curl/curl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -167,13 +170,21 @@ bool about_greeting(const Reply& reply)
            (t.contains(QLatin1String("helo")) || t.contains(QLatin1String("ehlo")));
 }
 
+// Whether a refusal names one of these words.
+bool says(const Reply& reply, QLatin1String words)
+{
+    return reply.text().contains(words, Qt::CaseInsensitive);
+}
+
 // Whether a refusal says that the server wants a login first: 530, the
-// enhanced codes 5.7.0, 5.7.1 and 5.7.57, or words about authentication.
+// enhanced codes 5.7.0, 5.7.1 and 5.7.57, or words about authentication;
+// not one that names the recipient's address as what it refuses.
 bool wants_login(const Reply& reply)
 {
     static const QRegularExpression enhanced(QStringLiteral("^5\\.7\\.(0|1|57)(\\s|$)"));
     static const QRegularExpression words(QStringLiteral("authenticat"), QRegularExpression::CaseInsensitiveOption);
     if (reply.code == 530) return true;
+    if (says(reply, QLatin1String("recipient address rejected"))) return false;
     for (const QByteArray& line : reply.lines) {
         const QString l = QString::fromUtf8(line).trimmed();
         if (enhanced.match(l).hasMatch() || l.contains(words)) return true;
@@ -258,7 +269,14 @@ public:
             withheld_ = true;
         }
         if (!check_greeting_name()) return result_;
-        if (login && !authenticate()) return result_;
+        if (login) {
+            const QList<QByteArray> methods = auth_methods();
+            // A relay that offers no login takes the mail without one: the password stays here.
+            if (methods.isEmpty())
+                unoffered_ = true;
+            else if (!authenticate(methods))
+                return result_;
+        }
         if (!envelope(message, data.size())) return result_;
         if (!transfer(data)) return result_;
         quit();
@@ -313,8 +331,22 @@ private:
             case Failure::Login:
                 result_.error = QStringLiteral("邮件服务器拒绝了邮箱用户名或密码") + words;
                 break;
+            case Failure::LoginMethod:
+                result_.error =
+                    QStringLiteral("邮件服务器不提供本程序支持的登录方式（") + detail + QStringLiteral("）");
+                break;
+            case Failure::LoginRequired:
+                result_.error = QStringLiteral("邮件服务器") + where() +
+                                (unoffered_ ? QStringLiteral("要求登录，但没有提供登录方式（AUTH）")
+                                            : QStringLiteral("要求登录，请设置邮箱用户名和密码")) +
+                                words;
+                break;
             case Failure::SenderRejected:
-                result_.error = QStringLiteral("邮件服务器拒绝了发件人") + detail + words;
+                result_.error = QStringLiteral("邮件服务器拒绝了发件人“") + detail + QStringLiteral("”") + words;
+                break;
+            case Failure::ClientRejected:
+                result_.error = QStringLiteral("邮件服务器") + where() + QStringLiteral("拒绝了本机“") + greeting_ +
+                                QStringLiteral("”") + words;
                 break;
             case Failure::RecipientRejected:
                 result_.error = QStringLiteral("邮件服务器拒绝了收件人“") + detail + QStringLiteral("”") + words;
@@ -386,8 +418,10 @@ private:
                 // libcurl gives up after a refused HELO (the one after a refused
                 // EHLO) and closes the connection without a word: the session
                 // ends with QUIT all the same, where the link is plain.
+                // A refused greeting of the server (a 554 banner) likewise.
                 const bool last_line = l.size() == 3 || l[3] != '-';
-                if (last_line && code / 100 != 2 && self->last_sent_ == "HELO" && !self->encrypted_) self->quit_plain();
+                const bool gives_up = self->last_sent_ == "HELO" || self->last_sent_.isEmpty();
+                if (last_line && code / 100 != 2 && gives_up && !self->encrypted_) self->quit_plain();
             }
         }
         return 0;
@@ -697,22 +731,56 @@ private:
         return false;
     }
 
-    bool authenticate()
+    // The login methods the last EHLO answer offers ("AUTH CRAM-MD5 PLAIN", or
+    // the old form "AUTH=LOGIN"), upper case, each once.
+    QList<QByteArray> auth_methods() const
+    {
+        QList<QByteArray> methods;
+        for (const QByteArray& c : capabilities_) {
+            if (!c.startsWith("AUTH ") && !c.startsWith("AUTH=")) continue;
+            for (const QByteArray& m : c.mid(5).split(' '))
+                if (!m.trimmed().isEmpty() && !methods.contains(m.trimmed())) methods << m.trimmed();
+        }
+        return methods;
+    }
+
+    // RFC 2195: the user name and the hex HMAC-MD5 of the server's challenge
+    // keyed with the password; empty when the challenge is no base64.
+    static QByteArray cram_md5_answer(const QByteArray& user, const QByteArray& password, const QByteArray& reply)
+    {
+        const auto decoded = QByteArray::fromBase64Encoding(reply.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded) return QByteArray();
+        const QByteArray& challenge = decoded.decoded;
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int size = 0;
+        if (!HMAC(EVP_md5(), password.constData(), int(password.size()),
+                  reinterpret_cast<const unsigned char*>(challenge.constData()), size_t(challenge.size()), digest,
+                  &size))
+            return QByteArray();
+        const QByteArray answer = user + ' ' + QByteArray(reinterpret_cast<const char*>(digest), int(size)).toHex();
+        OPENSSL_cleanse(digest, sizeof digest);
+        return answer.toBase64();
+    }
+
+    bool authenticate(const QList<QByteArray>& methods)
     {
         const QByteArray user = server_.user.toUtf8();
         QByteArray password = server_.password.toUtf8();
-        bool plain = true;
-        for (const QByteArray& c : capabilities_)
-            if (c.startsWith("AUTH ") || c.startsWith("AUTH="))
-                plain = c.split(' ').contains("PLAIN") || !c.split(' ').contains("LOGIN");
         Reply r;
-        if (plain) {
+        if (methods.contains("CRAM-MD5")) {
+            r = command("AUTH CRAM-MD5", server_.reply_timeout_s);
+            if (r.code == 334) {
+                QByteArray answer = cram_md5_answer(user, password, r.lines.value(0));
+                r = command(answer.isEmpty() ? QByteArray("*") : answer, server_.reply_timeout_s);
+                answer.fill('\0');
+            }
+        } else if (methods.contains("PLAIN")) {
             QByteArray token = QByteArray(1, '\0') + user + QByteArray(1, '\0') + password;
             QByteArray line = "AUTH PLAIN " + token.toBase64();
             r = command(line, server_.reply_timeout_s);
             token.fill('\0');
             line.fill('\0');
-        } else {
+        } else if (methods.contains("LOGIN")) {
             r = command("AUTH LOGIN", server_.reply_timeout_s);
             if (r.code == 334) r = command(user.toBase64(), server_.reply_timeout_s);
             if (r.code == 334) {
@@ -720,9 +788,16 @@ private:
                 r = command(line, server_.reply_timeout_s);
                 line.fill('\0');
             }
+        } else {
+            password.fill('\0');
+            quit();
+            QStringList offered;
+            for (const QByteArray& m : methods) offered << QString::fromLatin1(m);
+            fail(Failure::LoginMethod, Reply{}, header_text(offered.join(QLatin1Char(' '))));
+            return false;
         }
         password.fill('\0');
-        if (r.code == 235) return true;
+        if (r.code == 235) return logged_in_ = true;
         if (!r.code) return no_answer(), false;
         quit();
         // Any refusal for good ends the send: a repeated wrong password locks many accounts.
@@ -730,13 +805,20 @@ private:
         return false;
     }
 
-    bool refused(Failure kind, const Reply& r, const QString& detail = QString())
+    // A refusal told as what it names: the greeting, this machine, the sender,
+    // a login that was not made (only before the message went: a refusal of
+    // the message itself is its own), the size, else the step's own kind.
+    bool refused(Failure kind, const Reply& r, const QString& detail, bool before_message = true)
     {
         quit();
         if (about_greeting(r))
             fail(Failure::HostNameRefused, r);
-        else if (withheld_ && wants_login(r))
-            fail(Failure::TlsUnavailable, r);
+        else if (says(r, QLatin1String("client host rejected")))
+            fail(Failure::ClientRejected, r);
+        else if (says(r, QLatin1String("sender address rejected")))
+            fail(Failure::SenderRejected, r, sender_);
+        else if (before_message && !logged_in_ && wants_login(r))
+            fail(withheld_ ? Failure::TlsUnavailable : Failure::LoginRequired, r);
         else if (r.code == 552)
             fail(Failure::TooLarge, r);
         else
@@ -746,11 +828,12 @@ private:
 
     bool envelope(const Message& message, qsizetype size)
     {
+        sender_ = message.from_address;
         QByteArray mail = "MAIL FROM:<" + message.from_address.toLatin1() + ">";
         if (offers("SIZE")) mail += " SIZE=" + QByteArray::number(size);
         Reply r = command(mail, server_.reply_timeout_s);
         if (!r.code) return no_answer(), false;
-        if (r.code != 250) return refused(Failure::SenderRejected, r);
+        if (r.code != 250) return refused(Failure::SenderRejected, r, sender_);
         for (const QString& a : message.to + message.cc) {
             r = command("RCPT TO:<" + a.toLatin1() + ">", server_.reply_timeout_s);
             if (!r.code) return no_answer(), false;
@@ -779,7 +862,7 @@ private:
             fail(Failure::Unconfirmed, Reply{});
             return false;
         }
-        if (r.code != 250) return refused(Failure::Other, r, QStringLiteral("邮件服务器拒绝了这封邮件"));
+        if (r.code != 250) return refused(Failure::Other, r, QStringLiteral("邮件服务器拒绝了这封邮件"), false);
         return true;
     }
 
@@ -801,6 +884,9 @@ private:
     bool connected_ = false;
     bool encrypted_ = false;  // the last exchange of the connection phase ran over TLS
     bool withheld_ = false;   // a login was configured but is not sent (plain relay on this machine)
+    bool unoffered_ = false;  // a login was configured but the server offers none
+    bool logged_in_ = false;  // the server took the login
+    QString sender_;          // the envelope's sender
     bool timed_out_ = false;
     bool quit_sent_ = false;
 };

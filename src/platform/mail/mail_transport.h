@@ -2,7 +2,10 @@
 //
 // A password never travels in the clear: whenever the server gets a user name
 // or password, the connection is SMTPS (port 465) or must be upgraded with
-// STARTTLS, and the server's certificate and host name are checked. Plain
+// STARTTLS, and the server's certificate and host name are checked. The login
+// takes the strongest method that the server offers and this side knows
+// (CRAM-MD5, then PLAIN, then LOGIN); a server that offers none takes the
+// mail without a login, and the password is not sent at all. Plain
 // SMTP is used only without logging in (allow_plain_without_auth, for a relay
 // on this machine). Header values lose their CR and LF, every address is
 // checked before it is used, and the message is UTF-8 MIME, built in
@@ -49,8 +52,11 @@ enum class Failure {
     TlsUnavailable,  // the server offers no STARTTLS, and a login would have to be sent
     Tls,             // handshake or certificate check failed
     Login,           // the server refused the user name or password
+    LoginMethod,     // the server offers only login methods that this side does not know
+    LoginRequired,   // the server wants a login that was not made (none set, or no method offered)
     SenderRejected,
     RecipientRejected,
+    ClientRejected,  // the server refused this machine (its address or name)
     Timeout,
     TooLarge,         // the server refused the mail for its size
     HostNameRefused,  // the server refused the name this machine greeted it with

@@ -1,6 +1,7 @@
 // The message as it goes over the wire: header fields folded within their
-// lines, texts outside ASCII as encoded words, an attachment's name as RFC 2231
-// parameter and as encoded words, the text and the attachments in base64.
+// lines, texts outside ASCII as encoded words, an attachment's name as a
+// plain parameter where it is ASCII, else as RFC 2231 parameter and as
+// encoded words, the text and the attachments in base64.
 
 #include "platform/mail/mime_message.h"
 
@@ -206,17 +207,33 @@ QByteArray address_field(const QByteArray& name, const QStringList& addresses)
 }
 
 // The header of one attachment part: its name once in each field, in the
-// form the readers of that field know. Content-Type carries the encoded
-// words that older mail programs take, Content-Disposition the RFC 2231
-// form; two forms of one parameter in a field make readers take the wrong
-// one, save the file twice or note a duplicate parameter.
+// form the readers of that field know. A name in printable ASCII without
+// quote or backslash is a plain quoted parameter, which every reader takes
+// (one that decodes nothing saves the file under it). Any other name:
+// Content-Type carries the encoded words that older mail programs take,
+// Content-Disposition the RFC 2231 form; a name with a quote or backslash
+// goes as RFC 2231 in both, since readers that decode the words end the name
+// at its first quote and few know the escapes of a quoted string. Two forms
+// of one parameter in a field make readers take the wrong one, save the
+// file twice or note a duplicate parameter.
 QByteArray attachment_fields(const QString& file_name)
 {
+    const bool quotes = file_name.contains(QLatin1Char('"')) || file_name.contains(QLatin1Char('\\'));
     Field type("Content-Type");
     type.add("application/octet-stream;");
-    type.add_quoted_words("name", file_name);
     Field disposition("Content-Disposition");
     disposition.add("attachment;");
+    if (printable_ascii(file_name) && !quotes) {
+        Field plain_type = type, plain_disposition = disposition;
+        plain_type.add("name=\"" + file_name.toLatin1() + "\"");
+        plain_disposition.add("filename=\"" + file_name.toLatin1() + "\"");
+        if (plain_type.fits() && plain_disposition.fits())
+            return plain_type.text() + "Content-Transfer-Encoding: base64\r\n" + plain_disposition.text();
+    }
+    if (quotes)
+        type.add_parameter("name", file_name);
+    else
+        type.add_quoted_words("name", file_name);
     disposition.add_parameter("filename", file_name);
     return type.text() + "Content-Transfer-Encoding: base64\r\n" + disposition.text();
 }

@@ -1,8 +1,9 @@
 // The mail itself: its sender, recipients, subject, text and attachments, and
 // the bytes that go over the wire for it (UTF-8 MIME with CRLF line ends,
 // header lines folded, texts outside ASCII as encoded words, attachment
-// names as RFC 2231 parameters, the text and the files in base64). Nothing
-// here knows of the server or the session that carries the message.
+// names as plain quoted parameters where they are ASCII, else in the RFC 2231
+// and encoded-word forms, the text and the files in base64). Nothing here
+// knows of the server or the session that carries the message.
 #pragma once
 
 #include <QByteArray>

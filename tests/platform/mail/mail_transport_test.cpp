@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -338,13 +340,51 @@ TEST(MailTransport, EachAttachmentNamesItselfOncePerField)
     }
 }
 
+// Names in ASCII, one with the characters a quoted string must escape, and
+// a Chinese one with quotes.
+QStringList names_with_quotes()
+{
+    return {QStringLiteral("report-2026.xlsx"), QStringLiteral("it's a plan (v2).txt"), QStringLiteral("a\"b\\c.txt"),
+            QStringLiteral("报告\"终版\" 'a'.docx")};
+}
+
+// A name in ASCII is a plain quoted parameter, which a reader that decodes
+// nothing takes as it is; every policy of Python's mail package reads every
+// name whole, quotes and backslashes too.
+TEST(MailTransport, AsciiAttachmentNamesArePlainParameters)
+{
+    QTemporaryDir dir;
+    mail_transport::Message m = simple_message();
+    const QStringList names = names_with_quotes();
+    ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
+    const QByteArray raw = mail_transport::compose(m, QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+    const QStringList lines = test_smtp::header_lines(QString::fromLatin1(raw));
+    for (const char* line : {"Content-Type: application/octet-stream; name=\"report-2026.xlsx\"",
+                             "Content-Disposition: attachment; filename=\"report-2026.xlsx\"",
+                             "Content-Type: application/octet-stream; name=\"it's a plan (v2).txt\""})
+        EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line << "\n" << lines.join('\n').toStdString();
+    QStringList expected;
+    for (const QString& name : names)
+        expected << QStringLiteral("name: ") + name << QStringLiteral("filename: ") + name;
+    for (const char* policy : {"compat32", "default", "strict"}) {
+        SCOPED_TRACE(policy);
+        const QStringList read = test_smtp::attachment_reading(raw, QString::fromLatin1(policy));
+        ASSERT_FALSE(read.isEmpty()) << "the mail parser did not run";
+        QStringList got;
+        for (const QString& line : read)
+            if (!line.startsWith(QLatin1String("defect: "))) got << line;
+        EXPECT_EQ(got, expected) << read.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 // Programs that save the attachments of a mail, where they are installed:
-// one file each, under its name.
+// one file each, under its name (munpack decodes no encoded name and turns
+// blanks and quotes into "X": it is asked only for a name without them).
 TEST(MailTransport, MailProgramsSaveEachAttachmentOnceUnderItsName)
 {
     QTemporaryDir dir;
     mail_transport::Message m = simple_message();
-    const QStringList names = two_attachment_names();
+    const QStringList names = two_attachment_names() + names_with_quotes();
     ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
     QFile mail(dir.filePath(QStringLiteral("mail.eml")));
     ASSERT_TRUE(mail.open(QIODevice::WriteOnly));
@@ -353,8 +393,17 @@ TEST(MailTransport, MailProgramsSaveEachAttachmentOnceUnderItsName)
     struct Reader {
         const char* program;
         QStringList arguments;  // the output folder is appended
+        QStringList wanted;     // the files it must save, each once
+        bool only;              // and no other
     } readers[] = {
-        {"ripmime", {QStringLiteral("--no-nameless"), QStringLiteral("-i"), mail.fileName(), QStringLiteral("-d")}},
+        {"ripmime",
+         {QStringLiteral("--no-nameless"), QStringLiteral("-i"), mail.fileName(), QStringLiteral("-d")},
+         names,
+         true},
+        {"munpack",
+         {QStringLiteral("-q"), mail.fileName(), QStringLiteral("-C")},
+         {QStringLiteral("report-2026.xlsx")},
+         false},
     };
     int ran = 0;
     for (const Reader& r : readers) {
@@ -366,10 +415,13 @@ TEST(MailTransport, MailProgramsSaveEachAttachmentOnceUnderItsName)
         QProcess p;
         p.start(program, r.arguments + QStringList{out.path()});
         ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
-        QStringList saved = QDir(out.path()).entryList(QDir::Files, QDir::Name);
-        QStringList wanted = names;
-        wanted.sort();
-        EXPECT_EQ(saved, wanted) << saved.join(QLatin1Char('|')).toStdString();
+        const QStringList saved = QDir(out.path()).entryList(QDir::Files, QDir::Name);
+        if (r.only) {
+            QStringList wanted = r.wanted;
+            wanted.sort();
+            EXPECT_EQ(saved, wanted) << saved.join(QLatin1Char('|')).toStdString();
+        }
+        for (const QString& name : r.wanted) EXPECT_TRUE(saved.contains(name)) << name.toStdString();
     }
     if (!ran) GTEST_SKIP() << "no mail program that saves attachments is installed";
 }
@@ -436,6 +488,128 @@ TEST(MailTransport, APasswordIsNeverSentWithoutTls)
     EXPECT_TRUE(r.plain);
     EXPECT_EQ(smtp.messages().size(), 1);
     EXPECT_TRUE(smtp.auth_attempts().isEmpty()) << smtp.auth_attempts().join(QLatin1Char(';')).toStdString();
+}
+
+// A server behind STARTTLS with a certificate of its own authority, and a
+// send with the account qc/secret that trusts it.
+struct TlsServer {
+    explicit TlsServer(const QString& behaviour)
+    {
+        ok = test_smtp::make_certificate(dir.path());
+        smtp = std::make_unique<test_smtp::Server>(test_smtp::Server::Kind::Scripted,
+                                                   dir.filePath(QStringLiteral("cert.pem")),
+                                                   dir.filePath(QStringLiteral("key.pem")), false, behaviour);
+        ok = ok && smtp->ready();
+        server = loopback(*smtp);
+        server.user = QStringLiteral("qc");
+        server.password = QStringLiteral("secret");
+        server.ca_file = dir.filePath(QStringLiteral("cert.pem"));
+    }
+    // The AUTH commands of the sessions, and whether each session ended with QUIT.
+    QStringList auth_commands() const
+    {
+        QStringList out;
+        for (const QString& line : smtp->sessions())
+            if (line.startsWith(QLatin1String("AUTH"))) out << line;
+        return out;
+    }
+    bool quit_last() const { return smtp->sessions().value(smtp->sessions().size() - 1) == QLatin1String("QUIT"); }
+
+    QTemporaryDir dir;
+    bool ok = false;
+    std::unique_ptr<test_smtp::Server> smtp;
+    mail_transport::Server server;
+};
+
+// The login takes the strongest method the server offers; a server that
+// offers none takes the mail without one, and one that offers only methods
+// unknown here is told so: the password goes to neither.
+TEST(MailTransport, TheLoginUsesAMethodTheServerOffers)
+{
+    const struct {
+        const char* behaviour;
+        const char* auth;   // the AUTH command the server saw, empty for none
+        const char* login;  // what the server's log says of the login
+        Failure failure;
+    } cases[] = {
+        {"", "AUTH PLAIN", "PLAIN tls=yes", Failure::None},
+        {"K", "AUTH CRAM-MD5", "CRAM-MD5 tls=yes user=qc ok=True", Failure::None},
+        {"O", "AUTH LOGIN", "LOGIN tls=yes", Failure::None},
+        {"N", "", "", Failure::None},
+        {"U", "", "", Failure::LoginMethod},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.behaviour);
+        TlsServer tls(QString::fromLatin1(c.behaviour));
+        ASSERT_TRUE(tls.ok);
+        const auto r = mail_transport::send(tls.server, simple_message());
+        EXPECT_EQ(r.failure, c.failure) << r.error.toStdString() << " " << tls.smtp->sessions().join('|').toStdString();
+        EXPECT_EQ(tls.auth_commands(), *c.auth ? QStringList{QString::fromLatin1(c.auth)} : QStringList());
+        EXPECT_EQ(tls.smtp->auth_attempts(), *c.login ? QStringList{QString::fromLatin1(c.login)} : QStringList());
+        EXPECT_EQ(tls.smtp->messages().size(), c.failure == Failure::None ? 1 : 0);
+        EXPECT_TRUE(tls.quit_last()) << tls.smtp->sessions().join('|').toStdString();
+        if (c.failure == Failure::LoginMethod) {
+            EXPECT_EQ(r.error, QStringLiteral("邮件服务器不提供本程序支持的登录方式（DIGEST-MD5 GSSAPI）"));
+            EXPECT_FALSE(r.may_retry());
+        }
+    }
+    // The wrong password for CRAM-MD5 is refused as any wrong password.
+    TlsServer cram(QStringLiteral("K"));
+    ASSERT_TRUE(cram.ok);
+    cram.server.password = QStringLiteral("wrong");
+    const auto r = mail_transport::send(cram.server, simple_message());
+    EXPECT_EQ(r.failure, Failure::Login) << r.error.toStdString();
+    EXPECT_EQ(cram.smtp->auth_attempts(), QStringList{QStringLiteral("CRAM-MD5 tls=yes user=qc ok=False")});
+}
+
+// Each refusal is told as what it names: the greeting of the server, a login
+// the server wants, the sender, this machine, or the message itself.
+TEST(MailTransport, EachRefusalIsToldAsWhatItIs)
+{
+    const struct {
+        const char* behaviour;
+        bool login;  // the account qc/secret (over STARTTLS where tls)
+        bool tls;
+        Failure failure;
+        const char* says;
+    } cases[] = {
+        {"B", false, false, Failure::Other, "拒绝了连接（554 5.7.1 No SMTP service here）"},
+        {"A=530 5.7.0 Authentication required", false, false, Failure::LoginRequired,
+         "要求登录，请设置邮箱用户名和密码（530 5.7.0 Authentication required）"},
+        {"NA=530 5.7.0 Authentication required", true, true, Failure::LoginRequired,
+         "要求登录，但没有提供登录方式（AUTH）（530 5.7.0 Authentication required）"},
+        {"A=554 5.7.1 <qc@example.com>: Sender address rejected: not owned by user", false, false,
+         Failure::SenderRejected, "拒绝了发件人“qc@example.com”（554 5.7.1"},
+        {"A=554 5.7.1 <localhost[127.0.0.1]>: Client host rejected: Access denied", false, false,
+         Failure::ClientRejected, "拒绝了本机“[127.0.0.1]”（554 5.7.1"},
+        {"A=554 5.7.1 <boss@example.com>: Recipient address rejected: Access denied", false, false,
+         Failure::RecipientRejected, "拒绝了收件人“boss@example.com”（554 5.7.1"},
+        // The message itself refused, after a login and on a relay of this machine without one.
+        {"F=554 5.7.1 Message rejected as spam", true, true, Failure::Other,
+         "邮件服务器拒绝了这封邮件（554 5.7.1 Message rejected as spam）"},
+        {"F=554 5.7.1 Message rejected as spam", true, false, Failure::Other,
+         "邮件服务器拒绝了这封邮件（554 5.7.1 Message rejected as spam）"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.behaviour) + (c.login ? " login" : "") + (c.tls ? " tls" : ""));
+        TlsServer tls(QString::fromLatin1(c.behaviour));
+        ASSERT_TRUE(tls.ok);
+        test_smtp::Server plain(test_smtp::Server::Kind::Scripted, QString(), QString(), false,
+                                QString::fromLatin1(c.behaviour));
+        ASSERT_TRUE(plain.ready());
+        mail_transport::Server s = c.tls ? tls.server : loopback(plain);
+        if (!c.login) s.user = s.password = QString();
+        if (c.login && !c.tls) {
+            s.user = QStringLiteral("qc");
+            s.password = QStringLiteral("secret");
+            s.allow_plain_without_auth = true;
+        }
+        const auto r = mail_transport::send(s, simple_message());
+        EXPECT_EQ(r.failure, c.failure) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.says))) << r.error.toStdString();
+        const QStringList sessions = (c.tls ? *tls.smtp : plain).sessions();
+        EXPECT_EQ(sessions.value(sessions.size() - 1), QStringLiteral("QUIT")) << sessions.join('|').toStdString();
+    }
 }
 
 TEST(MailTransport, StartTlsChecksTheCertificateBeforeTheLogin)
