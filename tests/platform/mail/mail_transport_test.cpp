@@ -384,7 +384,9 @@ TEST(MailTransport, MailProgramsSaveEachAttachmentOnceUnderItsName)
 {
     QTemporaryDir dir;
     mail_transport::Message m = simple_message();
-    const QStringList names = two_attachment_names() + names_with_quotes();
+    // Without the name with a backslash: ripmime takes it for the folder separator of a Windows path.
+    QStringList names = two_attachment_names() + names_with_quotes();
+    names.removeIf([](const QString& name) { return name.contains(QLatin1Char('\\')); });
     ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
     QFile mail(dir.filePath(QStringLiteral("mail.eml")));
     ASSERT_TRUE(mail.open(QIODevice::WriteOnly));
