@@ -672,6 +672,51 @@ TEST_F(MailWindowSending, StopEndsTheRunAfterTheMailBeingSent)
     EXPECT_TRUE(w->close());
 }
 
+// A server that refuses for now (451, as a greylisting one does): the run
+// pauses before the next attempt, the window live meanwhile, and 停止 ends the
+// run in the pause, the mail unsent and no failure shown.
+class MailWindowGreylisted : public MailWindowSending {
+protected:
+    QString behaviour() const override { return QStringLiteral("E"); }
+    void TearDown() override
+    {
+        qunsetenv("QUENVOR_MAIL_RETRY_SECONDS");
+        MailWindowSending::TearDown();
+    }
+};
+
+TEST_F(MailWindowGreylisted, StopEndsThePauseBeforeTheNextAttempt)
+{
+    qputenv("QUENVOR_MAIL_RETRY_SECONDS", "120");  // only a run that does not stop waits it out
+    Frm_mail_man* w = open();
+    ASSERT_NE(w, nullptr);
+    w->set_probe_host(smtp->host_and_port());
+    w->Toolbar1_ButtonClick(2);
+    tick(w->ListView1(), 0);
+    bool clicked = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, w, [&] {
+        if (clicked || smtp->refused_messages().size() != 1) return;
+        auto* stop = w->findChild<QPushButton*>(QStringLiteral("Cmd_stop"));
+        if (!stop || !stop->isVisible()) return;
+        clicked = true;
+        QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    watch.start();
+    rec.clear();
+    rec.yes_no = {true};
+    w->button(5)->trigger();
+    watch.stop();
+    ASSERT_TRUE(clicked) << "the window was live after the refusal";
+    EXPECT_EQ(smtp->refused_messages().size(), 1) << "no attempt after 停止";
+    EXPECT_TRUE(smtp->messages().isEmpty());
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("系统将向外分发【1封群发数据】邮件，是否发送？")});
+    EXPECT_EQ(column(w, 6), (QStringList{"False", "False", "False"}));
+    EXPECT_EQ(outbox_states(), (QStringList{"False", "False", "False"}));
+    EXPECT_TRUE(w->button(5)->isEnabled());
+}
+
 class MailWindowRefused : public MailWindowSending {
 protected:
     QString second() const override { return QStringLiteral("nobody"); }
