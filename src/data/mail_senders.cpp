@@ -78,8 +78,8 @@ struct RetryWatch {
 };
 RetryWatch retry_watch;
 
-// The pause before attempt n (from 1) of a mail: a server that refuses for
-// a while (greylisting) is given time, more before each further attempt.
+// The pause after the n-th failed attempt (from 1) of a mail: a server that
+// refuses for a while (greylisting) is given time, more after each attempt.
 // QUENVOR_MAIL_RETRY_SECONDS, a test setting, sets the first pause.
 double retry_pause_seconds(int attempt)
 {

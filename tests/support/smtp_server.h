@@ -6,8 +6,8 @@
 // client that would send a password in the clear can be caught: every AUTH is
 // logged), refuses recipients whose address starts with "nobody@", with a
 // certificate offers STARTTLS, logs each session's greeting names, AUTH
-// commands (their method) and QUIT,
-// and on request (the letters of behaviour) behaves as real servers can:
+// commands (their method) and QUIT, and on request (the letters of
+// behaviour) behaves as real servers can:
 //   L refuses every login (535)
 //   H refuses the recipients of a client that greets with a name that is no
 //     domain name or address literal (504 at RCPT, as Postfix does)
