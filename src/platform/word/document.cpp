@@ -111,6 +111,16 @@ bool DocumentData::load_related(XmlPart& part, pugi::xml_node relationships, con
     return bool(load_part(part, name, nullptr));
 }
 
+// The main part's relationships (none yet: an empty set); null when they
+// cannot be read.
+pugi::xml_node DocumentData::main_relationships()
+{
+    const std::string main = main_part.toStdString();
+    const std::string folder = folder_of(main);
+    if (!load_part(rels, folder + "_rels/" + main.substr(folder.size()) + ".rels", kEmptyRelationships)) return {};
+    return rels.xml.document_element();
+}
+
 // The notes or comments part that the main part's relationships name by the
 // type ending in type_tail, with the highest id of its notes.
 void DocumentData::load_notes(Notes& notes, pugi::xml_node relationships, const char* type_tail)
