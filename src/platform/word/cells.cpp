@@ -182,6 +182,7 @@ bool DocumentData::is_placeholder_run(pugi::xml_node r)
 {
     const pugi::xml_node style = r.child(names->rPr.c_str()).child(names->rStyle.c_str());
     if (style && is_placeholder_style(style.attribute(names->val.c_str()).value())) return true;
+    if (!placeholders_shown) return false;
     for (pugi::xml_node a = r.parent(); a; a = a.parent())
         if (is(a, names->sdt) && a.child(names->sdtPr.c_str()).child(names->showingPlcHdr.c_str())) return true;
     return false;

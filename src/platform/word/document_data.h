@@ -215,6 +215,10 @@ struct DocumentData {
     std::unique_ptr<Names> names;
     bool changed = false;
     bool strict = false;  // the main document uses the strict namespaces
+    // Whether a content control of the main document shows its placeholder,
+    // as it was opened (page copies copy what it holds): where none does,
+    // no written cell looks for one.
+    bool placeholders_shown = false;
 
     // What pictures add: the main part's relationships, the content types,
     // the media parts in the order they were added, and the relationship of
@@ -439,11 +443,13 @@ struct DocumentData {
             c = next;
         }
         bool in_table = true;
-        for (pugi::xml_node a = tc.parent(); a; a = a.parent()) {
+        for (pugi::xml_node a = tc.parent(); a && (in_table || placeholders_shown); a = a.parent()) {
             if (is(a, names->tbl)) in_table = false;
             if (!is(a, names->sdt)) continue;
             pugi::xml_node pr = a.child(names->sdtPr.c_str());
-            while (pugi::xml_node shown = pr.child(names->showingPlcHdr.c_str())) pr.remove_child(shown);
+            while (pugi::xml_node shown =
+                       placeholders_shown ? pr.child(names->showingPlcHdr.c_str()) : pugi::xml_node())
+                pr.remove_child(shown);
             if (in_table)
                 while (pugi::xml_node binding = pr.child(names->dataBinding.c_str())) pr.remove_child(binding);
         }
