@@ -327,6 +327,58 @@ TEST_F(WordReport, BoundCellsCommentsAndEmptyRunsShowTheValuesOnEveryPage)
     EXPECT_FALSE(shown.contains(QStringLiteral("Test User"))) << shown.toStdString();
 }
 
+// A Word-made template whose inspector's cell lies in a content control that
+// shows its placeholder, and whose first value cell holds such a control
+// inline, the placeholder in the grey style a Chinese Word gives it: on every
+// page the values are no placeholders and take the cell's formatting.
+TEST_F(WordReport, ValuesWrittenOverPlaceholdersShowAsValuesOnEveryPage)
+{
+    QByteArray document =
+        docx::document_xml(QStringLiteral("<w:p><w:r><w:t>检验报告</w:t></w:r></w:p>") +
+                           docx::grid_table(7, 6, {{{1, 1}, QStringLiteral("检验员")}}) + QStringLiteral("<w:p/>"));
+    const QByteArray showing = R"(<w:sdtPr><w:id w:val="-5"/><w:placeholder><w:docPart w:val="DefaultPlaceholder"/>)"
+                               R"(</w:placeholder><w:showingPlcHdr/><w:text/></w:sdtPr>)";
+    const QByteArray placeholder =
+        R"(<w:r><w:rPr><w:rStyle w:val="a3"/></w:rPr><w:t>单击或点击此处输入文字。</w:t></w:r>)";
+    const QByteArray mark = R"(<w:pPr><w:rPr><w:b/><w:color w:val="C00000"/></w:rPr></w:pPr>)";
+    replace_cell(document, 1, 2,
+                 "<w:sdt>" + showing + R"(<w:sdtContent><w:tc><w:tcPr><w:tcW w:w="1100" w:type="dxa"/></w:tcPr><w:p>)" +
+                     mark + placeholder + "</w:p></w:tc></w:sdtContent></w:sdt>");
+    replace_cell(document, 3, 3,
+                 R"(<w:tc><w:tcPr><w:tcW w:w="1100" w:type="dxa"/></w:tcPr><w:p>)" + mark + "<w:sdt>" + showing +
+                     "<w:sdtContent>" + placeholder + "</w:sdtContent></w:sdt></w:p></w:tc>");
+    docx::Parts parts = docx::parts_with(document);
+    for (auto& [name, data] : parts)
+        if (name == QLatin1String("word/styles.xml"))
+            data.replace("</w:styles>",
+                         R"(<w:style w:type="character" w:styleId="a3"><w:name w:val="Placeholder Text"/>)"
+                         R"(<w:rPr><w:color w:val="808080"/></w:rPr></w:style></w:styles>)");
+    docx::package(template_path(), parts);
+
+    ASSERT_EQ(run().result, word_report::Result::Written) << dialogs.texts().join(" | ").toStdString();
+    word::Document doc = open(report());
+    ASSERT_EQ(doc.table_count(), 2);
+    // The value cell of page 2 gets no value (the drawing's items fill page
+    // 1): it stays a placeholder.
+    struct At {
+        int t, r, c;
+        bool written;
+    };
+    for (const At& a : {At{1, 1, 2, true}, At{2, 1, 2, true}, At{1, 3, 3, true}, At{2, 3, 3, false}}) {
+        SCOPED_TRACE(testing::Message() << "page " << a.t << " cell " << a.r << "," << a.c);
+        const pugi::xml_node cell = tc(*doc.table(a.t), a.r, a.c);
+        const pugi::xml_node around = cell.parent().parent();
+        const bool shows = cell.select_node(".//w:showingPlcHdr") ||
+                           (std::strcmp(around.name(), "w:sdt") == 0 && around.select_node("w:sdtPr/w:showingPlcHdr"));
+        EXPECT_EQ(shows, !a.written);
+        if (a.written) {
+            EXPECT_FALSE(text(*doc.table(a.t), a.r, a.c).isEmpty());
+            EXPECT_EQ(docx::run_format(cell).toStdString(), "b color=C00000");
+        }
+    }
+    EXPECT_EQ(text(*doc.table(1), 1, 2), QStringLiteral("张三"));
+}
+
 TEST_F(WordReport, AnExistingReportIsKeptAndNothingIsWritten)
 {
     ASSERT_EQ(run().result, word_report::Result::Written);

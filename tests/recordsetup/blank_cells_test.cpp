@@ -155,6 +155,35 @@ TEST_F(BlankCells, CellsHoldingOnlyAnEquationAPictureOrADrawingKeepTheirContent)
         EXPECT_TRUE(xml.contains(QString::fromUtf8(kept))) << kept;
 }
 
+// Blank cells inside content controls that show a blank placeholder, inline
+// and around the cell: the marks are no placeholders, and take the mark's
+// formatting rather than the placeholder's grey.
+TEST_F(BlankCells, MarksOverPlaceholdersAreNoPlaceholders)
+{
+    const QString showing = QStringLiteral(R"(<w:sdtPr><w:id w:val="3"/><w:showingPlcHdr/><w:text/></w:sdtPr>)");
+    const QString mark = QStringLiteral(R"(<w:pPr><w:rPr><w:b/></w:rPr></w:pPr>)");
+    const QString placeholder = QStringLiteral(R"(<w:r><w:rPr><w:rStyle w:val="PlaceholderText"/></w:rPr>)"
+                                               R"(<w:t xml:space="preserve"> </w:t></w:r>)");
+    const QString tc_pr = QStringLiteral(R"(<w:tcPr><w:tcW w:w="1000" w:type="dxa"/></w:tcPr>)");
+    const QString inline_control = "<w:tc>" + tc_pr + "<w:p>" + mark + "<w:sdt>" + showing + "<w:sdtContent>" +
+                                   placeholder + "</w:sdtContent></w:sdt></w:p></w:tc>";
+    const QString around = "<w:sdt>" + showing + "<w:sdtContent><w:tc>" + tc_pr + "<w:p>" + mark + placeholder +
+                           "</w:p></w:tc></w:sdtContent></w:sdt>";
+    docx::package(source, docx::parts_with(docx::document_xml(
+                              docx::table(3, {docx::text_cell(QStringLiteral("尺寸")) + inline_control + around}) +
+                              QStringLiteral("<w:p/>"))));
+    dialogs.yes_no = {true};
+    ASSERT_EQ(run(), Located::Marked);
+    expect_marked(cell_texts(source), cell_texts(copy), {{1, 1, 2}, {1, 1, 3}});
+    const QByteArray xml = docx::part_of(copy, QStringLiteral("word/document.xml"));
+    EXPECT_FALSE(xml.contains("showingPlcHdr"));
+    EXPECT_FALSE(xml.contains("PlaceholderText"));
+    word::Result<word::Document> doc = word::Document::open(copy);
+    ASSERT_TRUE(doc.ok());
+    for (int c : {2, 3})
+        EXPECT_EQ(docx::run_format(pugi::xml_node(doc->table(1)->cell(1, c)->element())).toStdString(), "b") << c;
+}
+
 // A row with more cells than the table's grid has columns: LibreOffice and
 // Word show every cell, and every blank one gets its mark.
 TEST_F(BlankCells, BlankCellsPastTheColumnGridAreMarked)

@@ -147,6 +147,56 @@ void DocumentData::table_text(pugi::xml_node tbl, std::string& out) const
     });
 }
 
+// ---- Placeholders
+
+bool DocumentData::is_placeholder_style(const char* style_id)
+{
+    if (std::strcmp(style_id, "PlaceholderText") == 0) return true;  // the id Word gives it in English
+    if (!placeholder_styles_known) {
+        placeholder_styles_known = true;
+        XmlPart styles;
+        if (const pugi::xml_node relationships = main_relationships();
+            relationships && load_related(styles, relationships, "/styles")) {
+            // The styles part may bind WordprocessingML to a prefix of its own.
+            const auto attribute = [](pugi::xml_node e, const char* local) {
+                for (pugi::xml_attribute a : e.attributes())
+                    if (local_name_is(a.name(), local)) return a;
+                return pugi::xml_attribute();
+            };
+            for (pugi::xml_node style : styles.xml.document_element().children()) {
+                if (style.type() != pugi::node_element || !local_name_is(style.name(), "style")) continue;
+                for (pugi::xml_node c : style.children())
+                    if (c.type() == pugi::node_element && local_name_is(c.name(), "name")) {
+                        if (QString::fromUtf8(attribute(c, "val").value())
+                                .compare(QLatin1String("Placeholder Text"), Qt::CaseInsensitive) == 0)
+                            placeholder_styles.insert(attribute(style, "styleId").value());
+                        break;
+                    }
+            }
+        }
+    }
+    return placeholder_styles.count(style_id) > 0;
+}
+
+bool DocumentData::is_placeholder_run(pugi::xml_node r)
+{
+    const pugi::xml_node style = r.child(names->rPr.c_str()).child(names->rStyle.c_str());
+    if (style && is_placeholder_style(style.attribute(names->val.c_str()).value())) return true;
+    if (!placeholders_shown) return false;
+    for (pugi::xml_node a = r.parent(); a; a = a.parent())
+        if (is(a, names->sdt) && a.child(names->sdtPr.c_str()).child(names->showingPlcHdr.c_str())) return true;
+    return false;
+}
+
+void DocumentData::drop_placeholder_style(pugi::xml_node rpr)
+{
+    for (pugi::xml_node style = rpr.child(names->rStyle.c_str()); style;) {
+        const pugi::xml_node next = style.next_sibling(names->rStyle.c_str());
+        if (is_placeholder_style(style.attribute(names->val.c_str()).value())) rpr.remove_child(style);
+        style = next;
+    }
+}
+
 // ---- Cell
 
 QString Cell::text() const
@@ -187,11 +237,12 @@ void Cell::set_text(const QString& text)
     pugi::xml_node first_p = doc_->nth(tc, n.p, 1);
     // The first run of the first paragraph, else of the cell, that shows
     // something: a run without text (<w:r/>, <w:r><w:t/></w:r>) counts as
-    // none, as Word drops it.
+    // none, as Word drops it, and so does a placeholder, whose look is no
+    // value's.
     pugi::xml_node run;
     std::string shown;
     const auto find_run = [&](pugi::xml_node x) {
-        if (!doc_->is(x, n.r)) return true;
+        if (!doc_->is(x, n.r) || doc_->is_placeholder_run(x)) return true;
         shown.clear();
         doc_->run_text(x, shown);
         if (shown.empty()) return true;
@@ -242,6 +293,8 @@ void Cell::set_text(const QString& text)
             nr.append_move(rpr);
         else if (const pugi::xml_node mark = ppr.child(n.rPr.c_str()))
             as_run_properties(nr.append_copy(mark));
+        // A mark may carry the placeholder's look of the control it held.
+        if (const pugi::xml_node props = nr.child(n.rPr.c_str())) doc_->drop_placeholder_style(props);
     }
 
     // The text as UTF-8, walked byte by byte: the characters that become

@@ -42,20 +42,28 @@ QString out_of_memory(const std::exception& e)
 // library, never runs out of stack.
 constexpr int kMaxNesting = 1000;
 
-// The depth of the deepest node below the document, counted without
-// recursion; stops once it passes kMaxNesting.
-int deepest_nesting(pugi::xml_document& xml)
+// What one walk over a parsed main document tells: the depth of its deepest
+// node, counted without recursion (the walk stops once it passes
+// kMaxNesting), and whether a content control shows its placeholder.
+struct Surveyed {
+    int deepest = 0;
+    bool placeholders_shown = false;
+};
+Surveyed survey(pugi::xml_document& xml)
 {
     struct Walker : pugi::xml_tree_walker {
-        int deepest = 0;
-        bool for_each(pugi::xml_node&) override
+        Surveyed seen;
+        bool for_each(pugi::xml_node& node) override
         {
-            deepest = std::max(deepest, depth() + 1);
-            return deepest <= kMaxNesting;
+            seen.deepest = std::max(seen.deepest, depth() + 1);
+            if (!seen.placeholders_shown && node.type() == pugi::node_element &&
+                local_name_is(node.name(), "showingPlcHdr"))
+                seen.placeholders_shown = true;
+            return seen.deepest <= kMaxNesting;
         }
     } walker;
     xml.traverse(walker);
-    return walker.deepest;
+    return walker.seen;
 }
 
 // Whether a compound file holds a package encrypted with a password: its
@@ -109,6 +117,16 @@ bool DocumentData::load_related(XmlPart& part, pugi::xml_node relationships, con
         return false;
     const std::string name = target[0] == '/' ? target.substr(1) : folder_of(main_part.toStdString()) + target;
     return bool(load_part(part, name, nullptr));
+}
+
+// The main part's relationships (none yet: an empty set); null when they
+// cannot be read.
+pugi::xml_node DocumentData::main_relationships()
+{
+    const std::string main = main_part.toStdString();
+    const std::string folder = folder_of(main);
+    if (!load_part(rels, folder + "_rels/" + main.substr(folder.size()) + ".rels", kEmptyRelationships)) return {};
+    return rels.xml.document_element();
 }
 
 // The notes or comments part that the main part's relationships name by the
@@ -192,7 +210,9 @@ try {
                     QStringLiteral("不是有效的XML（%1，第%2字节）")
                         .arg(QString::fromUtf8(parsed.description()))
                         .arg(parsed.offset + 1));
-    if (const int depth = deepest_nesting(d.xml); depth > kMaxNesting)
+    const Surveyed surveyed = survey(d.xml);
+    d.placeholders_shown = surveyed.placeholders_shown;
+    if (surveyed.deepest > kMaxNesting)
         return fail(QStringLiteral("主文档") + part_text(d.main_part) +
                     QStringLiteral("的元素嵌套超过%1层").arg(kMaxNesting));
 

@@ -87,12 +87,16 @@ void walk_below(pugi::xml_node node, F&& fn)
     }
 }
 
+// The ids Word keeps in one space beside a paragraph and a drawing anchor
+// (w14:paraId, w14:textId, wp14:anchorId, wp14:editId, w14:anchorId on a
+// VML picture): eight hex digits each.
 inline bool is_paragraph_id(const char* attribute)
 {
-    return local_name_is(attribute, "paraId") || local_name_is(attribute, "textId");
+    return local_name_is(attribute, "paraId") || local_name_is(attribute, "textId") ||
+           local_name_is(attribute, "anchorId") || local_name_is(attribute, "editId");
 }
 
-// The paragraph ids of the elements below root (root included).
+// The paragraph and anchor ids of the elements below root (root included).
 inline void collect_paragraph_ids(pugi::xml_node root, std::set<quint32>& ids)
 {
     const auto note = [&](pugi::xml_node e) {
@@ -128,7 +132,8 @@ struct Names {
     std::string prefix, body, sectPr, tbl, tblGrid, gridCol, tr, trPr, trHeight, gridBefore, tc, tcPr, tcW, vMerge,
         gridSpan, shd, val, w, color, fill, jc, spacing, before, beforeLines, beforeAutospacing, p, pPr, r, rPr, t,
         delText, tab, br, cr, type, noBreakHyphen, softHyphen, sym, char_, drawing, pict, object, footnoteReference,
-        endnoteReference, sdt, sdtContent, sdtPr, sdtEndPr, customXml, instrText, delInstrText, id, dataBinding;
+        endnoteReference, sdt, sdtContent, sdtPr, sdtEndPr, customXml, instrText, delInstrText, id, dataBinding,
+        showingPlcHdr, rStyle;
     // The children of w:tcPr and of w:pPr in the order the schema gives them.
     std::vector<std::string> tcPr_order, pPr_order;
 
@@ -146,7 +151,7 @@ struct Names {
         object = n("object"), footnoteReference = n("footnoteReference"), endnoteReference = n("endnoteReference");
         sdt = n("sdt"), sdtContent = n("sdtContent"), sdtPr = n("sdtPr"), sdtEndPr = n("sdtEndPr");
         customXml = n("customXml"), instrText = n("instrText"), delInstrText = n("delInstrText");
-        id = n("id"), dataBinding = n("dataBinding");
+        id = n("id"), dataBinding = n("dataBinding"), showingPlcHdr = n("showingPlcHdr"), rStyle = n("rStyle");
         for (const char* local :
              {"cnfStyle", "tcW", "gridSpan", "hMerge", "vMerge", "tcBorders", "shd", "noWrap", "tcMar", "textDirection",
               "tcFitText", "vAlign", "hideMark", "headers", "cellIns", "cellDel", "cellMerge", "tcPrChange"})
@@ -210,6 +215,10 @@ struct DocumentData {
     std::unique_ptr<Names> names;
     bool changed = false;
     bool strict = false;  // the main document uses the strict namespaces
+    // Whether a content control of the main document shows its placeholder,
+    // as it was opened (page copies copy what it holds): where none does,
+    // no written cell looks for one.
+    bool placeholders_shown = false;
 
     // What pictures add: the main part's relationships, the content types,
     // the media parts in the order they were added, and the relationship of
@@ -217,9 +226,11 @@ struct DocumentData {
     XmlPart rels, types;
     std::vector<std::pair<std::string, QByteArray>> media;
     std::map<QString, std::string> picture_rels;
-    // The next w:docPr id to hand out: above every id of the main document.
-    // The highest is looked up once, before the document grows (at the first
-    // page copy or picture); from then on every new drawing takes its id here.
+    // The next w:docPr id to hand out: above every id of the package. The
+    // highest of the main document is looked up once, before the document
+    // grows (at the first page copy or picture), that of the other parts
+    // when the first id is handed out; from then on every new drawing takes
+    // its id here.
     bool docpr_ids_known = false;
     unsigned next_docpr_id = 1;
     // What the table last copied holds that its copies must not repeat, as
@@ -237,17 +248,37 @@ struct DocumentData {
     unsigned content_edits = 0;
 
     // What a page copy must not repeat: bookmark ids and names, paragraph
-    // ids (w14:paraId, w14:textId), content-control ids, notes and comments.
-    // Looked up once, at the first copy that holds any, over the main
-    // document and its notes and comments parts; every copy then takes new
-    // ones here.
+    // and anchor ids, content-control ids, VML shape ids, notes and
+    // comments. Looked up once, at the first copy that holds any, over every
+    // part of the package; every copy then takes new ones here.
     bool copy_ids_known = false;
-    long long next_annotation_id = 0;  // above every w:id of the main document and of its comments
+    long long next_annotation_id = 0;  // above every w:id of the package
     std::set<QString> bookmark_names;  // case-folded, as Word compares them
     std::set<quint32> paragraph_ids;
     quint32 next_paragraph_id = 1;
     std::set<long long> control_ids;  // w:sdtPr/w:id
     long long next_control_id = 1;
+    std::set<std::string> vml_ids;  // v:*/@id and o:spid
+    long long next_vml_number = 1;  // above the number of every id of the form _x0000_s1025
+    // The ids of the parts other than the main document, read once: they do
+    // not change while the document lives (a copied note takes its ids here).
+    struct PackageIds {
+        bool known = false;
+        unsigned docpr = 0;        // the highest w:docPr id
+        long long annotation = 0;  // the highest w:id
+        long long vml_number = 0;  // the highest number of a VML id
+        std::set<quint32> paragraphs;
+        std::set<long long> controls;
+        std::set<std::string> vml;
+        std::set<QString> bookmarks;
+    } package_ids;
+
+    // The style ids of the placeholder text's look (the style Word names
+    // "Placeholder Text", whatever id a Word of another language gave it),
+    // looked up in the styles part once, when a written cell first meets a
+    // run style.
+    bool placeholder_styles_known = false;
+    std::set<std::string> placeholder_styles;
     // The footnotes, endnotes and comments parts, where the document has
     // them: a copied note reference, or the anchors of a comment, point at a
     // copy of its note or comment, added to its part. A copy whose last
@@ -401,7 +432,9 @@ struct DocumentData {
     }
     // The cell's content replaced: a content control around the cell (or
     // its row) keeps its properties but no longer fills the cell from the
-    // data it was bound to, which would show in place of what was written.
+    // data it was bound to, which would show in place of what was written;
+    // and no control around it shows its placeholder any longer, for what
+    // was written is none.
     void keep_only(pugi::xml_node tc, pugi::xml_node np) const
     {
         for (pugi::xml_node c = tc.first_child(); c;) {
@@ -409,11 +442,25 @@ struct DocumentData {
             if (c != np && !is(c, names->tcPr)) tc.remove_child(c);
             c = next;
         }
-        for (pugi::xml_node a = tc.parent(); a && !is(a, names->tbl); a = a.parent())
-            if (is(a, names->sdt))
-                while (pugi::xml_node binding = a.child(names->sdtPr.c_str()).child(names->dataBinding.c_str()))
-                    binding.parent().remove_child(binding);
+        bool in_table = true;
+        for (pugi::xml_node a = tc.parent(); a && (in_table || placeholders_shown); a = a.parent()) {
+            if (is(a, names->tbl)) in_table = false;
+            if (!is(a, names->sdt)) continue;
+            pugi::xml_node pr = a.child(names->sdtPr.c_str());
+            while (pugi::xml_node shown =
+                       placeholders_shown ? pr.child(names->showingPlcHdr.c_str()) : pugi::xml_node())
+                pr.remove_child(shown);
+            if (in_table)
+                while (pugi::xml_node binding = pr.child(names->dataBinding.c_str())) pr.remove_child(binding);
+        }
     }
+
+    // Whether a run shows a placeholder: it stands in a content control that
+    // shows its placeholder, or it has the placeholder's style.
+    bool is_placeholder_run(pugi::xml_node r);
+    // The placeholder's style taken off run properties.
+    void drop_placeholder_style(pugi::xml_node rpr);
+    bool is_placeholder_style(const char* style_id);
 
     void learn_docpr_ids();
     unsigned take_docpr_id();
@@ -437,6 +484,10 @@ struct DocumentData {
     Notes* notes_of(Anchor kind);
     CopyNeeds copy_needs(pugi::xml_node source) const;
     void learn_copy_ids();
+    void learn_package_ids();
+    pugi::xml_node main_relationships();
+    bool is_vml_shape_id(pugi::xml_node e) const;
+    std::string take_vml_id(const std::string& old);
     bool load_related(XmlPart& part, pugi::xml_node relationships, const char* type_tail);
     void load_notes(Notes& notes, pugi::xml_node relationships, const char* type_tail);
     void renumber_copy(pugi::xml_node copy, const CopyNeeds& needs);

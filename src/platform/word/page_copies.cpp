@@ -1,11 +1,15 @@
 // Page copies: a table copied onto a page of its own, and the ids that the
-// copy must not share with the table it copies (drawings, bookmarks,
-// paragraphs, content controls, notes and comments), taken above those the
-// document holds; the copies of notes and comments that nothing names any
-// longer go when the document is saved.
+// copy must not share with the table it copies (drawings, VML shapes,
+// bookmarks, paragraphs and anchors, content controls, notes and comments),
+// taken above those every part of the package holds; the copies of notes and
+// comments that nothing names any longer go when the document is saved.
 #include "platform/word/document_data.h"
 
+#include <QRegularExpression>
+
+#include <cctype>
 #include <climits>
+#include <cstdlib>
 
 namespace word {
 
@@ -29,6 +33,48 @@ void for_each_docpr(pugi::xml_node node, F&& fn)
     });
 }
 
+constexpr const char* kVmlNamespace = "urn:schemas-microsoft-com:vml";
+constexpr const char* kVmlNumbered = "_x0000_";  // _x0000_s1025: a shape's number after a letter
+
+// Whether e is a VML element: its prefix bound to the VML namespace on it or
+// above it.
+bool is_vml(pugi::xml_node e)
+{
+    const char* name = e.name();
+    const char* colon = std::strchr(name, ':');
+    if (!colon) return false;
+    const std::string declaration = "xmlns:" + std::string(name, size_t(colon - name));
+    for (pugi::xml_node a = e; a; a = a.parent())
+        if (const pugi::xml_attribute ns = a.attribute(declaration.c_str()))
+            return std::strcmp(ns.value(), kVmlNamespace) == 0;
+    return false;
+}
+
+// The number of a VML id of the form _x0000_s1025, -1 for any other id.
+long long vml_number(const char* id)
+{
+    const size_t head = std::strlen(kVmlNumbered);
+    if (std::strncmp(id, kVmlNumbered, head) != 0 || !std::isalpha(static_cast<unsigned char>(id[head]))) return -1;
+    const char* digits = id + head + 1;
+    if (!*digits || std::strlen(digits) > 18) return -1;
+    for (const char* c = digits; *c; ++c)
+        if (!std::isdigit(static_cast<unsigned char>(*c))) return -1;
+    return std::atoll(digits);
+}
+
+// The VML ids e carries (its id, its o:spid), a shape type's own excepted:
+// shapes name their type by it, and every picture may repeat its type.
+template <class F>
+void for_each_vml_id(pugi::xml_node e, F&& fn)
+{
+    for (pugi::xml_attribute a : e.attributes()) {
+        const char* name = a.name();
+        if ((std::strcmp(name, "id") == 0 || local_name_is(name, "spid")) && is_vml(e) &&
+            !local_name_is(e.name(), "shapetype"))
+            fn(a);
+    }
+}
+
 // A paragraph id as compared: hex digits in upper case.
 std::string upper(const char* hex)
 {
@@ -48,11 +94,58 @@ void DocumentData::learn_docpr_ids()
     docpr_ids_known = true;
 }
 
-// A w:docPr id that no drawing of the main document uses.
+// A w:docPr id that no drawing of the package uses.
 unsigned DocumentData::take_docpr_id()
 {
     learn_docpr_ids();
+    learn_package_ids();
+    next_docpr_id = std::max(next_docpr_id, package_ids.docpr + 1);
     return next_docpr_id++;
+}
+
+// The ids that the parts other than the main document hold (headers,
+// footers, notes, comments, the glossary, whatever the package holds): each
+// XML part is read once, by its element and attribute names whatever their
+// prefixes; a part that cannot be read holds none.
+void DocumentData::learn_package_ids()
+{
+    PackageIds& ids = package_ids;
+    if (ids.known) return;
+    ids.known = true;
+    const qint64 count = package->count();
+    for (qint64 i = 0; i < count; ++i) {
+        const QString part = package->name(i);
+        if (part == main_part || !part.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)) continue;
+        const package::Part bytes = package->read(i);
+        if (!bytes) continue;
+        pugi::xml_document doc;
+        if (!doc.load_buffer(bytes.bytes.constData(), size_t(bytes.bytes.size()), pugi::parse_default)) continue;
+        walk_below(doc, [&](pugi::xml_node e) {
+            const char* element = e.name();
+            if (is_docpr(e)) ids.docpr = std::max(ids.docpr, e.attribute("id").as_uint(0));
+            if (local_name_is(element, "id") && local_name_is(e.parent().name(), "sdtPr"))
+                for (pugi::xml_attribute a : e.attributes())
+                    if (local_name_is(a.name(), "val")) ids.controls.insert(a.as_llong(0));
+            const bool bookmark = local_name_is(element, "bookmarkStart");
+            for (pugi::xml_attribute a : e.attributes()) {
+                const char* name = a.name();
+                if (is_paragraph_id(name)) {
+                    bool ok = false;
+                    const quint32 id = QString::fromUtf8(a.value()).toUInt(&ok, 16);
+                    if (ok) ids.paragraphs.insert(id);
+                } else if (std::strchr(name, ':') && local_name_is(name, "id")) {
+                    ids.annotation = std::max(ids.annotation, a.as_llong(0));
+                } else if (bookmark && local_name_is(name, "name")) {
+                    ids.bookmarks.insert(QString::fromUtf8(a.value()).toCaseFolded());
+                }
+            }
+            for_each_vml_id(e, [&](pugi::xml_attribute a) {
+                ids.vml.insert(a.value());
+                ids.vml_number = std::max(ids.vml_number, vml_number(a.value()));
+            });
+            return true;
+        });
+    }
 }
 
 void DocumentData::learn_copy_ids()
@@ -61,24 +154,32 @@ void DocumentData::learn_copy_ids()
     copy_ids_known = true;
     const std::string id = names->prefix + "id", name = names->prefix + "name";
     const std::string start = names->prefix + "bookmarkStart";
-    long long highest = 0;
+    learn_package_ids();
+    long long highest = package_ids.annotation, highest_vml = package_ids.vml_number;
+    bookmark_names = package_ids.bookmarks;
+    control_ids = package_ids.controls;
+    paragraph_ids.insert(package_ids.paragraphs.begin(), package_ids.paragraphs.end());
+    vml_ids = package_ids.vml;
     walk_below(xml, [&](pugi::xml_node e) {
         if (pugi::xml_attribute a = e.attribute(id.c_str())) highest = std::max(highest, a.as_llong(0));
         if (e.name() == start)
             bookmark_names.insert(QString::fromUtf8(e.attribute(name.c_str()).value()).toCaseFolded());
         else if (is_control_id(e))
             control_ids.insert(e.attribute(names->val.c_str()).as_llong(0));
+        for_each_vml_id(e, [&](pugi::xml_attribute a) {
+            vml_ids.insert(a.value());
+            highest_vml = std::max(highest_vml, vml_number(a.value()));
+        });
         return true;
     });
     next_annotation_id = highest + 1;
+    next_vml_number = highest_vml + 1;
     collect_paragraph_ids(xml.document_element(), paragraph_ids);
     next_paragraph_id = paragraph_ids.empty() ? 1 : *paragraph_ids.rbegin() + 1;
     next_control_id = control_ids.empty() ? 1 : std::max(1LL, *control_ids.rbegin() + 1);
 
-    const std::string main = main_part.toStdString();
-    const std::string folder = folder_of(main);
-    if (!load_part(rels, folder + "_rels/" + main.substr(folder.size()) + ".rels", kEmptyRelationships)) return;
-    const pugi::xml_node relationships = rels.xml.document_element();
+    const pugi::xml_node relationships = main_relationships();
+    if (!relationships) return;
     load_notes(footnotes, relationships, "/footnotes");
     load_notes(endnotes, relationships, "/endnotes");
     load_notes(comments, relationships, "/comments");
@@ -108,6 +209,24 @@ std::string DocumentData::take_control_id()
         if (next_control_id < 1 || next_control_id > INT_MAX) next_control_id = 1;
         const long long id = next_control_id++;
         if (control_ids.insert(id).second) return std::to_string(id);
+    }
+}
+
+// A VML id that the package does not hold for the old one: an id of the form
+// _x0000_s1025 gets the next number above every such id, with its letter; a
+// name gets the first suffix "_2", "_3", … that no id has.
+std::string DocumentData::take_vml_id(const std::string& old)
+{
+    if (vml_number(old.c_str()) >= 0) {
+        const std::string head = old.substr(0, std::strlen(kVmlNumbered) + 1);
+        for (;;) {
+            const std::string id = head + std::to_string(next_vml_number++);
+            if (vml_ids.insert(id).second) return id;
+        }
+    }
+    for (int k = 2;; ++k) {
+        const std::string id = old + '_' + std::to_string(k);
+        if (vml_ids.insert(id).second) return id;
     }
 }
 
@@ -231,9 +350,16 @@ DocumentData::Notes* DocumentData::notes_of(Anchor kind)
     }
 }
 
+bool DocumentData::is_vml_shape_id(pugi::xml_node e) const
+{
+    bool found = false;
+    for_each_vml_id(e, [&](pugi::xml_attribute) { found = true; });
+    return found;
+}
+
 bool DocumentData::needs_anchor_ids(pugi::xml_node e) const
 {
-    if (anchor_kind(e) != Anchor::None || is_control_id(e)) return true;
+    if (anchor_kind(e) != Anchor::None || is_control_id(e) || is_vml_shape_id(e)) return true;
     for (pugi::xml_attribute a : e.attributes())
         if (is_paragraph_id(a.name())) return true;
     return false;
@@ -241,15 +367,20 @@ bool DocumentData::needs_anchor_ids(pugi::xml_node e) const
 
 // Gives a page copy what it must not share with the table it copies: its
 // drawings new ids, its bookmarks new ids and names (a bookmark or comment
-// range only half inside the copy is left out of it), its paragraphs new
-// paragraph ids, its content controls new ids, and each note reference and
-// comment a copy of its note or comment.
+// range only half inside the copy is left out of it), its paragraphs and
+// anchors new paragraph ids, its content controls and VML shapes new ids
+// (what names a shape of the copy, an object's ShapeID, a control's
+// w:shapeid, a text box's next one, names the new id), and each note
+// reference and comment a copy of its note or comment.
 void DocumentData::renumber_copy(pugi::xml_node copy, const CopyNeeds& needs)
 {
     if (needs.anchors) learn_copy_ids();
     const std::string id = names->prefix + "id", name = names->prefix + "name";
     std::vector<pugi::xml_node> starts, ends;
     std::map<std::string, std::vector<std::pair<pugi::xml_node, Anchor>>> comment_anchors;
+    std::map<std::string, std::string> shapes;  // old VML id → new
+    std::vector<pugi::xml_attribute> shape_references;
+    std::vector<pugi::xml_node> text_boxes;
     const auto visit = [&](pugi::xml_node e) {
         if (needs.drawings && is_docpr(e)) {
             pugi::xml_attribute docpr = e.attribute("id");
@@ -258,8 +389,20 @@ void DocumentData::renumber_copy(pugi::xml_node copy, const CopyNeeds& needs)
             return true;
         }
         if (!needs.anchors) return true;
-        for (pugi::xml_attribute a : e.attributes())
-            if (is_paragraph_id(a.name())) a.set_value(take_paragraph_id().c_str());
+        for (pugi::xml_attribute a : e.attributes()) {
+            const char* attribute = a.name();
+            if (is_paragraph_id(attribute))
+                a.set_value(take_paragraph_id().c_str());
+            else if (std::strcmp(attribute, "ShapeID") == 0 || local_name_is(attribute, "shapeid"))
+                shape_references.push_back(a);
+        }
+        for_each_vml_id(e, [&](pugi::xml_attribute a) {
+            std::string& fresh = shapes[a.value()];
+            if (fresh.empty()) fresh = take_vml_id(a.value());
+            a.set_value(fresh.c_str());
+        });
+        if (local_name_is(e.name(), "textbox") && std::strstr(e.attribute("style").value(), "mso-next-textbox"))
+            text_boxes.push_back(e);
         switch (const Anchor kind = anchor_kind(e)) {
             case Anchor::None:
                 if (is_control_id(e)) {
@@ -288,6 +431,19 @@ void DocumentData::renumber_copy(pugi::xml_node copy, const CopyNeeds& needs)
     };
     visit(copy);
     walk_below(copy, visit);
+    for (pugi::xml_attribute a : shape_references)
+        if (const auto found = shapes.find(a.value()); found != shapes.end()) a.set_value(found->second.c_str());
+    for (pugi::xml_node box : text_boxes) {
+        pugi::xml_attribute style = box.attribute("style");
+        QString text = QString::fromUtf8(style.value());
+        static const QRegularExpression next(QStringLiteral("(mso-next-textbox\\s*:\\s*#)([^;\\s]+)"));
+        const QRegularExpressionMatch m = next.match(text);
+        if (!m.hasMatch()) continue;
+        if (const auto found = shapes.find(m.captured(2).toStdString()); found != shapes.end()) {
+            text.replace(m.capturedStart(2), m.capturedLength(2), QString::fromStdString(found->second));
+            style.set_value(text.toUtf8().constData());
+        }
+    }
     if (!comment_anchors.empty()) renumber_comments(comment_anchors);
     if (starts.empty() && ends.empty()) return;
 

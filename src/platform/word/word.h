@@ -91,9 +91,11 @@ public:
     // of the cell's first run that holds text; a cell without one (no run, or
     // only empty ones) gives it the formatting of its first paragraph's mark
     // (w:pPr/w:rPr), as a run typed into an empty paragraph in Word takes it.
-    // A tab becomes a tab, a line feed a line break. A content control around
-    // the cell keeps its properties but loses its data binding, so that what
-    // was written shows.
+    // A placeholder of a content control counts as no run, and the text never
+    // takes the placeholder's style. A tab becomes a tab, a line feed a line
+    // break. A content control around the cell keeps its properties but loses
+    // its data binding, so that what was written shows, and no longer shows
+    // its placeholder, so that what was written passes for no placeholder.
     void set_text(const QString& text);
 
     // The height of the cell's row (w:trHeight, whatever its rule) and the
@@ -222,11 +224,12 @@ public:
     // with a table: when the copy would be its last block an empty paragraph
     // follows it, and when the body already ends with empty paragraphs after
     // its last table, the new blocks go before them. What the copy would
-    // repeat gets its own: drawing ids, bookmark ids and names, paragraph
-    // ids, content-control ids, and copies of the notes and comments it
-    // anchors (a copied note or comment whose last reference a written cell
-    // takes away leaves its part again when the document is saved). Returns
-    // the copy.
+    // repeat gets its own, above every id of its kind that any part of the
+    // package holds: drawing ids, VML shape ids, bookmark ids and names,
+    // paragraph and anchor ids, content-control ids, and copies of the notes
+    // and comments it anchors (a copied note or comment whose last reference
+    // a written cell takes away leaves its part again when the document is
+    // saved). Returns the copy.
     Table append_page_copy(const Table& source);
 
     // Writes the document under path: into a temporary file beside it, then

@@ -4,6 +4,7 @@
 
 #include "support/docx_fixture.h"
 #include "support/file_bytes.h"
+#include "support/report_fixture.h"
 #include "support/user_text.h"
 
 #include <QFile>
@@ -975,6 +976,108 @@ TEST_F(WordPictures, PageCopiesGiveCommentsAndContentControlsTheirOwn)
     EXPECT_EQ(std::set<std::string>(paragraph_ids.begin(), paragraph_ids.end()).size(), paragraph_ids.size());
 }
 
+// A template whose table holds VML shapes (a text box, a named one, an
+// equation object), a picture anchored with its own anchor ids, a content
+// control, and paragraph ids, beside a header holding ids of every such
+// kind, some of them the next ones the template's table would suggest:
+// every page copy takes new ones above all of them, and the ids inside a
+// copy still point at each other.
+TEST_F(WordPictures, PageCopiesRepeatNoIdOfAnyPartOfThePackage)
+{
+    const QString ns =
+        QStringLiteral(R"( xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml")"
+                       R"( xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office")"
+                       R"( xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing")"
+                       R"( xmlns:wp14="http://schemas.microsoft.com/office/word/2010/wordprocessingDrawing")");
+    const QString boxes = QStringLiteral(
+        R"(<w:tc><w:p w14:paraId="00000001" w14:textId="00000002"><w:r><w:pict w14:anchorId="00000003">)"
+        R"(<v:shapetype id="_x0000_t202" coordsize="21600,21600" o:spt="202" path="m,l,21600r21600,l21600,xe"/>)"
+        R"(<v:shape id="_x0000_s1026" o:spid="_x0000_s1026" type="#_x0000_t202" style="position:absolute">)"
+        R"(<v:textbox><w:txbxContent><w:p w14:paraId="00000004"><w:r><w:t>框</w:t></w:r></w:p></w:txbxContent>)"
+        R"(</v:textbox></v:shape></w:pict></w:r><w:r><w:pict><v:shape id="文本框 2" o:spid="_x0000_s1027" )"
+        R"(type="#_x0000_t202"/></w:pict></w:r></w:p></w:tc>)");
+    const QString objects = QStringLiteral(
+        R"(<w:tc><w:p w14:paraId="00000005"><w:r><w:object><v:shape id="_x0000_i1025" type="#_x0000_t75" )"
+        R"(style="width:20pt;height:10pt"/><o:OLEObject Type="Embed" ProgID="Equation.3" ShapeID="_x0000_i1025" )"
+        R"(DrawAspect="Content" ObjectID="_1700000000"/></w:object></w:r><w:r><w:drawing>)"
+        R"(<wp:anchor wp14:anchorId="00000006" wp14:editId="00000007"><wp:docPr id="1" name="图片 1"/></wp:anchor>)"
+        R"(</w:drawing></w:r><w:sdt><w:sdtPr><w:id w:val="5"/></w:sdtPr><w:sdtContent><w:r><w:t>值</w:t></w:r>)"
+        R"(</w:sdtContent></w:sdt></w:p></w:tc>)");
+    QByteArray document = docx::document_xml(docx::table(2, {boxes + objects}) + QStringLiteral("<w:p/>"));
+    document.replace("<w:document ", ("<w:document" + ns + " ").toUtf8());
+    document.replace("<w:sectPr>", R"(<w:sectPr><w:headerReference w:type="default" r:id="rId5"/>)");
+    docx::Parts parts = docx::parts_with(document);
+    for (auto& [name, data] : parts) {
+        if (name == QLatin1String("word/_rels/document.xml.rels"))
+            data.replace("</Relationships>",
+                         R"(<Relationship Id="rId5" Type="http://schemas.openxmlformats.org/officeDocument/2006/)"
+                         R"(relationships/header" Target="header1.xml"/></Relationships>)");
+        if (name == QLatin1String("[Content_Types].xml"))
+            data.replace("</Types>", R"(<Override PartName="/word/header1.xml" ContentType="application/)"
+                                     R"(vnd.openxmlformats-officedocument.wordprocessingml.header+xml"/></Types>)");
+    }
+    parts.push_back(
+        {QStringLiteral("word/header1.xml"),
+         (QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:hdr )"
+                         R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")") +
+          ns +
+          QStringLiteral(R"(><w:p w14:paraId="00000008" w14:textId="00000009"><w:r><w:pict w14:anchorId="0000000A">)"
+                         R"(<v:shape id="_x0000_s2049" o:spid="_x0000_s2049" type="#_x0000_t202"/></w:pict></w:r>)"
+                         R"(<w:r><w:drawing><wp:inline wp14:anchorId="0000000B"><wp:docPr id="9" name="徽标"/>)"
+                         R"(</wp:inline></w:drawing></w:r><w:sdt><w:sdtPr><w:id w:val="6"/></w:sdtPr><w:sdtContent>)"
+                         R"(<w:r><w:t>页眉</w:t></w:r></w:sdtContent></w:sdt></w:p></w:hdr>)"))
+             .toUtf8()});
+    docx::package(source, parts);
+
+    word::Document doc = three_pages();
+    ASSERT_EQ(doc.table_count(), 3);
+    const pugi::xml_document main = part_xml(doc, doc.main_part_name());
+    const pugi::xml_document header = part_xml(doc, QStringLiteral("word/header1.xml"));
+    // An id as a number: a hex paragraph id whole, else its last digits.
+    const auto number = [](const std::string& id, int base) {
+        if (base == 16) return std::stoll(id, nullptr, 16);
+        const size_t digits = id.find_last_not_of("0123456789") + 1;
+        return digits < id.size() ? std::stoll(id.substr(digits)) : -1LL;
+    };
+    struct Kind {
+        const char* what;
+        const char* xpath;  // the ids of the kind
+        int base;
+        long long template_highest;  // over every part of the template
+    };
+    const Kind kinds[] = {
+        {"paragraph and anchor ids",
+         ".//@w14:paraId | .//@w14:textId | .//@w14:anchorId | .//@wp14:anchorId | .//@wp14:editId", 16, 0xB},
+        {"VML shape ids", ".//v:*[not(self::v:shapetype)]/@id", 10, 2049},
+        {"VML shape numbers", ".//@o:spid", 10, 2049},
+        {"drawing ids", ".//wp:docPr/@id", 10, 9},
+        {"content-control ids", ".//w:sdtPr/w:id/@w:val", 10, 6},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.what);
+        std::multiset<std::string> all;
+        for (const pugi::xml_document* part : {&main, &header})
+            for (const pugi::xpath_node& x : part->select_nodes(k.xpath)) all.insert(x.attribute().value());
+        EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), all.size()) << "an id repeats";
+        for (int t = 2; t <= 3; ++t)
+            for (const pugi::xpath_node& x : pugi::xml_node(doc.table(t)->element()).select_nodes(k.xpath)) {
+                const std::string id = x.attribute().value();
+                if (id.rfind("文本框 2", 0) == 0) continue;  // a name: told by the repeat above
+                EXPECT_GT(number(id, k.base), k.template_highest) << "table " << t << ": " << id;
+            }
+    }
+    for (int t = 1; t <= 3; ++t) {
+        SCOPED_TRACE(testing::Message() << "table " << t);
+        const pugi::xml_node tbl(doc.table(t)->element());
+        const pugi::xml_node box = tbl.select_node(".//v:shape[v:textbox]").node();
+        EXPECT_STREQ(box.attribute("id").value(), box.attribute("o:spid").value());
+        EXPECT_STREQ(tbl.select_node(".//w:object/v:shape").node().attribute("id").value(),
+                     tbl.select_node(".//o:OLEObject").node().attribute("ShapeID").value());
+        EXPECT_EQ(tbl.select_nodes(".//v:shape[starts-with(@id, '文本框 2')]").size(), 1u);
+        EXPECT_STREQ(tbl.select_node(".//v:shapetype").node().attribute("id").value(), "_x0000_t202");
+    }
+}
+
 // A note or comment copied for a page whose cell a value then overwrites
 // leaves its part with the reference; the template's own stay.
 TEST_F(WordPictures, NotesAndCommentsCopiedForAnOverwrittenCellGo)
@@ -1031,6 +1134,97 @@ TEST_F(WordDocument, AWrittenCellInABoundContentControlKeepsTheControlButNotTheB
     const pugi::xml_node sdt = pugi::xml_node(doc.table(1)->cell(1, 2)->element()).parent().parent();
     ASSERT_STREQ(sdt.name(), "w:sdt");
     EXPECT_EQ(child_names(sdt.child("w:sdtPr")), "rPr alias id text");
+}
+
+// Content controls that show their placeholder, as Word makes them (the
+// placeholder run styled "PlaceholderText", or in a Chinese Word by a style
+// of another id named "Placeholder Text"), inline in a cell, around the cell
+// or around its row: a written value is no placeholder. The control drops
+// its flag, and the value takes the cell's formatting or its paragraph
+// mark's, never the placeholder style.
+TEST_F(WordDocument, AWrittenValueNeverKeepsThePlaceholdersLook)
+{
+    const QString mark = QStringLiteral(R"(<w:pPr><w:rPr><w:b/><w:sz w:val="28"/></w:rPr></w:pPr>)");
+    const auto placeholder = [](const char* style) {
+        return QStringLiteral(R"(<w:r><w:rPr><w:rStyle w:val="%1"/></w:rPr><w:t>单击或点击此处输入文字。</w:t></w:r>)")
+            .arg(QLatin1String(style));
+    };
+    const auto control = [](const QString& content, bool showing = true) {
+        return QStringLiteral(
+                   R"(<w:sdt><w:sdtPr><w:id w:val="-17"/><w:placeholder><w:docPart w:val="DefaultPlaceholder"/>)"
+                   R"(</w:placeholder>%1<w:text/></w:sdtPr><w:sdtContent>%2</w:sdtContent></w:sdt>)")
+            .arg(showing ? QStringLiteral("<w:showingPlcHdr/>") : QString(), content);
+    };
+    const auto tc = [](const QString& p) {
+        return "<w:tc><w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/></w:tcPr>" + p + "</w:tc>";
+    };
+    struct Case {
+        const char* what;
+        QString row;      // the table's row, w:tr or what wraps it
+        const char* run;  // the written run's formatting (docx::run_format of the cell)
+    };
+    const Case cases[] = {
+        {"an inline control",
+         "<w:tr>" + tc("<w:p>" + mark + control(placeholder("PlaceholderText")) + "</w:p>") + "</w:tr>", "b sz=28"},
+        {"an inline control of a Chinese Word",
+         "<w:tr>" + tc("<w:p>" + mark + control(placeholder("a3")) + "</w:p>") + "</w:tr>", "b sz=28"},
+        {"a control around the cell", "<w:tr>" + control(tc("<w:p>" + mark + placeholder("a3") + "</w:p>")) + "</w:tr>",
+         "b sz=28"},
+        {"a control around the row",
+         control("<w:tr>" + tc("<w:p>" + mark + placeholder("PlaceholderText") + "</w:p>") + "</w:tr>"), "b sz=28"},
+        {"a placeholder before a unit of the cell's own",
+         "<w:tr>" +
+             tc("<w:p>" + mark + control(placeholder("a3")) +
+                R"(<w:r><w:rPr><w:i/></w:rPr><w:t>mm</w:t></w:r></w:p>)") +
+             "</w:tr>",
+         "i"},
+        {"the look of a placeholder left without its control",
+         "<w:tr>" + tc("<w:p>" + mark + placeholder("a3") + "</w:p>") + "</w:tr>", "b sz=28"},
+        {"a mark styled as the placeholder",
+         "<w:tr>" +
+             tc(R"(<w:p><w:pPr><w:rPr><w:rStyle w:val="PlaceholderText"/><w:b/></w:rPr></w:pPr>)" +
+                control(placeholder("PlaceholderText")) + "</w:p>") +
+             "</w:tr>",
+         "b"},
+        {"a control that shows its value keeps the value's style",
+         "<w:tr>" +
+             tc("<w:p>" + mark + control(R"(<w:r><w:rPr><w:rStyle w:val="a5"/></w:rPr><w:t>12.5</w:t></w:r>)", false) +
+                "</w:p>") +
+             "</w:tr>",
+         "rStyle=a5"},
+    };
+    const QByteArray styles =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        R"(<w:styles xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)"
+        R"(<w:style w:type="paragraph" w:default="1" w:styleId="a"><w:name w:val="Normal"/></w:style>)"
+        R"(<w:style w:type="character" w:styleId="a3"><w:name w:val="Placeholder Text"/>)"
+        R"(<w:rPr><w:color w:val="808080"/></w:rPr></w:style>)"
+        R"(<w:style w:type="character" w:styleId="a5"><w:name w:val="Strong"/></w:style>)"
+        R"(</w:styles>)";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        docx::Parts parts = docx::parts_with(
+            docx::document_xml(QStringLiteral(R"(<w:tbl><w:tblPr/><w:tblGrid><w:gridCol w:w="1000"/></w:tblGrid>)") +
+                               k.row + QStringLiteral("</w:tbl><w:p/>")));
+        for (auto& [name, data] : parts)
+            if (name == QLatin1String("word/styles.xml")) data = styles;
+        docx::package(source, parts);
+        const QString saved = dir.filePath(QStringLiteral("filled.docx"));
+        {
+            word::Document doc = open(source);
+            doc.table(1)->cell(1, 1)->set_text(QStringLiteral("行1列1"));
+            ASSERT_TRUE(doc.save_as(saved));
+        }
+        word::Document doc = open(saved);
+        const pugi::xml_node cell(doc.table(1)->cell(1, 1)->element());
+        EXPECT_EQ(doc.table(1)->cell(1, 1)->text(), QStringLiteral("行1列1\r\a"));
+        EXPECT_EQ(docx::run_format(cell).toStdString(), k.run);
+        const pugi::xml_node root = cell.root();
+        EXPECT_FALSE(root.select_node("//w:showingPlcHdr")) << "the value passes for the placeholder";
+        EXPECT_FALSE(cell.select_node(".//w:r/w:rPr/w:rStyle[@w:val='a3' or @w:val='PlaceholderText']"));
+        EXPECT_EQ(root.select_nodes("//w:sdt").size(),
+                  std::string(k.what).find("around") != std::string::npos ? 1u : 0u);
+    }
 }
 
 TEST_F(WordDocument, MergingCellsOfARowSpansTheirColumnsAndKeepsTheirText)
