@@ -40,6 +40,17 @@ bool record_write(db::Connection& c, const QString& replaced_address, const QStr
                   {address, department, name});
 }
 
+bool forget_account(db::Connection& c, const QString& department, const QString& name)
+{
+    const std::optional<bool> exists = db::table_exists(c, kTable);
+    if (!exists) return false;
+    if (!*exists) return true;
+    return c.exec(QStringLiteral("DELETE FROM %1 WHERE %2 IN (SELECT \"ID_one\" FROM \"MSysCaoZuo\" "
+                                 "WHERE \"Department\" = ? AND \"UserName\" = ?)")
+                      .arg(db::quote_ident(kTable), db::quote_ident(kOperator)),
+                  {department, name});
+}
+
 std::optional<bool> confirmed(const QString& system_db_path, qint64 operator_id, const QString& address)
 {
     db::Connection c = fun_ml::connect(system_db_path);

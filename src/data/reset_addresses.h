@@ -35,6 +35,12 @@ bool add_missing_table(const QString& system_db_path);
 bool record_write(db::Connection& c, const QString& replaced_address, const QString& department, const QString& name,
                   const QString& address, bool by_administrator);
 
+// Inside the transaction that deletes the account of the department and user
+// name: forgets what was confirmed for it, so that no later account that
+// comes to carry its autonumber (a copy of the file that lost its counter)
+// inherits it. A file without the table has nothing to forget.
+bool forget_account(db::Connection& c, const QString& department, const QString& name);
+
 // Whether the address, exactly as typed, was confirmed for the account;
 // nullopt when that cannot be read.
 std::optional<bool> confirmed(const QString& system_db_path, qint64 operator_id, const QString& address);

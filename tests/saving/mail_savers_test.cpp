@@ -1,5 +1,6 @@
 #include "saving/mail_savers.h"
 
+#include "admin/operators.h"
 #include "data/db_files.h"
 #include "data/reset_addresses.h"
 #include "platform/desktop/clock.h"
@@ -408,6 +409,24 @@ public:
             home.system_db(),
             QStringLiteral("DELETE FROM MSysCaoZuo WHERE Department = '%1' AND UserName = '%2'").arg(department, name));
     }
+    // 删除 in the operator list, as the administrator.
+    void delete_account(const QString& department, const QString& name)
+    {
+        const auto accounts = operators::load_operators();
+        ASSERT_TRUE(accounts);
+        int picked = -1;
+        for (size_t i = 0; i < accounts->size(); ++i)
+            if (accounts->at(i).user_name == name && accounts->at(i).department == department) picked = int(i);
+        ShellState admin = test_shell::admin(QStringLiteral("操作员管理"));
+        seen.yes_no = {true};
+        ASSERT_EQ(operators::delete_operator(admin, *accounts, picked).outcome.kind, list_frame::DeleteOutcome::Deleted)
+            << seen.texts().join('|').toStdString();
+    }
+    QString account_id(const QString& name)
+    {
+        return rows(home.system_db(), QStringLiteral("SELECT ID_one FROM MSysCaoZuo WHERE UserName = '%1'").arg(name))
+            .join(',');
+    }
     // The reset as the operator would ask it at the login; the addresses mailed.
     login::ResetOutcome reset(const QString& department, const QString& name, const QString& address)
     {
@@ -506,6 +525,18 @@ const std::vector<ResetRoad>& reset_roads()
              t.as_manager();
              saved(t.change_row(QStringLiteral("own@x.cn"), kShop, kStranger, kPlanted));
              t.make_operator(kShop, kStranger);
+         },
+         false},
+        {"the account is deleted in the operator list and made again under the same autonumber",
+         [=](ResetFixture& t) {
+             t.make_operator(kShop, kStranger);
+             const QString first = t.account_id(kStranger);
+             saved(t.add_row(kShop, kStranger, kPlanted));
+             t.delete_account(kShop, kStranger);
+             // A copy of the file that lost its counter gives the next account the same number.
+             exec_sql(t.home.system_db(), QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'MSysCaoZuo'"));
+             t.make_operator(kShop, kStranger);
+             ASSERT_EQ(t.account_id(kStranger), first);
          },
          false},
         {"a 部门管理员 writes the row of a new administrator of 系统管理 before he is made",
