@@ -293,6 +293,7 @@ const std::vector<Table>& fixed_tables() {
                 {"程序保留", "程序保留", "字段宽度"},
                 {"程序保留", "程序保留", "mail_man_set"},
                 {"程序保留", "程序保留", "mail_data"},
+                {"程序保留", "程序保留", "mail_man_confirm"},
                 {"程序保留", "程序保留", "新增序列"},
                 {"程序保留", "程序保留", "sqlite_master"},
                 {"程序保留", "程序保留", "sqlite_sequence"},
@@ -586,6 +587,17 @@ const std::vector<Table>& fixed_tables() {
                 {"日期", T::DateTime},
                 {"邮件类型", T::Text, 50},
                 {"自动编号", T::Counter},
+            },
+            {},
+        },
+        // 25. mail_man_confirm — the recipient addresses a system administrator
+        // saved for an operator account (ID_one), the only ones a password reset mails
+        {
+            "mail_man_confirm",
+            "systemdata.mdb",
+            {
+                {"操作员", T::Integer},
+                {"收件人邮箱", T::Memo},
             },
             {},
         },

@@ -2,6 +2,7 @@
 
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
+#include "data/reset_addresses.h"
 #include "data/statements.h"
 #include "platform/desktop/dialogs.h"
 #include "startup/rights.h"
@@ -77,7 +78,9 @@ list_frame::DeleteSteps delete_steps()
     steps.confirm_icon = dialogs::Exclamation;
     steps.delete_line = [](db::Connection& c, const list_frame::ListState& list, int line, QString& what) {
         const list_frame::Line& l = list.lines[std::size_t(line)];
-        if (c.exec(QStringLiteral("DELETE FROM \"MSysCaoZuo\" WHERE \"UserName\" = ? AND \"Department\" = ?"),
+        // The reset addresses confirmed for the account go with it.
+        if (reset_address::forget_account(c, l.value(2), l.value(1)) &&
+            c.exec(QStringLiteral("DELETE FROM \"MSysCaoZuo\" WHERE \"UserName\" = ? AND \"Department\" = ?"),
                    {l.value(1), l.value(2)}))
             return true;
         what = c.error();

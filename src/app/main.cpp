@@ -2,6 +2,7 @@
 #include "app/main_wiring.h"
 #include "data/db_files.h"
 #include "data/record_tables.h"
+#include "data/reset_addresses.h"
 #include "mainwindow/forms/mdimain.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/forms/qt_dialogs.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv)
     if (!start_check::operators_probe()) return 1;
     // Record tables made before they carried their day index get it now; without it they only read slower.
     record_table::add_missing_day_indexes(fun_ml::size_db_path());
+    // A system file from before the confirmed reset addresses gets their (empty) table.
+    reset_address::add_missing_table(fun_ml::system_db_path());
 
     // The splash and the login run before any main window exists; the closing
     // of these windows must not end the program.

@@ -2,8 +2,8 @@
 
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
-#include "platform/desktop/dialogs.h"
 #include "data/statements.h"
+#include "platform/desktop/dialogs.h"
 
 namespace fun_ml {
 
@@ -18,14 +18,15 @@ const QString kCaption = QStringLiteral("图号");
 const QStringList& fixed_table_names()
 {
     static const QStringList names = {
-        QStringLiteral("颜色设置"),       QStringLiteral("使用日志"),     QStringLiteral("MSysCaoZuo"),
-        QStringLiteral("T_System"),       QStringLiteral("T_Part"),       QStringLiteral("Retain_data"),
-        QStringLiteral("Dict_ClearData"), QStringLiteral("产品档案"),     QStringLiteral("基础资料"),
-        QStringLiteral("记录基础资料"),   QStringLiteral("顾客名称"),     QStringLiteral("产品要求"),
-        QStringLiteral("Tablewidth"),     QStringLiteral("检验表头"),     QStringLiteral("检验表尾"),
-        QStringLiteral("检验数量"),       QStringLiteral("档案目录"),     QStringLiteral("sizebase_data"),
-        QStringLiteral("wordreport"),     QStringLiteral("reportlist"),   QStringLiteral("过程参数"),
-        QStringLiteral("字段宽度"),       QStringLiteral("mail_man_set"), QStringLiteral("mail_data"),
+        QStringLiteral("颜色设置"),         QStringLiteral("使用日志"),     QStringLiteral("MSysCaoZuo"),
+        QStringLiteral("T_System"),         QStringLiteral("T_Part"),       QStringLiteral("Retain_data"),
+        QStringLiteral("Dict_ClearData"),   QStringLiteral("产品档案"),     QStringLiteral("基础资料"),
+        QStringLiteral("记录基础资料"),     QStringLiteral("顾客名称"),     QStringLiteral("产品要求"),
+        QStringLiteral("Tablewidth"),       QStringLiteral("检验表头"),     QStringLiteral("检验表尾"),
+        QStringLiteral("检验数量"),         QStringLiteral("档案目录"),     QStringLiteral("sizebase_data"),
+        QStringLiteral("wordreport"),       QStringLiteral("reportlist"),   QStringLiteral("过程参数"),
+        QStringLiteral("字段宽度"),         QStringLiteral("mail_man_set"), QStringLiteral("mail_data"),
+        QStringLiteral("mail_man_confirm"),
     };
     return names;
 }

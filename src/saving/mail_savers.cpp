@@ -1,6 +1,7 @@
 #include "saving/mail_savers.h"
 
 #include "data/db_files.h"
+#include "data/reset_addresses.h"
 #include "data/saver_kit.h"
 #include "data/statements.h"
 #include "platform/desktop/clock.h"
@@ -11,6 +12,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <functional>
 
 namespace saving {
 
@@ -97,10 +100,24 @@ SaveOutcome pick_first()
     return SaveOutcome::refused();
 }
 
+// A write that goes with the row's in its transaction.
+using AlsoWrite = std::function<bool(db::Connection&)>;
+
+// What a recipient row written at `address` (in place of `replaced`) leaves
+// confirmed for 忘了密码: only a system administrator's save confirms.
+AlsoWrite confirm_person(const ShellState& shell, const QString& replaced, const QString& department,
+                         const QString& name, const QString& address)
+{
+    const bool by_administrator = shell.role == QStringLiteral("系统管理员");
+    return [=](db::Connection& c) {
+        return reset_address::record_write(c, replaced, department, name, address, by_administrator);
+    };
+}
+
 // Inserts the row into the page's table; a new mail reads its autonumber back
 // from the insert itself.
 SaveOutcome append(const QString& path, const QString& table, const accessfield::FieldList& fields,
-                   const QStringList& row, int number, const QString& failed_line)
+                   const QStringList& row, int number, const QString& failed_line, const AlsoWrite& also = {})
 {
     SaveOutcome outcome;
     statement::Values values;
@@ -115,6 +132,7 @@ SaveOutcome append(const QString& path, const QString& table, const accessfield:
     const saver_kit::Outcome run = saver_kit::run(path, [&](db::Connection& c, saver_kit::Notices&) {
         if (!statement::run(c, statement::insert(table, values))) return SaveResult::Failed;
         given = c.lastInsertId();
+        if (also && !also(c)) return SaveResult::Failed;
         return SaveResult::Saved;
     });
     if (run.result != SaveResult::Saved) return list_saver::told_failure(run, failed_line);
@@ -127,7 +145,8 @@ SaveOutcome append(const QString& path, const QString& table, const accessfield:
 // Cells 1..n-1 into the row the keys find (never 序号 nor 自动编号); no row
 // found is told as a pick that is needed first.
 SaveOutcome rewrite(const SaveContext& ctx, const QString& path, const QString& table,
-                    const accessfield::FieldList& fields, const statement::Values& keys, const QString& failed_line)
+                    const accessfield::FieldList& fields, const statement::Values& keys, const QString& failed_line,
+                    const AlsoWrite& also = {})
 {
     statement::Values values;
     for (int i = 1; i < ctx.shell.entry_cell_count && i < fields.count(); ++i) {
@@ -136,7 +155,7 @@ SaveOutcome rewrite(const SaveContext& ctx, const QString& path, const QString& 
     }
     const saver_kit::Outcome run = saver_kit::run(path, [&](db::Connection& c, saver_kit::Notices& notices) {
         if (!statement::run(c, statement::update(table, values, keys))) return SaveResult::Failed;
-        if (c.changes() > 0) return SaveResult::Saved;
+        if (c.changes() > 0) return also && !also(c) ? SaveResult::Failed : SaveResult::Saved;
         notices.notice(list_saver::kPickFirst, dialogs::None, 3000);
         return SaveResult::Refused;
     });
@@ -183,7 +202,8 @@ SaveOutcome add_person(SaveContext& ctx, QStringList& row)
     const std::optional<int> number =
         list_saver::number_row(ctx, {fun_ml::system_db_path(), kRecipients, {}}, row, kPersonNotAdded);
     if (!number) return SaveOutcome::failed();
-    return append(fun_ml::system_db_path(), kRecipients, *fields, row, *number, kPersonNotAdded);
+    return append(fun_ml::system_db_path(), kRecipients, *fields, row, *number, kPersonNotAdded,
+                  confirm_person(ctx.shell, QString(), row.value(1), row.value(2), list_saver::stored_text(address)));
 }
 
 }  // namespace
@@ -233,7 +253,9 @@ SaveOutcome mail_data_change(SaveContext& ctx)
         const auto fields = list_saver::table_fields(kRecipients, kPersonNotChanged, 4);
         if (!fields) return SaveOutcome::failed();
         return rewrite(ctx, fun_ml::system_db_path(), kRecipients, *fields,
-                       {{QStringLiteral("收件人邮箱"), ctx.shell.picked_key}}, kPersonNotChanged);
+                       {{QStringLiteral("收件人邮箱"), ctx.shell.picked_key}}, kPersonNotChanged,
+                       confirm_person(ctx.shell, ctx.shell.picked_key, ctx.cells.text(1), ctx.cells.text(2),
+                                      list_saver::stored_text(address)));
     }
     if (!is_mail_page(page)) return SaveOutcome::refused();
     const QString autonumber = ctx.cells.text(9);

@@ -7,7 +7,10 @@
 // whose 工作部门 and 收件人姓名 are those of an operator receives that
 // operator's new password from 忘了密码: only a system administrator adds,
 // changes or imports such a row (before, after the change, or both), and
-// anyone else is refused with "本命令需系统管理员才可操作".
+// anyone else is refused with "本命令需系统管理员才可操作". The reset itself
+// mails only an address a system administrator saved for the account while it
+// existed: every recipient save records that, or forgets it, in the same
+// transaction (reset_address).
 #pragma once
 
 #include "shell/save_context.h"

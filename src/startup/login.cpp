@@ -4,9 +4,10 @@
 #include "data/keyed_reads.h"
 #include "data/mail_senders.h"
 #include "data/password_hash.h"
+#include "data/reset_addresses.h"
 #include "data/settings_store.h"
-#include "platform/desktop/dialogs.h"
 #include "data/statements.h"
+#include "platform/desktop/dialogs.h"
 
 namespace login {
 
@@ -156,6 +157,8 @@ ResetOutcome reset_by_mail(const QString& department, const QString& user, const
     bool sent = false;
     for (int r = 0; !op.isEmpty() && name_col >= 0 && mail_col >= 0 && r < recipients.recordCount(); ++r) {
         if (recipients.text(name_col, r) != user || recipients.text(mail_col, r) != address) continue;
+        // Only where a system administrator saved this address for this very account.
+        if (reset_address::confirmed(fun_ml::system_db_path(), op.at(0, 0).toInt(), address) != true) continue;
         const QString new_password = password::random_password();
         new_hash = password::password_hash(new_password);
         if (new_password.isEmpty() || new_hash.isEmpty()) break;

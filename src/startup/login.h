@@ -59,8 +59,9 @@ enum class ResetOutcome {
 };
 
 // The reset by mail: when the operator's recipient row of the department has
-// exactly the typed address, a new random password is mailed to it, and only
-// once the mail went out is its hash stored. Shows its messages.
+// exactly the typed address, and a system administrator saved that address
+// for this account (reset_address), a new random password is mailed to it,
+// and only once the mail went out is its hash stored. Shows its messages.
 ResetOutcome reset_by_mail(const QString& department, const QString& user, const QString& address);
 ResetOutcome reset_by_mail(const QString& department, const QString& user, const QString& address, const Sender& first,
                            const Sender& second);

@@ -53,7 +53,7 @@ TEST(Shipped, EveryFixedTableHasItsColumnsInOrderAndNothingElse)
             << t.name;
         tables_in_file[QString::fromUtf8(t.file)] << QString::fromUtf8(t.name);
     }
-    EXPECT_EQ(schema::fixed_tables().size(), 24u);
+    EXPECT_EQ(schema::fixed_tables().size(), 25u);
 
     // No other table, and every table name is reserved under 程序保留.
     db::Connection sys = fun_ml::connect(home.system_db());

@@ -1,6 +1,8 @@
 #include "saving/mail_savers.h"
 
+#include "admin/operators.h"
 #include "data/db_files.h"
+#include "data/reset_addresses.h"
 #include "platform/desktop/clock.h"
 #include "platform/desktop/dialogs.h"
 #include "startup/login.h"
@@ -377,6 +379,233 @@ TEST_F(MailSavers, ARecipientRowOfAnOperatorIsWrittenOnlyByTheAdministrator)
     EXPECT_EQ(login::reset_by_mail(admin_department, admin, QStringLiteral("admin@x.cn"), sender, sender),
               login::ResetOutcome::Sent);
     EXPECT_EQ(mailed, QStringList{QStringLiteral("Admin\\admin@x.cn")});
+}
+
+// 忘了密码 mails a new password only to an address that a system administrator
+// saved for that very account, whatever road the row took: written before or
+// after its operator, by a 部门管理员 or by the administrator, for an account
+// deleted and made again, for a new administrator of 系统管理.
+class ResetFixture : public MailSavers {
+public:
+    using MailSavers::home;
+    void as_manager() { department_manager = true; }
+    void as_admin() { department_manager = false; }
+    saving::SaveOutcome add_row(const QString& department, const QString& name, const QString& address)
+    {
+        return add(QStringLiteral("人员管理"), {"", department, name, address, "", ""}, 2);
+    }
+    saving::SaveOutcome change_row(const QString& picked, const QString& department, const QString& name,
+                                   const QString& address)
+    {
+        return modify(QStringLiteral("人员管理"), {"1", department, name, address, "", ""}, picked);
+    }
+    void make_operator(const QString& department, const QString& name, const QString& role = QStringLiteral("普通用户"))
+    {
+        test_operators::add(home, name, department, QStringLiteral("old-pw"), true, role);
+    }
+    void drop_operator(const QString& department, const QString& name)
+    {
+        exec_sql(
+            home.system_db(),
+            QStringLiteral("DELETE FROM MSysCaoZuo WHERE Department = '%1' AND UserName = '%2'").arg(department, name));
+    }
+    // 删除 in the operator list, as the administrator.
+    void delete_account(const QString& department, const QString& name)
+    {
+        const auto accounts = operators::load_operators();
+        ASSERT_TRUE(accounts);
+        int picked = -1;
+        for (size_t i = 0; i < accounts->size(); ++i)
+            if (accounts->at(i).user_name == name && accounts->at(i).department == department) picked = int(i);
+        ShellState admin = test_shell::admin(QStringLiteral("操作员管理"));
+        seen.yes_no = {true};
+        ASSERT_EQ(operators::delete_operator(admin, *accounts, picked).outcome.kind, list_frame::DeleteOutcome::Deleted)
+            << seen.texts().join('|').toStdString();
+    }
+    QString account_id(const QString& name)
+    {
+        return rows(home.system_db(), QStringLiteral("SELECT ID_one FROM MSysCaoZuo WHERE UserName = '%1'").arg(name))
+            .join(',');
+    }
+    // The reset as the operator would ask it at the login; the addresses mailed.
+    login::ResetOutcome reset(const QString& department, const QString& name, const QString& address)
+    {
+        exec_sql(home.system_db(), QStringLiteral("UPDATE 颜色设置 SET 超上偏差 = 'qc@example.com', 超上内控 = 'qc', "
+                                                  "超下内控 = 'smtp.example.com', 超下偏差 = 'pw' WHERE 序号 = 6"));
+        const login::Sender sender = [&](const db::RowSet&, const QString& to, const QString&, const QString&,
+                                         const QString&, const QString&) {
+            mailed << to;
+            return true;
+        };
+        return login::reset_by_mail(department, name, address, sender, sender);
+    }
+    QStringList mailed;
+};
+
+class ResetRoads : public ResetFixture, public ::testing::WithParamInterface<int> {};
+
+const QString kShop = QStringLiteral("三车间");
+const QString kStranger = QStringLiteral("外人");
+const QString kPlanted = QStringLiteral("planted@x.cn");
+
+struct ResetRoad {
+    const char* what;
+    std::function<void(ResetFixture&)> steps;  // ends with the row at kPlanted for 三车间/外人
+    bool mailed;
+    QString department = kShop;
+    QString name = kStranger;
+};
+
+const std::vector<ResetRoad>& reset_roads()
+{
+    const auto saved = [](const saving::SaveOutcome& out) { ASSERT_EQ(out.result, SaveResult::Saved); };
+    static const std::vector<ResetRoad> roads = {
+        {"a 部门管理员 writes the row, then the administrator makes the operator",
+         [=](ResetFixture& t) {
+             t.as_manager();
+             saved(t.add_row(kShop, kStranger, kPlanted));
+             t.make_operator(kShop, kStranger);
+         },
+         false},
+        {"a 部门管理员 writes the row under another address and renames it, then the operator is made",
+         [=](ResetFixture& t) {
+             t.as_manager();
+             saved(t.add_row(kShop, kStranger, QStringLiteral("first@x.cn")));
+             saved(t.change_row(QStringLiteral("first@x.cn"), kShop, kStranger, kPlanted));
+             t.make_operator(kShop, kStranger);
+         },
+         false},
+        {"the administrator writes the row before the operator exists",
+         [=](ResetFixture& t) {
+             saved(t.add_row(kShop, kStranger, kPlanted));
+             t.make_operator(kShop, kStranger);
+         },
+         false},
+        {"the administrator saves that row again once the operator exists",
+         [=](ResetFixture& t) {
+             saved(t.add_row(kShop, kStranger, kPlanted));
+             t.make_operator(kShop, kStranger);
+             saved(t.change_row(kPlanted, kShop, kStranger, kPlanted));
+         },
+         true},
+        {"the administrator writes the row after the operator",
+         [=](ResetFixture& t) {
+             t.make_operator(kShop, kStranger);
+             saved(t.add_row(kShop, kStranger, kPlanted));
+         },
+         true},
+        {"the administrator moves his row to a new address",
+         [=](ResetFixture& t) {
+             t.make_operator(kShop, kStranger);
+             saved(t.add_row(kShop, kStranger, QStringLiteral("old@x.cn")));
+             saved(t.change_row(QStringLiteral("old@x.cn"), kShop, kStranger, kPlanted));
+         },
+         true},
+        {"the administrator turns another operator's row into this one's",
+         [=](ResetFixture& t) {
+             t.make_operator(kShop, kStranger);
+             t.make_operator(kShop, QStringLiteral("内人"));
+             saved(t.add_row(kShop, QStringLiteral("内人"), kPlanted));
+             saved(t.change_row(kPlanted, kShop, kStranger, kPlanted));
+         },
+         true},
+        {"the account is deleted and made again",
+         [=](ResetFixture& t) {
+             t.make_operator(kShop, kStranger);
+             saved(t.add_row(kShop, kStranger, kPlanted));
+             t.drop_operator(kShop, kStranger);
+             t.make_operator(kShop, kStranger);
+         },
+         false},
+        {"the account is deleted, a 部门管理员 rewrites the row, the account is made again",
+         [=](ResetFixture& t) {
+             t.make_operator(kShop, kStranger);
+             saved(t.add_row(kShop, kStranger, QStringLiteral("own@x.cn")));
+             t.drop_operator(kShop, kStranger);
+             t.as_manager();
+             saved(t.change_row(QStringLiteral("own@x.cn"), kShop, kStranger, kPlanted));
+             t.make_operator(kShop, kStranger);
+         },
+         false},
+        {"the account is deleted in the operator list and made again under the same autonumber",
+         [=](ResetFixture& t) {
+             t.make_operator(kShop, kStranger);
+             const QString first = t.account_id(kStranger);
+             saved(t.add_row(kShop, kStranger, kPlanted));
+             t.delete_account(kShop, kStranger);
+             // A copy of the file that lost its counter gives the next account the same number.
+             exec_sql(t.home.system_db(), QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'MSysCaoZuo'"));
+             t.make_operator(kShop, kStranger);
+             ASSERT_EQ(t.account_id(kStranger), first);
+         },
+         false},
+        {"a 部门管理员 writes the row of a new administrator of 系统管理 before he is made",
+         [=](ResetFixture& t) {
+             t.as_manager();
+             saved(t.add_row(QStringLiteral("系统管理"), QStringLiteral("新管理员"), kPlanted));
+             t.make_operator(QStringLiteral("系统管理"), QStringLiteral("新管理员"), QStringLiteral("系统管理员"));
+         },
+         false, QStringLiteral("系统管理"), QStringLiteral("新管理员")},
+        {"a row written into the table by no window",
+         [=](ResetFixture& t) {
+             t.make_operator(kShop, kStranger);
+             exec_sql(t.home.system_db(),
+                      QStringLiteral("INSERT INTO mail_man_set VALUES (3, '三车间', '外人', 'planted@x.cn', '', '')"));
+         },
+         false},
+    };
+    return roads;
+}
+
+TEST_P(ResetRoads, OnlyAnAddressTheAdministratorSavedForTheAccount)
+{
+    const ResetRoad& road = reset_roads().at(size_t(GetParam()));
+    SCOPED_TRACE(road.what);
+    road.steps(*this);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(people().filter(kPlanted).size(), 1);
+    seen.clear();
+    const std::string before = test_operators::stored_hash(home, road.name).toStdString();
+    const login::ResetOutcome out = reset(road.department, road.name, kPlanted);
+    if (road.mailed) {
+        EXPECT_EQ(out, login::ResetOutcome::Sent);
+        EXPECT_EQ(mailed, QStringList{road.name + "\\" + kPlanted});
+        EXPECT_NE(test_operators::stored_hash(home, road.name).toStdString(), before);
+        return;
+    }
+    EXPECT_EQ(out, login::ResetOutcome::NotSent);
+    EXPECT_TRUE(mailed.isEmpty());
+    EXPECT_EQ(test_operators::stored_hash(home, road.name).toStdString(), before);
+    EXPECT_EQ(
+        seen.texts().join('|').toStdString(),
+        (QStringLiteral("【") + road.name +
+         QStringLiteral("】没有设置收件人邮箱或输入的邮箱不正确或不能发送邮件\r\r如无法邮箱重置登录密码，可向管理员申"
+                        "请重置密码"))
+            .toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ResetRoads, ::testing::Range(0, int(reset_roads().size())));
+
+// A system file from before the confirmed addresses has no table of them: it
+// gets one at open, its rows receive no reset until the administrator saves
+// them, and a save works even where the open did not add it (a restored copy).
+TEST_F(ResetFixture, AFileWrittenBeforeTheConfirmedAddresses)
+{
+    make_operator(kShop, kStranger);
+    exec_sql(home.system_db(),
+             QStringLiteral("INSERT INTO mail_man_set VALUES (3, '三车间', '外人', 'planted@x.cn', '', '');"
+                            "DROP TABLE mail_man_confirm;"));
+    EXPECT_EQ(reset(kShop, kStranger, kPlanted), login::ResetOutcome::NotSent);
+
+    ASSERT_TRUE(reset_address::add_missing_table(home.system_db()));
+    ASSERT_TRUE(reset_address::add_missing_table(home.system_db())) << "a second open finds it there";
+    EXPECT_EQ(people().size(), 3) << "the recipients stay";
+    EXPECT_EQ(reset(kShop, kStranger, kPlanted), login::ResetOutcome::NotSent);
+
+    exec_sql(home.system_db(), QStringLiteral("DROP TABLE mail_man_confirm;"));
+    ASSERT_EQ(change_row(kPlanted, kShop, kStranger, kPlanted).result, SaveResult::Saved) << notice().toStdString();
+    EXPECT_EQ(reset(kShop, kStranger, kPlanted), login::ResetOutcome::Sent);
+    EXPECT_EQ(mailed, QStringList{QStringLiteral("外人\\planted@x.cn")});
 }
 
 }  // namespace

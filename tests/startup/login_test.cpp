@@ -145,6 +145,10 @@ TEST_F(Login, AResetStoresTheNewHashOnlyAfterTheMailWentOut)
           WHERE 序号 = 6;
         INSERT INTO mail_man_set VALUES (1, '质检', '张三', 'zs@example.com', '', '');
     )"));
+    // A row that no administrator saved for the account is mailed nothing.
+    EXPECT_EQ(login::reset_by_mail(dept, user, mail, cdo.sender(), jmail.sender()), login::ResetOutcome::NotSent);
+    EXPECT_TRUE(cdo.bodies.isEmpty() && jmail.bodies.isEmpty());
+    test_operators::confirm_reset_address(home, user, dept, mail);
     // Another letter case is another address; both senders failing leave the password as it was.
     recorder.clear();
     EXPECT_EQ(login::reset_by_mail(dept, user, QStringLiteral("ZS@example.com"), cdo.sender(), jmail.sender()),
@@ -180,6 +184,8 @@ TEST_F(Login, AFailedResetShowsTheSendersAndTheResetMessagesOnly)
     const QString before = stored_hash(home, QStringLiteral("张三"));
     exec_sql(home.system_db(),
              QStringLiteral("INSERT INTO mail_man_set VALUES (1, '质检', '张三', 'zs@example.com', '', '');"));
+    test_operators::confirm_reset_address(home, QStringLiteral("张三"), QStringLiteral("质检"),
+                                          QStringLiteral("zs@example.com"));
     auto reset_through = [&](const QString& host) {
         exec_sql(home.system_db(), QStringLiteral("UPDATE 颜色设置 SET 超上偏差 = 'qc@example.com', 超上内控 = 'qc', "
                                                   "超下内控 = '%1', 超下偏差 = 'pw' WHERE 序号 = 6")

@@ -23,6 +23,20 @@ inline void add(const ProgramFolder& home, const QString& name, const QString& d
         << c.error().toStdString();
 }
 
+// Records, as an administrator's save of the recipient row does, that the
+// reset may mail the operator's new password to the address.
+inline void confirm_reset_address(const ProgramFolder& home, const QString& name, const QString& department,
+                                  const QString& address)
+{
+    db::Connection c = fun_ml::connect(home.system_db());
+    ASSERT_TRUE(
+        c.exec(QStringLiteral("INSERT INTO mail_man_confirm (操作员, 收件人邮箱) SELECT ID_one, ? FROM MSysCaoZuo "
+                              "WHERE UserName = ? AND Department = ?"),
+               {address, name, department}) &&
+        c.changes() == 1)
+        << c.error().toStdString();
+}
+
 // The password hash stored for an operator.
 inline QString stored_hash(const ProgramFolder& home, const QString& name)
 {

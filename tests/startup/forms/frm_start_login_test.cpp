@@ -191,6 +191,8 @@ TEST_F(LoginWindow, ResetByMailThroughARealServerChangesThePasswordOnlyWhenSent)
         INSERT INTO mail_man_set VALUES (1, '质检', '张三', 'zs@example.com', '', '');
     )")
                                    .arg(smtp.host_and_port()));
+    test_operators::confirm_reset_address(home, QStringLiteral("张三"), QStringLiteral("质检"),
+                                          QStringLiteral("zs@example.com"));
     const QString before = stored_hash(QStringLiteral("张三"));
 
     frm_start_login w;
