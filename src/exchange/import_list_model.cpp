@@ -37,7 +37,7 @@ void Model::set_outcomes(const import_run::Result& result)
     ends_.resize(rows_.size(), import_run::RowEnd::NotRun);
     committed_ = result.committed;
     failure_ = result.failure;
-    if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    if (!rows_.empty()) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 QString Model::outcome_text(int line) const
