@@ -419,7 +419,7 @@ bool bare_import(const Import& in, const Case& cs)
     std::map<std::string, std::string> mail;  // day → its outbox text
     std::string day, part;
     bool day_open = false;
-    std::vector<std::string_view> v(std::size_t(columns));
+    std::vector<std::string_view> v(static_cast<std::size_t>(columns));
     std::size_t at = text.find("\r\n") + 2;  // the header
     while (at < text.size()) {
         const std::size_t end = text.find("\r\n", at);
@@ -737,10 +737,18 @@ int window_child(const QString& path)
     first = model->data(model->index(0, 0), Qt::DecorationRole).value<QIcon>();
     last = model->data(model->index(listed - 1, 0), Qt::DecorationRole).value<QIcon>();
     tip = model->data(model->index(listed - 1, 3), Qt::ToolTipRole).toString();
+    // What the run handed back shares the texts of the list's rows: it goes first.
+    const bool committed = result.committed;
+    const int saved = result.saved_count;
+    result = {};
     w->Command3_Click();
     w.reset();
     QApplication::processEvents();
     f.after_kib = record_open::status_kib("VmRSS:");
+    db::Connection::close_idle();
+    malloc_trim(0);
+    std::fprintf(stderr, "DEBUG after idle %ld, record lines %d held %zu\n", record_open::status_kib("VmRSS:"),
+                 records->records()->line_count(), records->records()->held_bytes());
 
     bool ok = true;
     const auto fail = [&ok](const char* what, qint64 got, qint64 want) {
@@ -749,8 +757,8 @@ int window_child(const QString& path)
     };
     const qint64 n = kWindowCase.records();
     if (listed != n) fail("listed rows", listed, n);
-    if (!result.committed) fail("import committed", 0, 1);
-    if (result.saved_count != n) fail("rows saved", result.saved_count, n);
+    if (!committed) fail("import committed", 0, 1);
+    if (saved != n) fail("rows saved", saved, n);
     if (records->records()->line_count() != n) fail("lines of the record list", records->records()->line_count(), n);
     if (first.isNull() || last.isNull() || first.cacheKey() != last.cacheKey()) fail("one saved mark for all", 0, 1);
     if (tip != QStringLiteral("已导入")) fail("tooltip of the last row", 0, 1);
