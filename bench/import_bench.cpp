@@ -300,8 +300,8 @@ Ran import_once(Import& in)
 // file decoded at once and split on CR LF and ","; for each record the date
 // checked, every text held to its column's length, every item present, the
 // measured items parsed and classed against the drawing's limits and the text
-// items against their value lists; one prepared INSERT … WHERE NOT EXISTS that
-// is the key check and the write at once (through the (日期, 序号) index);
+// items against their value lists; the key checked by one prepared SELECT
+// through the (日期, 序号) index and the record written by one prepared INSERT;
 // whether a day is audited read once per day; the out-of-tolerance text of each
 // day gathered and written as one outbox row per day at the end; all in one
 // transaction. Its outbox rows go to a table of their own (bare_mail) so that
@@ -315,9 +315,9 @@ Ran import_once(Import& in)
 //   - every value is held against its entry cell's rule by the entry layer's
 //     general check (its length and number form as a typed value), not by a
 //     comparison fitted to the file;
-//   - the key check is its own SELECT before the INSERT, as the entry panel
-//     asks it, and the INSERT is made from the record's field list and bound
-//     value by value through the db layer;
+//   - the key check and the INSERT go through the db layer: the INSERT's text
+//     is made from the record's field list for each record and its values
+//     bound one by one from QStrings;
 //   - the entry gate is asked, and the saver's outcome (the line for the list
 //     with its colours) is kept for the window;
 //   - the progress is told after the row.
@@ -410,9 +410,9 @@ bool bare_import(const Import& in, const Case& cs)
     for (int i = 1; i <= columns; ++i) marks << QStringLiteral("?%1").arg(i);
     db::Transaction tx(c);
     sqlite3_stmt* insert =
-        prepare(c.handle(), QStringLiteral("INSERT INTO %1 SELECT %2 WHERE NOT EXISTS (SELECT 1 FROM "
-                                           "%1 WHERE 日期 = ?2 AND 序号 = ?1)")
-                                .arg(table, marks.join(',')));
+        prepare(c.handle(), QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, marks.join(',')));
+    sqlite3_stmt* taken =
+        prepare(c.handle(), QStringLiteral("SELECT 1 FROM %1 WHERE 日期 = ? AND 序号 = ?").arg(table));
     sqlite3_stmt* audited = prepare(
         c.handle(),
         QStringLiteral("SELECT 1 FROM %1 WHERE 日期 = ? AND %2 LIMIT 1").arg(table, record_table::kAuditedCondition));
@@ -477,8 +477,15 @@ bool bare_import(const Import& in, const Case& cs)
                 sqlite3_reset(audited);
                 if (rc == SQLITE_ROW) return false;  // the case's days are never audited
             }
+            const qint64 number = std::atoll(std::string(v[0]).c_str());
             if (ok) {
-                sqlite3_bind_int64(insert, 1, std::atoll(std::string(v[0]).c_str()));
+                sqlite3_bind_text(taken, 1, v[1].data(), int(v[1].size()), SQLITE_STATIC);
+                sqlite3_bind_int64(taken, 2, number);
+                ok = sqlite3_step(taken) == SQLITE_DONE;
+                sqlite3_reset(taken);
+            }
+            if (ok) {
+                sqlite3_bind_int64(insert, 1, number);
                 for (int i = 1; i < columns; ++i)
                     sqlite3_bind_text(insert, i + 1, v[std::size_t(i)].data(), int(v[std::size_t(i)].size()),
                                       SQLITE_STATIC);
@@ -487,7 +494,7 @@ bool bare_import(const Import& in, const Case& cs)
                     return false;
                 }
                 sqlite3_reset(insert);
-                if (sqlite3_changes(c.handle()) == 1 && !part.empty()) {
+                if (!part.empty()) {
                     std::string& m = mail[day];
                     if (!m.empty()) m += "；下一件：";
                     m += part;
@@ -497,6 +504,7 @@ bool bare_import(const Import& in, const Case& cs)
         at = line_end + 2;
     }
     sqlite3_finalize(insert);
+    sqlite3_finalize(taken);
     sqlite3_finalize(audited);
     for (const auto& [d, body] : mail) {
         const QDate when = QDate::fromString(QString::fromStdString(d), Qt::ISODate);
@@ -687,11 +695,13 @@ struct WindowFigures {
     long peak_kib = 0;   // VmHWM during the work
     long after_kib = 0;  // VmRSS once the window has closed (the run alone: after the run)
     long start_kib = 0;  // VmRSS before it
+    long idle_kib = 0;   // VmRSS once the idle connections are closed too
+    long lines_kib = 0;  // what the record list holds for its lines then
 };
 
 void print_figures(const WindowFigures& f)
 {
-    std::printf("%.1f %ld %ld %ld\n", f.us, f.peak_kib, f.after_kib, f.start_kib);
+    std::printf("%.1f %ld %ld %ld %ld %ld\n", f.us, f.peak_kib, f.after_kib, f.start_kib, f.idle_kib, f.lines_kib);
 }
 
 // The child of the window: the main window, the record window on the drawing,
@@ -745,10 +755,11 @@ int window_child(const QString& path)
     w.reset();
     QApplication::processEvents();
     f.after_kib = record_open::status_kib("VmRSS:");
+    // The pages the idle connections of the pool keep cached are the database layer's, not the window's.
     db::Connection::close_idle();
     malloc_trim(0);
-    std::fprintf(stderr, "DEBUG after idle %ld, record lines %d held %zu\n", record_open::status_kib("VmRSS:"),
-                 records->records()->line_count(), records->records()->held_bytes());
+    f.idle_kib = record_open::status_kib("VmRSS:");
+    f.lines_kib = long(records->records()->held_bytes() / 1024);
 
     bool ok = true;
     const auto fail = [&ok](const char* what, qint64 got, qint64 want) {
@@ -804,7 +815,8 @@ WindowFigures window_figures(const QString& self, const QString& home, const cha
     const QList<QByteArray> v =
         record_open::child_figures(self, home, {QStringLiteral("--window-child"), QString::fromLatin1(kind), path},
                                    QStringLiteral("the %1 of the window's case").arg(QString::fromLatin1(kind)));
-    return {v.value(0).toDouble(), v.value(1).toLong(), v.value(2).toLong(), v.value(3).toLong()};
+    return {v.value(0).toDouble(), v.value(1).toLong(), v.value(2).toLong(),
+            v.value(3).toLong(),   v.value(4).toLong(), v.value(5).toLong()};
 }
 
 // Medians of the window's road and of the run alone, by turns; false when a check failed.
@@ -832,10 +844,11 @@ bool window_case(const QString& self, const QString& home, int runs, QTemporaryD
     long peak = 0;
     for (const WindowFigures& f : window) peak = std::max(peak, f.peak_kib);
     std::printf(
-        "window %.1f ms, peak %.1f MiB (%.1f MiB before it, %.1f MiB once it closed); run alone %.1f ms, "
+        "window %.1f ms, peak %.1f MiB (%.1f MiB before it, %.1f MiB once it closed, %.1f MiB with the idle "
+        "connections closed too, of which the record list's %.1f MiB of new lines); run alone %.1f ms, "
         "peak %.1f MiB (%.1f MiB before it)\n",
-        w.us / 1000, w.peak_kib / 1024.0, w.start_kib / 1024.0, w.after_kib / 1024.0, a.us / 1000, a.peak_kib / 1024.0,
-        a.start_kib / 1024.0);
+        w.us / 1000, w.peak_kib / 1024.0, w.start_kib / 1024.0, w.after_kib / 1024.0, w.idle_kib / 1024.0,
+        w.lines_kib / 1024.0, a.us / 1000, a.peak_kib / 1024.0, a.start_kib / 1024.0);
     char line[300];
     const bool ok = w.us <= kWindowRatio * a.us && peak / 1024.0 <= kWindowMiB;
     std::snprintf(
