@@ -3,20 +3,23 @@
 // the mode 新增: the reading (decoding, the column mapping, every item cell
 // classified) and the import run (key check, required items, entry gate, the
 // record saver in the mode "Insert" with its outbox rows, one transaction),
-// beside the bare work: the same file decoded and split, its rows written by
-// one prepared INSERT in one transaction into an identical record table of
-// sizedata.mdb. The cases:
+// beside the bare work that gives the same records and outbox rows with the
+// same checks (see "Bare" below, which also lists what each record of the
+// run does that the bare does not). The cases:
 //   spread   10,000 records, 100 days of 100
-//   day      10,000, 40,000 and 100,000 records of one day, and the growth
-//            from 10,000 to 100,000
+//   day      10,000, 40,000 and 200,000 records of one day, and the growth
+//            from 10,000 to 200,000 beside the bare's
 //   undated  100,000 records of a drawing without dates (one day to the saver)
+//   window   50,000 records of a drawing of 40 items through the import
+//            window (its list, progress, outcome marks and the record list
+//            taking the lines) beside the run alone: time and peak memory
 //
 // Before the timed runs of the spread case one import runs with every
 // statement of the process traced: a statement on the record table that steps
 // through a full scan of it fails the benchmark (the day's count and the key
 // check must go through the table's (日期, 序号) index); the plans of those
 // statements and the statements that took most of the time are printed. Every
-// import and bare run is checked (rows stored, outbox rows, no notice); a
+// import and bare run is checked (rows stored, outbox rows alike, no notice); a
 // failed check ends the benchmark with 1, a missed target is printed as MISSED.
 //
 //   import_bench [runs] [case ...]
@@ -27,15 +30,20 @@
 #include "data/keyed_reads.h"
 #include "data/record_tables.h"
 #include "exchange/excel_input.h"
+#include "exchange/forms/frm_system_excel_input.h"
 #include "exchange/import_columns.h"
 #include "exchange/import_run.h"
+#include "inspection/classify.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/sheets/sheet.h"
 #include "program_folder_support.h"
+#include "record_open.h"
 #include "series_support.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
+#include <QIcon>
 #include <QTemporaryDir>
 
 #include <iconv.h>
@@ -43,8 +51,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -52,11 +62,13 @@ using namespace bench;
 
 constexpr int kOutOfToleranceEvery = 50;  // records 7, 57, 107, ... of the file
 constexpr int kHeader = 3, kItems = 10, kFooter = 2;
-constexpr int kNumericItems = 8;  // items 9 and 10 are text items with their value lists
+constexpr int kTextItemCount = 2;  // the last two items of a drawing are text items with their value lists
+constexpr int kWindowItems = 40;   // the drawing the import window fills
 const QString kSeries = QStringLiteral("S1");
 const QString kDrawing = QStringLiteral("IMP1");
 const QString kBareTable = QStringLiteral("IMP2");
 const QString kUndatedDrawing = QStringLiteral("IMP3");
+const QString kWindowDrawing = QStringLiteral("IMP40");
 const QDate kFirstDay(2026, 1, 5);
 const QStringList kHeaderFields = {QStringLiteral("检验员"), QStringLiteral("班次"), QStringLiteral("炉号")};
 const QStringList kFooterFields = {QStringLiteral("备注"), QStringLiteral("审核")};
@@ -102,41 +114,52 @@ int trace_new_connection(sqlite3* db, char**, const void*)
 struct Case {
     int days = 0, per_day = 0;
     bool undated = false;
+    int items = kItems;  // kWindowItems: the drawing of the window's case
 
     int records() const { return days * per_day; }
-    const QString& drawing() const { return undated ? kUndatedDrawing : kDrawing; }
+    const QString& drawing() const
+    {
+        return items == kWindowItems ? kWindowDrawing : undated ? kUndatedDrawing : kDrawing;
+    }
 };
 
-std::vector<db::ColumnDef> record_columns()
+std::vector<db::ColumnDef> record_columns(int items = kItems)
 {
     std::vector<db::ColumnDef> cols = {{QStringLiteral("序号"), db::JetType::Integer},
                                        {QStringLiteral("日期"), db::JetType::DateTime}};
     for (const QString& f : kHeaderFields) cols.push_back({f, db::JetType::Text, 50});
-    for (int k = 1; k <= kItems; ++k) cols.push_back({QStringLiteral("tab%1").arg(k), db::JetType::Text, 50});
+    for (int k = 1; k <= items; ++k) cols.push_back({QStringLiteral("tab%1").arg(k), db::JetType::Text, 50});
     cols.push_back({kFooterFields.at(0), db::JetType::Text, 255});
     cols.push_back({kFooterFields.at(1), db::JetType::Text, 50});
     return cols;
 }
 
-// Series S1 with three header fields, two footer fields (审核 among them) and
-// a recipient of its out-of-tolerance mail; a dated drawing and one without
-// dates, each with eight measured items (10 ±0.1, inner ±0.05) and two text
-// items with their value lists; their record tables and the bare's identical
-// one, all empty.
-void make_drawing()
+// Measured items (10 ±0.1, inner ±0.05) and the two text items last.
+std::vector<ItemDef> item_defs(int count)
 {
-    make_series(1, kSeries, 0);
-    db::Connection sys = fun_ml::connect(fun_ml::system_db_path());
     std::vector<ItemDef> items;
-    for (int k = 1; k <= kNumericItems; ++k)
+    for (int k = 1; k <= count - kTextItemCount; ++k)
         items.push_back({QStringLiteral("尺寸%1").arg(k), QStringLiteral("Φ"), QStringLiteral("10"),
                          QStringLiteral("+0.1"), QStringLiteral("0.05"), QStringLiteral("-0.05"),
                          QStringLiteral("-0.1")});
     for (const QString& t : kTextItems)
         items.push_back({t, QStringLiteral("▲") + t, QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
                          QStringLiteral("0"), QStringLiteral("0")});
-    register_drawing(sys, kSeries, kDrawing, items, false);
-    register_drawing(sys, kSeries, kUndatedDrawing, items, true);
+    return items;
+}
+
+// Series S1 with three header fields, two footer fields (审核 among them) and
+// a recipient of its out-of-tolerance mail; a dated drawing and one without
+// dates, each with eight measured items and two text items with their value
+// lists; the window's dated drawing of 38 measured items and the two text
+// items; their record tables and the bare's identical one, all empty.
+void make_drawing()
+{
+    make_series(1, kSeries, 0);
+    db::Connection sys = fun_ml::connect(fun_ml::system_db_path());
+    register_drawing(sys, kSeries, kDrawing, item_defs(kItems), false);
+    register_drawing(sys, kSeries, kUndatedDrawing, item_defs(kItems), true);
+    register_drawing(sys, kSeries, kWindowDrawing, item_defs(kWindowItems), false);
     for (int i = 0; i < kHeader; ++i)
         exec_or_die(sys, QStringLiteral("INSERT INTO 检验表头 VALUES (?, ?, ?, 50, '')"),
                     {i + 1, kSeries, kHeaderFields.at(i)});
@@ -157,6 +180,10 @@ void make_drawing()
             std::fprintf(stderr, "record table %s: %s\n", qPrintable(table), qPrintable(size.error()));
             std::exit(1);
         }
+    if (!record_table::create(size, kWindowDrawing, record_columns(kWindowItems))) {
+        std::fprintf(stderr, "record table %s: %s\n", qPrintable(kWindowDrawing), qPrintable(size.error()));
+        std::exit(1);
+    }
 }
 
 bool out_of_tolerance(int r)
@@ -172,7 +199,7 @@ QByteArray csv_bytes(const Case& c)
 {
     std::string text;
     QStringList names;
-    for (const db::ColumnDef& c : record_columns()) names << c.name;
+    for (const db::ColumnDef& c : record_columns(c.items)) names << c.name;
     text += names.join(QLatin1Char(',')).toStdString() + "\r\n";
     for (int r = 0; r < c.records(); ++r) {
         QStringList v;
@@ -180,7 +207,7 @@ QByteArray csv_bytes(const Case& c)
           << (c.undated ? QStringLiteral("1900-01-01") : kFirstDay.addDays(r / c.per_day).toString(Qt::ISODate))
           << (r % 2 ? QStringLiteral("张三") : QStringLiteral("李四"))
           << (r % 3 ? QStringLiteral("白") : QStringLiteral("夜")) << QStringLiteral("L%1").arg(r % 13);
-        for (int k = 1; k <= kNumericItems; ++k)
+        for (int k = 1; k <= c.items - kTextItemCount; ++k)
             v << (out_of_tolerance(r) && k == 3 ? QStringLiteral("10.25")
                                                 : QString::number(10 + double((r * 7 + k) % 7 - 3) / 100, 'f', 2));
         for (int t = 0; t < kTextItems.size(); ++t) v << kTextValues[t].at((r + t) % 2);
@@ -219,8 +246,8 @@ Import prepare_import(const QString& path, const Case& c)
     s.drawing_number_caption = QStringLiteral("图号");
     s.drawing_caption_shown = QStringLiteral("图号");
     s.drawing_number = c.drawing();
-    s.column_counts = {kHeader, kItems, kFooter};
-    s.entry_cell_count = kHeader + kItems + kFooter;
+    s.column_counts = {kHeader, c.items, kFooter};
+    s.entry_cell_count = kHeader + c.items + kFooter;
     s.no_date_flag = c.undated;
     s.option_flags = QStringLiteral("00000000");
     s.import_file = path;
@@ -231,10 +258,10 @@ Import prepare_import(const QString& path, const Case& c)
     for (int j = 0; j < kHeader; ++j) in.captions << QStringLiteral("(%1)").arg(j + 1) + kHeaderFields.at(j);
     for (int k = 1; k <= items.recordCount(); ++k) in.captions << record_grid::item_caption(items, k - 1, k);
     for (int j = 0; j < kFooter; ++j)
-        in.captions << QStringLiteral("(%1)").arg(kHeader + kItems + j + 1) + kFooterFields.at(j);
+        in.captions << QStringLiteral("(%1)").arg(kHeader + c.items + j + 1) + kFooterFields.at(j);
     in.columns = int(import_columns::import_columns_set(s, kSeries).columns.size());
     in.path = path;
-    if (items.recordCount() != kItems || in.columns != 2 + kHeader + kItems + kFooter) {
+    if (items.recordCount() != c.items || in.columns != 2 + kHeader + c.items + kFooter) {
         std::fprintf(stderr, "the drawing reads %d items and %d import columns\n", items.recordCount(), in.columns);
         std::exit(1);
     }
@@ -269,55 +296,225 @@ Ran import_once(Import& in)
 
 // ---- Bare -----------------------------------------------------------------------
 
-// The file decoded at once, split on CR LF and ",", each record's fields bound
-// as they stand (序号 as a number) to one prepared INSERT, in one transaction.
-void bare_import(const QString& path)
+// The least work that gives the import's result with the import's checks: the
+// file decoded at once and split on CR LF and ","; for each record the date
+// checked, every text held to its column's length, every item present, the
+// measured items parsed and classed against the drawing's limits and the text
+// items against their value lists; the key checked by one prepared SELECT
+// through the (日期, 序号) index and the record written by one prepared INSERT;
+// whether a day is audited read once per day; the out-of-tolerance text of each
+// day gathered and written as one outbox row per day at the end; all in one
+// transaction. Its outbox rows go to a table of their own (bare_mail) so that
+// they can be held against the import's.
+//
+// What each record of the import does that the bare does not:
+//   - every cell becomes a QString (UTF-16) in the list rows, and again in the
+//     saver's values, its written line and its outcome for the window's list;
+//   - every item cell is classed twice: for the list's colours when the file is
+//     read, and by the saver for the outbox text;
+//   - every value is held against its entry cell's rule by the entry layer's
+//     general check (its length and number form as a typed value), not by a
+//     comparison fitted to the file;
+//   - the key check and the INSERT go through the db layer: the INSERT's text
+//     is made from the record's field list for each record and its values
+//     bound one by one from QStrings;
+//   - the entry gate is asked, and the saver's outcome (the line for the list
+//     with its colours) is kept for the window;
+//   - the progress is told after the row.
+const QString kBareMail = QStringLiteral("bare_mail");
+
+void make_bare_mail()
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) std::exit(1);
-    QByteArray in = f.readAll();
-    std::string text(std::size_t(in.size()) * 2 + 16, '\0');
+    db::Connection size = fun_ml::connect(fun_ml::size_db_path());
+    exec_or_die(size, QStringLiteral("CREATE TABLE bare_mail (主题 TEXT, 内容 TEXT, 日期 TEXT, 收件人 TEXT)"));
+}
+
+// A date written yyyy-mm-dd that names a day.
+bool is_day(std::string_view v)
+{
+    if (v.size() != 10 || v[4] != '-' || v[7] != '-') return false;
+    int n[3] = {0, 0, 0};
+    const int from[3] = {0, 5, 8}, len[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int i = from[p]; i < from[p] + len[p]; ++i) {
+            if (v[std::size_t(i)] < '0' || v[std::size_t(i)] > '9') return false;
+            n[p] = n[p] * 10 + (v[std::size_t(i)] - '0');
+        }
+    return QDate(n[0], n[1], n[2]).isValid();
+}
+
+// Characters of UTF-8 text.
+int char_count(std::string_view v)
+{
+    int n = 0;
+    for (char ch : v) n += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+    return n;
+}
+
+bool bare_import(const Import& in, const Case& cs)
+{
+    QFile f(in.path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    QByteArray bytes = f.readAll();
+    std::string text(std::size_t(bytes.size()) * 2 + 16, '\0');
     {
         iconv_t cd = iconv_open("UTF-8", "GB18030");
-        char* src = in.data();
+        char* src = bytes.data();
         char* dst = text.data();
-        std::size_t left = std::size_t(in.size()), room = text.size();
-        if (iconv(cd, &src, &left, &dst, &room) == std::size_t(-1)) std::exit(1);
+        std::size_t left = std::size_t(bytes.size()), room = text.size();
+        if (iconv(cd, &src, &left, &dst, &room) == std::size_t(-1)) return false;
         iconv_close(cd);
         text.resize(text.size() - room);
     }
+    const std::vector<db::ColumnDef> cols = record_columns(cs.items);
+    const int columns = int(cols.size());
+    const int first_item = 2 + kHeader, text_items = first_item + cs.items - kTextItemCount;
+    const int end_item = first_item + cs.items;
+    const std::vector<ItemDef> defs = item_defs(cs.items);
+    struct Limits {
+        double upper, inner_upper, inner_lower, lower;
+    };
+    std::vector<Limits> limits;
+    for (const ItemDef& d : defs) {
+        const double base = d.base.toDouble();
+        limits.push_back({base + d.upper.toDouble(), base + d.inner_upper.toDouble(), base + d.inner_lower.toDouble(),
+                          base + d.lower.toDouble()});
+    }
+    std::vector<std::vector<std::string>> value_lists;
+    for (const QStringList& l : kTextValues) {
+        std::vector<std::string> v;
+        for (const QString& t : l) v.push_back(t.toStdString());
+        value_lists.push_back(v);
+    }
+    std::vector<std::string> captions;
+    for (const QString& c : in.captions) captions.push_back(c.toStdString());
+    std::string class_names[7];
+    for (int c :
+         {int(entry::kAboveUpper), int(entry::kAboveInnerUpper), int(entry::kBelowInnerLower), int(entry::kBelowLower)})
+        class_names[c + 3] = entry::tolerance_class_name(c).toStdString();
+
     db::Connection c = fun_ml::connect(fun_ml::size_db_path());
-    const int columns = 2 + kHeader + kItems + kFooter;
-    QStringList marks;
-    for (int i = 0; i < columns; ++i) marks << QStringLiteral("?");
+    const QString table = db::quote_ident(kBareTable);
+    QString recipients;
+    {
+        db::Connection sys = fun_ml::connect(fun_ml::system_db_path());
+        const db::RowSet r = sys.query(QStringLiteral("SELECT 收件人姓名, 收件人邮箱 FROM mail_man_set WHERE "
+                                                      "instr(';' || 接收数据 || ';', ';' || ? || ';') > 0 "
+                                                      "ORDER BY 序号"),
+                                       {kSeries});
+        QStringList pairs;
+        for (int i = 0; i < r.recordCount(); ++i) pairs << r.text(0, i) + QLatin1Char('\\') + r.text(1, i);
+        recipients = pairs.join(QLatin1Char(';'));
+    }
+    QStringList marks, names;
+    for (int i = 1; i <= columns; ++i) marks << QStringLiteral("?%1").arg(i);
     db::Transaction tx(c);
-    sqlite3_stmt* st = prepare(
-        c.handle(), QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(db::quote_ident(kBareTable), marks.join(',')));
+    sqlite3_stmt* insert =
+        prepare(c.handle(), QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(table, marks.join(',')));
+    sqlite3_stmt* taken =
+        prepare(c.handle(), QStringLiteral("SELECT 1 FROM %1 WHERE 日期 = ? AND 序号 = ?").arg(table));
+    sqlite3_stmt* audited = prepare(
+        c.handle(),
+        QStringLiteral("SELECT 1 FROM %1 WHERE 日期 = ? AND %2 LIMIT 1").arg(table, record_table::kAuditedCondition));
+    std::map<std::string, std::string> mail;  // day → its outbox text
+    std::string day, part;
+    bool day_open = false;
+    std::vector<std::string_view> v(static_cast<std::size_t>(columns));
     std::size_t at = text.find("\r\n") + 2;  // the header
     while (at < text.size()) {
         const std::size_t end = text.find("\r\n", at);
         const std::size_t line_end = end == std::string::npos ? text.size() : end;
-        if (line_end > at && text[at] != ',') {
+        if (line_end > at) {
             std::size_t field = at;
             for (int i = 0; i < columns; ++i) {
                 std::size_t comma = text.find(',', field);
                 if (comma == std::string::npos || comma > line_end) comma = line_end;
-                if (i == 0)
-                    sqlite3_bind_int64(st, 1, std::atoll(text.c_str() + field));
-                else
-                    sqlite3_bind_text(st, i + 1, text.data() + field, int(comma - field), SQLITE_STATIC);
+                v[std::size_t(i)] = std::string_view(text).substr(field, comma - field);
                 field = std::min(comma + 1, line_end);
             }
-            if (sqlite3_step(st) != SQLITE_DONE) {
-                std::fprintf(stderr, "bare insert: %s\n", sqlite3_errmsg(c.handle()));
-                std::exit(1);
+            bool ok = is_day(v[1]);
+            for (int i = 2; ok && i < columns; ++i) ok = char_count(v[std::size_t(i)]) <= cols[std::size_t(i)].length;
+            part.clear();
+            for (int i = first_item; ok && i < end_item; ++i) {
+                const std::string_view x = v[std::size_t(i)];
+                if (x.empty()) {
+                    ok = false;
+                } else if (i < text_items) {
+                    char* stop = nullptr;
+                    const std::string number(x);
+                    const double d = std::strtod(number.c_str(), &stop);
+                    if (*stop != '\0') {
+                        ok = false;
+                        break;
+                    }
+                    const Limits& l = limits[std::size_t(i - first_item)];
+                    const int cls = d > l.upper         ? entry::kAboveUpper
+                                    : d > l.inner_upper ? entry::kAboveInnerUpper
+                                    : d < l.lower       ? entry::kBelowLower
+                                    : d < l.inner_lower ? entry::kBelowInnerLower
+                                                        : 0;
+                    if (cls != 0) {
+                        if (!part.empty()) part += "；";
+                        part += "要求值：" + captions[std::size_t(i - 2)] + "，实际值：";
+                        part += x;
+                        part += "，" + class_names[cls + 3];
+                    }
+                } else {
+                    const auto& list = value_lists[std::size_t(i - text_items)];
+                    if (std::find(list.begin(), list.end(), x) == list.end()) {
+                        if (!part.empty()) part += "；";
+                        part += "检查项：" + captions[std::size_t(i - 2)] + "，实际值：";
+                        part += x;
+                        part += "，与预设不同";
+                    }
+                }
             }
-            sqlite3_reset(st);
+            if (ok && (!day_open || day != v[1])) {
+                day.assign(v[1]);
+                day_open = true;
+                sqlite3_bind_text(audited, 1, day.data(), int(day.size()), SQLITE_STATIC);
+                const int rc = sqlite3_step(audited);
+                sqlite3_reset(audited);
+                if (rc == SQLITE_ROW) return false;  // the case's days are never audited
+            }
+            const qint64 number = std::atoll(std::string(v[0]).c_str());
+            if (ok) {
+                sqlite3_bind_text(taken, 1, v[1].data(), int(v[1].size()), SQLITE_STATIC);
+                sqlite3_bind_int64(taken, 2, number);
+                ok = sqlite3_step(taken) == SQLITE_DONE;
+                sqlite3_reset(taken);
+            }
+            if (ok) {
+                sqlite3_bind_int64(insert, 1, number);
+                for (int i = 1; i < columns; ++i)
+                    sqlite3_bind_text(insert, i + 1, v[std::size_t(i)].data(), int(v[std::size_t(i)].size()),
+                                      SQLITE_STATIC);
+                if (sqlite3_step(insert) != SQLITE_DONE) {
+                    std::fprintf(stderr, "bare insert: %s\n", sqlite3_errmsg(c.handle()));
+                    return false;
+                }
+                sqlite3_reset(insert);
+                if (!part.empty()) {
+                    std::string& m = mail[day];
+                    if (!m.empty()) m += "；下一件：";
+                    m += part;
+                }
+            }
         }
         at = line_end + 2;
     }
-    sqlite3_finalize(st);
-    if (!tx.commit()) std::exit(1);
+    sqlite3_finalize(insert);
+    sqlite3_finalize(taken);
+    sqlite3_finalize(audited);
+    for (const auto& [d, body] : mail) {
+        const QDate when = QDate::fromString(QString::fromStdString(d), Qt::ISODate);
+        if (!c.exec(
+                QStringLiteral("INSERT INTO bare_mail VALUES (?, ?, ?, ?)"),
+                {cs.drawing() + QStringLiteral("超差数据(") + when.toString(QStringLiteral("MM-dd")) + QLatin1Char(')'),
+                 QString::fromStdString(body), QString::fromStdString(d), recipients}))
+            return false;
+    }
+    return tx.commit();
 }
 
 // ---- Checks ---------------------------------------------------------------------
@@ -336,9 +533,10 @@ qint64 count_of(const QString& sql)
 void empty_tables()
 {
     db::Connection c = fun_ml::connect(fun_ml::size_db_path());
-    for (const QString& table : {kDrawing, kUndatedDrawing, kBareTable})
+    for (const QString& table : {kDrawing, kUndatedDrawing, kBareTable, kWindowDrawing})
         exec_or_die(c, QStringLiteral("DELETE FROM %1").arg(db::quote_ident(table)));
     exec_or_die(c, QStringLiteral("DELETE FROM mail_data"));
+    exec_or_die(c, QStringLiteral("DELETE FROM bare_mail"));
 }
 
 // What one import left: every record stored as the bare stores it, and one
@@ -376,6 +574,12 @@ bool check_written(const Ran& ran, const dialogs::Recorder& answers, const Case&
                                 "AND (length(内容) - length(replace(内容, '；下一件：', ''))) / 5 = %1")
                      .arg(cs.per_day / kOutOfToleranceEvery - 1));
     if (days != cs.days) fail("days whose outbox row holds all their records out of tolerance", days, cs.days);
+    const qint64 mail_differ =
+        count_of(QStringLiteral("SELECT COUNT(*) FROM (SELECT 主题, 内容, 日期, 收件人 FROM mail_data WHERE 邮件类型 = "
+                                "'超差数据' EXCEPT SELECT 主题, 内容, 日期, 收件人 FROM bare_mail)"));
+    if (mail_differ != 0) fail("outbox rows unlike the bare's", mail_differ, 0);
+    const qint64 bare_mail = count_of(QStringLiteral("SELECT COUNT(*) FROM bare_mail"));
+    if (bare_mail != cs.days) fail("outbox rows of the bare", bare_mail, cs.days);
     if (!answers.calls.empty()) {
         fail("notices shown", qint64(answers.calls.size()), 0);
         for (std::size_t i = 0; i < std::min<std::size_t>(answers.calls.size(), 5); ++i)
@@ -390,7 +594,7 @@ bool check_written(const Ran& ran, const dialogs::Recorder& answers, const Case&
 bool check_statements(Import& in, const Case& cs)
 {
     empty_tables();
-    bare_import(in.path);
+    if (!bare_import(in, cs)) return false;
     db::Connection::close_idle();
     g_traced.clear();
     g_tracing = true;
@@ -447,7 +651,12 @@ std::optional<Pair> time_case(const Case& cs, int runs, bool trace, QTemporaryDi
     bool checked = true;
     for (int i = 0; i < runs; ++i) {
         empty_tables();
-        bare.push_back(time_us([&] { bare_import(path); }));
+        bool bare_ok = false;
+        bare.push_back(time_us([&] { bare_ok = bare_import(in, cs); }));
+        if (!bare_ok) {
+            std::fprintf(stderr, "the bare failed\n");
+            checked = false;
+        }
         dialogs::Recorder answers;
         Ran ran;
         ours.push_back(time_us([&] { ran = import_once(in); }));
@@ -469,10 +678,199 @@ std::optional<Pair> time_case(const Case& cs, int runs, bool trace, QTemporaryDi
     return t;
 }
 
+// ---- Through the import window ------------------------------------------------
+
+// The window's case: 50,000 records of the drawing of 40 items, 500 days of
+// 100, imported once through the record window and the import window (the
+// list shown as the window shows it, the progress after every row, the outcome
+// marks and the record list gaining every line) and once by the import run
+// alone; each in a child process of its own, so that its peak of resident
+// memory is its own.
+const Case kWindowCase{500, 100, false, kWindowItems};
+constexpr double kRecordRatio = 2.5, kGrowthOverBare = 1.1;
+constexpr double kWindowRatio = 1.5, kWindowMiB = 1024;
+
+struct WindowFigures {
+    double us = 0;
+    long peak_kib = 0;   // VmHWM during the work
+    long after_kib = 0;  // VmRSS once the window has closed (the run alone: after the run)
+    long start_kib = 0;  // VmRSS before it
+    long idle_kib = 0;   // VmRSS once the idle connections are closed too
+    long lines_kib = 0;  // what the record list holds for its lines then
+};
+
+void print_figures(const WindowFigures& f)
+{
+    std::printf("%.1f %ld %ld %ld %ld %ld\n", f.us, f.peak_kib, f.after_kib, f.start_kib, f.idle_kib, f.lines_kib);
+}
+
+// The child of the window: the main window, the record window on the drawing,
+// then the import window over the file, 开始 and the marks drawn; the window
+// closes as 关闭 closes it.
+int window_child(const QString& path)
+{
+    dialogs::Recorder answers;
+    MDImain main(administrator());
+    record_open::set_up(main);
+    record_open::open_drawing(main, kWindowDrawing, nullptr);
+    auto* records = main.window<Frm_size_input>();
+    if (!records || main.shell().drawing_number != kWindowDrawing) {
+        std::fprintf(stderr, "the record window did not open %s\n", qPrintable(kWindowDrawing));
+        return 1;
+    }
+    main.shell().import_file = path;
+    main.shell().spreadsheet_version = QStringLiteral("0");
+    QApplication::processEvents();
+    WindowFigures f;
+    record_open::reset_peak();
+    f.start_kib = record_open::status_kib("VmRSS:");
+    import_run::Result result;
+    int listed = 0;
+    QIcon first, last;
+    QString tip;
+    std::unique_ptr<Frm_system_excel_input> w;
+    f.us = time_us([&] {
+        w.reset(qobject_cast<Frm_system_excel_input*>(main.create_window(QStringLiteral("Frm_system_excel_input"))));
+        if (!w) return;
+        w->show();
+        QApplication::processEvents();
+        result = w->Command2_Click();
+        QApplication::processEvents();
+    });
+    f.peak_kib = record_open::status_kib("VmHWM:");
+    if (!w) {
+        std::fprintf(stderr, "no import window\n");
+        return 1;
+    }
+    const QAbstractItemModel* model = w->ListView1()->model();
+    listed = model->rowCount();
+    first = model->data(model->index(0, 0), Qt::DecorationRole).value<QIcon>();
+    last = model->data(model->index(listed - 1, 0), Qt::DecorationRole).value<QIcon>();
+    tip = model->data(model->index(listed - 1, 3), Qt::ToolTipRole).toString();
+    // What the run handed back shares the texts of the list's rows: it goes first.
+    const bool committed = result.committed;
+    const int saved = result.saved_count;
+    result = {};
+    w->Command3_Click();
+    w.reset();
+    QApplication::processEvents();
+    f.after_kib = record_open::status_kib("VmRSS:");
+    // The pages the idle connections of the pool keep cached are the database layer's, not the window's.
+    db::Connection::close_idle();
+    malloc_trim(0);
+    f.idle_kib = record_open::status_kib("VmRSS:");
+    f.lines_kib = long(records->records()->held_bytes() / 1024);
+
+    bool ok = true;
+    const auto fail = [&ok](const char* what, qint64 got, qint64 want) {
+        std::fprintf(stderr, "window: %s: %lld, expected %lld\n", what, got, want);
+        ok = false;
+    };
+    const qint64 n = kWindowCase.records();
+    if (listed != n) fail("listed rows", listed, n);
+    if (!committed) fail("import committed", 0, 1);
+    if (saved != n) fail("rows saved", saved, n);
+    if (records->records()->line_count() != n) fail("lines of the record list", records->records()->line_count(), n);
+    if (first.isNull() || last.isNull() || first.cacheKey() != last.cacheKey()) fail("one saved mark for all", 0, 1);
+    if (tip != QStringLiteral("已导入")) fail("tooltip of the last row", 0, 1);
+    const qint64 stored = count_of(QStringLiteral("SELECT COUNT(*) FROM ") + db::quote_ident(kWindowDrawing));
+    if (stored != n) fail("stored records", stored, n);
+    if (!answers.calls.empty()) {
+        fail("notices shown", qint64(answers.calls.size()), 0);
+        for (std::size_t i = 0; i < std::min<std::size_t>(answers.calls.size(), 5); ++i)
+            std::fprintf(stderr, "  %s\n", qPrintable(answers.calls[i].text));
+    }
+    if (!ok) return 1;
+    print_figures(f);
+    return 0;
+}
+
+// The child of the run alone: the reading and the import run of the same file.
+int run_child(const QString& path)
+{
+    Import in = prepare_import(path, kWindowCase);
+    dialogs::Recorder answers;
+    WindowFigures f;
+    record_open::reset_peak();
+    f.start_kib = record_open::status_kib("VmRSS:");
+    Ran ran;
+    f.us = time_us([&] { ran = import_once(in); });
+    f.peak_kib = record_open::status_kib("VmHWM:");
+    const qint64 n = kWindowCase.records();
+    if (ran.listed != n || !ran.result.committed || ran.result.saved_count != n || !answers.calls.empty()) {
+        std::fprintf(stderr, "run alone: %d listed, %d saved, %d notices\n", ran.listed, ran.result.saved_count,
+                     int(answers.calls.size()));
+        return 1;
+    }
+    ran = {};
+    malloc_trim(0);
+    f.after_kib = record_open::status_kib("VmRSS:");
+    print_figures(f);
+    return 0;
+}
+
+WindowFigures window_figures(const QString& self, const QString& home, const char* kind, const QString& path)
+{
+    empty_tables();
+    const QList<QByteArray> v =
+        record_open::child_figures(self, home, {QStringLiteral("--window-child"), QString::fromLatin1(kind), path},
+                                   QStringLiteral("the %1 of the window's case").arg(QString::fromLatin1(kind)));
+    return {v.value(0).toDouble(), v.value(1).toLong(), v.value(2).toLong(),
+            v.value(3).toLong(),   v.value(4).toLong(), v.value(5).toLong()};
+}
+
+// Medians of the window's road and of the run alone, by turns; false when a check failed.
+bool window_case(const QString& self, const QString& home, int runs, QTemporaryDir& dir, std::vector<std::string>& out)
+{
+    const QString path = dir.filePath(QStringLiteral("window.csv"));
+    const QByteArray bytes = csv_bytes(kWindowCase);
+    if (!sheet::write_file(path, bytes).isEmpty()) return false;
+    std::printf(
+        "\n%d records of drawing %s (%d items, %d days of %d), %lld bytes of GB18030 CSV, through the "
+        "import window and by the run alone, %d runs (medians)\n",
+        kWindowCase.records(), qPrintable(kWindowDrawing), kWindowItems, kWindowCase.days, kWindowCase.per_day,
+        qint64(bytes.size()), runs);
+    std::fflush(stdout);
+    std::vector<WindowFigures> window, alone;
+    for (int i = 0; i < runs; ++i) {
+        alone.push_back(window_figures(self, home, "run", path));
+        window.push_back(window_figures(self, home, "window", path));
+    }
+    const auto median_of = [](std::vector<WindowFigures> v) {
+        std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return a.us < b.us; });
+        return v[v.size() / 2];
+    };
+    const WindowFigures w = median_of(window), a = median_of(alone);
+    long peak = 0;
+    for (const WindowFigures& f : window) peak = std::max(peak, f.peak_kib);
+    std::printf(
+        "window %.1f ms, peak %.1f MiB (%.1f MiB before it, %.1f MiB once it closed, %.1f MiB with the idle "
+        "connections closed too, of which the record list's %.1f MiB of new lines); run alone %.1f ms, "
+        "peak %.1f MiB (%.1f MiB before it)\n",
+        w.us / 1000, w.peak_kib / 1024.0, w.start_kib / 1024.0, w.after_kib / 1024.0, w.idle_kib / 1024.0,
+        w.lines_kib / 1024.0, a.us / 1000, a.peak_kib / 1024.0, a.start_kib / 1024.0);
+    char line[300];
+    const bool ok = w.us <= kWindowRatio * a.us && peak / 1024.0 <= kWindowMiB;
+    std::snprintf(
+        line, sizeof line,
+        "%-52s %10.1f us   alone %10.1f us   ratio %5.2f   peak %7.1f MiB   target <= %.1f and <= %.0f MiB  %s",
+        "import window: 50,000 records of 40 items", w.us, a.us, w.us / a.us, peak / 1024.0, kWindowRatio, kWindowMiB,
+        ok ? "ok" : "MISSED");
+    out.emplace_back(line);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 3 && qstrcmp(argv[1], "--window-child") == 0) {
+        default_to_offscreen();
+        QApplication gui(argc, argv);
+        window_registry::register_window_rules();
+        const QString path = QString::fromLocal8Bit(argv[3]);
+        return qstrcmp(argv[2], "window") == 0 ? window_child(path) : run_child(path);
+    }
     QCoreApplication app(argc, argv);
     const int runs = runs_asked(argc, argv, 1, 3);
     QStringList asked;
@@ -483,6 +881,7 @@ int main(int argc, char** argv)
     use_fresh_program_folder(dir);
     window_registry::register_window_rules();
     make_drawing();
+    make_bare_mail();
 
     bool ok = true;
     std::vector<std::pair<std::string, Pair>> lines;
@@ -499,25 +898,33 @@ int main(int argc, char** argv)
     if (wanted("day")) {
         const std::optional<Pair> small = run_case("import: 10,000 records of one day", {1, 10000, false}, false);
         run_case("import: 40,000 records of one day", {1, 40000, false}, false);
-        const std::optional<Pair> big = run_case("import: 100,000 records of one day", {1, 100000, false}, false);
-        if (small && big) lines.emplace_back("growth", Pair{big->ours / small->ours, 0});
+        const std::optional<Pair> big = run_case("import: 200,000 records of one day", {1, 200000, false}, false);
+        if (small && big) lines.emplace_back("growth", Pair{big->ours / small->ours, big->bare / small->bare});
     }
     if (wanted("undated")) run_case("import: 100,000 records without dates", {1, 100000, true}, false);
+    std::vector<std::string> window_lines;
+    if (wanted("window"))
+        ok = window_case(QCoreApplication::applicationFilePath(), dir.path(), runs, dir, window_lines) && ok;
 
     std::printf("\n");
     for (const auto& [what, t] : lines) {
         if (what == "growth") {
-            std::printf("%-52s x %5.2f   target <= 12.0  %s\n", "import: one day, 10,000 -> 100,000 records", t.ours,
-                        t.ours <= 12.0 ? "ok" : "MISSED");
+            // The import may grow with the day's records at most a tenth faster than the bare.
+            const double bound = kGrowthOverBare * t.bare;
+            std::printf("%-52s x %5.2f   bare x %5.2f   target <= %.2f  %s\n",
+                        "import: one day, 10,000 -> 200,000 records", t.ours, t.bare, bound,
+                        t.ours <= bound ? "ok" : "MISSED");
             continue;
         }
-        // The figures of one day below 100,000 records are reported beside the bare without a target of their own.
-        const bool targeted = what.find("100,000") != std::string::npos || what.find("100 days") != std::string::npos;
+        // The figures of one day below 200,000 records are reported beside the bare without a target of their own.
+        const bool targeted = what.find("100 days") != std::string::npos || what.find("200,000") != std::string::npos ||
+                              what.find("100,000") != std::string::npos;
         if (targeted)
-            report(what.c_str(), t, 5.0);
+            report(what.c_str(), t, kRecordRatio);
         else
             std::printf("%-52s %10.1f us   bare %10.1f us   ratio %5.2f\n", what.c_str(), t.ours, t.bare,
                         t.ours / t.bare);
     }
+    for (const std::string& line : window_lines) std::printf("%s\n", line.c_str());
     return ok ? 0 : 1;
 }

@@ -1,12 +1,12 @@
 #include "exchange/forms/frm_system_excel_input.h"
 
 #include "exchange/import_columns.h"
+#include "exchange/import_list_model.h"
 #include "exchange/spreadsheet_environment.h"
 #include "mainwindow/forms/current_window.h"
 #include "mainwindow/forms/help_viewer.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/list_helpers.h"
-#include "platform/desktop/colour_numbers.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/sheets/workbook_crypto.h"
 #include "records/forms/frm_size_input.h"
@@ -18,14 +18,15 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStyle>
-#include <QTreeWidget>
+#include <QTreeView>
 
-#include <algorithm>
+#include <malloc.h>
 
 namespace {
 
@@ -54,6 +55,14 @@ Frm_system_excel_input::Frm_system_excel_input(ShellApi& main, QWidget* parent)
     Form_Load();
 }
 
+// The rows of a large sheet are many small blocks that the allocator would
+// keep for the process: they go back to the system with the window.
+Frm_system_excel_input::~Frm_system_excel_input()
+{
+    rows_->clear();
+    malloc_trim(0);
+}
+
 void Frm_system_excel_input::build_controls()
 {
     setFixedSize(to_pixels(kWidth), to_pixels(kHeight));
@@ -73,8 +82,14 @@ void Frm_system_excel_input::build_controls()
     place(label4_, 3400, 180, kListLeft + kListWidth - 3400, kLineHeight);
 
     shape1_ = list_helpers::new_shape(this, "Shape1");
-    list_ = new QTreeWidget(this);
+    list_ = new QTreeView(this);
     list_->setObjectName(QStringLiteral("ListView1"));
+    rows_ = new import_list::Model(list_);
+    list_->setModel(rows_);
+    // The marks of the outcomes, fetched once for every line.
+    QStyle* s = style();
+    rows_->set_marks({s->standardIcon(QStyle::SP_DialogApplyButton), s->standardIcon(QStyle::SP_DialogCancelButton),
+                      s->standardIcon(QStyle::SP_MessageBoxCritical)});
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -132,11 +147,13 @@ void Frm_system_excel_input::Form_Load()
 
     const QString series = main_.window_text(QStringLiteral("Frm_size_check_set"), window_ops::kCurrentSeries);
     const import_columns::Columns columns = import_columns::import_columns_set(shell, series);
-    list_->clear();
-    list_->setColumnCount(0);
-    std::vector<mod_mdimain_set::ListColumn> listed;
-    for (const import_columns::Column& c : columns.columns) listed.push_back({c.caption, double(c.width)});
-    list_helpers::add_list_columns(list_, listed);
+    rows_->clear();
+    QStringList captions;
+    for (const import_columns::Column& c : columns.columns) captions << c.caption;
+    rows_->set_captions(captions);
+    list_->header()->setMinimumSectionSize(0);
+    for (std::size_t i = 0; i < columns.columns.size(); ++i)
+        list_->header()->resizeSection(int(i), list_helpers::to_pixels(columns.columns[i].width));
     list_helpers::listview_header_flat(list_);
     list_helpers::shape_around(shape1_, list_);
 
@@ -150,11 +167,11 @@ void Frm_system_excel_input::Form_Load()
         command2_->setEnabled(false);
         return;
     }
-    const excel_input::Reading reading = excel_input::import_file_open(shell, setting_);
+    excel_input::Reading reading = excel_input::import_file_open(shell, setting_);
     if (reading.csv) {
-        show_rows(reading);
         label5_->setVisible(!reading.hide_sheet_box);
         combo1_->setVisible(!reading.hide_sheet_box);
+        show_rows(std::move(reading));
         return;
     }
     {
@@ -163,36 +180,24 @@ void Frm_system_excel_input::Form_Load()
         combo1_->addItems(reading.sheets);
     }
     if (reading.sheets.isEmpty()) {
-        show_rows(reading);
+        show_rows(std::move(reading));
         return;
     }
     combo1_->setCurrentIndex(0);
     Combo1_Click(0);
 }
 
-void Frm_system_excel_input::show_rows(const excel_input::Reading& reading)
+void Frm_system_excel_input::show_rows(excel_input::Reading reading)
 {
-    list_->clear();
-    const int columns = list_->columnCount();
-    QList<QTreeWidgetItem*> items;
-    items.reserve(qsizetype(reading.rows.size()));
-    for (const saving::ListRow& row : reading.rows) {
-        auto* item = new QTreeWidgetItem;
-        for (int c = 0; c < columns && c < row.texts.size(); ++c) {
-            item->setText(c, row.texts.at(c));
-            if (const int colour = row.colour(c); colour != 0)
-                item->setForeground(c, colour_numbers::colour_of_number(colour));
-        }
-        items << item;
-    }
-    list_->addTopLevelItems(items);
-    rows_ = reading.rows;
     command2_->setEnabled(reading.start_enabled);
+    rows_->set_rows(std::move(reading.rows));
 }
 
 void Frm_system_excel_input::Combo1_Click(int index)
 {
     if (!structure_ok_ || index < 0) return;
+    // The sheet shown before gives back its rows before the next one is read.
+    rows_->clear();
     show_rows(excel_input::sheet_data_load(main_.shell(), setting_, index));
     label2_->hide();
     label3_->setText(excel_input::kHint);
@@ -227,7 +232,8 @@ void Frm_system_excel_input::progress(int row, int rows)
 import_run::Result Frm_system_excel_input::Command2_Click()
 {
     if (!command2_->isEnabled()) return {};
-    const std::vector<saving::ListRow> rows = rows_;
+    // Nothing changes the list while the import runs: 开始, 关闭 and the sheet list are disabled.
+    const std::vector<saving::ListRow>& rows = rows_->rows();
     const int columns = setting_.column_count;
 
     const bool start = command2_->isEnabled(), close = command3_->isEnabled(), sheets = combo1_->isEnabled();
@@ -247,7 +253,7 @@ import_run::Result Frm_system_excel_input::Command2_Click()
     combo1_->setEnabled(true);
     command2_->setEnabled(false);
     if (result.committed) apply_saved(result);
-    show_outcomes(result);
+    rows_->set_outcomes(result);
     label3_->setText(import_run::summary(result));
     main_.refresh_status_bar();
     return result;
@@ -266,42 +272,6 @@ void Frm_system_excel_input::apply_saved(const import_run::Result& result)
     }
     for (const saving::SaveOutcome& outcome : result.saved)
         if (outcome.missing_items) main_.set_missing_items(*outcome.missing_items);
-}
-
-void Frm_system_excel_input::show_outcomes(const import_run::Result& result)
-{
-    QStyle* s = style();
-    for (int r = 0; r < list_->topLevelItemCount() && r < int(result.rows.size()); ++r) {
-        QTreeWidgetItem* item = list_->topLevelItem(r);
-        QIcon icon;
-        QString tip;
-        switch (result.rows[std::size_t(r)]) {
-            case import_run::RowEnd::Saved:
-                if (result.committed) {
-                    icon = s->standardIcon(QStyle::SP_DialogApplyButton);
-                    tip = QStringLiteral("已导入");
-                } else {
-                    icon = s->standardIcon(QStyle::SP_DialogCancelButton);
-                    tip = QStringLiteral("导入失败，已撤销");
-                }
-                break;
-            case import_run::RowEnd::Refused:
-                icon = s->standardIcon(QStyle::SP_DialogCancelButton);
-                tip = QStringLiteral("未导入");
-                break;
-            case import_run::RowEnd::Failed:
-                icon = s->standardIcon(QStyle::SP_MessageBoxCritical);
-                tip = result.failure.isEmpty() ? QStringLiteral("导入失败")
-                                               : QStringLiteral("导入失败：") + result.failure;
-                break;
-            case import_run::RowEnd::Skipped:
-            case import_run::RowEnd::NotRun:
-                tip = QStringLiteral("未导入");
-                break;
-        }
-        item->setIcon(0, icon);
-        for (int c = 0; c < list_->columnCount(); ++c) item->setToolTip(c, tip);
-    }
 }
 
 void Frm_system_excel_input::Label6_Click()

@@ -14,12 +14,16 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
-class QTreeWidget;
+class QTreeView;
+namespace import_list {
+class Model;
+}
 
 class Frm_system_excel_input : public QDialog {
     Q_OBJECT
 public:
     explicit Frm_system_excel_input(ShellApi& main, QWidget* parent = nullptr);
+    ~Frm_system_excel_input() override;
 
     void Form_Load();
     // The sheet at index of Combo1 into the list; the hint line is set back.
@@ -34,7 +38,8 @@ public:
     // While 帮助 is enabled the window is closed only by 关闭.
     void reject() override;
 
-    QTreeWidget* ListView1() const { return list_; }
+    QTreeView* ListView1() const { return list_; }
+    import_list::Model* rows() const { return rows_; }
     QComboBox* Combo1() const { return combo1_; }
     QPushButton* Command2() const { return command2_; }
     QPushButton* Command3() const { return command3_; }
@@ -49,8 +54,7 @@ protected:
 
 private:
     void build_controls();
-    void show_rows(const excel_input::Reading& reading);
-    void show_outcomes(const import_run::Result& result);
+    void show_rows(excel_input::Reading reading);
     import_run::Environment environment();
     void apply_saved(const import_run::Result& result);
     void progress(int row, int rows);
@@ -58,10 +62,9 @@ private:
     ShellApi& main_;
     excel_input::Setting setting_;
     bool structure_ok_ = true;
+    QTreeView* list_ = nullptr;
     // The rows the list shows, with their colours, as 开始 hands them on.
-    std::vector<saving::ListRow> rows_;
-
-    QTreeWidget* list_ = nullptr;
+    import_list::Model* rows_ = nullptr;
     QFrame* shape1_ = nullptr;
     QComboBox* combo1_ = nullptr;
     QLabel* label1_ = nullptr;

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTextBrowser>
+#include <QTreeWidget>
 
 #include <xlsxwriter.h>
 
@@ -40,6 +41,30 @@ QByteArray utf16_csv(const QString& text)
     QByteArray bytes("\xFF\xFE", 2);
     bytes.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
     return bytes;
+}
+
+// The import list as its view shows it: a cell's text, colour, mark and tooltip.
+QVariant cell_of(const QAbstractItemView* list, int row, int column, int role)
+{
+    return list->model()->data(list->model()->index(row, column), role);
+}
+QStringList texts_of(const QAbstractItemView* list, int column)
+{
+    QStringList out;
+    for (int r = 0; r < list->model()->rowCount(); ++r) out << cell_of(list, r, column, Qt::DisplayRole).toString();
+    return out;
+}
+QString caption(const QAbstractItemView* list, int column)
+{
+    return list->model()->headerData(column, Qt::Horizontal).toString();
+}
+QBrush brush(const QAbstractItemView* list, int row, int column)
+{
+    return cell_of(list, row, column, Qt::ForegroundRole).value<QBrush>();
+}
+QIcon mark(const QAbstractItemView* list, int row, int column)
+{
+    return cell_of(list, row, column, Qt::DecorationRole).value<QIcon>();
 }
 
 // A workbook of 基础资料 rows, one sheet per name.
@@ -123,10 +148,13 @@ TEST_F(ImportWindowTest, CsvRowsAreListedAndImportedIntoTheListWindow)
     EXPECT_EQ(w->windowTitle(), QStringLiteral("导入数据"));
     EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
     EXPECT_EQ(w->Label4()->text(), path);
-    EXPECT_EQ(w->ListView1()->columnCount(), 4);
-    EXPECT_EQ(w->ListView1()->headerItem()->text(2), QStringLiteral("名称"));
-    EXPECT_EQ(column(w->ListView1(), 2), (QStringList{"S3", "S1", "S4"}));
-    EXPECT_EQ(column(w->ListView1(), 3), (QStringList{"甲", "重复", ""}));
+    EXPECT_EQ(w->ListView1()->model()->columnCount(), 4);
+    EXPECT_EQ(caption(w->ListView1(), 2), QStringLiteral("名称"));
+    EXPECT_EQ(texts_of(w->ListView1(), 2), (QStringList{"S3", "S1", "S4"}));
+    EXPECT_EQ(texts_of(w->ListView1(), 3), (QStringList{"甲", "重复", ""}));
+    // The list is a view over the rows read, with no widget item per row.
+    EXPECT_TRUE(w->findChildren<QTreeWidget*>().isEmpty());
+    EXPECT_FALSE(cell_of(w->ListView1(), 0, 0, Qt::ToolTipRole).isValid());
     // More than one row: the sheet box is not needed.
     EXPECT_TRUE(w->Combo1()->isHidden());
     EXPECT_TRUE(w->Label5()->isHidden());
@@ -150,10 +178,16 @@ TEST_F(ImportWindowTest, CsvRowsAreListedAndImportedIntoTheListWindow)
     EXPECT_EQ(base->ListView1()->topLevelItem(before + 1)->text(2), QStringLiteral("S4"));
 
     // Each row shows its outcome; the hint line ends with the counts.
-    EXPECT_EQ(w->ListView1()->topLevelItem(0)->toolTip(0), QStringLiteral("已导入"));
-    EXPECT_EQ(w->ListView1()->topLevelItem(1)->toolTip(0), QStringLiteral("未导入"));
-    EXPECT_FALSE(w->ListView1()->topLevelItem(0)->icon(0).isNull());
-    EXPECT_FALSE(w->ListView1()->topLevelItem(1)->icon(0).isNull());
+    EXPECT_EQ(cell_of(w->ListView1(), 0, 0, Qt::ToolTipRole).toString(), QStringLiteral("已导入"));
+    EXPECT_EQ(cell_of(w->ListView1(), 1, 0, Qt::ToolTipRole).toString(), QStringLiteral("未导入"));
+    EXPECT_EQ(cell_of(w->ListView1(), 2, 3, Qt::ToolTipRole).toString(), QStringLiteral("已导入"));
+    EXPECT_EQ(cell_of(w->ListView1(), 1, 2, Qt::ToolTipRole).toString(), QStringLiteral("未导入"));
+    // One mark per outcome, fetched once for the list: both saved rows show the same picture.
+    EXPECT_FALSE(mark(w->ListView1(), 0, 0).isNull());
+    EXPECT_FALSE(mark(w->ListView1(), 1, 0).isNull());
+    EXPECT_EQ(mark(w->ListView1(), 0, 0).cacheKey(), mark(w->ListView1(), 2, 0).cacheKey());
+    EXPECT_NE(mark(w->ListView1(), 0, 0).cacheKey(), mark(w->ListView1(), 1, 0).cacheKey());
+    EXPECT_TRUE(mark(w->ListView1(), 0, 1).isNull());
     EXPECT_TRUE(w->Label3()->text().contains(QStringLiteral("已导入2行"))) << w->Label3()->text().toStdString();
     EXPECT_TRUE(w->Label3()->text().contains(QStringLiteral("未导入1行")));
     EXPECT_TRUE(w->Label2()->isVisible());
@@ -228,10 +262,10 @@ TEST_F(ImportWindowTest, ACsvBeginningWithABlankLineListsTheFieldsPastItsHeader)
         QStringLiteral("blank.csv"), utf16_csv(QStringLiteral("\r\n序号,系列,名称\r\n1,系列,S3,甲\r\n2,系列,S4\r\n"))));
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
-    ASSERT_EQ(w->ListView1()->columnCount(), 4);
-    EXPECT_EQ(w->ListView1()->headerItem()->text(3), QStringLiteral("备注"));
-    EXPECT_EQ(column(w->ListView1(), 2), (QStringList{"S3", "S4"}));
-    EXPECT_EQ(column(w->ListView1(), 3), (QStringList{"甲", ""}));
+    ASSERT_EQ(w->ListView1()->model()->columnCount(), 4);
+    EXPECT_EQ(caption(w->ListView1(), 3), QStringLiteral("备注"));
+    EXPECT_EQ(texts_of(w->ListView1(), 2), (QStringList{"S3", "S4"}));
+    EXPECT_EQ(texts_of(w->ListView1(), 3), (QStringList{"甲", ""}));
     EXPECT_TRUE(w->Command2()->isEnabled());
 }
 
@@ -262,9 +296,9 @@ TEST_F(ImportWindowTest, ARowTheDatabaseRefusesUndoesTheWholeRunAndTheListStays)
     EXPECT_EQ(r.failed_row, 3);
     EXPECT_EQ(series_rows(QStringLiteral("S3")), 0);
     EXPECT_EQ(base->ListView1()->topLevelItemCount(), before);
-    EXPECT_EQ(w->ListView1()->topLevelItem(0)->toolTip(0), QStringLiteral("导入失败，已撤销"));
-    EXPECT_EQ(w->ListView1()->topLevelItem(1)->toolTip(0), QStringLiteral("未导入"));
-    EXPECT_TRUE(w->ListView1()->topLevelItem(2)->toolTip(0).startsWith(QStringLiteral("导入失败")));
+    EXPECT_EQ(cell_of(w->ListView1(), 0, 0, Qt::ToolTipRole).toString(), QStringLiteral("导入失败，已撤销"));
+    EXPECT_EQ(cell_of(w->ListView1(), 1, 0, Qt::ToolTipRole).toString(), QStringLiteral("未导入"));
+    EXPECT_TRUE(cell_of(w->ListView1(), 2, 0, Qt::ToolTipRole).toString().startsWith(QStringLiteral("导入失败")));
     EXPECT_EQ(w->Label3()->text(), import_run::summary(r));
     EXPECT_TRUE(w->Label3()->text().contains(QStringLiteral("第3行"))) << w->Label3()->text().toStdString();
     EXPECT_FALSE(w->Command2()->isEnabled());
@@ -287,8 +321,8 @@ TEST_F(ImportWindowTest, WorkbookSheetsAreListedWithoutMarksAndChoosingOneReplac
     EXPECT_FALSE(w->Combo1()->isHidden());
     EXPECT_FALSE(w->Label5()->isHidden());
     EXPECT_EQ(w->Combo1()->currentIndex(), 0);
-    EXPECT_EQ(column(w->ListView1(), 2), (QStringList{"S3", "S4"}));
-    EXPECT_EQ(column(w->ListView1(), 0), (QStringList{"1", "2"}));
+    EXPECT_EQ(texts_of(w->ListView1(), 2), (QStringList{"S3", "S4"}));
+    EXPECT_EQ(texts_of(w->ListView1(), 0), (QStringList{"1", "2"}));
     EXPECT_TRUE(w->Command2()->isEnabled());
 
     // After an import, choosing a sheet loads it, enables 开始 and puts the hint back.
@@ -299,7 +333,7 @@ TEST_F(ImportWindowTest, WorkbookSheetsAreListedWithoutMarksAndChoosingOneReplac
     w->Combo1()->setFocus();
     QTest::keyClick(w->Combo1(), Qt::Key_Down);
     EXPECT_EQ(w->Combo1()->currentIndex(), 1);
-    EXPECT_EQ(column(w->ListView1(), 2), QStringList{"S5"});
+    EXPECT_EQ(texts_of(w->ListView1(), 2), QStringList{"S5"});
     EXPECT_TRUE(w->Command2()->isEnabled());
     EXPECT_TRUE(w->Label2()->isHidden());
     EXPECT_EQ(w->Label3()->text(), excel_input::kHint);
@@ -335,7 +369,7 @@ TEST_F(ImportWindowTest, FilesThatCannotBeReadLeaveAnEmptyListAndNoStart)
         EXPECT_EQ(rec.calls[0].kind, QStringLiteral("message"));
         EXPECT_EQ(rec.calls[0].caption, QString::fromUtf8(c.caption));
         EXPECT_TRUE(rec.calls[0].text.contains(QFileInfo(path).fileName())) << rec.calls[0].text.toStdString();
-        EXPECT_EQ(w->ListView1()->topLevelItemCount(), 0);
+        EXPECT_EQ(w->ListView1()->model()->rowCount(), 0);
         EXPECT_FALSE(w->Command2()->isEnabled());
         w->Command3_Click();
     }
@@ -381,13 +415,12 @@ TEST_F(RecordImportTest, InspectionRecordsAreColouredAndImportedIntoTheRecordLis
     auto d = import_window(records_csv());
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
-    ASSERT_EQ(d->ListView1()->topLevelItemCount(), 3);
-    EXPECT_EQ(d->ListView1()->headerItem()->text(4), QStringLiteral("1"));
-    const QTreeWidgetItem* second = d->ListView1()->topLevelItem(1);
-    EXPECT_EQ(second->foreground(4).color(), colour_numbers::colour_of_number(fixture::kAboveUpper));
-    EXPECT_EQ(second->foreground(5).color(), colour_numbers::colour_of_number(fixture::kBelowInnerLower));
-    EXPECT_EQ(second->foreground(6).color(), colour_numbers::colour_of_number(fixture::kAboveUpper));
-    EXPECT_EQ(d->ListView1()->topLevelItem(0)->foreground(4).style(), Qt::NoBrush);
+    ASSERT_EQ(d->ListView1()->model()->rowCount(), 3);
+    EXPECT_EQ(caption(d->ListView1(), 4), QStringLiteral("1"));
+    EXPECT_EQ(brush(d->ListView1(), 1, 4).color(), colour_numbers::colour_of_number(fixture::kAboveUpper));
+    EXPECT_EQ(brush(d->ListView1(), 1, 5).color(), colour_numbers::colour_of_number(fixture::kBelowInnerLower));
+    EXPECT_EQ(brush(d->ListView1(), 1, 6).color(), colour_numbers::colour_of_number(fixture::kAboveUpper));
+    EXPECT_EQ(brush(d->ListView1(), 0, 4).style(), Qt::NoBrush);
 
     rec.clear();
     const import_run::Result r = d->Command2_Click();
@@ -399,8 +432,8 @@ TEST_F(RecordImportTest, InspectionRecordsAreColouredAndImportedIntoTheRecordLis
     EXPECT_EQ(stored(QStringLiteral("1 = 1")), all + 1) << rec.texts().join("|").toStdString();
     EXPECT_EQ(stored(QStringLiteral("tab1 = '10.5' AND tab3 = '划伤'")), 1);
     ASSERT_EQ(w->save_view().row_count, listed + 1);
-    EXPECT_EQ(d->ListView1()->topLevelItem(1)->toolTip(0), QStringLiteral("已导入"));
-    EXPECT_EQ(d->ListView1()->topLevelItem(2)->toolTip(0), QStringLiteral("未导入"));
+    EXPECT_EQ(cell_of(d->ListView1(), 1, 0, Qt::ToolTipRole).toString(), QStringLiteral("已导入"));
+    EXPECT_EQ(cell_of(d->ListView1(), 2, 0, Qt::ToolTipRole).toString(), QStringLiteral("未导入"));
     d->Command3_Click();
 }
 
@@ -418,7 +451,7 @@ TEST_F(RecordImportTest, ProcessStepsContinueTheProcessList)
     rec.clear();
     auto d = import_window(path);
     ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d->ListView1()->topLevelItemCount(), 2) << rec.texts().join('|').toStdString();
+    ASSERT_EQ(d->ListView1()->model()->rowCount(), 2) << rec.texts().join('|').toStdString();
     const import_run::Result r = d->Command2_Click();
     EXPECT_TRUE(r.committed) << rec.texts().join('|').toStdString();
     EXPECT_EQ(r.saved_count, 2);
@@ -445,7 +478,7 @@ TEST_F(RecordImportTest, ALayoutThatDiffersFromTheRecordListLeavesTheButtons)
     EXPECT_TRUE(d->Command3()->isEnabled());
     EXPECT_TRUE(d->Combo1()->isEnabled());
     EXPECT_EQ(stored(QStringLiteral("1 = 1")), all);
-    EXPECT_TRUE(d->ListView1()->topLevelItem(0)->toolTip(0).isEmpty());
+    EXPECT_TRUE(cell_of(d->ListView1(), 0, 0, Qt::ToolTipRole).toString().isEmpty());
     d->Command3_Click();
 }
 
@@ -458,7 +491,7 @@ TEST_F(RecordImportTest, ARecordTableWithoutFieldsReadsNoFile)
     auto d = import_window(path);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(rec.texts(), QStringList{"请不要更改数据库结构"});
-    EXPECT_EQ(d->ListView1()->topLevelItemCount(), 0);
+    EXPECT_EQ(d->ListView1()->model()->rowCount(), 0);
     EXPECT_FALSE(d->Command2()->isEnabled());
     d->Command3_Click();
 }
@@ -509,7 +542,7 @@ TEST_F(ImportWindowTest, TheMenuCommandOpensTheWindowOnTheChosenFile)
     int listed = -1;
     const bool shown = with_modal<Frm_system_excel_input>([item] { item->trigger(); },
                                                           [&listed](Frm_system_excel_input& w) {
-                                                              listed = w.ListView1()->topLevelItemCount();
+                                                              listed = w.ListView1()->model()->rowCount();
                                                               QTest::mouseClick(w.Command2(), Qt::LeftButton);
                                                               QTest::mouseClick(w.Command3(), Qt::LeftButton);
                                                           });
@@ -554,7 +587,7 @@ TEST_F(ImportWindowTest, WithoutASpreadsheetProgramWorkbooksAreReadAllTheSame)
         bool start = false;
         const bool shown = with_modal<Frm_system_excel_input>([item] { item->trigger(); },
                                                               [&](Frm_system_excel_input& w) {
-                                                                  listed = column(w.ListView1(), 2);
+                                                                  listed = texts_of(w.ListView1(), 2);
                                                                   start = w.Command2()->isEnabled();
                                                                   QTest::mouseClick(w.Command3(), Qt::LeftButton);
                                                               });
@@ -585,7 +618,7 @@ TEST_F(ImportWindowTest, AnEncryptedWorkbookIsDecryptedWithOneKeyFromTheChoiceTo
     QStringList listed;
     const bool shown = with_modal<Frm_system_excel_input>([item] { item->trigger(); },
                                                           [&](Frm_system_excel_input& w) {
-                                                              listed = column(w.ListView1(), 2);
+                                                              listed = texts_of(w.ListView1(), 2);
                                                               QTest::mouseClick(w.Command3(), Qt::LeftButton);
                                                           });
     ASSERT_TRUE(shown) << rec.texts().join('|').toStdString();
@@ -627,7 +660,7 @@ TEST_F(CustomerImportTest, TheSeriesShownKeepsItsListAndItsNextNumber)
     rec.clear();
     auto w = import_window(path);
     ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->ListView1()->topLevelItemCount(), 5) << rec.texts().join('|').toStdString();
+    ASSERT_EQ(w->ListView1()->model()->rowCount(), 5) << rec.texts().join('|').toStdString();
     const import_run::Result r = w->Command2_Click();
     ASSERT_TRUE(r.committed) << rec.texts().join('|').toStdString();
     EXPECT_EQ(r.saved_count, 5);
