@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -428,6 +429,24 @@ bool MDImain::tab_through_panel_and_front(bool next)
     return false;
 }
 
+void MDImain::keyPressEvent(QKeyEvent* event)
+{
+    // Ctrl+Tab and Ctrl+Shift+Tab switch the child window from anywhere in the
+    // main window: the area switches by itself only when the key reaches one
+    // of its children, and a key of the entry panel, the save button or the
+    // frame that no control takes ends up here.
+    const int key = event->key();
+    if ((event->modifiers() & Qt::ControlModifier) && (key == Qt::Key_Tab || key == Qt::Key_Backtab)) {
+        if (key == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier))
+            mdi_->activatePreviousSubWindow();
+        else
+            mdi_->activateNextSubWindow();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
 QString MDImain::speaking_class() const
 {
     const window_rules::WindowRules* rules = window_catalogue::rules_of(shell_.window_name);
@@ -710,7 +729,12 @@ void MDImain::Toolbar1_ButtonClick(int button)
     keep_front_state();
     switch (button) {
         case 1:
+            // The workbench has no sub-page, drawing or entry panel: nothing of the
+            // window left stays on the panels (it takes its own back when it returns).
+            front_state::forget_window_state(shell_);
             shell_.window_name = QStringLiteral("工作台");
+            set_missing_items(0);
+            clear_entry_panel();
             picturevisual();
             show_window(QStringLiteral("Frm_Guide"));
             break;
