@@ -429,22 +429,25 @@ bool MDImain::tab_through_panel_and_front(bool next)
     return false;
 }
 
+// The area switches its child windows by Ctrl+Tab and Ctrl+Shift+Tab only for
+// keys that reach one of them. The keys of the switch that no control outside
+// the area took (the entry panel's, the save button's, the frame's) end up
+// here and switch as one Ctrl+Tab does there: back to the child window that
+// was in front before. With Ctrl still held down, the next Tab reaches that
+// window and the area goes on from there.
 void MDImain::keyPressEvent(QKeyEvent* event)
 {
-    // Ctrl+Tab and Ctrl+Shift+Tab switch the child window from anywhere in the
-    // main window: the area switches by itself only when the key reaches one
-    // of its children, and a key of the entry panel, the save button or the
-    // frame that no control takes ends up here.
     const int key = event->key();
-    if ((event->modifiers() & Qt::ControlModifier) && (key == Qt::Key_Tab || key == Qt::Key_Backtab)) {
-        if (key == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier))
-            mdi_->activatePreviousSubWindow();
-        else
-            mdi_->activateNextSubWindow();
-        event->accept();
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
+    if (!(event->modifiers() & Qt::ControlModifier) || (key != Qt::Key_Tab && key != Qt::Key_Backtab))
+        return QMainWindow::keyPressEvent(event);
+    event->accept();
+    QMdiSubWindow* front = mdi_->currentSubWindow();
+    const QList<QMdiSubWindow*> order = mdi_->subWindowList(QMdiArea::ActivationHistoryOrder);  // the last in front
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (*it != front && !(*it)->isHidden()) {
+            mdi_->setActiveSubWindow(*it);
+            return;
+        }
 }
 
 QString MDImain::speaking_class() const

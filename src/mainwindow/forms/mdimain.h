@@ -230,7 +230,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
     bool tab_through_panel_and_front(bool next);
     // Ctrl+Tab and Ctrl+Shift+Tab from outside the child windows (the entry
-    // panel above all) bring the next or the previous child window to the front.
+    // panel above all) switch the child window as they do in the child windows.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -654,9 +654,11 @@ TEST_F(WindowSwitch, TheWorkbenchButtonLeavesNothingOfTheWindowBeforeOnThePanels
     EXPECT_FALSE(w->Picture2()->isHidden());
 }
 
-// Ctrl+Tab and Ctrl+Shift+Tab switch the window in the creation order
-// (workbench, first, second) from the entry panel as from the window itself,
-// and the panels follow the window on screen.
+// Ctrl+Tab and Ctrl+Shift+Tab switch the window from the entry panel as from
+// the window itself, and the panels follow the window on screen. The steps
+// lead where the area's quick switch (back to the window in front before)
+// and its slow one (with Ctrl held: the next or previous window as they were
+// opened, workbench, first, second) lead alike.
 TEST_F(WindowSwitch, CtrlTabFromTheEntryPanelSwitchesTheWindowAndThePanelsFollow)
 {
     ASSERT_EQ(front(), kSecond.class_name);
@@ -682,7 +684,8 @@ TEST_F(WindowSwitch, CtrlTabFromTheEntryPanelSwitchesTheWindowAndThePanelsFollow
     const Step steps[] = {
         {"an entry cell", true, kFirst.class_name, panels_of(kFirst)},
         {"an entry cell", false, kSecond.class_name, panels_of(kSecond)},
-        {"the save button", false, "Frm_Guide", "窗口：工作台|||1"},
+        {"the save button", true, kFirst.class_name, panels_of(kFirst)},
+        {"the save button", false, kSecond.class_name, panels_of(kSecond)},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.from) + (s.backwards ? " Ctrl+Shift+Tab" : " Ctrl+Tab"));
