@@ -689,11 +689,15 @@ TEST_F(WindowSwitch, CtrlTabFromTheEntryPanelSwitchesTheWindowAndThePanelsFollow
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.from) + (s.backwards ? " Ctrl+Shift+Tab" : " Ctrl+Tab"));
-        QWidget* at = QByteArray(s.from) == "an entry cell" ? static_cast<QWidget*>(w->Text1(1)) : w->Cmd_input();
-        if (!at->isVisible()) at = w->Text1(1);
+        QWidget* at = s.from == std::string("an entry cell") ? static_cast<QWidget*>(w->Text1(1)) : w->Cmd_input();
+        ASSERT_TRUE(at->isVisible());
         press(at, s.backwards);
         EXPECT_EQ(front(), s.front);
         EXPECT_EQ(panels(), s.panels);
+        // The keys go on in the window in front, so that Ctrl held down goes on switching.
+        QWidget* now = QApplication::focusWidget();
+        QMdiSubWindow* in_front = w->mdi_area()->currentSubWindow();
+        EXPECT_TRUE(now && (now == in_front || in_front->isAncestorOf(now)));
     }
 }
 
