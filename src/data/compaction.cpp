@@ -8,12 +8,6 @@
 
 namespace compaction {
 
-namespace {
-
-const QString kScratchKind = QStringLiteral("compacting");
-
-}  // namespace
-
 bool may_overwrite(const QString& destination)
 {
     return !QFileInfo::exists(destination) ||

@@ -5,6 +5,10 @@
 
 namespace compaction {
 
+// The kind of the scratch file a compaction writes beside its destination
+// (db_maintenance::scratch_path).
+inline const QString kScratchKind = QStringLiteral("compacting");
+
 // Compacts source into destination under the same key (password: 64 hex
 // digits; use_password false for a plain file). The compacted copy is written
 // to a new, owner-only file beside destination, verified, and only then moved

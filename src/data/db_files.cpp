@@ -1,5 +1,6 @@
 #include "data/db_files.h"
 
+#include "data/compaction.h"
 #include "platform/db/db_maintenance.h"
 #include "platform/desktop/paths.h"
 
@@ -93,6 +94,9 @@ void remove_half_written_copies()
 {
     db_maintenance::remove_stale_scratch(paths::program_folder(), kCopyScratchKind);
     db_maintenance::remove_stale_scratch(backup_folder(), kCopyScratchKind);
+    // 数据压缩 compacts each database into its dated name beside it.
+    db_maintenance::remove_stale_scratch(paths::program_folder(), compaction::kScratchKind,
+                                         QStringLiteral("(?:systemdata|sizedata)[0-9]{4}-[0-9]{2}-[0-9]{2}\\.mdb"));
 }
 
 db::Connection connect(const QString& path)

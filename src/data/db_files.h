@@ -19,7 +19,10 @@ QString backup_folder();
 
 // Removes the scratch files (db_maintenance::scratch_path of the kind "part")
 // and their journals that a backup, restore or compaction killed while it
-// wrote a copy left beside the databases and in the backup folder.
+// wrote a copy left beside the databases and in the backup folder, and the
+// compacted copies (kind "compacting") of the databases' dated names, with
+// their journals, that a compaction killed while it wrote them left beside
+// the databases.
 void remove_half_written_copies();
 inline const QString kCopyScratchKind = QStringLiteral("part");
 

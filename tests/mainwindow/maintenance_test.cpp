@@ -2,9 +2,9 @@
 #include "mainwindow/maintenance.h"
 #include "data/db_files.h"
 #include "data/mail_senders.h"
-#include "platform/desktop/clock.h"
 #include "platform/db/db.h"
 #include "platform/db/db_maintenance.h"
+#include "platform/desktop/clock.h"
 #include "platform/desktop/dialogs.h"
 #include "support/file_holder.h"
 #include "support/program_folder.h"
@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -682,6 +683,54 @@ TEST_F(MenusMaintenance, TheNextStartRemovesWhatAKilledRestoreLeftInTheBackupFol
     fun_ml::remove_half_written_copies();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral(".notes"), QStringLiteral("sizedata2024-03-05.mdb")}));
+    expect_sound_with_mails(home.size_db(), 0);
+}
+
+// A compaction killed while it writes the compacted copy leaves it, with its
+// journal, beside the databases; the next start removes these two and leaves
+// every other file of the program folder, scratch-like names included.
+TEST_F(MenusMaintenance, TheNextStartRemovesWhatAKilledCompactionLeftInTheProgramFolder)
+{
+    ASSERT_TRUE(kill_child_when_ready([&](const std::function<void()>& ready) {
+        db_maintenance::set_before_verify_hook([&](const QString& path) {
+            if (path.endsWith(QStringLiteral(".compacting"))) ready();
+        });
+        maintenance::data_compact();
+    }));
+    const QDir folder(home.path());
+    const QStringList left = folder.entryList({QStringLiteral(".*.compacting")}, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(left.size(), 1);
+    ASSERT_TRUE(QRegularExpression(QStringLiteral("^\\.systemdata2024-03-05\\.mdb\\.[0-9a-f]{16}\\.compacting$"))
+                    .match(left[0])
+                    .hasMatch())
+        << left[0].toStdString();
+    const QStringList others = {
+        QStringLiteral(".notes"),
+        QStringLiteral(".other2024-03-05.mdb.0123456789abcdef.compacting"),
+        QStringLiteral(".systemdata.mdb.0123456789abcdef.compacting"),
+        QStringLiteral(".sizedata2024-03-05.mdb.0123456789abcdef.compacting.old"),
+        QStringLiteral(".sizedata2024-03-05.mdb.0123456789ABCDEF.compacting"),
+        QStringLiteral("sizedata2024-03-05.mdb.0123456789abcdef.compacting"),
+    };
+    QStringList made = others;
+    made << left[0] + QStringLiteral("-journal");  // as if it was killed in the middle of the export
+    for (const QString& name : made) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+    }
+    const auto hidden = [&] {
+        QStringList names =
+            folder.entryList({QStringLiteral("*compacting*"), QStringLiteral(".notes")}, QDir::Files | QDir::Hidden);
+        names.sort();
+        return names.join(QLatin1Char(' ')).toStdString();
+    };
+    QStringList expected = others;
+    expected.sort();
+
+    fun_ml::remove_half_written_copies();
+    EXPECT_EQ(hidden(), expected.join(QLatin1Char(' ')).toStdString());
+    EXPECT_TRUE(QFileInfo::exists(home.system_db()));
+    EXPECT_TRUE(QFileInfo::exists(home.size_db()));
     expect_sound_with_mails(home.size_db(), 0);
 }
 

@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -428,6 +429,27 @@ bool MDImain::tab_through_panel_and_front(bool next)
     return false;
 }
 
+// The area switches its child windows by Ctrl+Tab and Ctrl+Shift+Tab only for
+// keys that reach one of them. The keys of the switch that no control outside
+// the area took (the entry panel's, the save button's, the frame's) end up
+// here and switch as one Ctrl+Tab does there: back to the child window that
+// was in front before. With Ctrl still held down, the next Tab reaches that
+// window and the area goes on from there.
+void MDImain::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (!(event->modifiers() & Qt::ControlModifier) || (key != Qt::Key_Tab && key != Qt::Key_Backtab))
+        return QMainWindow::keyPressEvent(event);
+    event->accept();
+    QMdiSubWindow* front = mdi_->currentSubWindow();
+    const QList<QMdiSubWindow*> order = mdi_->subWindowList(QMdiArea::ActivationHistoryOrder);  // the last in front
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+        if (*it != front && !(*it)->isHidden()) {
+            mdi_->setActiveSubWindow(*it);
+            return;
+        }
+}
+
 QString MDImain::speaking_class() const
 {
     const window_rules::WindowRules* rules = window_catalogue::rules_of(shell_.window_name);
@@ -710,7 +732,12 @@ void MDImain::Toolbar1_ButtonClick(int button)
     keep_front_state();
     switch (button) {
         case 1:
+            // The workbench has no sub-page, drawing or entry panel: nothing of the
+            // window left stays on the panels (it takes its own back when it returns).
+            front_state::forget_window_state(shell_);
             shell_.window_name = QStringLiteral("工作台");
+            set_missing_items(0);
+            clear_entry_panel();
             picturevisual();
             show_window(QStringLiteral("Frm_Guide"));
             break;

@@ -229,6 +229,9 @@ protected:
     // window in front (its frame hands them on) they lead into the panel again.
     bool focusNextPrevChild(bool next) override;
     bool tab_through_panel_and_front(bool next);
+    // Ctrl+Tab and Ctrl+Shift+Tab from outside the child windows (the entry
+    // panel above all) switch the child window as they do in the child windows.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void build_status_bar();

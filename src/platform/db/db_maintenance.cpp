@@ -141,10 +141,11 @@ Outcome export_into(db::Connection& src, const QString& destination, const QStri
     return done;
 }
 
-bool is_scratch_of_kind(const QString& file_name, const QString& kind)
+bool is_scratch_of_kind(const QString& file_name, const QString& kind, const QString& name_pattern)
 {
-    static const QString pattern = QStringLiteral("^\\..+\\.[0-9a-f]{16}\\.%1(-journal)?$");
-    return QRegularExpression(pattern.arg(QRegularExpression::escape(kind))).match(file_name).hasMatch();
+    static const QString pattern = QStringLiteral("^\\.(?:%1)\\.[0-9a-f]{16}\\.%2(-journal)?$");
+    const QString name = name_pattern.isEmpty() ? QStringLiteral(".+") : name_pattern;
+    return QRegularExpression(pattern.arg(name, QRegularExpression::escape(kind))).match(file_name).hasMatch();
 }
 
 }  // namespace
@@ -290,11 +291,11 @@ QString scratch_path(const QString& folder, const QString& name, const QString& 
     }
 }
 
-void remove_stale_scratch(const QString& folder, const QString& kind)
+void remove_stale_scratch(const QString& folder, const QString& kind, const QString& name_pattern)
 {
     const QDir dir(folder);
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (is_scratch_of_kind(name, kind)) QFile::remove(dir.filePath(name));
+        if (is_scratch_of_kind(name, kind, name_pattern)) QFile::remove(dir.filePath(name));
 }
 
 void set_before_verify_hook(std::function<void(const QString&)> hook)

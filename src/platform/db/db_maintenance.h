@@ -83,8 +83,10 @@ Outcome replace_by_rename(const QString& replacement, const QString& target, con
 // "." + name + "." + 16 hex digits + "." + kind, in folder, created by nobody yet.
 QString scratch_path(const QString& folder, const QString& name, const QString& kind);
 // Removes the scratch files of that kind in folder, and their journals, that a
-// run killed before it finished has left behind.
-void remove_stale_scratch(const QString& folder, const QString& kind);
+// run killed before it finished has left behind. With a name_pattern (a regular
+// expression), only those whose name, the part before the hex digits, matches
+// it whole.
+void remove_stale_scratch(const QString& folder, const QString& kind, const QString& name_pattern = QString());
 
 // Tests only: runs between the export and its verification with the new file's path.
 void set_before_verify_hook(std::function<void(const QString& path)> hook);

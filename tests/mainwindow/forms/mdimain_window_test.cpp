@@ -3,11 +3,14 @@
 #include "mainwindow/forms/frm_guide.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/forms/mdimain.h"
+#include "mainwindow/workbench_rules.h"
 #include "platform/desktop/clock.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/paths.h"
 #include "platform/desktop/registry.h"
+#include "shell/window_catalogue.h"
 #include "startup/version_gate.h"
+#include "support/focus.h"
 #include "support/gui_app.h"
 #include "support/program_folder.h"
 
@@ -551,6 +554,151 @@ TEST(ListHelperWidgets, FlatHeaderTogglesAndFramesSurroundTheControl)
     QFrame frame(&parent);
     list_helpers::shape_around(&frame, &cell);
     EXPECT_EQ(frame.geometry(), QRect(84, 59, 134, 20));
+}
+
+// Two data windows besides the workbench, each set up as its start does: its
+// name, sub-page, drawing and an entry panel of its own.
+class WindowSwitch : public MainWindow {
+protected:
+    struct Child {
+        const char* class_name;
+        const char16_t* window;
+        const char16_t* sub_page;
+        const char16_t* drawing;
+        int cells;
+    };
+    static constexpr Child kFirst{"FrmSwitchFirst", u"检验甲", u"检验记录", u"ZT001", 2};
+    static constexpr Child kSecond{"FrmSwitchSecond", u"检验乙", u"过程参数", u"", 3};
+
+    void SetUp() override
+    {
+        MainWindow::SetUp();
+        window_catalogue::register_rules(window_rules::workbench_rules());
+        for (const Child& c : {kFirst, kSecond}) {
+            window_rules::WindowRules r;
+            r.window_name = QString::fromUtf16(c.window);
+            r.class_name = QString::fromLatin1(c.class_name);
+            window_catalogue::register_rules(r);
+        }
+        w = start();
+        for (const Child& c : {kFirst, kSecond}) open(c);
+    }
+
+    void open(const Child& c)
+    {
+        w->keep_front_state();  // as every command does before it opens a window
+        w->register_window(QString::fromLatin1(c.class_name), [](ShellApi& m) -> QWidget* { return new FakeList(m); });
+        ASSERT_NE(w->load_window(QString::fromLatin1(c.class_name)), nullptr);
+        ShellState& s = w->shell();
+        s.window_name = QString::fromUtf16(c.window);
+        s.sub_page = QString::fromUtf16(c.sub_page);
+        s.drawing_number = QString::fromUtf16(c.drawing);
+        s.drawing_caption_shown = s.drawing_number.isEmpty() ? QString() : QStringLiteral("图号");
+        QStringList fields;
+        for (int i = 1; i <= c.cells; ++i) fields << QStringLiteral("项%1").arg(i);
+        w->apply_entry_panel(mod_mdimain_set::entry_panel(fields, w->panel_metrics(), 800, QStringLiteral("新增")));
+        w->picturevisual();
+        w->refresh_status_bar();
+        settle();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    }
+    // The class of the window in front, as it was registered.
+    std::string front() const
+    {
+        QMdiSubWindow* sub = w->mdi_area()->currentSubWindow();
+        for (const char* name : {"Frm_Guide", kFirst.class_name, kSecond.class_name})
+            if (sub && sub->widget() == w->window(QString::fromLatin1(name))) return name;
+        return "none";
+    }
+    // Panels 2, 3 and 4 as the status bar shows them, and the count of entry rows.
+    std::string panels() const
+    {
+        return (QStringList{w->panel_text(2), w->panel_text(3), w->panel_text(4)}.join(QLatin1Char('|')) +
+                QStringLiteral("|%1").arg(w->row_count()))
+            .toStdString();
+    }
+    static std::string panels_of(const Child& c)
+    {
+        const QString drawing = QString::fromUtf16(c.drawing);
+        return (QStringList{QStringLiteral("窗口：") + QString::fromUtf16(c.window), QString::fromUtf16(c.sub_page),
+                            drawing.isEmpty() ? QString() : QStringLiteral("图号：") + drawing}
+                    .join(QLatin1Char('|')) +
+                QStringLiteral("|%1").arg(c.cells))
+            .toStdString();
+    }
+
+    std::unique_ptr<MDImain> w;
+};
+
+// The workbench shows no sub-page and no drawing of the window left; that
+// window, back in front, shows its own again.
+TEST_F(WindowSwitch, TheWorkbenchButtonLeavesNothingOfTheWindowBeforeOnThePanels)
+{
+    QWidget* first = w->window(QString::fromLatin1(kFirst.class_name));
+    w->mdi_area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
+    settle();
+    ASSERT_EQ(panels(), panels_of(kFirst));
+
+    w->Toolbar1_ButtonClick(1);
+    settle();
+    EXPECT_EQ(front(), "Frm_Guide");
+    EXPECT_EQ(panels(), "窗口：工作台|||1");
+    EXPECT_TRUE(w->Picture2()->isHidden());
+
+    w->mdi_area()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(first->parentWidget()));
+    settle();
+    EXPECT_EQ(panels(), panels_of(kFirst));
+    EXPECT_FALSE(w->Picture2()->isHidden());
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab switch the window from the entry panel as from
+// the window itself, and the panels follow the window on screen. The steps
+// lead where the area's quick switch (back to the window in front before)
+// and its slow one (with Ctrl held: the next or previous window as they were
+// opened, workbench, first, second) lead alike.
+TEST_F(WindowSwitch, CtrlTabFromTheEntryPanelSwitchesTheWindowAndThePanelsFollow)
+{
+    ASSERT_EQ(front(), kSecond.class_name);
+    ASSERT_EQ(panels(), panels_of(kSecond));
+    const auto press = [this](QWidget* at, bool backwards) {
+        ASSERT_TRUE(focus::activate(at));
+        at->setFocus(Qt::MouseFocusReason);
+        settle();
+        const Qt::KeyboardModifiers mods = backwards ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier;
+        const Qt::Key key = backwards ? Qt::Key_Backtab : Qt::Key_Tab;
+        QTest::keyPress(at, Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyPress(at, key, mods);
+        QTest::keyRelease(at, key, mods);
+        QTest::keyRelease(QApplication::focusWidget() ? QApplication::focusWidget() : at, Qt::Key_Control);
+        settle();
+    };
+    struct Step {
+        const char* from;
+        bool backwards;
+        std::string front;
+        std::string panels;
+    };
+    const Step steps[] = {
+        {"an entry cell", true, kFirst.class_name, panels_of(kFirst)},
+        {"an entry cell", false, kSecond.class_name, panels_of(kSecond)},
+        {"the save button", true, kFirst.class_name, panels_of(kFirst)},
+        {"the save button", false, kSecond.class_name, panels_of(kSecond)},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.from) + (s.backwards ? " Ctrl+Shift+Tab" : " Ctrl+Tab"));
+        QWidget* at = s.from == std::string("an entry cell") ? static_cast<QWidget*>(w->Text1(1)) : w->Cmd_input();
+        ASSERT_TRUE(at->isVisible());
+        press(at, s.backwards);
+        EXPECT_EQ(front(), s.front);
+        EXPECT_EQ(panels(), s.panels);
+        // The keys go on in the window in front, so that Ctrl held down goes on switching.
+        QWidget* now = QApplication::focusWidget();
+        QMdiSubWindow* in_front = w->mdi_area()->currentSubWindow();
+        EXPECT_TRUE(now && (now == in_front || in_front->isAncestorOf(now)));
+    }
 }
 
 // Drawn headless, the entry panel of a data window shows its cells with what was typed.
