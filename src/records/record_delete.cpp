@@ -152,7 +152,7 @@ Step delete_record(db::Connection& c, const QString& table, const QDate& date, q
 // follow the deletes as the list's texts would, and only the lines whose
 // number moved get a new text at the end.
 struct Walk {
-    std::vector<QStringList> lines;
+    const std::vector<QStringList>& lines;  // the list's, which outlives the walk
     std::vector<std::optional<qint64>> serials;
     std::vector<QDate> dates;
     std::vector<bool> gone, moved;
@@ -202,6 +202,7 @@ struct Walk {
     std::vector<QStringList> remaining() const
     {
         std::vector<QStringList> out;
+        out.reserve(lines.size() - removed.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (gone[i]) continue;
             out.push_back(lines[i]);
