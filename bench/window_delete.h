@@ -6,10 +6,9 @@
 // resident after it. Two drawings:
 // - the records of the openings (record_open.h), 100 a day: one in 200 lines
 //   ticked, each closing up the rest of its day;
-// - all records on 1900-01-01, numbered 1 to 200,000: one in 32 of the first
-//   32,000 lines ticked (a record's 序号 is read as a 16-bit number, so
-//   records above 32,767 are not deleted), every later record of the table
-//   and the list numbered anew.
+// - all records on 1900-01-01, numbered 1 to 200,000: one in 200 lines
+//   ticked, spread over the whole table (most of them numbered above 32,767),
+//   every later record of the table and the list numbered anew.
 //
 // The bare is the same list (bare_list.h) opened the same way, and the least
 // the delete must do: the database work of bare_delete.h on connections of its
@@ -41,7 +40,7 @@ struct Case {
 };
 inline const Case kCases[] = {
     {"100 a day", drawing_of(kBig), 200},
-    {"all on one day", QStringLiteral("N200000"), 32},
+    {"all on one day", QStringLiteral("N200000"), 200},
 };
 
 inline const Case& case_named(const char* drawing)

@@ -73,10 +73,18 @@ void notice(const QString& text, int timeout_ms)
     dialogs::notice(text, dialogs::None, timeout_ms);
 }
 
-// One run of 清除 on its connection.
+// One run of 清除 on its connection. Before the first data set that would
+// change something commits, `before_change` runs (the backup and the closing
+// of the windows): that data set's work is undone, and done again once it has
+// returned true. A false ends the run with nothing changed.
 class Run {
 public:
-    Run(db::Connection& c, ShellState& shell, Report& report) : c_(c), shell_(shell), report_(report) {}
+    Run(db::Connection& c, ShellState& shell, Report& report, const std::function<bool()>& before_change)
+        : c_(c), shell_(shell), report_(report), before_change_(before_change)
+    {
+    }
+
+    bool stopped() const { return stopped_; }
 
     void node(const QString& path)
     {
@@ -87,7 +95,8 @@ public:
             const std::optional<qint64> laid_out = count(QStringLiteral("检验数量"));
             if (!laid_out) return failed(path, c_.error());
             if (*laid_out > 0) {
-                // No transaction of the node follows: the refusal is told now.
+                // No transaction of the node follows: the refusal is told now,
+                // before anything of the run has changed.
                 refused(path,
                         QStringLiteral("已设置%1个记录，需清空【档案目录】才能初始化【%2】").arg(*laid_out).arg(path));
                 notices_.show_all();
@@ -103,6 +112,7 @@ public:
         if (!list) return;
         bool cleared = false;
         in_transaction(path, [&] {
+            cleared = false;
             for (const QString& piece : split_statements(*list)) {
                 if (piece == kBaseMarker) {
                     const std::optional<bool> done = delbase_set();
@@ -137,19 +147,37 @@ private:
     void in_transaction(const QString& path, const std::function<bool()>& work)
     {
         committed_ = false;
-        {
-            db::Transaction tx(c_);
-            if (!tx.active()) return failed(path, c_.error());
-            error_.clear();
-            if (!work()) {
-                failed(path, error_.isEmpty() ? c_.error() : error_);
-            } else if (!tx.commit()) {
-                failed(path, c_.error());
-            } else {
-                committed_ = true;
+        const qsizetype problems_before = report_.problems.size(), refusals_before = report_.refusals;
+        for (;;) {
+            acted_ = false;
+            notices_ = saver_kit::Notices();
+            bool again = false;
+            {
+                db::Transaction tx(c_);
+                if (!tx.active()) return failed(path, c_.error());
+                error_.clear();
+                if (!work()) {
+                    failed(path, error_.isEmpty() ? c_.error() : error_);
+                } else if (acted_ && !ready_ && before_change_) {
+                    again = true;  // rolled back as the transaction ends
+                } else if (!tx.commit()) {
+                    failed(path, c_.error());
+                } else {
+                    committed_ = true;
+                }
             }
+            if (!again) break;
+            // What the undone attempt met is met again.
+            report_.problems.erase(report_.problems.begin() + problems_before, report_.problems.end());
+            report_.refusals = refusals_before;
+            if (!before_change_()) {
+                stopped_ = true;
+                return;
+            }
+            ready_ = true;
         }
         notices_.show_all();
+        if (committed_ && acted_) report_.cleared << path;
     }
 
     bool run_list(const QString& path, Kind kind, const QString& list)
@@ -208,7 +236,10 @@ private:
         });
         const bool ran = c_.exec_single(sqlite_text(piece));
         c_.set_authorizer(nullptr);
-        if (ran) return true;
+        if (ran) {
+            acted_ = true;
+            return true;
+        }
         if (denied || c_.error() == db::kOneStatementOnly) {
             report_.problems << QStringLiteral("【%1】的语句不在允许范围内，未执行：%2").arg(path, piece.trimmed());
             return true;
@@ -272,6 +303,7 @@ private:
             if (tables->contains(table_key(drawing)) &&
                 !exec(QStringLiteral("DELETE FROM size.") + db::quote_ident(drawing)))
                 return false;
+        acted_ = true;
         return true;
     }
 
@@ -317,6 +349,7 @@ private:
     bool clear_catalogue()
     {
         if (!drop_series_tables()) return false;
+        acted_ = true;
         const std::optional<QStringList> numbers = drawings();
         if (!numbers) return false;
         for (const QString& drawing : *numbers)
@@ -358,6 +391,7 @@ private:
                          QStringLiteral("检验表头"), QStringLiteral("检验表尾"), QStringLiteral("基础资料")}) ||
             !exec(QStringLiteral("DELETE FROM main.MSysCaoZuo WHERE ID_one <> ?"), {*admin}))
             return std::nullopt;
+        acted_ = true;
         return true;
     }
 
@@ -369,14 +403,19 @@ private:
     {
         notices_.notice(text, dialogs::None, 2000);
         report_.problems << QStringLiteral("【%1】未初始化：%2").arg(path, text);
+        ++report_.refusals;
     }
 
     db::Connection& c_;
     ShellState& shell_;
     Report& report_;
+    const std::function<bool()>& before_change_;
     saver_kit::Notices notices_;
     QString error_;
     bool committed_ = false;
+    bool acted_ = false;    // the data set's work changed something (or may have)
+    bool ready_ = false;    // before_change_ has run
+    bool stopped_ = false;  // before_change_ refused: the run ends here
     int admin_id_ = -1;
 };
 
@@ -479,7 +518,7 @@ std::optional<QString> back_up()
     return std::nullopt;
 }
 
-Report clear_data_sets(ShellState& shell, const QStringList& ticked_paths)
+Report clear_data_sets(ShellState& shell, const QStringList& ticked_paths, const std::function<bool()>& before_change)
 {
     Report report;
     db::Connection c = fun_ml::connect(fun_ml::system_db_path());
@@ -488,15 +527,17 @@ Report clear_data_sets(ShellState& shell, const QStringList& ticked_paths)
         c.close();
         return report;
     }
+    bool stopped = false;
     {
-        Run run(c, shell, report);
+        Run run(c, shell, report, before_change);
         for (const QString& path : ticked_paths)
-            if (kind_of(path) != Kind::Base) run.node(path);
+            if (!run.stopped() && kind_of(path) != Kind::Base) run.node(path);
         for (const QString& path : ticked_paths)
-            if (kind_of(path) == Kind::Base) run.base_node(path);
+            if (!run.stopped() && kind_of(path) == Kind::Base) run.base_node(path);
+        stopped = run.stopped();
     }
     fun_ml::detach(c, kSizeSchema);
-    report.reached_end = true;
+    report.reached_end = !stopped;
     return report;
 }
 
@@ -513,21 +554,33 @@ Report Command2_Click(ShellState& shell, const QStringList& ticked_paths, const 
             dialogs::message(QStringLiteral("文件已打开不能操作"), QString(), dialogs::None);
             return report;
         }
-    if (close_windows) close_windows();
 
-    if (!ticked_paths.isEmpty()) {
-        if (const std::optional<QString> cause = back_up()) {
-            dialogs::message(QStringLiteral("数据备份失败，没有清除任何数据：") + *cause, QString(),
-                             dialogs::Exclamation);
-            report.problems << QStringLiteral("数据备份失败：") + *cause;
-            return report;
-        }
+    // The backup and the closing of the windows wait for the first data set
+    // that changes something: a run that clears nothing leaves both alone.
+    std::optional<QString> backup_failure;
+    report = clear_data_sets(shell, ticked_paths, [&] {
+        backup_failure = back_up();
+        if (backup_failure) return false;
+        if (close_windows) close_windows();
+        return true;
+    });
+    if (backup_failure) {
+        dialogs::message(QStringLiteral("数据备份失败，没有清除任何数据：") + *backup_failure, QString(),
+                         dialogs::Exclamation);
+        report.problems << QStringLiteral("数据备份失败：") + *backup_failure;
+        return report;
     }
-
-    report = clear_data_sets(shell, ticked_paths);
     if (!report.reached_end) {
         dialogs::message(QStringLiteral("没有清除任何数据：") + report.problems.join(QString(2, QChar(13))), QString(),
                          dialogs::Exclamation);
+        return report;
+    }
+    if (report.cleared.isEmpty() && !report.problems.isEmpty()) {
+        // Nothing was cleared: the run ends with what stopped it. Refusals
+        // have been told as their notices already.
+        if (report.problems.size() > report.refusals)
+            dialogs::message(QStringLiteral("没有清除任何数据：") + report.problems.join(QString(2, QChar(13))),
+                             QString(), dialogs::Exclamation);
         return report;
     }
     if (!report.problems.isEmpty())

@@ -56,6 +56,8 @@ const std::vector<Permission>* permissions(const QString& full_path);
 struct Report {
     bool reached_end = false;  // the run came to its last data set
     QStringList problems;
+    qsizetype refusals = 0;  // of the problems, those told as a notice when they came
+    QStringList cleared;     // the data sets whose work changed something, in order
 };
 
 // The folder of one run's backups inside the backup folder: "数据初始化" and
@@ -70,14 +72,21 @@ std::optional<QString> back_up();
 
 // The ticked data sets (full paths in tree order), each in its transaction:
 // the first pass over all but 系统基础数据, then 系统基础数据. No question,
-// no backup, no closing notice; not reached_end when the files cannot be opened.
-Report clear_data_sets(ShellState& shell, const QStringList& ticked_paths);
+// no backup, no closing notice. before_change, when given, runs once before
+// the first data set that changes something commits; when it returns false
+// the run ends there with nothing changed. Not reached_end when the files
+// cannot be opened or before_change refused.
+Report clear_data_sets(ShellState& shell, const QStringList& ticked_paths,
+                       const std::function<bool()>& before_change = {});
 
 // 清除: the administrator check, the question, the in-use test of both files,
-// close_windows (the open list windows), the backup of both files, then the
-// ticked data sets (full paths in tree order), and at the end the list of
-// problems and "数据初始化已执行完成". Whether the session keeps its rights is
-// decided by shell.operator_id.
+// then the ticked data sets (full paths in tree order). Refusals are told when
+// their data set's turn comes. Before the first data set that changes
+// something, both files are backed up and close_windows (the open list
+// windows) runs. A run that cleared nothing ends with its refusals or its
+// failures; one that cleared something names what it did not clear and ends
+// with "数据初始化已执行完成". Whether the session keeps its rights is decided
+// by shell.operator_id.
 Report Command2_Click(ShellState& shell, const QStringList& ticked_paths, const std::function<void()>& close_windows);
 
 }  // namespace data_initialize

@@ -44,12 +44,13 @@ std::optional<qint64> number_of(const QString& text)
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
-// The 序号 of a record to delete: a 16-bit whole number.
-std::optional<qint16> serial_of(const std::optional<qint64>& number)
+// The 序号 of a record to delete, at the width its column stores: a 32-bit
+// whole number.
+std::optional<qint32> serial_of(const std::optional<qint64>& number)
 {
-    if (!number || *number < std::numeric_limits<qint16>::min() || *number > std::numeric_limits<qint16>::max())
+    if (!number || *number < std::numeric_limits<qint32>::min() || *number > std::numeric_limits<qint32>::max())
         return std::nullopt;
-    return qint16(*number);
+    return qint32(*number);
 }
 
 QDate date_of(const QString& text)
@@ -90,7 +91,7 @@ enum class Audit { Clear, Audited, NoRows, Unreadable };
 // Whether the record may go: for a drawing kept without dates its own 审核
 // counts, for a dated one every record of its day. A day found clear stays
 // clear for the rest of the run (a delete marks nothing as audited).
-Audit audit_state(db::Connection& c, const QString& table, const QDate& date, qint16 serial, bool no_dates,
+Audit audit_state(db::Connection& c, const QString& table, const QDate& date, qint32 serial, bool no_dates,
                   QSet<QDate>& clear_days, QString& error)
 {
     const QString t = db::quote_ident(table), d = db::quote_ident(kDate), a = db::quote_ident(kAudit);
@@ -137,7 +138,7 @@ enum class Step { Deleted, DeleteFailed, RenumberFailed };
 // the gap behind it. A delete that fails changes nothing (a statement is undone
 // on its own); a closing up that fails leaves a gap, and the caller then gives
 // up the whole run. `gone` is the number of rows deleted.
-Step delete_record(db::Connection& c, const QString& table, const QDate& date, qint16 serial, qint64& gone)
+Step delete_record(db::Connection& c, const QString& table, const QDate& date, qint32 serial, qint64& gone)
 {
     const statement::Statement del =
         statement::remove(table, {{kDate, date.toString(Qt::ISODate)}, {kSerial, int(serial)}});
@@ -151,7 +152,7 @@ Step delete_record(db::Connection& c, const QString& table, const QDate& date, q
 // follow the deletes as the list's texts would, and only the lines whose
 // number moved get a new text at the end.
 struct Walk {
-    std::vector<QStringList> lines;
+    const std::vector<QStringList>& lines;  // the list's, which outlives the walk
     std::vector<std::optional<qint64>> serials;
     std::vector<QDate> dates;
     std::vector<bool> gone, moved;
@@ -190,7 +191,7 @@ struct Walk {
             if (!gone[j] && serials[j] == serials[i] && dates[j] == dates[i]) remove(j);
     }
     // The later pieces of the date move down by one, as the table's did.
-    void close_up(const QDate& date, qint16 serial)
+    void close_up(const QDate& date, qint32 serial)
     {
         for (std::size_t j = 0; j < lines.size(); ++j) {
             if (gone[j] || !serials[j] || *serials[j] <= serial || dates[j] != date) continue;
@@ -201,6 +202,7 @@ struct Walk {
     std::vector<QStringList> remaining() const
     {
         std::vector<QStringList> out;
+        out.reserve(lines.size() - removed.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (gone[i]) continue;
             out.push_back(lines[i]);
@@ -248,7 +250,7 @@ SaveResult delete_one_by_one(db::Connection& c, const QString& table, const List
         if (!is_ticked(list, i) || walk.gone[std::size_t(i)]) continue;
         const std::size_t at = std::size_t(i);
         const QStringList& line = walk.lines[at];
-        const std::optional<qint16> serial = serial_of(walk.serials[at]);
+        const std::optional<qint32> serial = serial_of(walk.serials[at]);
         const QDate date = walk.dates[at];
         if (!serial || !date.isValid()) {
             notices.notice(unreadable_line(i), dialogs::Exclamation, 1500);
@@ -314,9 +316,9 @@ const QString kKeysName = QStringLiteral("删除#记录"), kKeys = db::quote_ide
 const QString kRanksName = QStringLiteral("删除#名次"), kRanks = db::quote_ident(kRanksName);
 
 // A record as a number: its day and its 序号.
-qint64 key_of(const QDate& date, qint16 serial)
+qint64 key_of(const QDate& date, qint32 serial)
 {
-    return date.toJulianDay() * 65536 + (qint64(serial) + 32768);
+    return date.toJulianDay() * (qint64(1) << 32) + (qint64(serial) - std::numeric_limits<qint32>::min());
 }
 
 struct Queued {
@@ -336,7 +338,7 @@ AtOnce delete_all_at_once(db::Connection& c, const QString& table, const ListSta
     for (int i = int(walk.lines.size()) - 1; i >= 0; --i) {
         if (!is_ticked(list, i)) continue;
         const std::size_t at = std::size_t(i);
-        const std::optional<qint16> serial = serial_of(walk.serials[at]);
+        const std::optional<qint32> serial = serial_of(walk.serials[at]);
         if (!serial || !walk.dates[at].isValid()) {
             visits.push_back(-1 - i);
             continue;
@@ -443,12 +445,12 @@ AtOnce delete_all_at_once(db::Connection& c, const QString& table, const ListSta
         if (c.changes() != expected) return give_up();
     }
     struct Marks {
-        std::vector<qint16> gone, closed;  // the records deleted; those that went alone
+        std::vector<qint32> gone, closed;  // the records deleted; those that went alone
     };
     QHash<QDate, Marks> marks;
     for (std::size_t j = 0; j < done; ++j) {
         Marks& m = marks[walk.dates[keys[j]]];
-        const qint16 serial = *serial_of(walk.serials[keys[j]]);
+        const qint32 serial = *serial_of(walk.serials[keys[j]]);
         m.gone.push_back(serial);
         if (held.at(0, int(j)).toInt() == 1) m.closed.push_back(serial);
     }
@@ -508,7 +510,7 @@ AtOnce delete_all_at_once(db::Connection& c, const QString& table, const ListSta
 
 }  // namespace
 
-bool renumber_after_delete(db::Connection& c, const QDate& date, qint16 serial, const QString& table)
+bool renumber_after_delete(db::Connection& c, const QDate& date, qint32 serial, const QString& table)
 {
     return statement::run(c, statement::renumber(table, serial, -1, {{kDate, date.toString(Qt::ISODate)}}));
 }

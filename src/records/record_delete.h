@@ -59,6 +59,6 @@ Outcome delete_process_rows(ShellState& shell, const ListState& list);
 // Closes the gap a deleted record leaves: every record of that date numbered
 // above `serial` moves down by one. Runs on the caller's connection, inside its
 // transaction.
-bool renumber_after_delete(db::Connection& c, const QDate& date, qint16 serial, const QString& table);
+bool renumber_after_delete(db::Connection& c, const QDate& date, qint32 serial, const QString& table);
 
 }  // namespace record_delete

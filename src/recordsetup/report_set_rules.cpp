@@ -13,6 +13,8 @@
 #include "saving/key_is_free.h"
 #include "saving/report_set_savers.h"
 
+#include <algorithm>
+
 namespace window_rules {
 
 namespace {
@@ -121,6 +123,17 @@ bool template_data_field_rules(Panel& panel, int index)
     return true;
 }
 
+// The last cell a change empties. On 模板清单 a pick list writes the product's
+// name and drawing number as one pair (cells 2 and 3): what was chosen after
+// them (the template, a remark) stays.
+int last_to_empty(const ShellState& shell, int index)
+{
+    const int drawing = 3;
+    if (shell.sub_page == QStringLiteral("模板清单") && shell.command_path == QStringLiteral("打开"))
+        return std::max(index, drawing);
+    return 7;
+}
+
 bool live_check(ShellState& shell, Panel& panel, int index, const QString& caption, const QString& field)
 {
     if (shell.sub_page == kCellMap) {
@@ -136,7 +149,7 @@ bool live_check(ShellState& shell, Panel& panel, int index, const QString& capti
     }
     // A new or changed entry is typed from the top: the cells below are emptied.
     if (shell.mode == EntryMode::Add || shell.mode == EntryMode::Modify)
-        for (int j = 7; j > index; --j)
+        for (int j = last_to_empty(shell, index); j > index; --j)
             if (panel.has(j)) panel.set_text(j, QString());
     return true;
 }

@@ -89,7 +89,10 @@ protected:
     Report run(const QStringList& paths)
     {
         rec.yes_no = {true};
-        return Command2_Click(shell, paths, [this] { ++closed; });
+        return Command2_Click(shell, paths, [this] {
+            ++closed;
+            told_before_close = rec.texts();
+        });
     }
 
     void set_list(const QString& path, const QString& list)
@@ -106,6 +109,7 @@ protected:
     dialogs::Recorder rec;
     ShellState shell;
     int closed = 0;
+    QStringList told_before_close;  // what was shown when the windows closed
 };
 
 TEST(DataInitializeText, SplitsOutsideQuotesAndRewritesJetDeletes)
@@ -258,28 +262,67 @@ TEST_F(DataInitialize, LayoutBeforeTheCatalogueIsRefused)
     const Report r = run(paths);
     EXPECT_EQ(r.problems.size(), 1);
     ASSERT_GE(rec.calls.size(), 2u);
-    EXPECT_EQ(rec.calls.at(1).text, QStringLiteral("已设置2个记录，需清空【档案目录】才能初始化【检验表头】"));
+    const QString refusal = QStringLiteral("已设置2个记录，需清空【档案目录】才能初始化【检验表头】");
+    EXPECT_EQ(rec.calls.at(1).text, refusal);
     EXPECT_EQ(rec.calls.at(1).timeout_ms, 2000);
     EXPECT_EQ(state().at(QStringLiteral("sys:检验表头")), 4);
     EXPECT_EQ(state().at(QStringLiteral("sys:档案目录")), 0);
+    // The catalogue was cleared: the windows closed after the refusal was
+    // shown, the one left over is named, and the run tells it has ended.
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(told_before_close.contains(refusal)) << told_before_close.join('|').toStdString();
+    EXPECT_EQ(r.cleared, QStringList{QStringLiteral("档案目录")});
+    EXPECT_TRUE(rec.texts()
+                    .filter(QStringLiteral("以下数据没有全部清除："))
+                    .join(QString())
+                    .contains(QStringLiteral("检验表头")));
+    EXPECT_TRUE(QDir(maintenance::backup_folder()).exists());
+    EXPECT_TRUE(finished());
 }
 
-// The refusal is told as its notice when the node's turn comes, also when no
-// later data set runs, and again in the closing summary.
-TEST_F(DataInitialize, LayoutRefusedAloneIsToldAsItsNotice)
+// A run that clears nothing changes nothing: no window closes, no backup is
+// written, and it ends with its refusal or its failure, never with the notice
+// that the initialisation ran.
+TEST_F(DataInitialize, RunThatClearsNothingClosesNothingWritesNoBackupAndSaysNotThatItRan)
 {
     const State before = state();
-    const Report r = run({QStringLiteral("检验表头")});
+    const QString question = QStringLiteral("执行本操作将清除所选数据，确认进行数据初始化吗?");
+    const QString layout_refusal = QStringLiteral("已设置2个记录，需清空【档案目录】才能初始化【检验表头】");
+    const QString base_refusal = QStringLiteral("已设置2个记录，需清空【档案目录】才能初始化【系统基础数据】");
+
+    // Refused alone: the question, then the refusal as its notice at once.
+    Report r = run({QStringLiteral("检验表头")});
+    EXPECT_EQ(rec.texts(), (QStringList{question, layout_refusal}));
+    EXPECT_EQ(rec.calls.at(1).kind, QStringLiteral("notice"));
+    EXPECT_EQ(rec.calls.at(1).timeout_ms, 2000);
     EXPECT_EQ(r.problems.size(), 1);
-    EXPECT_EQ(state().at(QStringLiteral("sys:检验表头")), before.at(QStringLiteral("sys:检验表头")));
-    const QString refusal = QStringLiteral("已设置2个记录，需清空【档案目录】才能初始化【检验表头】");
-    ASSERT_EQ(rec.calls.size(), 4u) << rec.texts().join('|').toStdString();
-    EXPECT_EQ(rec.calls[1].kind, QStringLiteral("notice"));
-    EXPECT_EQ(rec.calls[1].text, refusal);
-    EXPECT_EQ(rec.calls[1].timeout_ms, 2000);
-    EXPECT_TRUE(rec.calls[2].text.startsWith(QStringLiteral("以下数据没有全部清除：")))
-        << rec.calls[2].text.toStdString();
-    EXPECT_TRUE(finished());
+    EXPECT_TRUE(r.cleared.isEmpty());
+
+    // Every ticked node refused.
+    rec.clear();
+    r = run({QStringLiteral("检验表头"), QStringLiteral("检验表尾"), QStringLiteral("系统基础数据")});
+    EXPECT_EQ(rec.texts(),
+              (QStringList{question, layout_refusal,
+                           QStringLiteral("已设置2个记录，需清空【档案目录】才能初始化【检验表尾】"), base_refusal}));
+
+    // A node whose statement fails, and one whose statement may not run: the
+    // failure is what the run ends with.
+    exec_sql(
+        home.system_db(),
+        QStringLiteral("CREATE TRIGGER forced BEFORE DELETE ON 顾客名称 BEGIN SELECT RAISE(ABORT, 'forced'); END"));
+    set_list(QStringLiteral("产品要求"), QStringLiteral("DELETE FROM 顾客名称"));
+    rec.clear();
+    r = run({QStringLiteral("顾客名称"), QStringLiteral("产品要求")});
+    EXPECT_EQ(r.problems.size(), 2);
+    ASSERT_EQ(rec.calls.size(), 2u) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.calls[1].text.startsWith(QStringLiteral("没有清除任何数据："))) << rec.calls[1].text.toStdString();
+    EXPECT_TRUE(rec.calls[1].text.contains(QStringLiteral("forced")));
+    EXPECT_TRUE(rec.calls[1].text.contains(QStringLiteral("【产品要求】")));
+
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(closed, 0);
+    EXPECT_FALSE(QDir(maintenance::backup_folder()).exists());
+    EXPECT_EQ(shell.authority, QStringLiteral("1111"));
 }
 
 TEST_F(DataInitialize, MarkersMatchOnlyAsWholeExactTexts)
@@ -314,7 +357,7 @@ TEST_F(DataInitialize, BaseDataRefusedWhileDrawingsAreLaidOutThenClearedAfterThe
     EXPECT_EQ(state(), before);
     EXPECT_TRUE(rec.texts().contains(QStringLiteral("已设置2个记录，需清空【档案目录】才能初始化【系统基础数据】")));
     EXPECT_EQ(shell.authority, QStringLiteral("1111"));
-    EXPECT_TRUE(finished());
+    EXPECT_FALSE(finished());
 
     r = run({QStringLiteral("系统基础数据"), QStringLiteral("档案目录")});
     EXPECT_TRUE(r.problems.isEmpty()) << r.problems.join('|').toStdString();
@@ -437,6 +480,7 @@ TEST_F(DataInitialize, NoBackupNoDelete)
     const Report r = run({QStringLiteral("数据记录")});
     EXPECT_FALSE(r.reached_end);
     EXPECT_EQ(state(), before);
+    EXPECT_EQ(closed, 0);
     ASSERT_TRUE(rec.last());
     EXPECT_TRUE(rec.last()->text.startsWith(QStringLiteral("数据备份失败，没有清除任何数据")));
 }

@@ -409,18 +409,32 @@ TEST_F(RecordDelete, WithoutDatesTheLockIsPerRecordAndTheStopKeepsWhatWentBefore
     EXPECT_EQ(count(home.size_db(), QStringLiteral("SELECT count(*) FROM D1")), 2);
 }
 
-TEST_F(RecordDelete, WithoutDatesLinesNumberedAbove32767CloseUpWithTheTable)
+TEST_F(RecordDelete, WithoutDatesLinesNumberedAbove32767GoAndCloseUpWithTheTable)
 {
-    // A drawing kept without dates of more records than a 16-bit 序号 holds:
-    // such a line cannot be deleted, but it closes up like any other.
+    // A drawing kept without dates numbers its records far beyond what a
+    // 16-bit number holds; those lines go and close up like the first ones,
+    // on the road of all at once and on that of record by record (taken when
+    // the delete of r1 is refused).
     shell.no_date_flag = true;
-    add_records(kNoDate, 3);
-    exec_sql(home.size_db(), QStringLiteral("INSERT INTO D1 VALUES (40000, '%1', 'r40000', '')").arg(kNoDate));
-    const Outcome out = run(state({2, 40000}));
-    ASSERT_EQ(out.kind, Outcome::Ran);
-    EXPECT_EQ(tags(out.lines), (QStringList{"1:r1", "2:r3", "39999:r40000"}));
-    expect_consistent(out);
-    EXPECT_TRUE(dialogs.texts().contains(QStringLiteral("第4行的序号或日期无法读取，未删除")));
+    for (const bool one_by_one : {false, true}) {
+        SCOPED_TRACE(one_by_one ? "record by record" : "all at once");
+        exec_sql(home.size_db(), QStringLiteral("DROP TRIGGER IF EXISTS keep_r1; DELETE FROM D1;"));
+        dialogs.clear();
+        add_records(kNoDate, 3);
+        for (const int n : {40000, 40001, 70000})
+            exec_sql(home.size_db(), QStringLiteral("INSERT INTO D1 VALUES (%1, '%2', 'r%1', '')").arg(n).arg(kNoDate));
+        if (one_by_one)
+            exec_sql(home.size_db(), QStringLiteral("CREATE TRIGGER keep_r1 BEFORE DELETE ON D1 WHEN old.tab1 = 'r1' "
+                                                    "BEGIN SELECT RAISE(ABORT, 'record locked'); END;"));
+        const Outcome out = run(state({1, 2, 40000}));
+        ASSERT_EQ(out.kind, Outcome::Ran);
+        const QStringList kept_r1 = {"1:r1", "2:r3", "39999:r40001", "69998:r70000"};
+        const QStringList gone_r1 = {"1:r3", "39998:r40001", "69997:r70000"};
+        EXPECT_EQ(tags(out.lines), one_by_one ? kept_r1 : gone_r1);
+        expect_consistent(out);
+        EXPECT_TRUE(dialogs.texts().filter(QStringLiteral("无法读取")).isEmpty())
+            << dialogs.texts().join('|').toStdString();
+    }
 }
 
 TEST_F(RecordDelete, AnUnreadableLineIsSkippedAndNoOtherLinesValuesAreUsed)

@@ -57,6 +57,8 @@ Frm_product_name::Frm_product_name(ShellApi& main, QWidget* parent)
     list_helpers::open_on_keys(listview1_, [this] { ListView1_DblClick(); });
     // An empty list has no row to be double-clicked; its area still answers.
     listview1_->viewport()->installEventFilter(this);
+    // Reached by the keyboard, the list shows the row its keys act on.
+    listview1_->installEventFilter(this);
 
     Form_Load();
 }
@@ -179,6 +181,12 @@ bool Frm_product_name::eventFilter(QObject* watched, QEvent* event)
         listview1_->topLevelItemCount() == 0) {
         ListView1_DblClick();
         return true;
+    }
+    if (watched == listview1_ && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) {
+        QTreeWidgetItem* current = listview1_->currentItem();
+        if (!current) current = listview1_->topLevelItem(0);
+        if (current && !current->isSelected()) listview1_->setCurrentItem(current);
     }
     if (watched == search_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -209,7 +209,15 @@ void Frm_size_check_FirstSet::warn(const QString& text)
 {
     label2_->setText(text);
     label2_->show();
-    if (!timer1_->isActive()) timer1_->start();
+    restart_warning_time();
+}
+
+// Every warning stays its three ticks, whatever an earlier one left of them
+// (one still shown, or one a check box ended).
+void Frm_size_check_FirstSet::restart_warning_time()
+{
+    ticks_ = 0;
+    timer1_->start();
 }
 
 void Frm_size_check_FirstSet::paint(QCheckBox* box, bool red)
@@ -289,7 +297,7 @@ void Frm_size_check_FirstSet::Command1_Click()
         label2_->show();
         if (check.paint_check1) paint(check1_, true);
         if (check.paint_check3) paint(check3_, true);
-        if (!timer1_->isActive()) timer1_->start();
+        restart_warning_time();
         return;
     }
     ShellState& shell = main_.shell();

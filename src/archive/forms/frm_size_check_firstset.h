@@ -48,6 +48,7 @@ protected:
 private:
     void Form_Load();
     void warn(const QString& text);
+    void restart_warning_time();
     void paint(QCheckBox* box, bool red);
     void place_shape();
 

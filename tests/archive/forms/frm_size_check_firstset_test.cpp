@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -168,6 +169,50 @@ TEST_F(FirstSetForm, RefusedOkPaintsTheBoxesAndKeepsTheInput)
     button(*d, "Command1")->click();
     EXPECT_EQ(d->result(), QDialog::Accepted);
     EXPECT_EQ(main->shell().record_layout, QStringLiteral("0/5/0/0/001000"));
+}
+
+// Each refusal stays its three ticks: also when it comes while an earlier one
+// is still shown, and after a check box ended one part-way.
+TEST_F(FirstSetForm, EveryRefusalStaysThreeTicks)
+{
+    auto d = open(QStringLiteral("0/0/0/0"));
+    QCheckBox* c1 = check(*d, "Check1");
+    const auto shown_for = [&] {
+        int ticks = 0;
+        while (!label2(*d)->isHidden() && ticks < 10) {
+            d->Timer1_Timer();
+            ++ticks;
+        }
+        return ticks;
+    };
+    struct Road {
+        const char* what;
+        std::function<void()> before;  // what happens before the refusal that is timed
+    };
+    const Road roads[] = {
+        {"a first refusal", [] {}},
+        {"a refusal on one still shown",
+         [&] {
+             button(*d, "Command1")->click();
+             d->Timer1_Timer();
+         }},
+        {"a refusal after Check1 ended one",
+         [&] {
+             button(*d, "Command1")->click();
+             d->Timer1_Timer();
+             d->Timer1_Timer();
+             c1->click();
+             c1->click();
+         }},
+    };
+    for (const Road& r : roads) {
+        SCOPED_TRACE(r.what);
+        shown_for();
+        r.before();
+        button(*d, "Command1")->click();
+        EXPECT_EQ(label2(*d)->text(), QStringLiteral("检验项目数量为0：须选中确认【D9】无检验项目"));
+        EXPECT_EQ(shown_for(), 3);
+    }
 }
 
 TEST_F(FirstSetForm, OnlyExitClosesWithoutOkAndLeavesTheLayout)

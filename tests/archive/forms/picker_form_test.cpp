@@ -179,6 +179,40 @@ TEST_F(PickerForm, EnterOrSpaceOnARowOpensItAsADoubleClickDoes)
     }
 }
 
+// Reached by Tab the list shows the row the keys act on: Enter opens the row
+// shown, and Down goes to the row below it and shows that one.
+TEST_F(PickerForm, TabIntoTheListShowsItsCurrentRow)
+{
+    main->shell().current_series = QStringLiteral("S1");
+    main->shell().picker_purpose = QStringLiteral("检验项目");
+    for (const bool down : {false, true}) {
+        SCOPED_TRACE(down ? "Down, then Enter" : "Enter");
+        main->shell().drawing_caption_shown.clear();
+        main->shell().drawing_number.clear();
+        Frm_product_name p(*main);
+        p.show();
+        p.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+        ASSERT_GE(p.ListView1()->topLevelItemCount(), 2);
+        p.Txt_search()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(p.Txt_search(), Qt::Key_Tab);
+        ASSERT_TRUE(p.ListView1()->hasFocus());
+        QTreeWidgetItem* current = p.ListView1()->currentItem();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(p.ListView1()->indexOfTopLevelItem(current), 0);
+        EXPECT_EQ(p.ListView1()->selectedItems(), QList<QTreeWidgetItem*>{current});
+        if (down) {
+            QTest::keyClick(p.ListView1(), Qt::Key_Down);
+            EXPECT_EQ(p.ListView1()->indexOfTopLevelItem(p.ListView1()->currentItem()), 1);
+            EXPECT_EQ(p.ListView1()->selectedItems(), QList<QTreeWidgetItem*>{p.ListView1()->currentItem()});
+        } else {
+            const QString drawing = current->text(3);
+            QTest::keyClick(p.ListView1(), Qt::Key_Return);
+            EXPECT_EQ(main->shell().drawing_panel(), QStringLiteral("零件号：") + drawing);
+        }
+    }
+}
+
 TEST_F(PickerForm, AnUnauditedDrawingClosesThePickerAfterItsNotice)
 {
     main->shell().current_series = QStringLiteral("S1");
