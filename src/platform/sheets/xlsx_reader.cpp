@@ -744,13 +744,17 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits, wor
                 decrypted = std::move(unlocked.package);
             }
         }
+        const bool was_encrypted = bool(decrypted);
         package::Reader::Opened opened = decrypted ? package::Reader::open_source(std::move(decrypted), limits)
                                                    : package::Reader::open(path, limits);
         if (!opened.reader) {
-            // A zip package that lacks its directory at the end was cut short.
+            // A zip package that lacks its directory at the end was cut
+            // short, and so was an encrypted one that cannot be read: told
+            // alike, by the zip reader's cause.
             QFile f(path);
-            if (f.open(QIODevice::ReadOnly) && f.peek(4) == QByteArray("PK\x03\x04"))
-                return fail(QStringLiteral("文件不完整或已损坏（%1）").arg(opened.error));
+            if (was_encrypted || (f.open(QIODevice::ReadOnly) && f.peek(4) == QByteArray("PK\x03\x04")))
+                return fail(QStringLiteral("文件不完整或已损坏（%1）")
+                                .arg(opened.cause.isEmpty() ? opened.error : opened.cause));
             return fail(opened.error);
         }
         package::Reader& r = *opened.reader;
@@ -791,7 +795,12 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits, wor
             wb->d_->sheet_parts.push_back(it->second.second);
         }
 
+        // The shared strings and the styles are read where the package holds
+        // them; named but missing, they read as none (the office programs
+        // read such a workbook too), and a cell that needs one is refused.
         for (const auto& [id, rel] : rels) {
+            const bool optional = ends_with(rel.first, "/sharedStrings") || ends_with(rel.first, "/styles");
+            if (optional && !find_part(r, rel.second)) continue;
             if (ends_with(rel.first, "/sharedStrings")) {
                 const QString error = read_shared_strings(r, rel.second, wb->d_->shared);
                 if (!error.isEmpty()) return fail(error);
