@@ -298,9 +298,7 @@ Derived agile(const QByteArray& info)
     if (!spin_count) return damaged(QStringLiteral("加密信息没有记散列次数"));
     const long long spins = spin_count.as_llong(-1);
     if (spins < 0 || spins > kMaxSpinCount)
-        return damaged(QStringLiteral("加密信息所记的散列次数%1超出上限%2")
-                           .arg(QString::fromUtf8(spin_count.value()))
-                           .arg(kMaxSpinCount));
+        return damaged(QStringLiteral("加密信息所记的散列次数%1不在0到%2之间").arg(spins).arg(kMaxSpinCount));
 
     // The digest is fetched once for every round.
     const Hash hash(key->hash);
@@ -396,7 +394,7 @@ private:
     qint64 size_;
     std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx_;
     std::optional<Hash> iv_hash_;  // one hash context for every segment's IV
-    qint64 held_ = -1;             // the segment plain_ holds
+    qint64 held_ = -1;  // the segment plain_ holds
     QByteArray encrypted_, plain_;
 };
 

@@ -585,7 +585,7 @@ TEST_F(XlsxReader, AWorkbookEncryptedWithTheDefaultPasswordReadsWhole)
         package_encryption::encrypted(package, Scheme::Agile, QStringLiteral("VelvetSweatshop"), "4294967295")));
     EXPECT_EQ(
         xlsx_reader::Workbook::open(encrypted).error,
-        QStringLiteral("文件“加密.xlsx”：加密的工作簿已损坏（加密信息所记的散列次数4294967295超出上限10000000）"));
+        QStringLiteral("文件“加密.xlsx”：加密的工作簿已损坏（加密信息所记的散列次数4294967295不在0到10000000之间）"));
     ASSERT_TRUE(xls_fixture::write(
         encrypted, package_encryption::encrypted(package, Scheme::Agile, QStringLiteral("VelvetSweatshop"))));
     const package::Limits small{1 << 20, 3000, 1 << 20};
