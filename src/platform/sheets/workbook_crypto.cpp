@@ -417,10 +417,13 @@ void Keys::keep(const QByteArray& info, std::shared_ptr<const Key> key)
 Unlocked unlock(const QString& path, Keys* keys)
 {
     const auto refused = [](Refusal why, const QString& what = QString()) { return Unlocked{nullptr, why, what}; };
+    bool info_cut = false, package_cut = false;
     const std::optional<QByteArray> info =
-        compound_directory::stream(path, QStringLiteral("EncryptionInfo"), kMaxInfoBytes);
+        compound_directory::stream(path, QStringLiteral("EncryptionInfo"), kMaxInfoBytes, &info_cut);
     std::unique_ptr<compound_directory::Stream> encrypted =
-        compound_directory::Stream::open(path, QStringLiteral("EncryptedPackage"));
+        compound_directory::Stream::open(path, QStringLiteral("EncryptedPackage"), &package_cut);
+    if ((!info && info_cut) || (!encrypted && package_cut))
+        return refused(Refusal::Cut, QStringLiteral("复合文档所记的扇区超出文件末尾"));
     if (!info || !encrypted) return refused(Refusal::Damaged, QStringLiteral("复合文档中的加密数据无法读取"));
 
     // The package's declared size from the stream's first 8 bytes: the

@@ -728,8 +728,11 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits, wor
                 // encrypted, as its directory tells, wherever the directory lies;
                 // where it cannot be read, as the start of the file names it.
                 const QString package_stream = QStringLiteral("EncryptedPackage");
-                const std::optional<std::vector<QString>> names = compound_directory::entry_names(path);
+                bool cut = false;
+                const std::optional<std::vector<QString>> names = compound_directory::entry_names(path, &cut);
                 bool encrypted = names && compound_directory::holds(*names, package_stream);
+                // A compound file whose directory lies past its end was cut short.
+                if (cut) return fail(QStringLiteral("文件不完整或已损坏（复合文档所记的扇区超出文件末尾）"));
                 if (!names) {
                     const QByteArray head = f.read(qint64(1) << 20);
                     QByteArray utf16;
@@ -738,6 +741,8 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits, wor
                 }
                 if (!encrypted) return fail(QStringLiteral("不是.xlsx工作簿，而是按.xls工作簿的格式保存的文件"));
                 workbook_crypto::Unlocked unlocked = workbook_crypto::unlock(path, keys);
+                if (unlocked.refusal == workbook_crypto::Refusal::Cut)
+                    return fail(QStringLiteral("文件不完整或已损坏（%1）").arg(unlocked.what));
                 if (unlocked.refusal == workbook_crypto::Refusal::Damaged)
                     return fail(QStringLiteral("加密的工作簿已损坏（%1）").arg(unlocked.what));
                 if (!unlocked.package) return fail(QStringLiteral("工作簿已用密码加密，无法读取"));

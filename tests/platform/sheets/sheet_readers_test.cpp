@@ -752,8 +752,8 @@ TEST_F(XlsxReader, AWorkbookCutShortIsToldAsDamageWhetherEncryptedOrNot)
             encrypted, package_encryption::encrypted(plain, scheme, QStringLiteral("VelvetSweatshop"))));
         const QByteArray whole = test_files::bytes(encrypted);
         // Cut inside the encrypted package, the compound file's directory
-        // and allocation table kept.
-        for (const qsizetype cut : {512, 1536}) {
+        // and allocation table kept, and cut through them.
+        for (const qsizetype cut : {qsizetype(512), qsizetype(1536), whole.size() / 2, whole.size() - 1024}) {
             SCOPED_TRACE(std::string(what) + " less " + std::to_string(cut) + " bytes");
             write_file(dir, QStringLiteral("加密.xlsx"), whole.chopped(cut));
             const QString error = xlsx_reader::Workbook::open(encrypted).error;
