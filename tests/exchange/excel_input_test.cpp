@@ -139,7 +139,10 @@ TEST_F(ExcelInput, CsvLinesFieldsAndEncodings)
     } cases[] = {
         {"CR LF", QStringLiteral("序号,名称\r\n1,甲\r\n2,乙\r\n"), {{"1", "甲"}, {"2", "乙"}}},
         {"LF alone", QStringLiteral("序号,名称\n1,甲\n2,乙"), {{"1", "甲"}, {"2", "乙"}}},
-        {"mixed: only CR LF breaks", QStringLiteral("a,b\r\n1,x\ny\r\n2\n3,z\r\n"), {{"1", "x\ny"}, {"2\n3", "z"}}},
+        {"CR alone", QStringLiteral("序号,名称\r1,甲\r2,乙\r"), {{"1", "甲"}, {"2", "乙"}}},
+        {"mixed: each kind of break ends a line",
+         QStringLiteral("a,b\r\n1,x\ny\r\n2\r3,z\n"),
+         {{"1", "x"}, {"y", ""}, {"2", ""}, {"3", "z"}}},
         {"quoted fields", QStringLiteral("a,b\r\n\"1,5\",q\r\n7,\"r\"\r\n"), {{"1,5", "q"}, {"7", "r"}}},
         {"blank first fields skipped",
          QStringLiteral("a,b\r\n  ,x\r\n,y\r\n3,z\r\n4,w\r\n\r\n"),

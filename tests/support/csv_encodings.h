@@ -1,6 +1,7 @@
 // CSV text in the encodings the programs of users write it in: GB18030 (the
-// code page of a Chinese desktop), UTF-16 with its mark, and UTF-8 with its
-// mark and without (LibreOffice's default).
+// code page of a Chinese desktop), UTF-16 with its mark, UTF-32 with its mark
+// in either byte order, and UTF-8 with its mark and without (LibreOffice's
+// default).
 #pragma once
 
 #include <QByteArray>
@@ -25,6 +26,19 @@ inline QByteArray utf16_with_mark(const QString& text)
     return out;
 }
 
+// UTF-32 with its mark, little-endian or big-endian.
+template <bool BigEndian>
+QByteArray utf32_with_mark(const QString& text)
+{
+    QByteArray out;
+    const auto put = [&out](char32_t c) {
+        for (int k = 0; k < 4; ++k) out += char(c >> 8 * (BigEndian ? 3 - k : k) & 0xFF);
+    };
+    put(0xFEFF);
+    for (char32_t c : text.toUcs4()) put(c);
+    return out;
+}
+
 inline QByteArray utf8_with_mark(const QString& text)
 {
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
@@ -43,6 +57,8 @@ struct Encoding {
 inline const Encoding kAll[] = {
     {"GB18030", gb18030},
     {"UTF-16", utf16_with_mark},
+    {"UTF-32LE", utf32_with_mark<false>},
+    {"UTF-32BE", utf32_with_mark<true>},
     {"UTF-8 with its mark", utf8_with_mark},
     {"UTF-8", utf8},
 };

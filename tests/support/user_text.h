@@ -18,14 +18,14 @@ inline QStringList latin_words(QString text)
     static const QRegularExpression word(QStringLiteral("[A-Za-z][A-Za-z0-9_.+-]*"));
     static const QRegularExpression cell(QStringLiteral("^[A-Z]{1,3}[0-9]+$"));
     static const QSet<QString> kept{
-        QStringLiteral("CSV"),    QStringLiteral("XML"),      QStringLiteral("zip"),         QStringLiteral("ZIP"),
-        QStringLiteral("xlsx"),   QStringLiteral("xls"),      QStringLiteral("docx"),        QStringLiteral("doc"),
-        QStringLiteral("Excel"),  QStringLiteral("Word"),     QStringLiteral("BIFF"),        QStringLiteral("BIFF8"),
-        QStringLiteral("UTF-8"),  QStringLiteral("UTF-16"),   QStringLiteral("GB18030"),     QStringLiteral("ANSI"),
-        QStringLiteral("MB"),     QStringLiteral("KB"),       QStringLiteral("GB"),          QStringLiteral("SMTP"),
-        QStringLiteral("TLS"),    QStringLiteral("STARTTLS"), QStringLiteral("SMTPS"),       QStringLiteral("SSL"),
-        QStringLiteral("TRUE"),   QStringLiteral("FALSE"),    QStringLiteral("LibreOffice"), QStringLiteral("WPS"),
-        QStringLiteral("Office"),
+        QStringLiteral("CSV"),   QStringLiteral("XML"),    QStringLiteral("zip"),      QStringLiteral("ZIP"),
+        QStringLiteral("xlsx"),  QStringLiteral("xls"),    QStringLiteral("docx"),     QStringLiteral("doc"),
+        QStringLiteral("Excel"), QStringLiteral("Word"),   QStringLiteral("BIFF"),     QStringLiteral("BIFF8"),
+        QStringLiteral("UTF-8"), QStringLiteral("UTF-16"), QStringLiteral("UTF-32"),   QStringLiteral("GB18030"),
+        QStringLiteral("ANSI"),  QStringLiteral("MB"),     QStringLiteral("KB"),       QStringLiteral("GB"),
+        QStringLiteral("SMTP"),  QStringLiteral("TLS"),    QStringLiteral("STARTTLS"), QStringLiteral("SMTPS"),
+        QStringLiteral("SSL"),   QStringLiteral("TRUE"),   QStringLiteral("FALSE"),    QStringLiteral("LibreOffice"),
+        QStringLiteral("WPS"),   QStringLiteral("Office"),
     };
     // Brackets may nest a quote and a quote a bracket: drop both until none is left.
     for (QString before; before != text;) {

@@ -67,6 +67,15 @@ public:
 
     int size() const { return size_; }
     std::uint32_t count() const { return count_; }
+    // Whether a sector was asked for that lies past the end of the file, as
+    // in a file cut short.
+    bool past_end() const { return past_end_; }
+    // Notes a sector that a chain names: one past the end of the file is one
+    // the file was cut before.
+    void named(std::uint32_t s)
+    {
+        if (s >= count_ && s < kNoSector) past_end_ = true;
+    }
     std::uint32_t directory() const { return directory_; }
     std::uint32_t cutoff() const { return cutoff_; }
     std::uint32_t minifat() const { return minifat_; }
@@ -79,6 +88,7 @@ public:
     // filled up with zeros.
     bool read_in(std::uint32_t s, qint64 at, char* to, qint64 n)
     {
+        if (s >= count_ && s < kNoSector) past_end_ = true;
         if (s >= count_ || at < 0 || at + n > size_ || !file_.seek((qint64(s) + 1) * size_ + at)) return false;
         const qint64 got = file_.read(to, n);
         if (got < 0) return false;
@@ -105,6 +115,7 @@ private:
     bool add_fat_sector(std::uint32_t s)
     {
         if (s >= kNoSector) return true;
+        if (s >= count_) past_end_ = true;
         if (s >= count_ || fat_.size() >= count_) return false;
         fat_.push_back(s);
         return true;
@@ -113,6 +124,7 @@ private:
     QFile& file_;
     int size_ = 512;
     std::uint32_t count_ = 0;  // sectors in the file after the header
+    bool past_end_ = false;
     std::uint32_t directory_ = 0;
     std::uint32_t cutoff_ = 4096, minifat_ = kNoSector;  // the mini stream's
     std::vector<std::uint32_t> fat_;
@@ -125,6 +137,7 @@ namespace {
 bool chain(Sectors& sectors, std::uint32_t start, std::vector<std::uint32_t>& out)
 {
     for (std::uint32_t s = start; s < kNoSector;) {
+        sectors.named(s);
         if (out.size() >= sectors.count()) return false;
         out.push_back(s);
         const std::optional<std::uint32_t> next = sectors.next(s);
@@ -142,6 +155,7 @@ bool each_entry(Sectors& sectors, F f)
     QByteArray sector(sectors.size(), '\0');
     std::uint32_t visited = 0;
     for (std::uint32_t s = sectors.directory(); s < kNoSector;) {
+        sectors.named(s);
         if (++visited > sectors.count() || !sectors.read(s, sector)) return false;
         for (int at = 0; at + kEntrySize <= sector.size(); at += kEntrySize)
             if (!f(sector.constData() + at)) return false;
@@ -173,12 +187,16 @@ bool is_compound_file(const QString& path)
     return f.open(QIODevice::ReadOnly) && f.read(8) == QByteArray(kSignature, 8);
 }
 
-std::optional<std::vector<QString>> entry_names(const QString& path)
+std::optional<std::vector<QString>> entry_names(const QString& path, bool* cut)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     Sectors sectors(file);
-    if (!sectors.open()) return std::nullopt;
+    const auto refused = [&]() -> std::optional<std::vector<QString>> {
+        if (cut) *cut = sectors.past_end();
+        return std::nullopt;
+    };
+    if (!sectors.open()) return refused();
 
     std::vector<QString> names;
     const bool ok = each_entry(sectors, [&](const char* entry) {
@@ -186,7 +204,7 @@ std::optional<std::vector<QString>> entry_names(const QString& path)
         if (name && !name->isEmpty()) names.push_back(*name);
         return name.has_value();
     });
-    if (!ok) return std::nullopt;
+    if (!ok) return refused();
     return names;
 }
 
@@ -203,11 +221,15 @@ struct Stream::Data {
 Stream::Stream(std::unique_ptr<Data> d) : d_(std::move(d)) {}
 Stream::~Stream() = default;
 
-std::unique_ptr<Stream> Stream::open(const QString& path, const QString& name)
+std::unique_ptr<Stream> Stream::open(const QString& path, const QString& name, bool* cut)
 {
     auto d = std::make_unique<Data>();
+    const auto refused = [&]() -> std::unique_ptr<Stream> {
+        if (cut) *cut = d->sectors.past_end();
+        return nullptr;
+    };
     d->file.setFileName(path);
-    if (!d->file.open(QIODevice::ReadOnly) || !d->sectors.open()) return nullptr;
+    if (!d->file.open(QIODevice::ReadOnly) || !d->sectors.open()) return refused();
     Sectors& sectors = d->sectors;
 
     std::uint32_t root = kNoSector, start = kNoSector, size = 0;
@@ -223,33 +245,33 @@ std::unique_ptr<Stream> Stream::open(const QString& path, const QString& name)
         }
         return true;
     });
-    if (!ok || !found) return nullptr;
+    if (!ok || !found) return refused();
     d->size = size;
 
     if (size >= sectors.cutoff()) {
         d->unit = sectors.size();
-        if (!chain(sectors, start, d->units)) return nullptr;
+        if (!chain(sectors, start, d->units)) return refused();
     } else {
         // 64-byte sectors inside the root entry's stream, chained by the
         // mini stream's own allocation table.
         d->mini = true;
         QByteArray sector(sectors.size(), '\0');
         std::vector<std::uint32_t> table_sectors, table;
-        if (!chain(sectors, root, d->holders) || !chain(sectors, sectors.minifat(), table_sectors)) return nullptr;
+        if (!chain(sectors, root, d->holders) || !chain(sectors, sectors.minifat(), table_sectors)) return refused();
         for (std::uint32_t s : table_sectors) {
-            if (!sectors.read(s, sector)) return nullptr;
+            if (!sectors.read(s, sector)) return refused();
             for (int i = 0; i + 4 <= sector.size(); i += 4) table.push_back(u32(sector.constData() + i));
         }
         const std::uint32_t per = std::uint32_t(sectors.size() / 64);
         std::vector<bool> seen(table.size());
         for (std::uint32_t m = start; m < kNoSector && qint64(d->units.size()) * 64 < qint64(size); m = table[m]) {
-            if (m >= table.size() || seen[m] || m / per >= d->holders.size()) return nullptr;
+            if (m >= table.size() || seen[m] || m / per >= d->holders.size()) return refused();
             seen[m] = true;
             d->units.push_back(m);
         }
     }
     // The chain holds the whole stream.
-    if (qint64(d->units.size()) * d->unit < qint64(size)) return nullptr;
+    if (qint64(d->units.size()) * d->unit < qint64(size)) return refused();
     return std::unique_ptr<Stream>(new Stream(std::move(d)));
 }
 
@@ -277,12 +299,20 @@ bool Stream::read(qint64 at, char* to, qint64 n)
     return true;
 }
 
-std::optional<QByteArray> stream(const QString& path, const QString& name, qint64 max_bytes)
+bool Stream::past_end() const
 {
-    const std::unique_ptr<Stream> s = Stream::open(path, name);
+    return d_->sectors.past_end();
+}
+
+std::optional<QByteArray> stream(const QString& path, const QString& name, qint64 max_bytes, bool* cut)
+{
+    const std::unique_ptr<Stream> s = Stream::open(path, name, cut);
     if (!s || s->size() > max_bytes) return std::nullopt;
     QByteArray out(qsizetype(s->size()), Qt::Uninitialized);
-    if (!s->read(0, out.data(), s->size())) return std::nullopt;
+    if (!s->read(0, out.data(), s->size())) {
+        if (cut) *cut = s->past_end();
+        return std::nullopt;
+    }
     return out;
 }
 

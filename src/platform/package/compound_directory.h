@@ -21,8 +21,10 @@ bool is_compound_file(const QString& path);
 
 // The names of the storages and streams of the compound file at path (the
 // root storage's own name among them), in directory order; nullopt when the
-// file cannot be read, is no compound file, or its directory is damaged.
-std::optional<std::vector<QString>> entry_names(const QString& path);
+// file cannot be read, is no compound file, or its directory is damaged
+// (cut, where given, then tells whether a sector lies past the end of the
+// file).
+std::optional<std::vector<QString>> entry_names(const QString& path, bool* cut = nullptr);
 
 // Whether names hold name, the letter case ignored as the format compares them.
 bool holds(const std::vector<QString>& names, const QString& name);
@@ -34,13 +36,16 @@ bool holds(const std::vector<QString>& names, const QString& name);
 class Stream {
 public:
     // nullptr when the file cannot be read, holds no such stream, or a chain
-    // of it is damaged or ends before the stream does.
-    static std::unique_ptr<Stream> open(const QString& path, const QString& name);
+    // of it is damaged or ends before the stream does; cut, where given, then
+    // tells whether a sector it names lies past the end of the file.
+    static std::unique_ptr<Stream> open(const QString& path, const QString& name, bool* cut = nullptr);
     ~Stream();
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
 
     qint64 size() const;
+    // Whether a read asked for a sector past the end of the file.
+    bool past_end() const;
     // n bytes of the stream from at into to; false past its end, or where
     // the file does not hold them.
     bool read(qint64 at, char* to, qint64 n);
@@ -52,7 +57,8 @@ private:
 };
 
 // The bytes of the stream named name, as Stream reads them; nullopt where
-// Stream::open refuses it, or it is longer than max_bytes.
-std::optional<QByteArray> stream(const QString& path, const QString& name, qint64 max_bytes);
+// Stream::open refuses it, it cannot be read whole, or it is longer than
+// max_bytes (cut as Stream::open tells it, or as the read found it).
+std::optional<QByteArray> stream(const QString& path, const QString& name, qint64 max_bytes, bool* cut = nullptr);
 
 }  // namespace compound_directory

@@ -23,9 +23,47 @@ namespace {
 constexpr qint64 kReserveAtMost = qint64(4) << 20;
 constexpr qint64 kChunk = 64 << 10;
 
+// What the zip library's error code tells, in the user's words: the
+// library's own texts are English.
+QString zip_cause(int code)
+{
+    switch (code) {
+        case ZIP_ER_NOZIP:
+            return QStringLiteral("找不到压缩包的目录");
+        case ZIP_ER_INCONS:
+            return QStringLiteral("压缩包的目录与其内容不符");
+        case ZIP_ER_READ:
+        case ZIP_ER_SEEK:
+        case ZIP_ER_TELL:
+            return QStringLiteral("数据读取出错");
+        case ZIP_ER_EOF:
+            return QStringLiteral("数据提前结束");
+        case ZIP_ER_CRC:
+            return QStringLiteral("校验和不符");
+        case ZIP_ER_ZLIB:
+        case ZIP_ER_COMPRESSED_DATA:
+            return QStringLiteral("压缩的数据已损坏");
+        case ZIP_ER_COMPNOTSUPP:
+            return QStringLiteral("压缩方式不受支持");
+        case ZIP_ER_ENCRNOTSUPP:
+        case ZIP_ER_NOPASSWD:
+        case ZIP_ER_WRONGPASSWD:
+            return QStringLiteral("部件已加密");
+        case ZIP_ER_MULTIDISK:
+            return QStringLiteral("分卷压缩包不受支持");
+        case ZIP_ER_MEMORY:
+            return QStringLiteral("内存不足");
+        case ZIP_ER_OPEN:
+        case ZIP_ER_NOENT:
+            return QStringLiteral("无法打开");
+        default:
+            return QStringLiteral("压缩库错误%1").arg(code);
+    }
+}
+
 QString text_of(zip_error_t* e)
 {
-    return QString::fromUtf8(zip_error_strerror(e));
+    return zip_cause(zip_error_code_zip(e));
 }
 
 // The name of the first entry of the zip directory whose size or offset
@@ -93,11 +131,8 @@ Reader::Opened Reader::open(const QString& path, Limits limits)
                     QStringLiteral("zip压缩包的目录已损坏：部件“%1”的大小或位置记为64位数值的标记（0xFFFFFFFF），"
                                    "却没有记录其数值的扩展字段")
                         .arg(entry)};
-        zip_error_t ze;
-        zip_error_init_with_code(&ze, code);
-        const QString why = text_of(&ze);
-        zip_error_fini(&ze);
-        return {nullptr, QStringLiteral("不是zip压缩包（%1）").arg(why)};
+        const QString why = zip_cause(code);
+        return {nullptr, QStringLiteral("不是zip压缩包（%1）").arg(why), why};
     }
     try {
         return {std::unique_ptr<Reader>(new Reader(z, limits)), QString()};
@@ -188,7 +223,7 @@ Reader::Opened Reader::open_source(std::unique_ptr<Source> source, Limits limits
         if (zs) zip_source_free(zs);
         const QString why = text_of(&ze);
         zip_error_fini(&ze);
-        return {nullptr, QStringLiteral("不是zip压缩包（%1）").arg(why)};
+        return {nullptr, QStringLiteral("不是zip压缩包（%1）").arg(why), why};
     }
     zip_error_fini(&ze);
     try {
@@ -254,7 +289,7 @@ std::unique_ptr<Reader::Stream> Reader::open_part(qint64 i, qint64 part_limit, Q
 
     zip_file_t* f = zip_fopen_index(zip_, zip_uint64_t(i), 0);
     if (!f) {
-        error = QStringLiteral("无法打开部件“%1”（%2）").arg(part, QString::fromUtf8(zip_strerror(zip_)));
+        error = QStringLiteral("无法打开部件“%1”（%2）").arg(part, text_of(zip_get_error(zip_)));
         return nullptr;
     }
     const qint64 package_room = limits_.package - unpacked_;

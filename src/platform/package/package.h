@@ -8,8 +8,9 @@
 // before the size its header declares is named as cut short. The file is
 // read where it lies, part by part, and held open while the reader lives. A
 // part too big to hold whole is read piece by piece through a Stream, within
-// a limit of its own. Errors come back as Chinese texts, a library's own cause
-// in brackets; no exception leaves the reader.
+// a limit of its own. Errors come back as Chinese texts, the zip library's
+// cause in brackets, told by its code in Chinese too; no exception leaves
+// the reader.
 #pragma once
 
 #include <QByteArray>
@@ -106,6 +107,7 @@ private:
 struct Reader::Opened {
     std::unique_ptr<Reader> reader;
     QString error;
+    QString cause = {};  // where the zip library refused the file: its cause alone
 };
 
 // The unpacked bytes of one part, handed on as they come.

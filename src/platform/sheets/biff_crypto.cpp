@@ -129,41 +129,44 @@ bool verifies(const Rc4Blocks& rc4, const std::string& verifier, const std::stri
     return plain.compare(verifier.size(), hash.size(), expected, 0, hash.size()) == 0 && expected.size() >= hash.size();
 }
 
-bool rc4(std::vector<unsigned char>& st, const unsigned char* p, std::size_t n, std::size_t from)
+// The RC4 schemes: the Office 97 one (version 1.1) and the CryptoAPI one
+// (versions 2.2 to 4.2, RC4 with SHA-1 keys of 40 to 128 bits, a salt of 16
+// bytes and a verifier hash of 20); anything else the format forbids.
+Outcome rc4(std::vector<unsigned char>& st, const unsigned char* p, std::size_t n, std::size_t from)
 {
     const auto bytes = [&](std::size_t at, std::size_t size) {
         return std::string(reinterpret_cast<const char*>(p + at), size);
     };
-    if (n < 4) return false;
+    if (n < 4) return Outcome::Damaged;
     const std::uint16_t major = u16(p), minor = u16(p + 2);
     if (major == 1 && minor == 1) {
-        if (n < 4 + 48) return false;
+        if (n < 4 + 48) return Outcome::Damaged;
         const std::string salt = bytes(4, 16);
         const Rc4Blocks scheme([&](std::uint32_t block) { return rc4_key(kDefaultPassword, salt, block); });
-        if (!verifies(scheme, bytes(20, 16), bytes(36, 16), md5)) return false;
+        if (!verifies(scheme, bytes(20, 16), bytes(36, 16), md5)) return Outcome::OtherPassword;
         scheme.decrypt(st, from);
-        return true;
+        return Outcome::Decrypted;
     }
-    if (major < 2 || major > 4 || minor != 2 || n < 12) return false;
+    if (major < 2 || major > 4 || minor != 2 || n < 12) return Outcome::Damaged;
     // The encryption header (its algorithm and key size), then the verifier.
     const std::uint32_t header_size = u32(p + 8);
-    if (header_size < 32 || header_size > n - 12) return false;
+    if (header_size < 32 || header_size > n - 12) return Outcome::Damaged;
     const unsigned char* h = p + 12;
     const std::uint32_t algorithm = u32(h + 8), hash = u32(h + 12);
     std::uint32_t bits = u32(h + 16);
     if (bits == 0) bits = 40;
     if ((algorithm != 0x6801 && algorithm != 0) || (hash != 0x8004 && hash != 0) || bits < 40 || bits > 128 || bits % 8)
-        return false;
+        return Outcome::Damaged;
     const std::size_t v = 12 + header_size;
-    if (n - v < 4 + 16 + 16 + 4) return false;
+    if (n - v < 4 + 16 + 16 + 4) return Outcome::Damaged;
     const std::uint32_t salt_size = u32(p + v), hash_size = u32(p + v + 36);
-    if (salt_size != 16 || hash_size != 20 || n - v < 40 + 20) return false;
+    if (salt_size != 16 || hash_size != 20 || n - v < 40 + 20) return Outcome::Damaged;
     const std::string salt = bytes(v + 4, 16);
     const Rc4Blocks scheme(
         [&](std::uint32_t block) { return rc4_cryptoapi_key(kDefaultPassword, salt, bits / 8, block); });
-    if (!verifies(scheme, bytes(v + 20, 16), bytes(v + 40, 20), sha1)) return false;
+    if (!verifies(scheme, bytes(v + 20, 16), bytes(v + 40, 20), sha1)) return Outcome::OtherPassword;
     scheme.decrypt(st, from);
-    return true;
+    return Outcome::Decrypted;
 }
 
 // ------------------------------------------------------------------ XOR obfuscation
@@ -187,10 +190,11 @@ constexpr std::uint16_t kXorMatrix[105] = {
 constexpr unsigned char kPad[15] = {0xBB, 0xFF, 0xFF, 0xBA, 0xFF, 0xFF, 0xB9, 0x80,
                                     0x00, 0xBE, 0x0F, 0x00, 0xBF, 0x0F, 0x00};
 
-bool xor_obfuscation(std::vector<unsigned char>& st, const unsigned char* p, std::size_t n, std::size_t from)
+Outcome xor_obfuscation(std::vector<unsigned char>& st, const unsigned char* p, std::size_t n, std::size_t from)
 {
-    if (n < 4) return false;
-    if (u16(p) != xor_key(kDefaultPassword) || u16(p + 2) != xor_verifier(kDefaultPassword)) return false;
+    if (n < 4) return Outcome::Damaged;
+    if (u16(p) != xor_key(kDefaultPassword) || u16(p + 2) != xor_verifier(kDefaultPassword))
+        return Outcome::OtherPassword;
     const std::array<unsigned char, 16> array = xor_array(kDefaultPassword);
     // A byte of a record is taken with the array's byte at its place in the
     // stream plus the record's length.
@@ -198,7 +202,7 @@ bool xor_obfuscation(std::vector<unsigned char>& st, const unsigned char* p, std
         for (std::size_t i = body + plain; i < body + length; ++i)
             st[i] = ror(static_cast<unsigned char>(st[i] ^ array[(i + length) % 16]), 5);
     });
-    return true;
+    return Outcome::Decrypted;
 }
 
 }  // namespace
@@ -287,17 +291,18 @@ std::size_t plain_bytes(std::uint16_t type)
     return type == 0x0085 ? 4 : 0;  // BOUNDSHEET: the place of its sheet's BOF
 }
 
-bool decrypt_with_default_password(std::vector<unsigned char>& stream, std::size_t body, std::size_t length, int biff)
+Outcome decrypt_with_default_password(std::vector<unsigned char>& stream, std::size_t body, std::size_t length,
+                                      int biff)
 {
-    if (body > stream.size() || length > stream.size() - body) return false;
+    if (body > stream.size() || length > stream.size() - body) return Outcome::Damaged;
     const unsigned char* p = stream.data() + body;
     const std::size_t from = body + length;
     if (biff != 8) return xor_obfuscation(stream, p, length, from);
-    if (length < 2) return false;
+    if (length < 2) return Outcome::Damaged;
     const std::uint16_t type = u16(p);
     if (type == 0) return xor_obfuscation(stream, p + 2, length - 2, from);
     if (type == 1) return rc4(stream, p + 2, length - 2, from);
-    return false;
+    return Outcome::Damaged;
 }
 
 }  // namespace biff_crypto

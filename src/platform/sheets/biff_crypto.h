@@ -41,10 +41,16 @@ std::array<unsigned char, 16> xor_array(std::string_view password);
 bool stays_plain(std::uint16_t type);
 std::size_t plain_bytes(std::uint16_t type);
 
+// What became of a stream to decrypt: decrypted; left as it was, its
+// password not the built-in one; or left as it was, its FILEPASS record
+// holding what the format forbids (a scheme or version it does not know,
+// other algorithms or sizes than the scheme's, a record cut short).
+enum class Outcome { Decrypted, OtherPassword, Damaged };
+
 // Decrypts the records of stream that follow the FILEPASS record whose body
 // begins at body and holds length bytes, in a workbook of BIFF version biff
-// (5 or 8). False, the stream left as it was, when the password is not the
-// built-in one or the scheme is none of the three.
-bool decrypt_with_default_password(std::vector<unsigned char>& stream, std::size_t body, std::size_t length, int biff);
+// (5 or 8).
+Outcome decrypt_with_default_password(std::vector<unsigned char>& stream, std::size_t body, std::size_t length,
+                                      int biff);
 
 }  // namespace biff_crypto

@@ -29,6 +29,7 @@ struct Encoding {
     const char* told;  // as an error names it
     qsizetype skip;    // the bytes of the mark
     int unit;          // bytes per code unit
+    bool big_endian = false;
 };
 
 // Whether the bytes are UTF-8 throughout (no overlong forms, no surrogates,
@@ -77,6 +78,10 @@ bool utf8_with_multibyte(const uchar* p, qsizetype n)
 Encoding encoding_of(const QByteArray& bytes)
 {
     const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    // FF FE 00 00 is also UTF-16 beginning with a NUL character, which no
+    // text file holds: it is the UTF-32 mark.
+    if (bytes.startsWith(QByteArray("\xFF\xFE\x00\x00", 4))) return {"UTF-32LE", "UTF-32", 4, 4};
+    if (bytes.startsWith(QByteArray("\x00\x00\xFE\xFF", 4))) return {"UTF-32BE", "UTF-32", 4, 4, true};
     if (bytes.startsWith("\xFF\xFE")) return {"UTF-16LE", "UTF-16", 2, 2};
     if (bytes.startsWith("\xEF\xBB\xBF")) return {"UTF-8", "UTF-8", 3, 1};
     if (utf8_with_multibyte(p, bytes.size())) return {"UTF-8", "UTF-8", 0, 1};
@@ -87,17 +92,22 @@ Encoding encoding_of(const QByteArray& bytes)
 // and spaces are the same units in every encoding read here, and no unit of
 // a character of several units is one of them, so the shape of the table is
 // found before anything is decoded.
-template <int Unit>
+template <int Unit, bool BigEndian = false>
 struct Units {
     const uchar* p;
     qsizetype n;  // units
 
-    char16_t at(qsizetype i) const
+    char32_t at(qsizetype i) const
     {
-        if constexpr (Unit == 1)
+        if constexpr (Unit == 1) {
             return p[i];
-        else
-            return char16_t(p[2 * i] | p[2 * i + 1] << 8);
+        } else if constexpr (Unit == 2) {
+            return char32_t(p[2 * i] | p[2 * i + 1] << 8);
+        } else {
+            const uchar* u = p + 4 * i;
+            return BigEndian ? char32_t(u[0]) << 24 | char32_t(u[1]) << 16 | char32_t(u[2]) << 8 | u[3]
+                             : char32_t(u[3]) << 24 | char32_t(u[2]) << 16 | char32_t(u[1]) << 8 | u[0];
+        }
     }
     // The first c in [from, to), or -1.
     qsizetype find(char16_t c, qsizetype from, qsizetype to) const
@@ -130,7 +140,7 @@ struct Chars {
 // How a field ends.
 enum class End {
     Comma,  // a "," follows: the record goes on
-    Break,  // a line break follows: the record ends
+    Break,  // a line break (CR LF, CR or LF) follows: the record ends
     Text,   // the text ends
     Open,   // a quoted value is still open where the text ends
     Stray,  // a closing quote is followed by something else than those
@@ -144,12 +154,13 @@ struct Field {
     End how = End::Text;
 };
 
-// Walks the fields of a text from a record's start. Every line break is
-// counted, those inside quoted values too.
+// Walks the fields of a text from a record's start. CR LF, CR alone and LF
+// alone each end a line; every line break is counted, those inside quoted
+// values too.
 template <class U>
 class Scanner {
 public:
-    Scanner(const U& u, bool crlf, qsizetype at = 0, qint64 line = 1) : u_(u), crlf_(crlf), at_(at), line_(line) {}
+    Scanner(const U& u, qsizetype at = 0, qint64 line = 1) : u_(u), at_(at), line_(line) {}
 
     bool done() const { return at_ >= u_.n; }
     qsizetype at() const { return at_; }
@@ -193,16 +204,16 @@ public:
     }
 
 private:
-    bool break_at(qsizetype i) const
-    {
-        return crlf_ ? u_.at(i) == u'\r' && i + 1 < u_.n && u_.at(i + 1) == u'\n' : u_.at(i) == u'\n';
-    }
+    bool break_at(qsizetype i) const { return u_.at(i) == u'\r' || u_.at(i) == u'\n'; }
 
+    // The line breaks in [from, to): an LF right after a CR ends no other line.
     qint64 breaks(qsizetype from, qsizetype to) const
     {
         qint64 k = 0;
-        for (qsizetype i = from; (i = u_.find(u'\n', i, to)) >= 0; ++i)
-            if (!crlf_ || (i > from && u_.at(i - 1) == u'\r')) ++k;
+        for (qsizetype i = from; i < to; ++i) {
+            const char32_t c = u_.at(i);
+            if (c == u'\r' || (c == u'\n' && !(i > from && u_.at(i - 1) == u'\r'))) ++k;
+        }
         return k;
     }
 
@@ -210,15 +221,15 @@ private:
     Field finish(Field f, qsizetype i)
     {
         for (; i < u_.n; ++i) {
-            const char16_t c = u_.at(i);
+            const char32_t c = u_.at(i);
             if (c == u',') {
                 f.how = End::Comma;
                 at_ = i + 1;
                 break;
             }
-            if ((c == u'\n' || c == u'\r') && break_at(i)) {
+            if (c == u'\n' || c == u'\r') {
                 f.how = End::Break;
-                at_ = i + (crlf_ ? 2 : 1);
+                at_ = i + (c == u'\r' && i + 1 < u_.n && u_.at(i + 1) == u'\n' ? 2 : 1);
                 ++line_;
                 break;
             }
@@ -233,23 +244,9 @@ private:
     }
 
     const U& u_;
-    bool crlf_;
     qsizetype at_;
     qint64 line_;
 };
-
-// Whether lines end in CR LF: whether, with a line break at every LF, some
-// break outside quoted values follows a CR.
-template <class U>
-bool crlf_lines(const U& u)
-{
-    for (Scanner<U> s(u, false); !s.done();) {
-        const Field f = s.next(true);
-        if (f.how == End::Open) return false;
-        if (f.how == End::Break && f.stop > 0 && u.at(f.stop - 1) == u'\r') return true;
-    }
-    return false;
-}
 
 template <class U>
 bool blank(const U& u, const Field& f)
@@ -285,10 +282,10 @@ struct Shape {
 // holds nothing but spaces holds none and is passed over. A record with a
 // first value and more fields than the header widens the table.
 template <class U>
-Shape shape_of(const U& u, bool crlf)
+Shape shape_of(const U& u)
 {
     Shape s;
-    Scanner<U> scan(u, crlf);
+    Scanner<U> scan(u);
     bool header = true;
     do {
         const Run line{scan.at(), scan.line()};
@@ -323,9 +320,9 @@ Shape shape_of(const U& u, bool crlf)
 
 // The line and field from 1 of the unit at i, where the run begins at a record.
 template <class U>
-QString place_of(const U& u, bool crlf, const Run& run, qsizetype i)
+QString place_of(const U& u, const Run& run, qsizetype i)
 {
-    Scanner<U> scan(u, crlf, run.at, run.line);
+    Scanner<U> scan(u, run.at, run.line);
     for (int field = 1;;) {
         const Field f = scan.next(true);
         if (i < f.stop || f.how == End::Text || f.how == End::Open) return sheet_grid::line_place(f.line, field);
@@ -355,7 +352,11 @@ public:
         enc_ = encoding_of(bytes_);
         const auto* p = reinterpret_cast<const uchar*>(bytes_.constData()) + enc_.skip;
         const qsizetype units = (bytes_.size() - enc_.skip) / enc_.unit;
-        if (enc_.unit == 2)
+        if (enc_.unit == 4 && enc_.big_endian)
+            read_units(Units<4, true>{p, units});
+        else if (enc_.unit == 4)
+            read_units(Units<4>{p, units});
+        else if (enc_.unit == 2)
             read_units(Units<2>{p, units});
         else
             read_units(Units<1>{p, units});
@@ -366,8 +367,7 @@ private:
     template <class U>
     void read_units(const U& u)
     {
-        crlf_ = crlf_lines(u);
-        shape_ = shape_of(u, crlf_);
+        shape_ = shape_of(u);
         if (const auto& f = shape_.fault)
             return fail(sheet_grid::line_place(f->line, int(f->field)), fault_text(f->how));
         if (shape_.table) {
@@ -414,7 +414,7 @@ private:
         text_.truncate((out - reinterpret_cast<char*>(text_.data())) / qsizetype(sizeof(QChar)));
         if (rc != std::size_t(-1)) return true;
         const char* base = bytes_.constData() + enc_.skip;
-        const QString where = place_of(u, crlf_, run, (in - base) / enc_.unit);
+        const QString where = place_of(u, run, (in - base) / enc_.unit);
         if (err == EINVAL)
             fail(where, QStringLiteral("文件在一个%1字符的中间结束").arg(QLatin1String(enc_.told)));
         else
@@ -429,7 +429,7 @@ private:
     bool cut(const Run& run)
     {
         const Chars chars{QStringView(text_)};
-        for (Scanner<Chars> scan(chars, crlf_, 0, run.line); !scan.done();)
+        for (Scanner<Chars> scan(chars, 0, run.line); !scan.done();)
             if (!take(chars, scan)) return false;
         return true;
     }
@@ -502,7 +502,6 @@ private:
     const QByteArray& bytes_;
     const QString& path_;
     Encoding enc_{};
-    bool crlf_ = false;
     Shape shape_;
     bool header_taken_ = false;
     qint64 header_chars_ = 0;

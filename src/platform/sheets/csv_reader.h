@@ -1,7 +1,9 @@
 // CSV files as the import reads them.
 //
-// A file that starts with the bytes FF FE is UTF-16 little-endian text, one
-// that starts with EF BB BF UTF-8 text (either mark is dropped). A file
+// A file that starts with the bytes FF FE 00 00 is UTF-32 little-endian
+// text, one that starts with 00 00 FE FF UTF-32 big-endian text, one that
+// starts with FF FE otherwise UTF-16 little-endian text, one that starts
+// with EF BB BF UTF-8 text (the mark is dropped). A file
 // without a mark is UTF-8 when all its bytes are UTF-8 and some character
 // takes more than one byte (as LibreOffice writes CSV), else GB18030. Text is
 // decoded strictly: bytes that are no text of the encoding are refused with
@@ -16,11 +18,10 @@
 // so is anything between a closing quote and the next "," or line break
 // ("ab"c, "ab" followed by a space): programs read such a field differently
 // (as abc, or as "ab"c with its quotes), so the reader hands back neither.
-// Lines end in CR LF when the text holds one outside quoted values (looked
-// for with a break at every LF), else in LF; with CR LF lines an LF alone
-// stays inside its field, quoted or not. An error's place names the line its
-// field begins on, counting every line break, those inside quotes too, and
-// the field's place in its record.
+// Outside quoted values CR LF, CR alone (as old Macintosh programs end
+// lines) and LF alone each end a line, in any mix. An error's place names
+// the line its field begins on, counting every line break, those inside
+// quotes too, and the field's place in its record.
 //
 // A value that begins with "'" before a character a spreadsheet program
 // would start a formula with ("=", "+", "-", "@", TAB, CR; after more quotes

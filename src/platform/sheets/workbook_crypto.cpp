@@ -162,6 +162,17 @@ Derived locked()
 
 const QString kCutInfo = QStringLiteral("加密信息不完整");
 
+// AES keys are of 128, 192 or 256 bits: any other size the format forbids.
+bool aes_key_bits(long long bits)
+{
+    return bits == 128 || bits == 192 || bits == 256;
+}
+
+QString wrong_key_bits(long long bits)
+{
+    return QStringLiteral("加密信息所记的密钥长度%1位不是AES的128、192或256位").arg(bits);
+}
+
 }  // namespace
 
 // The key of a package and how its segments are decrypted: in the agile form
@@ -187,10 +198,13 @@ Derived standard(const QByteArray& info)
     const std::uint32_t algorithm = le_u32(info, h + 8), hash_algorithm = le_u32(info, h + 12);
     const std::uint32_t bits = le_u32(info, h + 16);
     if ((algorithm != 0x660E && algorithm != 0x660F && algorithm != 0x6610) ||
-        (hash_algorithm != 0x8004 && hash_algorithm != 0) || (bits != 128 && bits != 192 && bits != 256))
+        (hash_algorithm != 0x8004 && hash_algorithm != 0))
         return locked();
+    if (!aes_key_bits(bits)) return damaged(wrong_key_bits(bits));
     if (info.size() - v < 4 + 16 + 16 + 4 + 32) return damaged(kCutInfo);
     if (le_u32(info, v) != 16) return damaged(QStringLiteral("加密信息的参数不一致"));
+    if (const std::uint32_t hash_size = le_u32(info, v + 36); hash_size != 20)
+        return damaged(QStringLiteral("加密信息所记的校验值散列长度%1字节与SHA-1的20字节不符").arg(hash_size));
     const QByteArray salt = info.mid(v + 4, 16), verifier = info.mid(v + 20, 16), verifier_hash = info.mid(v + 40, 32);
 
     const Hash sha1(digest_named("SHA1"));
@@ -216,8 +230,8 @@ Derived standard(const QByteArray& info)
 // ------------------------------------------------------------------ agile encryption
 
 // The algorithms of a keyData or p:encryptedKey element: nullopt for a
-// cipher or hash the program does not decrypt, a refusal where the element
-// contradicts itself.
+// cipher or hash the program does not decrypt, and with damage set where the
+// element holds what the format forbids or contradicts itself.
 struct Algorithms {
     Digest hash;
     qsizetype hash_size = 0, block_size = 0, key_bytes = 0, salt_size = 0;
@@ -225,21 +239,26 @@ struct Algorithms {
     QByteArray salt;
 };
 
-std::optional<Algorithms> algorithms(const pugi::xml_node& n, bool& inconsistent)
+std::optional<Algorithms> algorithms(const pugi::xml_node& n, QString& damage)
 {
     Algorithms a;
     a.hash = digest_named(n.attribute("hashAlgorithm").value());
     a.hash_size = n.attribute("hashSize").as_int();
     a.block_size = n.attribute("blockSize").as_int();
-    a.key_bytes = n.attribute("keyBits").as_int() / 8;
+    const long long bits = n.attribute("keyBits").as_llong();
+    a.key_bytes = qsizetype(bits / 8);
     a.salt_size = n.attribute("saltSize").as_int();
     a.salt = QByteArray::fromBase64(n.attribute("saltValue").value());
     if (std::string_view(n.attribute("cipherAlgorithm").value()) != "AES") return std::nullopt;
+    if (!aes_key_bits(bits)) {
+        if (damage.isEmpty()) damage = wrong_key_bits(bits);
+        return std::nullopt;
+    }
     a.cipher = aes(n.attribute("cipherChaining").value(), a.key_bytes);
     if (!a.hash || !a.cipher) return std::nullopt;
     if (a.hash_size != EVP_MD_get_size(a.hash.get()) || a.block_size != kBlock || a.salt_size < 1 ||
         a.salt.size() != a.salt_size) {
-        inconsistent = true;
+        if (damage.isEmpty()) damage = QStringLiteral("加密信息的参数不一致");
         return std::nullopt;
     }
     return a;
@@ -269,13 +288,17 @@ Derived agile(const QByteArray& info)
         if (std::string_view(e.attribute("uri").value()) ==
             "http://schemas.microsoft.com/office/2006/keyEncryptor/password")
             password_key = child(e, "encryptedKey");
-    bool inconsistent = false;
-    const std::optional<Algorithms> data = algorithms(child(root, "keyData"), inconsistent);
-    const std::optional<Algorithms> key = algorithms(password_key, inconsistent);
-    if (inconsistent) return damaged(QStringLiteral("加密信息的参数不一致"));
+    QString damage;
+    const std::optional<Algorithms> data = algorithms(child(root, "keyData"), damage);
+    const std::optional<Algorithms> key = algorithms(password_key, damage);
+    if (!damage.isEmpty()) return damaged(damage);
     if (!data || !key) return locked();
-    const long long spins = password_key.attribute("spinCount").as_llong(-1);
-    if (spins < 0 || spins > kMaxSpinCount) return locked();
+    // The format allows 0 to 10,000,000 rounds.
+    const pugi::xml_attribute spin_count = password_key.attribute("spinCount");
+    if (!spin_count) return damaged(QStringLiteral("加密信息没有记散列次数"));
+    const long long spins = spin_count.as_llong(-1);
+    if (spins < 0 || spins > kMaxSpinCount)
+        return damaged(QStringLiteral("加密信息所记的散列次数%1不在0到%2之间").arg(spins).arg(kMaxSpinCount));
 
     // The digest is fetched once for every round.
     const Hash hash(key->hash);
@@ -288,13 +311,16 @@ Derived agile(const QByteArray& info)
         return decrypt(key->cipher, key_for(block), iv,
                        QByteArray::fromBase64(password_key.attribute(attribute).value()));
     };
+    // How long each value is does not hang on the password: a value shorter
+    // than what it holds is damage, a verifier that does not match another
+    // password.
     const QByteArray input = value("encryptedVerifierHashInput", "\xFE\xA7\xD2\x76\x3B\x4B\x9E\x79");
     const QByteArray expected = value("encryptedVerifierHashValue", "\xD7\xAA\x0F\x6D\x30\x61\x34\x4E");
-    if (input.size() < key->salt_size || expected.size() < key->hash_size ||
-        hash(input.left(key->salt_size)) != expected.left(key->hash_size))
-        return locked();
+    if (input.size() < key->salt_size) return damaged(QStringLiteral("加密信息中的校验值短于其盐值"));
+    if (expected.size() < key->hash_size) return damaged(QStringLiteral("加密信息中的校验值散列短于其散列长度"));
+    if (hash(input.left(key->salt_size)) != expected.left(key->hash_size)) return locked();
     const QByteArray secret = value("encryptedKeyValue", "\x14\x6E\x0B\xE7\xAB\xAC\xD0\xD6").left(data->key_bytes);
-    if (secret.size() != data->key_bytes) return locked();
+    if (secret.size() != data->key_bytes) return damaged(QStringLiteral("加密信息中的密钥短于其长度"));
 
     auto k = std::make_shared<Key>();
     k->cipher = data->cipher;
@@ -391,10 +417,13 @@ void Keys::keep(const QByteArray& info, std::shared_ptr<const Key> key)
 Unlocked unlock(const QString& path, Keys* keys)
 {
     const auto refused = [](Refusal why, const QString& what = QString()) { return Unlocked{nullptr, why, what}; };
+    bool info_cut = false, package_cut = false;
     const std::optional<QByteArray> info =
-        compound_directory::stream(path, QStringLiteral("EncryptionInfo"), kMaxInfoBytes);
+        compound_directory::stream(path, QStringLiteral("EncryptionInfo"), kMaxInfoBytes, &info_cut);
     std::unique_ptr<compound_directory::Stream> encrypted =
-        compound_directory::Stream::open(path, QStringLiteral("EncryptedPackage"));
+        compound_directory::Stream::open(path, QStringLiteral("EncryptedPackage"), &package_cut);
+    if ((!info && info_cut) || (!encrypted && package_cut))
+        return refused(Refusal::Cut, QStringLiteral("复合文档所记的扇区超出文件末尾"));
     if (!info || !encrypted) return refused(Refusal::Damaged, QStringLiteral("复合文档中的加密数据无法读取"));
 
     // The package's declared size from the stream's first 8 bytes: the
@@ -404,8 +433,12 @@ Unlocked unlock(const QString& path, Keys* keys)
         return refused(Refusal::Damaged, QStringLiteral("加密的数据流不完整"));
     const quint64 size = quint64(le_u32(head, 0)) | quint64(le_u32(head, 4)) << 32;
     const quint64 room = quint64(encrypted->size() - 8);
-    if (size > room || (size + kBlock - 1) / kBlock * kBlock > room)
+    if (size > room)
         return refused(Refusal::Damaged, QStringLiteral("所记的包大小%1字节超出其数据流的%2字节").arg(size).arg(room));
+    if (const quint64 blocks = (size + kBlock - 1) / kBlock * kBlock; blocks > room)
+        return refused(
+            Refusal::Damaged,
+            QStringLiteral("所记的包大小%1字节补足整块为%2字节，超出其数据流的%3字节").arg(size).arg(blocks).arg(room));
 
     std::shared_ptr<const Key> key = keys ? keys->find(*info) : nullptr;
     if (!key) {

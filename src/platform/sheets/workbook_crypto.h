@@ -45,14 +45,15 @@ private:
 };
 
 // Why an encrypted package cannot be read: another password (or an
-// encryption the program does not decrypt), or encryption data that the
-// format does not allow (damaged; what tells which).
-enum class Refusal { None, Password, Damaged };
+// encryption the program does not decrypt), encryption data that the format
+// does not allow (damaged; what tells which), or a file that ends before the
+// sectors its compound file names (cut).
+enum class Refusal { None, Password, Damaged, Cut };
 
 struct Unlocked {
     std::unique_ptr<package::Source> package;  // the package, decrypted as it is read
     Refusal refusal = Refusal::None;
-    QString what;  // damaged: what is wrong, in Chinese
+    QString what;  // damaged or cut: what is wrong, in Chinese
 };
 
 // The package of the encrypted workbook at path, where Excel encrypted it

@@ -636,7 +636,14 @@ Refusal Workbook::read_globals()
             // FILEPASS: the records after it decrypted, where the password
             // is the one Excel opens a workbook with unasked; once only.
             if (decrypted) continue;
-            if (!biff_crypto::decrypt_with_default_password(st_, r.body, r.length, biff_)) return {Encrypted};
+            switch (biff_crypto::decrypt_with_default_password(st_, r.body, r.length, biff_)) {
+                case biff_crypto::Outcome::Decrypted:
+                    break;
+                case biff_crypto::Outcome::OtherPassword:
+                    return {Encrypted};
+                case biff_crypto::Outcome::Damaged:
+                    return damaged(Filepass);
+            }
             decrypted = true;
             continue;
         }

@@ -69,6 +69,7 @@ enum Damage : int {
     Header = 8,          // the compound file's header tells no sector size
     SheetPlace = 9,      // a sheet's records are not where the workbook places them
     BadResult = 10,      // a formula's result is of no kind the format knows
+    Filepass = 11,       // the FILEPASS record holds what the format forbids
 };
 
 // What is taken as a frame at most: a cell of 32,767 UTF-16 units as UTF-8

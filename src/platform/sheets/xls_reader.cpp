@@ -307,6 +307,8 @@ QString error_cause(const ErrorFrame& e)
                     return QStringLiteral("工作表的数据不在工作簿所记的位置，文件已损坏");
                 case BadResult:
                     return QStringLiteral("公式的结果无法识别，文件已损坏");
+                case Filepass:
+                    return QStringLiteral("加密的工作簿已损坏（其加密记录所记的加密方式或参数不合格式）");
                 default:
                     return malformed();
             }

@@ -728,8 +728,11 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits, wor
                 // encrypted, as its directory tells, wherever the directory lies;
                 // where it cannot be read, as the start of the file names it.
                 const QString package_stream = QStringLiteral("EncryptedPackage");
-                const std::optional<std::vector<QString>> names = compound_directory::entry_names(path);
+                bool cut = false;
+                const std::optional<std::vector<QString>> names = compound_directory::entry_names(path, &cut);
                 bool encrypted = names && compound_directory::holds(*names, package_stream);
+                // A compound file whose directory lies past its end was cut short.
+                if (cut) return fail(QStringLiteral("文件不完整或已损坏（复合文档所记的扇区超出文件末尾）"));
                 if (!names) {
                     const QByteArray head = f.read(qint64(1) << 20);
                     QByteArray utf16;
@@ -738,19 +741,25 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits, wor
                 }
                 if (!encrypted) return fail(QStringLiteral("不是.xlsx工作簿，而是按.xls工作簿的格式保存的文件"));
                 workbook_crypto::Unlocked unlocked = workbook_crypto::unlock(path, keys);
+                if (unlocked.refusal == workbook_crypto::Refusal::Cut)
+                    return fail(QStringLiteral("文件不完整或已损坏（%1）").arg(unlocked.what));
                 if (unlocked.refusal == workbook_crypto::Refusal::Damaged)
                     return fail(QStringLiteral("加密的工作簿已损坏（%1）").arg(unlocked.what));
                 if (!unlocked.package) return fail(QStringLiteral("工作簿已用密码加密，无法读取"));
                 decrypted = std::move(unlocked.package);
             }
         }
+        const bool was_encrypted = bool(decrypted);
         package::Reader::Opened opened = decrypted ? package::Reader::open_source(std::move(decrypted), limits)
                                                    : package::Reader::open(path, limits);
         if (!opened.reader) {
-            // A zip package that lacks its directory at the end was cut short.
+            // A zip package that lacks its directory at the end was cut
+            // short, and so was an encrypted one that cannot be read: told
+            // alike, by the zip reader's cause.
             QFile f(path);
-            if (f.open(QIODevice::ReadOnly) && f.peek(4) == QByteArray("PK\x03\x04"))
-                return fail(QStringLiteral("文件不完整或已损坏（%1）").arg(opened.error));
+            if (was_encrypted || (f.open(QIODevice::ReadOnly) && f.peek(4) == QByteArray("PK\x03\x04")))
+                return fail(QStringLiteral("文件不完整或已损坏（%1）")
+                                .arg(opened.cause.isEmpty() ? opened.error : opened.cause));
             return fail(opened.error);
         }
         package::Reader& r = *opened.reader;
@@ -791,7 +800,12 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits, wor
             wb->d_->sheet_parts.push_back(it->second.second);
         }
 
+        // The shared strings and the styles are read where the package holds
+        // them; named but missing, they read as none (the office programs
+        // read such a workbook too), and a cell that needs one is refused.
         for (const auto& [id, rel] : rels) {
+            const bool optional = ends_with(rel.first, "/sharedStrings") || ends_with(rel.first, "/styles");
+            if (optional && !find_part(r, rel.second)) continue;
             if (ends_with(rel.first, "/sharedStrings")) {
                 const QString error = read_shared_strings(r, rel.second, wb->d_->shared);
                 if (!error.isEmpty()) return fail(error);

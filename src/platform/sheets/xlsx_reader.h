@@ -14,11 +14,13 @@
 // it holds (workbook_crypto.h), decrypted as it is read; one whose
 // encryption data the format does not allow is refused as damaged. A
 // workbook encrypted with another password, a file that is no zip package or
-// is cut short, a part
-// that is missing, is no well-formed XML or unpacks past the package limits,
-// a sheet past the limits of sheet_grid and a cell over
-// sheet_grid::kMaxCellChars are refused with the file, the sheet and the cell,
-// in Chinese.
+// is cut short (encrypted or not, told alike), a part that is missing, is no
+// well-formed XML or unpacks past the package limits, a sheet past the limits
+// of sheet_grid and a cell over sheet_grid::kMaxCellChars are refused with
+// the file, the sheet and the cell, in Chinese. Of the parts the workbook's
+// relationships name, the shared strings and the styles may be missing: they
+// read as none (no number formats; a cell that shows a shared string is
+// refused at its place); the workbook part and its sheets may not.
 //
 // A sheet and the shared strings are read as they unpack, never held whole:
 // the cells read, not the size of the part, take the memory. Each of those

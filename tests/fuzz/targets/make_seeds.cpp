@@ -3,7 +3,8 @@
 //   docx  the documents the word tests build, each as a package and its main
 //         document alone, the template with a password and in UTF-16;
 //   csv   tables through the program's CSV export (GB18030), and the same
-//         texts as UTF-16 and UTF-8, with and without the mark;
+//         texts as UTF-16, UTF-32 in either byte order and UTF-8, with and
+//         without the mark, and with lines ended in CR alone;
 //   xlsx  the same tables through the program's workbook writer, the workbook
 //         of the reader tests, and the first sheet of each alone, and the
 //         reader tests' workbook encrypted in the agile and the standard form;
@@ -11,6 +12,7 @@
 //         CONTINUE records, days, truth values, formulas of every kind of
 //         result, a small one in the mini stream and one in Excel 95's format.
 #include "platform/sheets/sheet.h"
+#include "support/csv_encodings.h"
 #include "support/docx_fixture.h"
 #include "support/file_bytes.h"
 #include "support/package_encryption.h"
@@ -105,7 +107,10 @@ int csv_seeds(const QDir& dir)
         const QString base = QString::fromUtf8(name);
         if (!write(dir, base + ".gb18030.csv", gb) || !write(dir, base + ".utf16.csv", utf16(text, true)) ||
             !write(dir, base + ".utf8.csv", text.toUtf8()) ||
-            !write(dir, base + ".utf8_mark.csv", QByteArray("\xEF\xBB\xBF") + text.toUtf8()))
+            !write(dir, base + ".utf8_mark.csv", QByteArray("\xEF\xBB\xBF") + text.toUtf8()) ||
+            !write(dir, base + ".utf32le.csv", csv_encodings::utf32_with_mark<false>(text)) ||
+            !write(dir, base + ".utf32be.csv", csv_encodings::utf32_with_mark<true>(text)) ||
+            !write(dir, base + ".cr.csv", QByteArray(gb).replace("\r\n", "\r")))
             return 1;
     }
     return 0;

@@ -116,6 +116,10 @@ TEST(CsvQuotedFields, AFieldThatBeginsWithAQuoteIsReadToItsClosingQuote)
          {"a", "", ""},
          {{"1", "x\r\ny", "z"}, {"2", "", ""}}},
         {"a line break inside quotes ends no header", QStringLiteral("\"a\r\nb\""), {}, {}},
+        {"a quoted value ended by a CR alone",
+         QStringLiteral("a,b\r\"x\ry\",\"1\"\r\"\"\r"),
+         {"a", "b"},
+         {{"x\ry", "1"}}},
     };
     for (const Case& k : cases)
         for (const auto& e : csv_encodings::kAll) {
@@ -153,8 +157,10 @@ TEST(CsvQuotedFields, AnOpenQuoteOrTextAfterAClosingQuoteIsRefusedWithItsPlace)
         {"a space after the closing quote", QStringLiteral("a,b\r\n1,\"ab\" \r\n"),
          QStringLiteral("，第2行第2列：") + stray},
         {"a text after a doubled quote", QStringLiteral("\"a\"\"\"b\"\r\n"), QStringLiteral("，第1行第1列：") + stray},
-        {"a CR after the closing quote, LF lines", QStringLiteral("a\n\"x\"\ry\n"),
-         QStringLiteral("，第2行第1列：") + stray},
+        {"open after lines of CR alone", QStringLiteral("a\r1\r\n\r\"x\ry"), QStringLiteral("，第4行第1列：") + open},
+        {"a tab after the closing quote", QStringLiteral("a\n\"x\"\ty\n"), QStringLiteral("，第2行第1列：") + stray},
+        {"after a value whose quotes hold every kind of break", QStringLiteral("a\r\"\r\n\n\r\"\r\"y\"z"),
+         QStringLiteral("，第6行第1列：") + stray},
     };
     for (const Case& k : cases)
         for (const auto& e : csv_encodings::kAll) {

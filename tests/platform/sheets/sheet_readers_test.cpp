@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -95,10 +96,12 @@ TEST(CsvReader, LinesFieldsAndTheHeaderAsTheTableTakesThem)
     } cases[] = {
         {"CR LF", QStringLiteral("序号,名称\r\n1,甲\r\n2,乙\r\n"), {"序号", "名称"}, {{"1", "甲"}, {"2", "乙"}}},
         {"LF alone", QStringLiteral("序号,名称\n1,甲\n2,乙"), {"序号", "名称"}, {{"1", "甲"}, {"2", "乙"}}},
-        {"mixed: only CR LF breaks",
-         QStringLiteral("a,b\r\n1,x\ny\r\n2\n3,z\r\n"),
+        {"CR alone", QStringLiteral("序号,名称\r1,甲\r2,乙\r"), {"序号", "名称"}, {{"1", "甲"}, {"2", "乙"}}},
+        {"mixed: each kind of break ends a line",
+         QStringLiteral("a,b\r\n1,x\ny\r\n2\r3,z\n\r4\r\r\n5,w"),
          {"a", "b"},
-         {{"1", "x\ny"}, {"2\n3", "z"}}},
+         {{"1", "x"}, {"y", ""}, {"2", ""}, {"3", "z"}, {"4", ""}, {"5", "w"}}},
+        {"a header ended by CR alone", QStringLiteral("a,b\r"), {"a", "b"}, {}},
         {"a quoted comma", QStringLiteral("a,b\r\n\"1,5\",q\r\n"), {"a", "b"}, {{"1,5", "q"}}},
         {"short and long lines: the longest widens the table",
          QStringLiteral("a,b,c\r\n1\r\n2,x,y,z\r\n3,w\r\n"),
@@ -167,6 +170,22 @@ TEST(CsvReader, AFileWithoutAMarkIsReadInTheEncodingItsBytesFit)
     }
 }
 
+// A file that starts with a UTF-32 mark is UTF-32 in the mark's byte order,
+// not UTF-16 with a NUL in every other character. Characters whose low 16
+// bits are a comma, a quote or a line break separate nothing.
+TEST(CsvReader, AFileWithAUtf32MarkIsReadAsUtf32)
+{
+    const QString odd = QString::fromUcs4(U"\U0001002C\U00010022\U0001000A\U0001000D");
+    const QString text = QStringLiteral("序号,") + odd + QStringLiteral("\r\n1,😀") + odd + QStringLiteral("\r\n");
+    for (const auto& bytes :
+         {csv_encodings::utf32_with_mark<false>(text), csv_encodings::utf32_with_mark<true>(text)}) {
+        const sheet_grid::Grid g = csv_reader::read_bytes(bytes, QStringLiteral("t.csv"));
+        EXPECT_TRUE(g.ok()) << g.error.toStdString();
+        EXPECT_EQ(g.header, (QStringList{"序号", odd}));
+        EXPECT_EQ(g.rows.lists(), (Rows{{"1", QStringLiteral("😀") + odd}}));
+    }
+}
+
 TEST(CsvReader, BadBytesAreRefusedWithTheFileAndTheirPlace)
 {
     const struct Case {
@@ -180,6 +199,11 @@ TEST(CsvReader, BadBytesAreRefusedWithTheFileAndTheirPlace)
          QStringLiteral("，第2行第1列：文件在一个GB18030字符的中间结束")},
         {"UTF-16 cut inside a character", utf16_with_mark(QStringLiteral("a\r\n1")).chopped(1),
          QStringLiteral("，第2行第1列：文件在一个UTF-16字符的中间结束")},
+        {"UTF-32 cut inside a character", csv_encodings::utf32_with_mark<true>(QStringLiteral("a\r1")).chopped(1),
+         QStringLiteral("，第2行第1列：文件在一个UTF-32字符的中间结束")},
+        {"UTF-32 past the last character",
+         csv_encodings::utf32_with_mark<false>(QStringLiteral("a\r1,")) + QByteArray("\x00\x00\x11\x00", 4),
+         QStringLiteral("，第2行第2列：第21个字节（0x00）不是UTF-32文字")},
         {"invalid UTF-8 after its mark", utf8_with_mark(QStringLiteral("a,b\r\n1,2,")) + "\x80\r\n",
          QStringLiteral("，第2行第3列：第13个字节（0x80）不是UTF-8文字")},
         {"a cell over the limit",
@@ -412,8 +436,11 @@ TEST_F(XlsxReader, BadWorkbooksAreRefusedWithTheFileSheetAndCell)
         {"not a zip", [&] { rewrite("序号,名称\r\n"); }, QStringLiteral("不是zip压缩包")},
         {"cut short", [&] { rewrite(whole.left(whole.size() / 2)); }, QStringLiteral("文件不完整或已损坏")},
         {"encrypted, its compound file damaged", [&] { rewrite(encrypted); }, QStringLiteral("加密的工作簿已损坏")},
-        {"a part missing", [&] { fresh(), workbook::replace_part(path, "xl/sharedStrings.xml", QByteArray()); },
-         QStringLiteral("缺少部件“xl/sharedStrings.xml”")},
+        {"the workbook part missing", [&] { fresh(), workbook::replace_part(path, "xl/workbook.xml", QByteArray()); },
+         QStringLiteral("缺少部件“xl/workbook.xml”")},
+        {"the workbook's relationships missing",
+         [&] { fresh(), workbook::replace_part(path, "xl/_rels/workbook.xml.rels", QByteArray()); },
+         QStringLiteral("缺少部件“xl/_rels/workbook.xml.rels”")},
         {"a sheet's part missing",
          [&] { fresh(), workbook::replace_part(path, "xl/worksheets/sheet1.xml", QByteArray()); },
          QStringLiteral("工作表“a$b”：缺少部件“xl/worksheets/sheet1.xml”")},
@@ -483,6 +510,42 @@ TEST_F(XlsxReader, BadWorkbooksAreRefusedWithTheFileSheetAndCell)
     }
 }
 
+// A styles, theme or shared strings part that the relationships name and
+// the package lacks is read as absent, as the office programs read it: no
+// formats (a day shows its serial), no shared strings (a cell that shows one
+// is refused as it is when the table is too short).
+TEST_F(XlsxReader, AMissingStylesThemeOrSharedStringsPartReadsAsAbsent)
+{
+    const Rows no_formats = {{"1", "甲", "1.5", "46086", "3"}, {"3", "  乙 ", "0.0001", "", "  乙 x"}};
+    const QByteArray whole = package();
+    const struct Case {
+        const char* what;
+        std::vector<const char*> parts;
+        Rows rows;
+        QString error;  // of the first sheet
+    } cases[] = {
+        {"styles", {"xl/styles.xml"}, no_formats, QString()},
+        {"theme", {"xl/theme/theme1.xml"}, kFirstSheetRows, QString()},
+        {"styles and theme", {"xl/styles.xml", "xl/theme/theme1.xml"}, no_formats, QString()},
+        {"shared strings",
+         {"xl/sharedStrings.xml"},
+         {},
+         QStringLiteral(
+             "文件“导入.xlsx”，工作表“a$b”，单元格A1：共享字符串索引“0”超出范围（共有0个共享字符串），文件已损坏")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        write_file(dir, QStringLiteral("导入.xlsx"), whole);
+        for (const char* part : k.parts) ASSERT_TRUE(workbook::replace_part(path, part, QByteArray()));
+        auto opened = open();
+        ASSERT_TRUE(opened.workbook) << opened.error.toStdString();
+        EXPECT_EQ(opened.workbook->sheet_names(), (QStringList{"a$b", "x'y", "1"}));
+        const sheet_grid::Grid g = opened.workbook->read_sheet(0);
+        EXPECT_EQ(g.error, k.error);
+        EXPECT_EQ(g.rows.lists(), k.rows);
+    }
+}
+
 // A workbook encrypted with the password Excel uses when the user gave none
 // (agile encryption as Excel 2010 and later write it, the standard one of
 // Excel 2007) reads as the package it holds; encrypted with another password
@@ -515,12 +578,14 @@ TEST_F(XlsxReader, AWorkbookEncryptedWithTheDefaultPasswordReadsWhole)
     }
 
     // A key hashed more often than the format allows (10,000,000 rounds) is
-    // refused before any hashing; the package is held to the limits of a
-    // plain one as it unpacks.
+    // refused as damage before any hashing; the package is held to the
+    // limits of a plain one as it unpacks.
     ASSERT_TRUE(xls_fixture::write(
         encrypted,
         package_encryption::encrypted(package, Scheme::Agile, QStringLiteral("VelvetSweatshop"), "4294967295")));
-    EXPECT_TRUE(xlsx_reader::Workbook::open(encrypted).error.contains(QStringLiteral("工作簿已用密码加密")));
+    EXPECT_EQ(
+        xlsx_reader::Workbook::open(encrypted).error,
+        QStringLiteral("文件“加密.xlsx”：加密的工作簿已损坏（加密信息所记的散列次数4294967295不在0到10000000之间）"));
     ASSERT_TRUE(xls_fixture::write(
         encrypted, package_encryption::encrypted(package, Scheme::Agile, QStringLiteral("VelvetSweatshop"))));
     const package::Limits small{1 << 20, 3000, 1 << 20};
@@ -540,7 +605,9 @@ TEST_F(XlsxReader, AWorkbookEncryptedWithTheDefaultPasswordReadsWhole)
 // sector, as some writers leave it: it reads as the whole file does. Damaged
 // encryption data is told as a damaged file, not as a password: a package
 // size past its stream, a cut EncryptionInfo, a version the format does not
-// know.
+// know, values the format forbids (more rounds than its cap, a key size AES
+// has not, a verifier shorter than its hash). A file cut inside the package
+// is told as the same cut of the plain package is, in Chinese alone.
 TEST_F(XlsxReader, AnEncryptedWorkbookEndingInsideASectorReadsAndDamagedEncryptionIsToldAsDamage)
 {
     using package_encryption::Scheme;
@@ -579,6 +646,25 @@ TEST_F(XlsxReader, AnEncryptedWorkbookEndingInsideASectorReadsAndDamagedEncrypti
              e = package_encryption::encrypt(package, Scheme::Standard, password);
              e.info.truncate(40);
          }},
+        {"one round more than the cap",
+         [](package_encryption::Encrypted& e) { e.info.replace(R"(spinCount="100000")", R"(spinCount="10000001")"); }},
+        {"no count of rounds", [](package_encryption::Encrypted& e) { e.info.replace(R"(spinCount="100000")", ""); }},
+        {"a verifier hash of one block, its hash 64 bytes",
+         [](package_encryption::Encrypted& e) {
+             static const QRegularExpression value(QStringLiteral("encryptedVerifierHashValue=\"[^\"]*\""));
+             QString info = QString::fromLatin1(e.info);
+             info.replace(value, QStringLiteral("encryptedVerifierHashValue=\"") +
+                                     QString::fromLatin1(QByteArray(16, 'x').toBase64()) + '"');
+             e.info = info.toLatin1();
+         }},
+        {"a key value shorter than its key",
+         [](package_encryption::Encrypted& e) {
+             static const QRegularExpression value(QStringLiteral("encryptedKeyValue=\"[^\"]*\""));
+             QString info = QString::fromLatin1(e.info);
+             info.replace(value, QStringLiteral("encryptedKeyValue=\"") +
+                                     QString::fromLatin1(QByteArray(16, 'x').toBase64()) + '"');
+             e.info = info.toLatin1();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -589,6 +675,105 @@ TEST_F(XlsxReader, AnEncryptedWorkbookEndingInsideASectorReadsAndDamagedEncrypti
         EXPECT_FALSE(refused.workbook);
         EXPECT_TRUE(refused.error.contains(QStringLiteral("加密的工作簿已损坏"))) << refused.error.toStdString();
         EXPECT_FALSE(refused.error.contains(QStringLiteral("密码"))) << refused.error.toStdString();
+    }
+    // Key sizes AES has not, in either form and in either element of the agile one.
+    for (const char* bits : {"0", "7", "100", "135", "65536"}) {
+        for (int at : {0, 1}) {
+            SCOPED_TRACE(std::string("agile, element ") + char('0' + at) + ", keyBits " + bits);
+            package_encryption::Encrypted e = good;
+            const qsizetype first = e.info.indexOf(R"(keyBits="256")");
+            e.info.replace(at ? e.info.indexOf(R"(keyBits="256")", first + 1) : first, 13,
+                           QByteArray(R"(keyBits=")") + bits + '"');
+            ASSERT_TRUE(xls_fixture::write(encrypted, package_encryption::compound(e)));
+            EXPECT_EQ(xlsx_reader::Workbook::open(encrypted).error,
+                      QStringLiteral(
+                          "文件“加密.xlsx”：加密的工作簿已损坏（加密信息所记的密钥长度%1位不是AES的128、192或256位）")
+                          .arg(QLatin1String(bits)));
+        }
+        SCOPED_TRACE(std::string("standard, key size ") + bits);
+        package_encryption::Encrypted e = package_encryption::encrypt(package, Scheme::Standard, password);
+        e.info.replace(28, 4, package_encryption::le32(QByteArray(bits).toUInt()));
+        ASSERT_TRUE(xls_fixture::write(encrypted, package_encryption::compound(e)));
+        EXPECT_EQ(
+            xlsx_reader::Workbook::open(encrypted).error,
+            QStringLiteral("文件“加密.xlsx”：加密的工作簿已损坏（加密信息所记的密钥长度%1位不是AES的128、192或256位）")
+                .arg(QLatin1String(bits)));
+    }
+    {
+        // The standard form's verifier hash of 16 bytes where SHA-1 gives 20.
+        package_encryption::Encrypted e = package_encryption::encrypt(package, Scheme::Standard, password);
+        const qsizetype v = 12 + qsizetype(quint8(e.info[8]) | quint8(e.info[9]) << 8);
+        e.info.replace(v + 36, 4, package_encryption::le32(16));
+        ASSERT_TRUE(xls_fixture::write(encrypted, package_encryption::compound(e)));
+        EXPECT_EQ(xlsx_reader::Workbook::open(encrypted).error,
+                  QStringLiteral(
+                      "文件“加密.xlsx”：加密的工作簿已损坏（加密信息所记的校验值散列长度16字节与SHA-1的20字节不符）"));
+    }
+    {
+        // A size that fits the stream but not in whole blocks: both sizes told.
+        package_encryption::Encrypted e = good;
+        const quint32 room = quint32(e.package.size() - 8) - 7;
+        e.package.chop(7);
+        e.package.replace(0, 4, package_encryption::le32(room - 2));
+        ASSERT_TRUE(xls_fixture::write(encrypted, package_encryption::compound(e)));
+        EXPECT_EQ(xlsx_reader::Workbook::open(encrypted).error,
+                  QStringLiteral(
+                      "文件“加密.xlsx”：加密的工作簿已损坏（所记的包大小%1字节补足整块为%2字节，超出其数据流的%3字节）")
+                      .arg(room - 2)
+                      .arg(room + 7)
+                      .arg(room));
+    }
+    // A cipher the program does not decrypt, and another password, are told as a password.
+    for (const auto& [what, info] :
+         {std::pair{"another cipher",
+                    QByteArray(good.info).replace(R"(cipherAlgorithm="AES")", R"(cipherAlgorithm="RC2")")},
+          std::pair{"another password",
+                    package_encryption::encrypt(package, Scheme::Agile, QStringLiteral("Quenvor")).info}}) {
+        SCOPED_TRACE(what);
+        package_encryption::Encrypted e =
+            package_encryption::encrypt(package, Scheme::Agile, QStringLiteral("Quenvor"));
+        e.info = info;
+        ASSERT_TRUE(xls_fixture::write(encrypted, package_encryption::compound(e)));
+        EXPECT_EQ(xlsx_reader::Workbook::open(encrypted).error,
+                  QStringLiteral("文件“加密.xlsx”：工作簿已用密码加密，无法读取"));
+    }
+}
+
+// A workbook cut inside its package is told as damage in Chinese, the same
+// words whether the package was encrypted or not, with no text of the zip
+// library.
+TEST_F(XlsxReader, AWorkbookCutShortIsToldAsDamageWhetherEncryptedOrNot)
+{
+    using package_encryption::Scheme;
+    const QByteArray plain = package();
+    const QString encrypted = dir.filePath(QStringLiteral("加密.xlsx"));
+    for (const auto& [what, scheme] : {std::pair{"agile", Scheme::Agile}, std::pair{"standard", Scheme::Standard}}) {
+        ASSERT_TRUE(xls_fixture::write(
+            encrypted, package_encryption::encrypted(plain, scheme, QStringLiteral("VelvetSweatshop"))));
+        const QByteArray whole = test_files::bytes(encrypted);
+        // Cut inside the encrypted package, the compound file's directory
+        // and allocation table kept, and cut through them.
+        for (const qsizetype cut : {qsizetype(512), qsizetype(1536), whole.size() / 2, whole.size() - 1024}) {
+            SCOPED_TRACE(std::string(what) + " less " + std::to_string(cut) + " bytes");
+            write_file(dir, QStringLiteral("加密.xlsx"), whole.chopped(cut));
+            const QString error = xlsx_reader::Workbook::open(encrypted).error;
+            EXPECT_TRUE(error.startsWith(QStringLiteral("文件“加密.xlsx”：文件不完整或已损坏（")))
+                << error.toStdString();
+            EXPECT_FALSE(error.mid(error.indexOf(QStringLiteral("：")))
+                             .remove(QStringLiteral("zip"))
+                             .contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+                << error.toStdString();
+        }
+    }
+    for (const double share : {0.5, 0.9}) {
+        SCOPED_TRACE(std::string("plain cut at ") + std::to_string(share));
+        write_file(dir, QStringLiteral("导入.xlsx"), plain.left(qsizetype(plain.size() * share)));
+        const QString error = xlsx_reader::Workbook::open(path).error;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("文件“导入.xlsx”：文件不完整或已损坏（"))) << error.toStdString();
+        EXPECT_FALSE(error.mid(error.indexOf(QStringLiteral("：")))
+                         .remove(QStringLiteral("zip"))
+                         .contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+            << error.toStdString();
     }
 }
 

@@ -636,6 +636,71 @@ TEST(XlsReader, AWorkbookEncryptedWithTheDefaultPasswordReadsWhole)
     }
 }
 
+// A FILEPASS record whose values the format forbids (a scheme or version it
+// does not know, a key size RC4 has not, an algorithm other than RC4 and
+// SHA-1, a salt or verifier hash of another size, a record cut short) is
+// damage, not a password: told as a damaged encrypted workbook.
+TEST(XlsReader, ADamagedFilepassRecordIsToldAsDamage)
+{
+    using xls_encryption::Scheme;
+    QTemporaryDir dir;
+    const std::string password(biff_crypto::kDefaultPassword);
+    const QByteArray rc4 = xls_encryption::Encrypter(Scheme::Rc4, password, 8).filepass();
+    const QByteArray cryptoapi = xls_encryption::Encrypter(Scheme::CryptoApi, password, 8).filepass();
+    const QByteArray xor8 = xls_encryption::Encrypter(Scheme::Xor, password, 8).filepass();
+    // The CryptoAPI body: its type, version and flags, the header's size, the
+    // header (its key size 16 bytes in), then the salt's size and the salt,
+    // the verifier and its hash's size.
+    const qsizetype header = 14, verifier = header + qsizetype(quint8(cryptoapi[10]) | quint8(cryptoapi[11]) << 8);
+    const auto with = [](QByteArray b, qsizetype at, quint32 v) {
+        xls_fixture::set32(b, int(at), v);
+        return b;
+    };
+    QByteArray unknown_type = rc4, unknown_version = rc4;
+    unknown_type[0] = 2;
+    unknown_version[2] = 5;
+    const struct Case {
+        const char* what;
+        int biff;
+        QByteArray filepass;
+    } cases[] = {
+        {"an empty record", 8, QByteArray()},
+        {"a scheme the format does not know", 8, unknown_type},
+        {"an RC4 version the format does not know", 8, unknown_version},
+        {"an RC4 record cut short", 8, rc4.left(30)},
+        {"a CryptoAPI record cut short", 8, cryptoapi.left(verifier + 30)},
+        {"a CryptoAPI key of 7 bits", 8, with(cryptoapi, header + 16, 7)},
+        {"a CryptoAPI key of 256 bits", 8, with(cryptoapi, header + 16, 256)},
+        {"AES in place of RC4", 8, with(cryptoapi, header + 8, 0x660E)},
+        {"MD5 in place of SHA-1", 8, with(cryptoapi, header + 12, 0x8003)},
+        {"a salt of 8 bytes", 8, with(cryptoapi, verifier, 8)},
+        {"a verifier hash of 16 bytes", 8, with(cryptoapi, verifier + 36, 16)},
+        {"an XOR record cut short", 8, xor8.left(3)},
+        {"a BIFF5 XOR record cut short", 5, xor8.mid(2, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Book book(c.biff, 936);
+        Sheet& s = book.add(QStringLiteral("表"), 2, 1);
+        book.text(s, 0, 0, QStringLiteral("序号"));
+        book.integer(s, 1, 0, 1);
+        const QByteArray plain = book.stream();
+        const qsizetype bof_end = 4 + qsizetype(quint8(plain[2]) | quint8(plain[3]) << 8);
+        xls_fixture::Tweaks t;
+        if (c.biff == 5) t.name = QStringLiteral("Book");
+        const QString path = dir.filePath(QStringLiteral("加密.xls"));
+        ASSERT_TRUE(xls_fixture::write(
+            path, xls_fixture::compound(
+                      plain.left(bof_end) + xls_fixture::record(0x002F, c.filepass) + plain.mid(bof_end), t)));
+        const auto opened = xls_reader::Workbook::open(path);
+        const QString error = opened.workbook ? opened.workbook->read_sheet(0).error : opened.error;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("文件“加密.xls”"))) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("加密的工作簿已损坏（"))) << error.toStdString();
+        EXPECT_FALSE(error.contains(QStringLiteral("密码"))) << error.toStdString();
+        EXPECT_TRUE(user_text::latin_words(error).isEmpty()) << error.toStdString();
+    }
+}
+
 // A compound file's names compare without letter case: the stream of a
 // BIFF8 workbook and that of a BIFF5 one are found however their names are
 // written.
