@@ -6,6 +6,7 @@
 #include "entry/live_check.h"
 #include "inspection/captions.h"
 #include "inspection/colours.h"
+#include "platform/desktop/dialogs.h"
 #include "platform/desktop/forms/focus_events.h"
 
 #include <QAbstractButton>
@@ -440,20 +441,11 @@ bool EntryPanelEvents::eventFilter(QObject* watched, QEvent* event)
             if (entered_ != c) return true;
             entered_ = nullptr;
             QAbstractButton* clicked = pressed_button(c, static_cast<QFocusEvent*>(event));
-            const bool was_leaving = leaving_, was_blocked = blocked_;
-            leaving_ = true;
-            blocked_ = false;
+            const int notices_before = dialogs::notices_shown();
             text1_lost_focus(index);
-            const bool noticed = blocked_;
-            leaving_ = was_leaving;
-            blocked_ = was_blocked || noticed;
-            if (clicked && noticed) click_after_notice(clicked);
+            if (clicked && dialogs::notices_shown() != notices_before) click_after_notice(clicked);
             return true;
         }
-        case QEvent::WindowBlocked:
-            // A notice of the running leave came up over the cell's window.
-            if (leaving_) blocked_ = true;
-            return false;
         case QEvent::MouseButtonDblClick:
             static_cast<QObject*>(c)->event(event);  // the cell takes the click first
             if (double_click_) double_click_(index);

@@ -117,6 +117,4 @@ private:
     std::unique_ptr<CellPanel> panel_;
     int overlay_cell_ = 0;
     bool resending_ = false;
-    bool leaving_ = false;  // a leave of a cell is running
-    bool blocked_ = false;  // a notice came up over the window while it ran
 };

@@ -48,11 +48,17 @@ void install(Provider* provider);
 
 // Shorthands on the current provider.
 void notice(const QString& text, int style, int timeout_ms, const QString& caption = QString());
+// How many notices have come up since the program started: a caller that
+// compares it before and after a step knows whether the step told anything.
+int notices_shown();
+// True while a notice is up.
+bool notice_up();
 bool ask_yes_no(const QString& text, const QString& title = QStringLiteral("提示"), int style = Question);
 // An empty title is the program's file name.
 bool ask_ok_cancel(const QString& text, const QString& title = QString(), int style = None);
 void message(const QString& text, const QString& caption = QString(), int style = Information);
-std::optional<QString> input(const QString& prompt, const QString& title = QString(), const QString& initial = QString());
+std::optional<QString> input(const QString& prompt, const QString& title = QString(),
+                             const QString& initial = QString());
 
 // A provider for tests: records every call, answers from queues.
 class Recorder : public Provider {
@@ -69,9 +75,9 @@ public:
     ~Recorder() override { install(nullptr); }
 
     std::vector<Call> calls;
-    std::deque<bool> yes_no;            // answers to questions, true for Yes or OK; No or Cancel when empty
+    std::deque<bool> yes_no;  // answers to questions, true for Yes or OK; No or Cancel when empty
     std::deque<std::optional<QString>> inputs;
-    std::deque<QString> files;          // answers to open/save/folder choosers ("\n" between several files)
+    std::deque<QString> files;  // answers to open/save/folder choosers ("\n" between several files)
     std::deque<std::optional<int>> colours;
 
     // The texts of every call, in order.

@@ -617,7 +617,7 @@ public:
     {
         dialogs::install(&qt_);
         QObject::connect(&poll_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            auto* box = qobject_cast<QMessageBox*>(dialogs::notice_window());
             if (!box || !box->isVisible() || box == last_) return;
             last_ = box;
             texts << box->text();
@@ -662,6 +662,73 @@ TEST_F(RecordPanel, KeysTypedOnPastTheLimitDuringItsNoticeAreCutWithoutTellingAg
     QApplication::processEvents();
     EXPECT_EQ(panel->cells[0]->text(), full);
     EXPECT_EQ(notices.texts.size(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The notice the program shows now, found as the user sees it: a window of its own.
+QMessageBox* notice_shown()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("notice") && top->isVisible()) return qobject_cast<QMessageBox*>(top);
+    return nullptr;
+}
+
+// Every notice noted and shown as the program shows it.
+class ShownNotices : public dialogs::Recorder {
+public:
+    void notice(const QString& text, int style, int timeout_ms, const QString& caption) override
+    {
+        Recorder::notice(text, style, timeout_ms, caption);
+        qt_.notice(text, style, timeout_ms, caption);
+    }
+
+private:
+    dialogs::QtProvider qt_;
+};
+
+// A minus as the first character is refused with a notice. The keys typed on
+// reach the window through the window system at once, before the notice has
+// come to the front and taken the keyboard: they are held, whatever their
+// width, and reach the cell once the notice has closed. A click on 保存
+// meanwhile does nothing; a click on the notice's own button closes it.
+TEST_F(RecordPanel, KeysTypedOnAfterARefusedMinusReachTheCellWhole)
+{
+    int saves = 0;
+    QObject::connect(panel->save, &QPushButton::clicked, [&saves] { ++saves; });
+    QWindow* window = panel->window.windowHandle();
+    for (const QString& typed : {QStringLiteral("－０．０１"), QStringLiteral("－0.01"), QStringLiteral("-0.01")}) {
+        SCOPED_TRACE(typed.toStdString());
+        ShownNotices notices;
+        saves = 0;
+        panel->window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel->window, waits::kBoundMs));
+        panel->focus(2);
+        ASSERT_TRUE(focus::on(panel->cells[2]));
+        panel->cells[2]->clear();
+        bool notice_was_up = false, closed_by_its_button = false;
+        QTimer::singleShot(0, [&] {
+            QMessageBox* box = notice_shown();
+            notice_was_up = box != nullptr;
+            for (QChar ch : typed.mid(1)) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(ch), {});
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                              panel->save->mapTo(&panel->window, panel->save->rect().center()));
+            if (!box) return;
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
+            closed_by_its_button = !box->isVisible();
+        });
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, typed.left(1), {});
+        QApplication::processEvents();  // the held keys are typed
+        EXPECT_TRUE(notice_was_up);
+        EXPECT_TRUE(closed_by_its_button);
+        EXPECT_EQ(notices.texts(), QStringList{QStringLiteral("(3)外径10(+0.1,-0.1)中不能录入负数!")});
+        EXPECT_EQ(panel->cells[2]->text(), QStringLiteral("0.01"));
+        EXPECT_EQ(saves, 0);
+        EXPECT_TRUE(focus::on(panel->cells[2]));
+    }
 }
 
 }  // namespace

@@ -20,12 +20,13 @@
 
 namespace {
 
-// Runs check on the next modal window as soon as it is up, inside its own loop.
+// Runs check on the next modal window or notice as soon as it is up, inside its own loop.
 void on_next_modal(const std::function<void(QWidget*)>& check)
 {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, check] {
         QWidget* w = QApplication::activeModalWidget();
+        if (!w) w = dialogs::notice_window();
         if (!w || !w->isVisible()) return;
         poll->stop();
         poll->deleteLater();
