@@ -130,9 +130,15 @@ protected:
             case QEvent::TouchBegin:
             case QEvent::TouchUpdate:
             case QEvent::TouchEnd: {
-                // Taken at the window already, before a press moves the focus.
+                // Taken at the window already, before a press moves the focus;
+                // a press elsewhere brings the notice back to the front with the keyboard.
                 QWidget* top = top_of(watched);
-                return top && top != box_ && !over_the_notice(top);
+                if (!top || top == box_ || over_the_notice(top)) return false;
+                if (event->type() == QEvent::MouseButtonPress) {
+                    box_->raise();
+                    box_->activateWindow();
+                }
+                return true;
             }
             case QEvent::Close: {
                 auto* w = qobject_cast<QWidget*>(watched);
