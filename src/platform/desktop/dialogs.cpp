@@ -25,19 +25,10 @@ int notices_open = 0;
 
 }  // namespace
 
-QString program_caption()
-{
-    return QStringLiteral("Quenvor管理系统");
-}
+QString program_caption() { return QStringLiteral("Quenvor管理系统"); }
 
-Provider& current()
-{
-    return *installed;
-}
-void install(Provider* provider)
-{
-    installed = provider ? provider : &quiet;
-}
+Provider& current() { return *installed; }
+void install(Provider* provider) { installed = provider ? provider : &quiet; }
 
 void notice(const QString& text, int style, int timeout_ms, const QString& caption)
 {
@@ -49,19 +40,10 @@ void notice(const QString& text, int style, int timeout_ms, const QString& capti
     current().notice(text, style, timeout_ms, caption.isEmpty() ? program_caption() : caption);
 }
 
-int notices_shown()
-{
-    return notices_so_far;
-}
-bool notice_up()
-{
-    return notices_open > 0;
-}
+int notices_shown() { return notices_so_far; }
+bool notice_up() { return notices_open > 0; }
 
-bool ask_yes_no(const QString& text, const QString& title, int style)
-{
-    return current().ask_yes_no(text, title, style);
-}
+bool ask_yes_no(const QString& text, const QString& title, int style) { return current().ask_yes_no(text, title, style); }
 
 bool ask_ok_cancel(const QString& text, const QString& title, int style)
 {

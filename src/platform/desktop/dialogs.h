@@ -57,8 +57,7 @@ bool ask_yes_no(const QString& text, const QString& title = QStringLiteral("ÊèêÁ
 // An empty title is the program's file name.
 bool ask_ok_cancel(const QString& text, const QString& title = QString(), int style = None);
 void message(const QString& text, const QString& caption = QString(), int style = Information);
-std::optional<QString> input(const QString& prompt, const QString& title = QString(),
-                             const QString& initial = QString());
+std::optional<QString> input(const QString& prompt, const QString& title = QString(), const QString& initial = QString());
 
 // A provider for tests: records every call, answers from queues.
 class Recorder : public Provider {
@@ -75,9 +74,9 @@ public:
     ~Recorder() override { install(nullptr); }
 
     std::vector<Call> calls;
-    std::deque<bool> yes_no;  // answers to questions, true for Yes or OK; No or Cancel when empty
+    std::deque<bool> yes_no;            // answers to questions, true for Yes or OK; No or Cancel when empty
     std::deque<std::optional<QString>> inputs;
-    std::deque<QString> files;  // answers to open/save/folder choosers ("\n" between several files)
+    std::deque<QString> files;          // answers to open/save/folder choosers ("\n" between several files)
     std::deque<std::optional<int>> colours;
 
     // The texts of every call, in order.
