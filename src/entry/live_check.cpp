@@ -6,6 +6,9 @@
 #include "platform/desktop/dialogs.h"
 #include "shell/window_catalogue.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 namespace entry {
 
 std::optional<int> record_field_length(const QString& field, const ShellState& shell)
@@ -29,6 +32,21 @@ bool ends_with_any(const QString& text, const QString& chars)
 void notice(const QString& text, int timeout_ms)
 {
     dialogs::notice(text, dialogs::None, timeout_ms);
+}
+
+// The length notice that has just closed. The keys typed on while it was up
+// reach the cell once it has closed, queued before the end of this mark, and
+// are cut as the first one was without telling again.
+struct LengthTold {
+    QString window;
+    int index = -1;
+    QString kept;
+};
+
+LengthTold& length_told()
+{
+    static LengthTold told;
+    return told;
 }
 
 }  // namespace
@@ -78,8 +96,16 @@ void live_check(ShellState& shell, Panel& panel, int index)
     const int limit = rule->limit;
     const QString text = panel.text(index);
     if (char_count(text) > limit) {
-        notice(QStringLiteral("此处最多只能录入%1个字符").arg(limit), 1500);
-        set_text_and_refocus(panel, index, left_chars(text, limit));
+        const QString kept = left_chars(text, limit);
+        LengthTold& told = length_told();
+        if (told.index != index || told.window != shell.window_name || told.kept != kept) {
+            notice(QStringLiteral("此处最多只能录入%1个字符").arg(limit), 1500);
+            if (QCoreApplication* app = QCoreApplication::instance()) {
+                told = {shell.window_name, index, kept};
+                QTimer::singleShot(0, app, [] { length_told() = LengthTold{}; });
+            }
+        }
+        set_text_and_refocus(panel, index, kept);
     }
 }
 

@@ -32,7 +32,8 @@ void pair_value_rules(Panel& panel, int index, const PairRules& rules, bool plac
 // One run for cell `index` of the panel (the cell's change event): the
 // window's own live check, then a text longer than the cell's limit (its
 // cell_rule) shows "此处最多只能录入<limit>个字符" once and is cut to the
-// limit in one step.
+// limit in one step; characters typed on while that notice was up are cut
+// the same way once it has closed, without the notice again.
 void live_check(ShellState& shell, Panel& panel, int index);
 
 }  // namespace entry

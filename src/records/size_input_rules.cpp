@@ -100,7 +100,9 @@ void check_measured_value(Panel& panel, int index, const QString& caption)
     }
     for (const QString& part : parts) {
         if (!entry::is_numeric(part)) {
-            notice(part + QStringLiteral("中只能录入数字!"));
+            // Told by the item, as the live check tells it: the part alone ("+",
+            // "/" or nothing) names nothing the user could find.
+            notice(item + QStringLiteral("中只能录入数字!"));
             entry::cut_last_char(panel, index);
         } else if (entry::char_count(part) > 1 && part.endsWith(QLatin1Char('+'))) {
             notice(item + QStringLiteral("中只能录入数字和-作连接符"));

@@ -48,6 +48,17 @@ QChar Text1_KeyPress(int box, QChar key)
     return entry::allow_keys(key, kDigits);
 }
 
+QString number_refusal()
+{
+    return QStringLiteral("工序编号中只能录入数字!");
+}
+
+QChar typed_key(int box, QChar key)
+{
+    if (box != StepNumber) return Text1_KeyPress(box, key);
+    return entry::number_key(key, kDigits, number_refusal(), 1500);
+}
+
 QString digits_only(const QString& text)
 {
     QString out;

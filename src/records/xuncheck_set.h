@@ -34,6 +34,13 @@ QString step_value(const QString& text);
 // the digits 0-9 pass, every other key gives QChar() (dropped); 备注 takes any key.
 QChar Text1_KeyPress(int box, QChar key);
 
+// A key typed into a box: as Text1_KeyPress, and in 工序编号, whose number
+// is stored, a character it drops is told (number_refusal, 1500 ms), so that
+// "3.5" never becomes 35 unseen.
+QChar typed_key(int box, QChar key);
+// The notice of a character 工序编号 does not take.
+QString number_refusal();
+
 // Text that arrives in a number box by other means than a key (pasted, from an
 // input method): only its digits 0-9 are kept, a full-width digit as the digit.
 QString digits_only(const QString& text);

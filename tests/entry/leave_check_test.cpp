@@ -187,7 +187,7 @@ TEST_F(RecordLeave, NumberRulesBeforeTheClassification)
     panel.colours[1] = kBlue;
     leave(panel, 1, QStringLiteral("/5"));
     EXPECT_EQ(said(), QStringList({QStringLiteral("(2)") + field + QStringLiteral("已录入占位符/，不能再录入其它数据"),
-                                   QStringLiteral("/中只能录入数字!")}));
+                                   field + QStringLiteral("中只能录入数字!")}));
     EXPECT_EQ(panel.texts[1], QString());
     EXPECT_EQ(panel.colours[1], entry::kWhite);
 
@@ -203,10 +203,15 @@ TEST_F(RecordLeave, NumberRulesBeforeTheClassification)
     EXPECT_EQ(rec.calls.back().caption, QStringLiteral("超下偏差提示"));
     EXPECT_EQ(panel.colours[1], kBlue);
 
+    // A part that is no number is told by the item it was typed for, never by itself.
     leave(panel, 1, QStringLiteral("10.02-"));  // the empty part after the connector is no number
-    EXPECT_EQ(said().at(0), QStringLiteral("中只能录入数字!"));
+    EXPECT_EQ(said().at(0), field + QStringLiteral("中只能录入数字!"));
     EXPECT_EQ(panel.texts[1], QStringLiteral("10.02"));
     EXPECT_EQ(panel.colours[1], entry::kWhite);
+
+    leave(panel, 1, QStringLiteral("+"));
+    EXPECT_EQ(said(), QStringList{field + QStringLiteral("中只能录入数字!")});
+    EXPECT_EQ(panel.texts[1], QString());
 
     leave(panel, 1, QStringLiteral("12."));  // passes here and is cut by the measured-value check
     EXPECT_EQ(said(), QStringList{QStringLiteral("序号(2)中只能录入数字!")});

@@ -6,6 +6,7 @@
 #include "entry/live_check.h"
 #include "inspection/captions.h"
 #include "inspection/colours.h"
+#include "platform/desktop/dialogs.h"
 #include "platform/desktop/forms/focus_events.h"
 
 #include <QAbstractButton>
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace {
 
@@ -292,6 +294,40 @@ void EntryPanelEvents::text1_lost_focus(int index)
     entry::leave_check(shell_, *panel_, index, hooks_);
 }
 
+QAbstractButton* EntryPanelEvents::pressed_button(const QWidget* cell, const QFocusEvent* event)
+{
+    if (event->reason() != Qt::MouseFocusReason) return nullptr;
+    auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    return button && button->window() == cell->window() ? button : nullptr;
+}
+
+// The press that took the focus to the button reaches it once the leave has
+// ended, but its release came while the notice was up and went nowhere: the
+// button would stay pressed and its command would never run. The press is
+// taken as the whole click, which runs as soon as the press has been handed on.
+void EntryPanelEvents::click_after_notice(QAbstractButton* button)
+{
+    class PressTaker : public QObject {
+    public:
+        bool taken = false;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() != QEvent::MouseButtonPress || taken) return false;
+            taken = true;
+            return true;
+        }
+    };
+    auto* taker = new PressTaker;
+    button->installEventFilter(taker);
+    QTimer::singleShot(0, this, [taker, button = QPointer<QAbstractButton>(button)] {
+        const bool taken = taker->taken;
+        delete taker;
+        if (taken && button && button->isEnabled()) button->click();
+    });
+}
+
 void EntryPanelEvents::typed_into(QObject* cell)
 {
     if (!unjudged_.contains(cell)) unjudged_.append(cell);
@@ -397,15 +433,19 @@ bool EntryPanelEvents::eventFilter(QObject* watched, QEvent* event)
             entered_ = c;
             text1_got_focus(index);
             return true;
-        case QEvent::FocusOut:
+        case QEvent::FocusOut: {
             if (focus_events::by_another_window(event)) return false;
             static_cast<QObject*>(c)->event(event);  // the cell lets go first
             // A cell that the focus only passed through (a leave check took it
             // back before the cell was entered) has nothing to check.
             if (entered_ != c) return true;
             entered_ = nullptr;
+            QAbstractButton* clicked = pressed_button(c, static_cast<QFocusEvent*>(event));
+            const int notices_before = dialogs::notices_shown();
             text1_lost_focus(index);
+            if (clicked && dialogs::notices_shown() != notices_before) click_after_notice(clicked);
             return true;
+        }
         case QEvent::MouseButtonDblClick:
             static_cast<QObject*>(c)->event(event);  // the cell takes the click first
             if (double_click_) double_click_(index);

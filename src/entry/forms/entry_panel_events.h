@@ -20,6 +20,7 @@
 
 class QAbstractButton;
 class QComboBox;
+class QFocusEvent;
 class QInputMethodEvent;
 class QKeyEvent;
 class QLabel;
@@ -89,6 +90,10 @@ private:
     void leave_unjudged(QWidget* now);
     // Both, in that order: the focus reached `now` past cells whose leave did not run.
     void leave_passed(QWidget* now);
+    // The button a mouse press moved the focus to from `cell`, in its window; nullptr for any other move.
+    static QAbstractButton* pressed_button(const QWidget* cell, const QFocusEvent* event);
+    // Runs the click of a button pressed while a notice of the leave took the release.
+    void click_after_notice(QAbstractButton* button);
     // A key that writes text reached the cell.
     void typed_into(QObject* cell);
     QLineEdit* cell(int index) const;

@@ -388,7 +388,9 @@ void MDImain::keep_front_state()
 void MDImain::follow_front_window()
 {
     // A command sets up the windows it opens, and a close hands over by itself.
-    if (closing_frames_ > 0 || !shell_.command_path.isEmpty() || QApplication::activeModalWidget()) return;
+    if (closing_frames_ > 0 || !shell_.command_path.isEmpty() || QApplication::activeModalWidget() ||
+        dialogs::notice_up())
+        return;
     QMdiSubWindow* sub = mdi_->currentSubWindow();
     QWidget* w = sub && !sub->isHidden() ? sub->widget() : nullptr;
     const QString name = class_of(w);

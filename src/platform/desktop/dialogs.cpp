@@ -20,6 +20,8 @@ public:
 
 Quiet quiet;
 Provider* installed = &quiet;
+int notices_so_far = 0;
+int notices_open = 0;
 
 }  // namespace
 
@@ -30,8 +32,16 @@ void install(Provider* provider) { installed = provider ? provider : &quiet; }
 
 void notice(const QString& text, int style, int timeout_ms, const QString& caption)
 {
+    struct Open {
+        Open() { ++notices_open; }
+        ~Open() { --notices_open; }
+    } open;
+    ++notices_so_far;
     current().notice(text, style, timeout_ms, caption.isEmpty() ? program_caption() : caption);
 }
+
+int notices_shown() { return notices_so_far; }
+bool notice_up() { return notices_open > 0; }
 
 bool ask_yes_no(const QString& text, const QString& title, int style) { return current().ask_yes_no(text, title, style); }
 

@@ -48,6 +48,11 @@ void install(Provider* provider);
 
 // Shorthands on the current provider.
 void notice(const QString& text, int style, int timeout_ms, const QString& caption = QString());
+// How many notices have come up since the program started: a caller that
+// compares it before and after a step knows whether the step told anything.
+int notices_shown();
+// True while a notice is up.
+bool notice_up();
 bool ask_yes_no(const QString& text, const QString& title = QStringLiteral("提示"), int style = Question);
 // An empty title is the program's file name.
 bool ask_ok_cancel(const QString& text, const QString& title = QString(), int style = None);

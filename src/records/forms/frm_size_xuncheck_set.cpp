@@ -2,6 +2,7 @@
 
 #include "mainwindow/forms/list_helpers_widgets.h"
 #include "mainwindow/list_helpers.h"
+#include "platform/desktop/dialogs.h"
 #include "records/forms/frm_size_input.h"
 #include "records/xuncheck_set.h"
 #include "shell/shell_api.h"
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QValidator>
 
 namespace {
@@ -21,19 +23,34 @@ using list_helpers::place;
 using list_helpers::to_pixels;
 
 // Whatever reaches a number box without a key press (pasted text, an input
-// method's text) keeps only its digits.
+// method's text) keeps only its digits. In 工序编号 a character that goes is
+// told, once for what one change brought, after the change.
 class DigitsOnly : public QValidator {
 public:
-    using QValidator::QValidator;
+    DigitsOnly(QLineEdit* box, bool tells) : QValidator(box), tells_(tells) {}
     State validate(QString& input, int& pos) const override
     {
         const QString kept = xuncheck_set::digits_only(input);
         if (kept != input) {
+            if (tells_ && kept.size() != input.size()) tell();
             pos = int(xuncheck_set::digits_only(input.left(pos)).size());
             input = kept;
         }
         return Acceptable;
     }
+
+private:
+    void tell() const
+    {
+        if (telling_) return;
+        telling_ = true;
+        QTimer::singleShot(0, this, [this] {
+            telling_ = false;
+            dialogs::notice(xuncheck_set::number_refusal(), dialogs::None, 1500);
+        });
+    }
+    bool tells_;
+    mutable bool telling_ = false;
 };
 
 }  // namespace
@@ -74,7 +91,7 @@ Frm_size_xuncheck_set::Frm_size_xuncheck_set(ShellApi& main, QWidget* parent)
         QWidget* box = nullptr;
         if (i < 2) {
             auto* line = new QLineEdit(this);
-            line->setValidator(new DigitsOnly(line));
+            line->setValidator(new DigitsOnly(line, i == xuncheck_set::StepNumber));
             line->installEventFilter(this);
             connect(line, &QLineEdit::textChanged, this, [this, i] { Text1_Change(i); });
             boxes_.push_back(line);
@@ -164,7 +181,7 @@ bool Frm_size_xuncheck_set::eventFilter(QObject* watched, QEvent* event)
             if (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier)) break;
             const QString text = key->text();
             if (text.isEmpty() || !text.at(0).isPrint()) break;
-            if (xuncheck_set::Text1_KeyPress(i, text.at(0)).isNull()) return true;
+            if (xuncheck_set::typed_key(i, text.at(0)).isNull()) return true;
             break;
         }
     }

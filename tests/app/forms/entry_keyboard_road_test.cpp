@@ -93,7 +93,7 @@ public:
     {
         dialogs::install(&qt_);
         QObject::connect(&poll_, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            auto* box = qobject_cast<QMessageBox*>(dialogs::notice_window());
             if (!box || !box->isVisible() || box == last_) return;
             last_ = box;
             captions << box->windowTitle();

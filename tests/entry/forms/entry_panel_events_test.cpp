@@ -2,6 +2,7 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "platform/desktop/dialogs.h"
+#include "platform/desktop/forms/qt_dialogs.h"
 #include "support/focus.h"
 #include "support/gui_app.h"
 #include "support/program_folder.h"
@@ -16,7 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -507,6 +510,225 @@ TEST_F(EntryPanel, ChoiceOverlayOfTheTableStructure)
     panel.type(5, QStringLiteral("(a)"));
     EXPECT_EQ(panel.cells[5]->text(), QStringLiteral("a"));
     EXPECT_TRUE(rec.calls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Shows each notice as a real message box, as the program does; `during` runs
+// once the box is the active window (what the user does meanwhile), then the
+// box closes.
+class NoticeBoxes : public dialogs::Recorder {
+public:
+    std::function<void(QMessageBox&)> during;
+
+    void notice(const QString& text, int style, int timeout_ms, const QString& caption) override
+    {
+        Recorder::notice(text, style, timeout_ms, caption);
+        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &box, [this, &box, &poll] {
+            if (QApplication::activeWindow() != &box) return;
+            poll.stop();
+            if (during) during(box);
+            box.accept();
+        });
+        poll.start(10);
+        QTimer::singleShot(waits::kBoundMs, &box, &QMessageBox::accept);  // a box that never became active
+        box.exec();
+        QTimer::singleShot(0, [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == QStringLiteral("entry_panel") && top->isVisible()) top->activateWindow();
+        });
+    }
+};
+
+// A click on 保存 or on a mode option straight from a reading that draws a
+// judgement notice: the press moves the focus and the cell's leave brings the
+// notice up; the release falls into the notice's time, where the panel's
+// window takes no mouse. The click runs once the notice has closed, and once
+// only, however the mouse was let go.
+TEST_F(RecordPanel, AClickThatLeavesACellRunsOnceTheNoticeHasClosed)
+{
+    auto* option = new QRadioButton(QStringLiteral("修改"), &panel->window);
+    option->setObjectName(QStringLiteral("Option1"));
+    option->setAutoExclusive(false);  // alone here: unchecked again for each case
+    panel->window.layout()->addWidget(option);
+    int saves = 0, picks = 0;
+    QObject::connect(panel->save, &QPushButton::clicked, [&saves] { ++saves; });
+    QObject::connect(option, &QRadioButton::clicked, [&picks] { ++picks; });
+
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* caption;  // of the judgement notice; nullptr for none
+        bool release_during_notice;
+        bool on_option;
+    };
+    const Case cases[] = {
+        {"保存 let go while the notice is up", "10.12", "超上偏差提示", true, false},
+        {"保存 held through the notice", "10.12", "超上偏差提示", false, false},
+        {"保存 without a notice", "10.02", nullptr, false, false},
+        {"mode option let go while the notice is up", "9.85", "超下偏差提示", true, true},
+        {"mode option without a notice", "10.02", nullptr, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NoticeBoxes boxes;
+        saves = picks = 0;
+        option->setChecked(false);
+        panel->focus(2);
+        ASSERT_TRUE(focus::on(panel->cells[2]));
+        panel->cells[2]->clear();
+        panel->type(2, QString::fromUtf8(c.value));
+        boxes.clear();
+        QAbstractButton* target = c.on_option ? static_cast<QAbstractButton*>(option) : panel->save;
+        // Over the option's own circle: a radio button takes clicks on its circle and caption only.
+        const QPoint at = c.on_option ? QPoint(6, target->height() / 2) : target->rect().center();
+        boxes.during = [&](QMessageBox&) {
+            // The release reaches the panel's window through the window system, which the notice blocks.
+            if (c.release_during_notice)
+                QTest::mouseRelease(panel->window.windowHandle(), Qt::LeftButton, {},
+                                    target->mapTo(&panel->window, at));
+        };
+        QTest::mousePress(target, Qt::LeftButton, {}, at);
+        if (!c.release_during_notice) QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel->window, waits::kBoundMs));
+        QApplication::processEvents();
+        if (c.caption) {
+            ASSERT_EQ(boxes.calls.size(), 1u) << boxes.texts().join('|').toStdString();
+            EXPECT_EQ(boxes.calls[0].caption, QString::fromUtf8(c.caption));
+        } else {
+            EXPECT_TRUE(boxes.calls.empty()) << boxes.texts().join('|').toStdString();
+        }
+        EXPECT_EQ(saves, c.on_option ? 0 : 1);
+        EXPECT_EQ(picks, c.on_option ? 1 : 0);
+        EXPECT_EQ(option->isChecked(), c.on_option);
+        EXPECT_FALSE(target->isDown());
+    }
+}
+
+// The program's own notices, each closed by `act` once it is up, inside its
+// own loop; what they said is kept.
+class QtNotices {
+public:
+    explicit QtNotices(std::function<void(QMessageBox&)> act) : act_(std::move(act))
+    {
+        dialogs::install(&qt_);
+        QObject::connect(&poll_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(dialogs::notice_window());
+            if (!box || !box->isVisible() || box == last_) return;
+            last_ = box;
+            texts << box->text();
+            act_(*box);
+            box->accept();
+        });
+        poll_.start(10);
+    }
+    ~QtNotices() { dialogs::install(nullptr); }
+    QStringList texts;
+
+private:
+    dialogs::QtProvider qt_;
+    std::function<void(QMessageBox&)> act_;
+    QTimer poll_;
+    QPointer<QMessageBox> last_;
+};
+
+// 53 characters typed into a cell that takes 50: the 51st brings the notice,
+// the two typed on while it is up reach the cell once it has closed and go as
+// the 51st went, without telling again.
+TEST_F(RecordPanel, KeysTypedOnPastTheLimitDuringItsNoticeAreCutWithoutTellingAgain)
+{
+    const QString full(50, QLatin1Char('a'));
+    panel->focus(0);
+    ASSERT_TRUE(focus::on(panel->cells[0]));
+    panel->cells[0]->setText(full);
+    bool typed_on = false;
+    QtNotices notices([&typed_on](QMessageBox& box) {
+        if (typed_on) return;
+        typed_on = true;
+        QTest::keyClick(&box, Qt::Key_B);
+        QTest::keyClick(&box, Qt::Key_C);
+    });
+    QTest::keyClick(panel->cells[0], Qt::Key_Z);
+    QApplication::processEvents();
+    EXPECT_EQ(panel->cells[0]->text(), full);
+    EXPECT_EQ(notices.texts, QStringList{QStringLiteral("此处最多只能录入50个字符")});
+
+    // Once the notice is over, the next character past the limit is told again.
+    QTest::keyClick(panel->cells[0], Qt::Key_D);
+    QApplication::processEvents();
+    EXPECT_EQ(panel->cells[0]->text(), full);
+    EXPECT_EQ(notices.texts.size(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The notice the program shows now, found as the user sees it: a window of its own.
+QMessageBox* notice_shown()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == QStringLiteral("notice") && top->isVisible()) return qobject_cast<QMessageBox*>(top);
+    return nullptr;
+}
+
+// Every notice noted and shown as the program shows it.
+class ShownNotices : public dialogs::Recorder {
+public:
+    void notice(const QString& text, int style, int timeout_ms, const QString& caption) override
+    {
+        Recorder::notice(text, style, timeout_ms, caption);
+        qt_.notice(text, style, timeout_ms, caption);
+    }
+
+private:
+    dialogs::QtProvider qt_;
+};
+
+// A minus as the first character is refused with a notice. The keys typed on
+// reach the window through the window system at once, before the notice has
+// come to the front and taken the keyboard: they are held, whatever their
+// width, and reach the cell once the notice has closed. A click on 保存
+// meanwhile does nothing; a click on the notice's own button closes it.
+TEST_F(RecordPanel, KeysTypedOnAfterARefusedMinusReachTheCellWhole)
+{
+    int saves = 0;
+    QObject::connect(panel->save, &QPushButton::clicked, [&saves] { ++saves; });
+    QWindow* window = panel->window.windowHandle();
+    for (const QString& typed : {QStringLiteral("－０．０１"), QStringLiteral("－0.01"), QStringLiteral("-0.01")}) {
+        SCOPED_TRACE(typed.toStdString());
+        ShownNotices notices;
+        saves = 0;
+        panel->window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&panel->window, waits::kBoundMs));
+        panel->focus(2);
+        ASSERT_TRUE(focus::on(panel->cells[2]));
+        panel->cells[2]->clear();
+        bool notice_was_up = false, closed_by_its_button = false;
+        QTimer::singleShot(0, [&] {
+            QMessageBox* box = notice_shown();
+            notice_was_up = box != nullptr;
+            for (QChar ch : typed.mid(1)) QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(ch), {});
+            QTest::mouseClick(window, Qt::LeftButton, {},
+                              panel->save->mapTo(&panel->window, panel->save->rect().center()));
+            if (!box) return;
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
+            closed_by_its_button = !box->isVisible();
+        });
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, typed.left(1), {});
+        QApplication::processEvents();  // the held keys are typed
+        EXPECT_TRUE(notice_was_up);
+        EXPECT_TRUE(closed_by_its_button);
+        EXPECT_EQ(notices.texts(), QStringList{QStringLiteral("(3)外径10(+0.1,-0.1)中不能录入负数!")});
+        EXPECT_EQ(panel->cells[2]->text(), QStringLiteral("0.01"));
+        EXPECT_EQ(saves, 0);
+        EXPECT_TRUE(focus::on(panel->cells[2]));
+    }
 }
 
 }  // namespace

@@ -73,20 +73,57 @@ TEST(ProcessSettingsDialog, StepsStoredFromButtonSevenAndTheCurrentStepMarksItem
             EXPECT_EQ(d.Text1(0)->text(), QStringLiteral("0"));
             EXPECT_EQ(d.Shape1(1)->geometry(), d.Text1(1)->geometry().adjusted(-1, -1, 1, 1));
 
-            // Only digits reach the number boxes: typed, pasted or from an input method.
+            // Only digits reach the number boxes: typed, pasted or from an input
+            // method; a character 工序编号 does not take is told, each typed
+            // one, and once for what one paste or commit brought.
+            const QString told = QStringLiteral("工序编号中只能录入数字!");
             QLineEdit* step = d.Text1(1);
             step->setFocus();
             QTest::keyClicks(step, QStringLiteral("a1b."));
             EXPECT_EQ(step->text(), QStringLiteral("1"));
+            EXPECT_EQ(rec.texts(), QStringList(3, told));
+            ASSERT_FALSE(rec.calls.empty());
+            EXPECT_EQ(rec.calls.back().timeout_ms, 1500);
             QTest::keyClick(step, Qt::Key_Backspace);
             EXPECT_TRUE(step->text().isEmpty());
+            struct Typed {
+                const char* keys;
+                const char* text;
+                int told;
+            };
+            for (const Typed& t :
+                 {Typed{"3.5", "35", 1}, Typed{"３．５", "35", 1}, Typed{"-12", "12", 1}, Typed{"７", "7", 0}}) {
+                step->clear();
+                rec.clear();
+                for (QChar ch : QString::fromUtf8(t.keys))
+                    QTest::sendKeyEvent(QTest::Click, step, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+                EXPECT_EQ(step->text(), QString::fromUtf8(t.text)) << t.keys;
+                EXPECT_EQ(rec.texts(), QStringList(t.told, told)) << t.keys;
+            }
+            step->clear();
+            rec.clear();
             QApplication::clipboard()->setText(QStringLiteral("x2 y"));
             step->paste();
             EXPECT_EQ(step->text(), QStringLiteral("2"));
+            QApplication::processEvents();
+            EXPECT_EQ(rec.texts(), QStringList{told});
             QInputMethodEvent ime(QString(), {});
             ime.setCommitString(QStringLiteral("中3"));
             QApplication::sendEvent(step, &ime);
             EXPECT_EQ(step->text(), QStringLiteral("23"));
+            QApplication::processEvents();
+            ime.setCommitString(QStringLiteral("３．５"));
+            QApplication::sendEvent(step, &ime);
+            EXPECT_EQ(step->text(), QStringLiteral("2335"));
+            QApplication::processEvents();
+            EXPECT_EQ(rec.texts(), QStringList(3, told));
+            step->setText(QStringLiteral("23"));
+            rec.clear();
+            // 当前工序 drops what is no digit as before.
+            d.Text1(0)->setFocus();
+            QTest::keyClicks(d.Text1(0), QStringLiteral("a"));
+            EXPECT_TRUE(rec.calls.empty());
+            step->setFocus();
             // Full-width digits, typed or committed, are the digits.
             QTest::sendKeyEvent(QTest::Click, step, Qt::Key_unknown, QStringLiteral("４"), Qt::NoModifier);
             EXPECT_EQ(step->text(), QStringLiteral("234"));

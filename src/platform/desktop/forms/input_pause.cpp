@@ -1,5 +1,7 @@
 #include "platform/desktop/forms/input_pause.h"
 
+#include "platform/desktop/forms/qt_dialogs.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
@@ -29,7 +31,7 @@ bool is_user_input(QEvent::Type type)
 
 }  // namespace
 
-InputPause::InputPause() : modal_before_(QApplication::activeModalWidget())
+InputPause::InputPause() : modal_before_(QApplication::activeModalWidget()), notice_before_(dialogs::notice_window())
 {
     qApp->installEventFilter(this);
 }
@@ -44,7 +46,10 @@ bool InputPause::eventFilter(QObject* watched, QEvent* event)
     if (!is_user_input(event->type())) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) return false;  // a window's own copy; its widget is asked next
+    const QWidget* top = widget->window();
     const QWidget* modal = QApplication::activeModalWidget();
-    const bool dialog_of_the_work = modal && modal != modal_before_ && widget->window() == modal;
+    const QWidget* notice = dialogs::notice_window();
+    const bool dialog_of_the_work =
+        (modal && modal != modal_before_ && top == modal) || (notice && notice != notice_before_ && top == notice);
     return !dialog_of_the_work;
 }

@@ -18,5 +18,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QObject* modal_before_;  // a dialog already up when the pause began waits too
+    QObject* modal_before_;   // a dialog already up when the pause began waits too
+    QObject* notice_before_;  // and so does a notice
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 
 namespace dialogs {
 
@@ -47,13 +49,35 @@ QString shown(QString text)
     return text;
 }
 
-// Holds the keys typed while a notice is up: the notice closes by itself, and
-// what the user typed on meanwhile belongs to the cell that had the keyboard.
-// Enter, Return and Escape stay the notice's own: they close it.
-class HeldKeys : public QObject {
+// The notices up now, the latest last.
+QList<QWidget*>& notices_up()
+{
+    static QList<QWidget*> up;
+    return up;
+}
+
+// What a notice does to the rest of the program while it is up. The notice is
+// no modal window: the window system keeps handing keys to the window the
+// notice interrupts until the notice has come to the front, and Qt would drop
+// every key for a window under a modal one. Instead, every key the user types
+// meanwhile, at the notice or at any other window of the program, is held, and
+// the held keys belong to the cell that had the keyboard: they are typed into
+// it once the notice has closed. Enter, Return and Escape at the notice stay
+// its own: they close it. Clicks, the wheel and the close boxes of the other
+// windows do nothing, as under a modal window. A window that came up over the
+// notice (a later notice or question) takes its input as usual.
+class NoticeHold : public QObject {
 public:
-    explicit HeldKeys(QWidget* box) : box_(box) { qApp->installEventFilter(this); }
-    ~HeldKeys() override { qApp->removeEventFilter(this); }
+    explicit NoticeHold(QWidget* box) : box_(box), modal_before_(QApplication::activeModalWidget())
+    {
+        notices_up().append(box);
+        qApp->installEventFilter(this);
+    }
+    ~NoticeHold() override
+    {
+        qApp->removeEventFilter(this);
+        notices_up().removeAll(box_);
+    }
 
     // Types the held keys, once the caller of the notice has gone on, into the
     // widget that has the keyboard then (the window's own focus while it is
@@ -78,13 +102,53 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (!w || w->window() != box_) return false;
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape) return false;
-        if (event->type() == QEvent::KeyPress) keys_.append({key->key(), key->modifiers(), key->text()});
-        return true;
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride: {
+                // Keys are taken where they reach a widget: a window hands them on to its focus.
+                auto* w = qobject_cast<QWidget*>(watched);
+                if (!w) return false;
+                QWidget* top = w->window();
+                if (top != box_ && over_the_notice(top)) return false;
+                const auto* key = static_cast<QKeyEvent*>(event);
+                if (top == box_ &&
+                    (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape))
+                    return false;
+                if (event->type() == QEvent::ShortcutOverride) {
+                    event->accept();  // no shortcut runs: the key comes as a key press, and is held
+                    return true;
+                }
+                if (event->type() == QEvent::KeyPress) keys_.append({key->key(), key->modifiers(), key->text()});
+                return true;
+            }
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::Wheel:
+            case QEvent::ContextMenu:
+            case QEvent::TouchBegin:
+            case QEvent::TouchUpdate:
+            case QEvent::TouchEnd: {
+                // Taken at the window already, before a press moves the focus;
+                // a press elsewhere brings the notice back to the front with the keyboard.
+                QWidget* top = top_of(watched);
+                if (!top || top == box_ || over_the_notice(top)) return false;
+                if (event->type() == QEvent::MouseButtonPress) {
+                    box_->raise();
+                    box_->activateWindow();
+                }
+                return true;
+            }
+            case QEvent::Close: {
+                auto* w = qobject_cast<QWidget*>(watched);
+                if (!event->spontaneous() || !w || !w->isWindow() || w == box_ || over_the_notice(w)) return false;
+                event->ignore();
+                return true;
+            }
+            default:
+                return false;
+        }
     }
 
 private:
@@ -93,7 +157,31 @@ private:
         Qt::KeyboardModifiers modifiers;
         QString text;
     };
+
+    // The top-level widget an event is aimed at, through its widget or its window.
+    static QWidget* top_of(QObject* watched)
+    {
+        if (auto* w = qobject_cast<QWidget*>(watched)) return w->window();
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (!window) return nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowHandle() == window) return top;
+        return nullptr;
+    }
+
+    // A later notice, or a modal window that came up after this notice.
+    bool over_the_notice(const QWidget* top) const
+    {
+        const QList<QWidget*>& up = notices_up();
+        const qsizetype mine = up.indexOf(box_);
+        for (qsizetype i = mine + 1; i < up.size(); ++i)
+            if (up.at(i) == top) return true;
+        const QWidget* modal = QApplication::activeModalWidget();
+        return modal && modal != modal_before_ && top == modal;
+    }
+
     QWidget* box_;
+    QPointer<QWidget> modal_before_;
     QList<Key> keys_;
 };
 
@@ -147,12 +235,23 @@ QString first(const QStringList& files)
 void QtProvider::notice(const QString& text, int style, int timeout_ms, const QString& caption)
 {
     const QPointer<QWidget> typing = QApplication::focusWidget();
+    // The window the notice interrupts; a modal window up now, or the notice
+    // would be one of the windows it blocks.
+    QWidget* over = QApplication::activeModalWidget();
+    if (!over) over = typing ? typing->window() : QApplication::activeWindow();
     QMessageBox box(icon_of(style), caption, shown(text), QMessageBox::Ok);
     box.setObjectName(QStringLiteral("notice"));
+    box.setWindowModality(Qt::NonModal);
+    box.winId();
+    if (over && over->windowHandle()) box.windowHandle()->setTransientParent(over->windowHandle());
+    QEventLoop loop;
+    QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
     if (timeout_ms > 0) QTimer::singleShot(timeout_ms, &box, &QMessageBox::accept);
-    HeldKeys held(&box);
-    box.exec();
-    held.type_on(typing);
+    NoticeHold hold(&box);
+    box.show();
+    box.activateWindow();
+    if (box.isVisible()) loop.exec(QEventLoop::DialogExec);
+    hold.type_on(typing);
 }
 
 bool QtProvider::ask_yes_no(const QString& text, const QString& title, int style)
@@ -215,6 +314,11 @@ std::optional<int> QtProvider::choose_colour(int initial)
     const QColor c = QColorDialog::getColor(colour_numbers::colour_of_number(initial));
     if (!c.isValid()) return std::nullopt;
     return colour_numbers::number_of_colour(c);
+}
+
+QWidget* notice_window()
+{
+    return notices_up().isEmpty() ? nullptr : notices_up().back();
 }
 
 void install_qt_provider()

@@ -3,6 +3,8 @@
 
 #include "platform/desktop/dialogs.h"
 
+class QWidget;
+
 namespace dialogs {
 
 class QtProvider : public Provider {
@@ -18,6 +20,9 @@ public:
     QString choose_folder(const QString& title, const QString& folder) override;
     std::optional<int> choose_colour(int initial) override;
 };
+
+// The notice of the Qt provider that is up now, the latest if several are; nullptr when none is.
+QWidget* notice_window();
 
 // Installs the Qt provider for the life of the program.
 void install_qt_provider();

@@ -1,4 +1,5 @@
 #include "platform/desktop/forms/qt_dialogs.h"
+#include "platform/desktop/forms/input_pause.h"
 #include "support/gui_app.h"
 
 #include <QDialogButtonBox>
@@ -20,12 +21,13 @@
 
 namespace {
 
-// Runs check on the next modal window as soon as it is up, inside its own loop.
+// Runs check on the next modal window or notice as soon as it is up, inside its own loop.
 void on_next_modal(const std::function<void(QWidget*)>& check)
 {
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [poll, check] {
-        QWidget* w = QApplication::activeModalWidget();
+        QWidget* w = dialogs::notice_window();
+        if (!w) w = QApplication::activeModalWidget();
         if (!w || !w->isVisible()) return;
         poll->stop();
         poll->deleteLater();
@@ -174,6 +176,41 @@ TEST_F(QtDialogs, KeysTypedWhileANoticeIsUpReachTheCellAfterIt)
     EXPECT_EQ(cell->text(), QStringLiteral("1.2")) << "the caller of the notice goes on first";
     QApplication::processEvents();
     EXPECT_EQ(cell->text(), QStringLiteral("1.234")) << cell->text().toStdString();
+}
+
+// A notice takes its own clicks wherever it comes up: over a modal dialog it
+// interrupts, and during long work that lets only its own dialogs take input.
+TEST_F(QtDialogs, ANoticeTakesItsOwnClicksOverAModalDialogAndDuringAPause)
+{
+    const auto click_ok = [](QWidget* w, bool& closed) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        QAbstractButton* ok = box->button(QMessageBox::Ok);
+        QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
+        closed = !box->isVisible();
+        if (!closed) box->accept();
+    };
+    {
+        SCOPED_TRACE("during a pause");
+        bool closed = false;
+        InputPause pause;
+        on_next_modal([&](QWidget* w) { click_ok(w, closed); });
+        provider.notice(QStringLiteral("邮件发送失败"), dialogs::None, 60000, dialogs::program_caption());
+        EXPECT_TRUE(closed);
+    }
+    {
+        SCOPED_TRACE("over a modal dialog");
+        bool closed = false;
+        QDialog dialog;
+        QTimer::singleShot(0, &dialog, [&] {
+            on_next_modal([&](QWidget* w) { click_ok(w, closed); });
+            provider.notice(QStringLiteral("工序编号中只能录入数字!"), dialogs::None, 60000,
+                            dialogs::program_caption());
+            dialog.reject();
+        });
+        dialog.exec();
+        EXPECT_TRUE(closed);
+    }
 }
 
 }  // namespace
