@@ -67,6 +67,8 @@ std::optional<int> own_number(const QString& text)
 
 QStringList values_of(const saving::ListRow& row, int columns)
 {
+    // A row as wide as the list is its own values: they share its texts.
+    if (row.texts.size() == columns) return row.texts;
     QStringList values;
     values.reserve(columns);
     for (int j = 0; j < columns; ++j) values << row.text(j);

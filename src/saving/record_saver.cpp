@@ -154,7 +154,10 @@ bool write_row(db::Connection& c, Draft& d)
     thread_local statement::Values values;
     values.clear();
     values.reserve(std::size_t(d.columns()));
-    d.line.texts.reserve(d.columns());
+    // The line starts as the record's own texts and takes a text of its own
+    // only where the written value differs from it.
+    QStringList& shown_texts = d.line.texts;
+    shown_texts = d.record.values;
     for (int j = 0; j < d.columns(); ++j) {
         const QString& field = d.record_fields.at(j);
         QString shown;
@@ -167,13 +170,13 @@ bool write_row(db::Connection& c, Draft& d)
         } else if (field == kAudit) {
             values.emplace_back(field, QString());
         } else {
-            shown = d.record.values.at(j);
-            values.emplace_back(field, shown);
+            values.emplace_back(field, d.record.values.at(j));
+            continue;
         }
-        d.line.texts << shown;
+        if (shown_texts.at(j) != shown) shown_texts[j] = std::move(shown);
     }
     // The record as written is what its line shows: the two share one list.
-    d.written.values = d.line.texts;
+    d.written.values = shown_texts;
     const bool written = statement::run(c, statement::insert(d.drawing, values));
     values.clear();
     return written;
