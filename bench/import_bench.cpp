@@ -308,16 +308,27 @@ Ran import_once(Import& in)
 // they can be held against the import's.
 //
 // What each record of the import does that the bare does not:
-//   - every cell becomes a QString (UTF-16) in the list rows, and again in the
-//     saver's values, its written line and its outcome for the window's list;
-//   - every item cell is classed twice: for the list's colours when the file is
-//     read, and by the saver for the outbox text;
+//   - every cell becomes a QString (UTF-16) of its own in the list rows, with
+//     the row's list of them; the saver's values, its written record and the
+//     line it hands back share those texts, and only 序号 and a 日期 written
+//     otherwise than the file has it take texts of their own;
+//   - every item cell is classed once, for the list's colours when the file is
+//     read; the saver turns the colour of each cell out of tolerance back into
+//     its class through the settings' colour row for the outbox text;
 //   - every value is held against its entry cell's rule by the entry layer's
 //     general check (its length and number form as a typed value), not by a
 //     comparison fitted to the file;
-//   - the key check and the INSERT go through the db layer: the INSERT's text
-//     is made from the record's field list for each record and its values
-//     bound one by one from QStrings;
+//   - the key is read through the db layer only for a row whose 序号 is not
+//     above the numbers its day holds (here the first row of each day): the
+//     run carries each day's largest number from save to save, where the bare
+//     asks its prepared SELECT for every record;
+//   - the INSERT goes through the db layer: its field list is held against the
+//     last one's to reuse its text and prepared statement, and every value is
+//     bound from a QString encoded again as UTF-8 and copied by SQLite;
+//   - each record is a step of the run through the saver kit: the run's
+//     connection taken from the pool, the saver's checks of its drawing and
+//     day, the day found in what the run carries (no savepoint: a refusal
+//     comes before any write);
 //   - the entry gate is asked, and the saver's outcome (the line for the list
 //     with its colours) is kept for the window;
 //   - the progress is told after the row.

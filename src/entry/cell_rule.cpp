@@ -32,18 +32,19 @@ QString rule_breach(const CellRule& rule, const QString& field, const QString& t
     const int length = char_count(text);
     if (length > rule.limit) return QStringLiteral("%1最多%2个字符，这里有%3个").arg(field).arg(rule.limit).arg(length);
     if (text.isEmpty()) return QString();
-    const QString not_a_number = QStringLiteral("%1只能录入数字，这里是“%2”").arg(field, text);
+    // The message is made only for a value that breaks the rule.
+    const auto not_a_number = [&] { return QStringLiteral("%1只能录入数字，这里是“%2”").arg(field, text); };
     switch (rule.number) {
         case CellRule::Number::None:
             return QString();
         case CellRule::Number::One:
-            return standing_number(text) ? QString() : not_a_number;
+            return standing_number(text) ? QString() : not_a_number();
         case CellRule::Number::Measured: {
             if (text == no_check_mark()) return QString();
             const QStringList parts = text.split(QLatin1Char('-'));
             if (parts.size() > 2) return QStringLiteral("%1最多两个数据，这里有%2个").arg(field).arg(parts.size());
             for (const QString& part : parts)
-                if (!standing_number(part)) return not_a_number;
+                if (!standing_number(part)) return not_a_number();
             return QString();
         }
     }

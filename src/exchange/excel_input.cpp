@@ -4,8 +4,8 @@
 #include "data/lookups.h"
 #include "data/value_lists.h"
 #include "inspection/classify.h"
-#include "platform/sheets/csv_reader.h"
 #include "platform/desktop/dialogs.h"
+#include "platform/sheets/csv_reader.h"
 #include "platform/sheets/xls_reader.h"
 #include "platform/sheets/xlsx_reader.h"
 
@@ -161,9 +161,11 @@ std::vector<saving::ListRow> listed_rows(const ShellState& shell, const Setting&
     if (!is_record_page(shell)) return rows;
 
     if (shell.no_date_flag && columns >= 2) {
+        // A cell that already holds its value keeps its text.
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            rows[i].texts[0] = QString::number(i + 1);
-            rows[i].texts[1] = kNoDateDay;
+            QString number = QString::number(i + 1);
+            if (rows[i].texts[0] != number) rows[i].texts[0] = std::move(number);
+            if (rows[i].texts[1] != kNoDateDay) rows[i].texts[1] = kNoDateDay;
         }
     }
     const size_input::ValueListReader lists =

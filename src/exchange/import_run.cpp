@@ -67,6 +67,8 @@ std::optional<int> own_number(const QString& text)
 
 QStringList values_of(const saving::ListRow& row, int columns)
 {
+    // A row as wide as the list is its own values: they share its texts.
+    if (row.texts.size() == columns) return row.texts;
     QStringList values;
     values.reserve(columns);
     for (int j = 0; j < columns; ++j) values << row.text(j);
@@ -131,6 +133,20 @@ struct Step {
     saving::RunNumbers numbers;  // the list savers' numbers within their groups, likewise
 };
 
+// Whether the row's 序号 lies above every number its day holds, as the
+// run carries the day once a save has met it: then no record of the day has
+// it, and the key needs no read of the file. The day is the one the saver
+// files the record under, and the one the key check would look at.
+bool above_carried_numbers(const Step& s, const QStringList& values)
+{
+    const std::optional<int> number = own_number(values.value(0));
+    if (!number) return false;
+    const QDate day = saving::read_day(values.value(1));
+    if (s.shell.no_date_flag && day != saving::no_date_day()) return false;
+    const saving::RunMemory::Day* known = s.records.find(s.drawing, saving::day_text(day));
+    return known && *number > known->largest;
+}
+
 // The checks of an inspection record before its saver: 序号 and 日期 not
 // taken, no item empty, the entry gate.
 std::optional<saving::SaveOutcome> record_refusal(Step& s, const QStringList& values, int r)
@@ -147,9 +163,11 @@ std::optional<saving::SaveOutcome> record_refusal(Step& s, const QStringList& va
         return saving::SaveOutcome::refused();
     }
     // A row without a 序号 takes a number no record of its day holds.
-    const saving::KeyAnswer key = numbered ? saving::key_is_free(s.shell, QStringLiteral("数据记录"), s.drawing,
-                                                                 number + QLatin1Char('\\') + date)
-                                           : saving::KeyAnswer::Free;
+    const saving::KeyAnswer key =
+        !numbered ? saving::KeyAnswer::Free
+        : above_carried_numbers(s, values)
+            ? saving::KeyAnswer::Free
+            : saving::key_is_free(s.shell, QStringLiteral("数据记录"), s.drawing, number + QLatin1Char('\\') + date);
     if (key == saving::KeyAnswer::Failed) {
         s.cause = QStringLiteral("记录表【") + s.drawing + QStringLiteral("】无法读取");
         return saving::SaveOutcome::failed();
@@ -279,6 +297,7 @@ Result run(ShellState& shell, const std::vector<saving::ListRow>& rows, int colu
     }
 
     std::vector<saving::SaveOutcome> saved;
+    saved.reserve(std::size_t(n));
     for (int r = 1; r <= n; ++r) {
         saving::SaveOutcome outcome = save_row(s, kind, rows[std::size_t(r - 1)], column_count, r);
         RowEnd& end = res.rows[std::size_t(r - 1)];

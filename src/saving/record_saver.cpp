@@ -150,12 +150,14 @@ std::optional<bool> day_is_locked(db::Connection& c, const Draft& d)
 // record's day, the audit stamp is left empty.
 bool write_row(db::Connection& c, Draft& d)
 {
-    statement::Values values;
+    // One list of values serves the saves of a run: it keeps its room from record to record.
+    thread_local statement::Values values;
+    values.clear();
     values.reserve(std::size_t(d.columns()));
-    d.line.texts.reserve(d.columns());
-    // The written record is made afresh rather than overwritten in a copy.
-    QStringList written;
-    written.reserve(d.columns());
+    // The line starts as the record's own texts and takes a text of its own
+    // only where the written value differs from it.
+    QStringList& shown_texts = d.line.texts;
+    shown_texts = d.record.values;
     for (int j = 0; j < d.columns(); ++j) {
         const QString& field = d.record_fields.at(j);
         QString shown;
@@ -168,14 +170,16 @@ bool write_row(db::Connection& c, Draft& d)
         } else if (field == kAudit) {
             values.emplace_back(field, QString());
         } else {
-            shown = d.record.values.at(j);
-            values.emplace_back(field, shown);
+            values.emplace_back(field, d.record.values.at(j));
+            continue;
         }
-        written << shown;
-        d.line.texts << shown;
+        if (shown_texts.at(j) != shown) shown_texts[j] = std::move(shown);
     }
-    d.written.values = std::move(written);
-    return statement::run(c, statement::insert(d.drawing, values));
+    // The record as written is what its line shows: the two share one list.
+    d.written.values = shown_texts;
+    const bool written = statement::run(c, statement::insert(d.drawing, values));
+    values.clear();
+    return written;
 }
 
 // The item cells of the line in their class colours.
@@ -457,8 +461,10 @@ SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, c
     }
     RecordInput written = record;
     while (int(written.colours.size()) < columns) written.colours.push_back(no_class_colour(mode));
-    const ListRow black_line{{}, std::vector<int>(std::size_t(columns), kBlack)};
-    Draft d{shell, record, record_fields, mode, *drawing, day, day_text(day), 0, written, black_line, {}, {}};
+    ListRow black_line{{}, std::vector<int>(std::size_t(columns), kBlack)};
+    Draft d{
+        shell, record, record_fields, mode, *drawing, day, day_text(day), 0, std::move(written), std::move(black_line),
+        {},    {}};
 
     Ending ending;
     // The record is refused only by the audit lock, before anything is written.
@@ -503,7 +509,7 @@ SaveOutcome save_size_data(const ShellState& shell, const RecordInput& record, c
     SaveOutcome outcome;
     outcome.result = SaveResult::Saved;
     outcome.list_change = ListChange::Append;
-    outcome.row = d.line;
+    outcome.row = std::move(d.line);
     return outcome;
 }
 
