@@ -278,23 +278,27 @@ TEST_F(RecordPanel, CellsArePaintedInTheirClassColours)
     EXPECT_EQ(inside(0), QColor(255, 255, 255).rgb() & 0xFFFFFF);
 }
 
-// Shows each notice as a real message box that closes once it has become the
-// active window: the focus leaves the panel's window while the box is up,
-// and comes back.
-class ShowingRecorder : public dialogs::Recorder {
+// Shows each notice as a real message box, as the program does; `during` runs
+// once the box is the active window (what the user does meanwhile), then the
+// box closes.
+class NoticeBoxes : public dialogs::Recorder {
 public:
+    std::function<void(QMessageBox&)> during;
+
     void notice(const QString& text, int style, int timeout_ms, const QString& caption) override
     {
         Recorder::notice(text, style, timeout_ms, caption);
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
         QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &box, [&box] {
-            if (QApplication::activeWindow() == &box) box.accept();
+        QObject::connect(&poll, &QTimer::timeout, &box, [this, &box, &poll] {
+            if (QApplication::activeWindow() != &box) return;
+            poll.stop();
+            if (during) during(box);
+            box.accept();
         });
         poll.start(10);
         QTimer::singleShot(waits::kBoundMs, &box, &QMessageBox::accept);  // a box that never became active
         box.exec();
-        // The desktop gives the focus back to the main window once the box is gone.
         QTimer::singleShot(0, [] {
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (top->objectName() == QStringLiteral("entry_panel") && top->isVisible()) top->activateWindow();
@@ -304,7 +308,7 @@ public:
 
 TEST_F(RecordPanel, NoticeWindowsDoNotCountAsLeavingOrEnteringACell)
 {
-    ShowingRecorder shown;
+    NoticeBoxes shown;
     QClipboard* clipboard = QGuiApplication::clipboard();
     panel->focus(2);
     panel->type(2, QStringLiteral("10.12"));
@@ -515,34 +519,6 @@ TEST_F(EntryPanel, ChoiceOverlayOfTheTableStructure)
 }  // namespace
 
 namespace {
-
-// Shows each notice as a real message box, as the program does; `during` runs
-// once the box is the active window (what the user does meanwhile), then the
-// box closes.
-class NoticeBoxes : public dialogs::Recorder {
-public:
-    std::function<void(QMessageBox&)> during;
-
-    void notice(const QString& text, int style, int timeout_ms, const QString& caption) override
-    {
-        Recorder::notice(text, style, timeout_ms, caption);
-        QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &box, [this, &box, &poll] {
-            if (QApplication::activeWindow() != &box) return;
-            poll.stop();
-            if (during) during(box);
-            box.accept();
-        });
-        poll.start(10);
-        QTimer::singleShot(waits::kBoundMs, &box, &QMessageBox::accept);  // a box that never became active
-        box.exec();
-        QTimer::singleShot(0, [] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->objectName() == QStringLiteral("entry_panel") && top->isVisible()) top->activateWindow();
-        });
-    }
-};
 
 // A click on 保存 or on a mode option straight from a reading that draws a
 // judgement notice: the press moves the focus and the cell's leave brings the

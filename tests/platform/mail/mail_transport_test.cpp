@@ -280,6 +280,28 @@ TEST(MailTransport, DeliversToALoopbackServerWithoutLogin)
     EXPECT_TRUE(test_smtp::header(got[0], QStringLiteral("X-RcptTo")).contains(QStringLiteral("copy@example.com")));
 }
 
+// What a reader of the mail finds of each attachment: its name in both fields.
+QStringList names_in_both_fields(const QStringList& names)
+{
+    QStringList expected;
+    for (const QString& name : names)
+        expected << QStringLiteral("name: ") + name << QStringLiteral("filename: ") + name;
+    return expected;
+}
+
+// The attachment names that a policy of Python's mail package reads from
+// the mail, and apart from them the defects it notes.
+struct PolicyReading {
+    QStringList all, names, defects;
+};
+PolicyReading read_by_policy(const QByteArray& raw, const char* policy)
+{
+    PolicyReading r;
+    r.all = test_smtp::attachment_reading(raw, QString::fromLatin1(policy));
+    for (const QString& line : r.all) (line.startsWith(QLatin1String("defect: ")) ? r.defects : r.names) << line;
+    return r;
+}
+
 TEST(MailTransport, AttachmentNamesReachAStrictReaderWhole)
 {
     // The scripted server keeps the message as it came over the wire.
@@ -296,9 +318,7 @@ TEST(MailTransport, AttachmentNamesReachAStrictReaderWhole)
     ASSERT_EQ(got.size(), 1);
     const QStringList read = test_smtp::strict_reading(got[0].toUtf8());
     ASSERT_FALSE(read.isEmpty()) << "the mail parser did not run";
-    QStringList expected;
-    for (const QString& name : names)
-        expected << QStringLiteral("name: ") + name << QStringLiteral("filename: ") + name;
+    const QStringList expected = names_in_both_fields(names);
     EXPECT_EQ(read, expected) << read.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -321,18 +341,14 @@ TEST(MailTransport, EachAttachmentNamesItselfOncePerField)
     const QByteArray raw = mail_transport::compose(m, QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
     for (const QString& line : test_smtp::header_lines(QString::fromLatin1(raw)))
         EXPECT_LE(line.size(), line.contains(QLatin1String("=?")) ? 76 : 78) << line.toStdString();
-    QStringList expected;
-    for (const QString& name : names)
-        expected << QStringLiteral("name: ") + name << QStringLiteral("filename: ") + name;
+    const QStringList expected = names_in_both_fields(names);
     for (const char* policy : {"compat32", "default", "strict"}) {
         SCOPED_TRACE(policy);
-        const QStringList read = test_smtp::attachment_reading(raw, QString::fromLatin1(policy));
-        ASSERT_FALSE(read.isEmpty()) << "the mail parser did not run";
-        QStringList defects, got;
-        for (const QString& line : read) (line.startsWith(QLatin1String("defect: ")) ? defects : got) << line;
-        EXPECT_EQ(got, expected) << read.join(QLatin1Char('\n')).toStdString();
+        const PolicyReading read = read_by_policy(raw, policy);
+        ASSERT_FALSE(read.all.isEmpty()) << "the mail parser did not run";
+        EXPECT_EQ(read.names, expected) << read.all.join(QLatin1Char('\n')).toStdString();
         // The encoded words of the Content-Type name stand in quotes, as older readers want them.
-        for (const QString& d : defects)
+        for (const QString& d : read.defects)
             EXPECT_TRUE(d.startsWith(QLatin1String("defect: Content-Type:")) &&
                         (d.contains(QLatin1String("encoded word inside quoted string")) ||
                          d.contains(QLatin1String("missing trailing whitespace after encoded-word"))))
@@ -363,17 +379,12 @@ TEST(MailTransport, AsciiAttachmentNamesArePlainParameters)
                              "Content-Disposition: attachment; filename=\"report-2026.xlsx\"",
                              "Content-Type: application/octet-stream; name=\"it's a plan (v2).txt\""})
         EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line << "\n" << lines.join('\n').toStdString();
-    QStringList expected;
-    for (const QString& name : names)
-        expected << QStringLiteral("name: ") + name << QStringLiteral("filename: ") + name;
+    const QStringList expected = names_in_both_fields(names);
     for (const char* policy : {"compat32", "default", "strict"}) {
         SCOPED_TRACE(policy);
-        const QStringList read = test_smtp::attachment_reading(raw, QString::fromLatin1(policy));
-        ASSERT_FALSE(read.isEmpty()) << "the mail parser did not run";
-        QStringList got;
-        for (const QString& line : read)
-            if (!line.startsWith(QLatin1String("defect: "))) got << line;
-        EXPECT_EQ(got, expected) << read.join(QLatin1Char('\n')).toStdString();
+        const PolicyReading read = read_by_policy(raw, policy);
+        ASSERT_FALSE(read.all.isEmpty()) << "the mail parser did not run";
+        EXPECT_EQ(read.names, expected) << read.all.join(QLatin1Char('\n')).toStdString();
     }
 }
 
@@ -465,8 +476,7 @@ TEST(MailTransport, LongHeadersAreFoldedWithinTheirLinesAndReadBackWhole)
         QStringList expected{QStringLiteral("Subject: ") + subjects[i],
                              QStringLiteral("From: ") + m.from_name + QStringLiteral(" <qc@example.com>"),
                              QStringLiteral("Cc: ") + m.cc.join(QStringLiteral(", "))};
-        for (const QString& name : names)
-            expected << QStringLiteral("name: ") + name << QStringLiteral("filename: ") + name;
+        expected << names_in_both_fields(names);
         EXPECT_EQ(read, expected) << read.join(QLatin1Char('\n')).toStdString();
     }
 }
