@@ -36,6 +36,7 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <tuple>
 
 #include <QByteArray>
@@ -53,7 +54,7 @@
 namespace test_smtp {
 
 inline const char* kScript = R"PY(
-import asyncio, base64, hashlib, hmac, os, ssl, sys, time
+import asyncio, base64, hashlib, hmac, itertools, os, ssl, sys, time
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
 
@@ -66,10 +67,13 @@ if len(sys.argv) > 6:
     tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     tls.load_cert_chain(sys.argv[5], sys.argv[6])
 datas = [0]
+connections = itertools.count(1)
 
-def log(line):
+def log(line, smtp):
+    # Each line names its connection: a busy machine may log a line of one
+    # connection (its CONNECT, say) between two lines of another.
     with open(sessions, 'a') as f:
-        f.write(line + '\n')
+        f.write('%d %s\n' % (smtp.number, line))
 
 def store(envelope, session, suffix='.eml'):
     name = os.path.join(box, '%d' % time.time_ns())
@@ -102,7 +106,7 @@ def offered(responses):
 
 class Handler:
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
-        log('EHLO ' + hostname)
+        log('EHLO ' + hostname, server)
         refusal = greeting_refusal(session, hostname)
         if refusal:
             return [refusal]
@@ -117,14 +121,14 @@ class Handler:
             f.write('CRAM-MD5 tls=%s user=%s ok=%s\n' % ('yes' if server.session.ssl else 'no', user, digest == right))
         return AuthResult(success=digest == right and not refuse, handled=False)
     async def handle_HELO(self, server, session, envelope, hostname):
-        log('HELO ' + hostname)
+        log('HELO ' + hostname, server)
         refusal = greeting_refusal(session, hostname)
         if refusal:
             return refusal
         session.host_name = hostname
         return '250 %s' % server.hostname
     async def handle_QUIT(self, server, session, envelope):
-        log('QUIT')
+        log('QUIT', server)
         return '221 Bye'
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
         if 'S' in flags:
@@ -135,7 +139,7 @@ class Handler:
         if address.startswith('nobody@'):
             return '550 5.1.1 no such user'
         if 'X' in flags:
-            log('DROP')
+            log('DROP', server)
             server.transport.close()
             return '421 gone'
         if 'T' in flags:
@@ -170,11 +174,12 @@ def authenticator(server, session, envelope, mechanism, auth_data):
 class Logged(Controller):
     def factory(self):
         smtp = super().factory()
+        smtp.number = next(connections)
         made = smtp.connection_made
         def connection_made(transport):
             # STARTTLS makes the same connection anew, encrypted.
             if transport.get_extra_info('sslcontext') is None:
-                log('CONNECT')
+                log('CONNECT', smtp)
             made(transport)
         smtp.connection_made = connection_made
         if 'C' in flags:
@@ -190,7 +195,7 @@ class Logged(Controller):
                     if not line:
                         return
                     if line.strip().upper() == b'QUIT':
-                        log('QUIT')
+                        log('QUIT', smtp)
                         await smtp.push('221 Bye')
                         smtp.transport.close()
                         return
@@ -198,7 +203,7 @@ class Logged(Controller):
             smtp._handle_client = no_service
         auth = smtp._smtp_methods['AUTH']
         async def logged_auth(arg):
-            log('AUTH ' + (arg.split()[0].upper() if arg.split() else ''))
+            log('AUTH ' + (arg.split()[0].upper() if arg.split() else ''), smtp)
             return await auth(arg)
         smtp._smtp_methods['AUTH'] = logged_auth
         return smtp
@@ -275,12 +280,22 @@ public:
     QStringList messages() const { return received(QStringList{QStringLiteral("*")}); }
     // The messages that behaviour E answered with 451.
     QStringList refused_messages() const { return received(QStringList{QStringLiteral("*.refused")}); }
-    // The sessions the scripted server saw: "CONNECT", "EHLO <name>", "AUTH <method>", "QUIT", in order.
+    // The sessions the scripted server saw: "CONNECT", "EHLO <name>", "AUTH <method>", "QUIT", each
+    // connection's lines in order, the connections in the order the server took them. A connection
+    // that sent nothing (a look whether the port answers, this test's or the program's, which the
+    // server may take after the session that followed it) is none.
     QStringList sessions() const
     {
         QFile f(dir_.path() + QStringLiteral("/sessions.log"));
         if (!f.open(QIODevice::ReadOnly)) return {};
-        return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // The server numbers its connections as it takes them.
+        std::map<int, QStringList> lines;
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines[line.section(QLatin1Char(' '), 0, 0).toInt()] << line.section(QLatin1Char(' '), 1);
+        QStringList out;
+        for (const auto& [connection, its] : lines)
+            if (its != QStringList{QStringLiteral("CONNECT")}) out << its;
+        return out;
     }
 
 private:
