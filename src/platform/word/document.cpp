@@ -119,13 +119,18 @@ bool DocumentData::load_related(XmlPart& part, pugi::xml_node relationships, con
     return bool(load_part(part, name, nullptr));
 }
 
+std::string DocumentData::main_relationships_name() const
+{
+    const std::string main = main_part.toStdString();
+    const std::string folder = folder_of(main);
+    return folder + "_rels/" + main.substr(folder.size()) + ".rels";
+}
+
 // The main part's relationships (none yet: an empty set); null when they
 // cannot be read.
 pugi::xml_node DocumentData::main_relationships()
 {
-    const std::string main = main_part.toStdString();
-    const std::string folder = folder_of(main);
-    if (!load_part(rels, folder + "_rels/" + main.substr(folder.size()) + ".rels", kEmptyRelationships)) return {};
+    if (!load_part(rels, main_relationships_name(), kEmptyRelationships)) return {};
     return rels.xml.document_element();
 }
 

@@ -485,6 +485,8 @@ struct DocumentData {
     CopyNeeds copy_needs(pugi::xml_node source) const;
     void learn_copy_ids();
     void learn_package_ids();
+    // The name of the main part's relationships part, and the part itself.
+    std::string main_relationships_name() const;
     pugi::xml_node main_relationships();
     bool is_vml_shape_id(pugi::xml_node e) const;
     std::string take_vml_id(const std::string& old);

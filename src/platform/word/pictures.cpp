@@ -124,9 +124,8 @@ Result<std::string> DocumentData::picture_relationship(const QString& file)
     // The content types first: a package without them takes no picture, and
     // nothing has been touched yet.
     if (Status s = load_part(types, kContentTypesPart, nullptr); !s) return fail(s.error);
-    const std::string main = main_part.toStdString();
-    const std::string folder = folder_of(main);
-    const std::string rels_name = folder + "_rels/" + main.substr(folder.size()) + ".rels";
+    const std::string folder = folder_of(main_part.toStdString());
+    const std::string rels_name = main_relationships_name();
     const bool had_rels = package->find(rels_name).has_value();
     if (Status s = load_part(rels, rels_name, kEmptyRelationships); !s) return fail(s.error);
 
