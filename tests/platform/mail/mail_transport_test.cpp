@@ -302,6 +302,18 @@ PolicyReading read_by_policy(const QByteArray& raw, const char* policy)
     return r;
 }
 
+// Names that a plain parameter would not bring across: text that reads as an
+// encoded word (a reader decodes it), alone and inside a Chinese name, and
+// ASCII names too long for a line of their own within 78 characters, of 67
+// and 120 characters (ripmime cuts any name after 128).
+QStringList names_read_as_written()
+{
+    return {QStringLiteral("=?UTF-8?B?5rWL?=.txt"), QStringLiteral("报告=?UTF-8?B?5rWL?=.docx"),
+            QStringLiteral("Inspection-report-A1-batches-12-to-15-workshop-3-bench-4-final.xlsx"),
+            QStringLiteral("Out-of-tolerance-records-of-drawing-A1-") + QString(77, QLatin1Char('x')) +
+                QStringLiteral(".csv")};
+}
+
 TEST(MailTransport, AttachmentNamesReachAStrictReaderWhole)
 {
     // The scripted server keeps the message as it came over the wire.
@@ -309,8 +321,9 @@ TEST(MailTransport, AttachmentNamesReachAStrictReaderWhole)
     ASSERT_TRUE(smtp.ready());
     QTemporaryDir dir;
     mail_transport::Message m = simple_message();
-    const QStringList names{QStringLiteral("超差报告 A1(12-15).docx"), QStringLiteral("检验数据；第2批 😀.xlsx"),
-                            QStringLiteral("plain-name.txt"), QStringLiteral("引号\"与'撇号%.csv")};
+    QStringList names{QStringLiteral("超差报告 A1(12-15).docx"), QStringLiteral("检验数据；第2批 😀.xlsx"),
+                      QStringLiteral("plain-name.txt"), QStringLiteral("引号\"与'撇号%.csv")};
+    names << names_read_as_written();
     ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
     const auto r = mail_transport::send(loopback(smtp), m);
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
@@ -386,18 +399,6 @@ TEST(MailTransport, AsciiAttachmentNamesArePlainParameters)
         ASSERT_FALSE(read.all.isEmpty()) << "the mail parser did not run";
         EXPECT_EQ(read.names, expected) << read.all.join(QLatin1Char('\n')).toStdString();
     }
-}
-
-// Names that a plain parameter would not bring across: text that reads as an
-// encoded word (a reader decodes it), alone and inside a Chinese name, and
-// ASCII names too long for a line of their own within 78 characters, of 67
-// and 120 characters (ripmime cuts any name after 128).
-QStringList names_read_as_written()
-{
-    return {QStringLiteral("=?UTF-8?B?5rWL?=.txt"), QStringLiteral("报告=?UTF-8?B?5rWL?=.docx"),
-            QStringLiteral("Inspection-report-A1-batches-12-to-15-workshop-3-bench-4-final.xlsx"),
-            QStringLiteral("Out-of-tolerance-records-of-drawing-A1-") + QString(77, QLatin1Char('x')) +
-                QStringLiteral(".csv")};
 }
 
 // Every policy of Python's mail package reads each of them as written,
