@@ -26,6 +26,10 @@
 //     to every command but QUIT and waits for QUIT (RFC 5321 3.1)
 //   N offers no AUTH (a relay that trusts its network) and knows none
 //   K offers only AUTH CRAM-MD5, and takes the password "secret"
+//   P offers AUTH CRAM-MD5 PLAIN LOGIN and keeps the password "secret" only
+//     as a hash (as Dovecot often does): it refuses every CRAM-MD5 login, for
+//     which it would need the password itself, and checks PLAIN and LOGIN
+//   M the same, offering AUTH CRAM-MD5 LOGIN
 //   U offers only AUTH methods that no client of ours knows (DIGEST-MD5 GSSAPI)
 //   O offers LOGIN only in the old form "AUTH=LOGIN"
 //   X drops the connection at the first RCPT
@@ -62,6 +66,8 @@ port, box, authlog, flags = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv
 flags, _, reply = flags.partition('=')
 sessions = os.path.join(os.path.dirname(authlog), 'sessions.log')
 refuse = 'L' in flags
+hashed = 'P' in flags or 'M' in flags
+stored = hashlib.sha256(b'secret').hexdigest()  # the password as a store of hashes keeps it
 tls = None
 if len(sys.argv) > 6:
     tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
@@ -96,7 +102,8 @@ def greeting_refusal(session, hostname):
 def offered(responses):
     # The AUTH line of the EHLO answer as the behaviour wants it.
     lines = [r for r in responses if not r[4:].startswith('AUTH')]
-    auth = {'N': None, 'K': 'AUTH CRAM-MD5', 'U': 'AUTH DIGEST-MD5 GSSAPI', 'O': 'AUTH=LOGIN'}
+    auth = {'N': None, 'K': 'AUTH CRAM-MD5', 'U': 'AUTH DIGEST-MD5 GSSAPI', 'O': 'AUTH=LOGIN',
+            'P': 'AUTH CRAM-MD5 PLAIN LOGIN', 'M': 'AUTH CRAM-MD5 LOGIN'}
     for letter, line in auth.items():
         if letter in flags:
             if line:
@@ -117,9 +124,11 @@ class Handler:
         answer = await server.challenge_auth(challenge)
         user, _, digest = answer.decode().partition(' ')
         right = hmac.new(b'secret', challenge, hashlib.md5).hexdigest()
+        # A store of hashes cannot compute the answer: every CRAM-MD5 login fails.
+        ok = digest == right and not hashed
         with open(authlog, 'a') as f:
-            f.write('CRAM-MD5 tls=%s user=%s ok=%s\n' % ('yes' if server.session.ssl else 'no', user, digest == right))
-        return AuthResult(success=digest == right and not refuse, handled=False)
+            f.write('CRAM-MD5 tls=%s user=%s ok=%s\n' % ('yes' if server.session.ssl else 'no', user, ok))
+        return AuthResult(success=ok and not refuse, handled=False)
     async def handle_HELO(self, server, session, envelope, hostname):
         log('HELO ' + hostname, server)
         refusal = greeting_refusal(session, hostname)
@@ -166,6 +175,11 @@ class Handler:
         return '250 OK'
 
 def authenticator(server, session, envelope, mechanism, auth_data):
+    if hashed:
+        ok = auth_data.login == b'qc' and hashlib.sha256(auth_data.password).hexdigest() == stored
+        with open(authlog, 'a') as f:
+            f.write('%s tls=%s ok=%s\n' % (mechanism, 'yes' if session.ssl else 'no', ok))
+        return AuthResult(success=ok, handled=False)
     with open(authlog, 'a') as f:
         f.write('%s tls=%s\n' % (mechanism, 'yes' if session.ssl else 'no'))
     # handled=False: the server itself answers 535
@@ -216,6 +230,10 @@ for host in hosts:
         kw['auth_exclude_mechanism'] = ['LOGIN', 'PLAIN', 'CRAM-MD5']
     elif 'K' in flags:
         kw['auth_exclude_mechanism'] = ['LOGIN', 'PLAIN']
+    elif 'P' in flags:
+        kw['auth_exclude_mechanism'] = []
+    elif 'M' in flags:
+        kw['auth_exclude_mechanism'] = ['PLAIN']
     elif 'O' in flags:
         kw['auth_exclude_mechanism'] = ['PLAIN', 'CRAM-MD5']
     else:
@@ -445,7 +463,7 @@ sys.stdout.buffer.write(('\n'.join(out) + '\n').encode('utf-8'))
 
 // The attachments of a raw message as Python's mail parser reads them under
 // one of its policies (compat32, default or strict): "name: …" (the
-// Content-Type name, its encoded words decoded) and "filename: …"
+// Content-Type name, the encoded words of a quoted one decoded) and "filename: …"
 // (get_filename()) for each, after one line "defect: …" for every defect
 // of the message or of a header of any part. Empty when the parser could not be run.
 inline QStringList attachment_reading(const QByteArray& raw, const QString& policy)
@@ -463,10 +481,13 @@ for part in m.walk():
     if part.get_content_disposition() != 'attachment':
         continue
     if name == 'compat32':
+        # The package leaves the encoded words of a quoted name to its caller;
+        # an RFC 2231 value names its charset and holds none.
         n = part.get_param('name')
         if isinstance(n, tuple):
             n = email.utils.collapse_rfc2231_value(n)
-        n = str(email.header.make_header(email.header.decode_header(n))) if n is not None else None
+        elif n is not None:
+            n = str(email.header.make_header(email.header.decode_header(n)))
     else:
         n = part['Content-Type'].params.get('name')
     names += ['name: %s' % n, 'filename: %s' % part.get_filename()]

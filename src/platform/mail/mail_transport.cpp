@@ -176,20 +176,26 @@ bool says(const Reply& reply, QLatin1String words)
     return reply.text().contains(words, Qt::CaseInsensitive);
 }
 
-// Whether a refusal says that the server wants a login first: 530, the
-// enhanced codes 5.7.0, 5.7.1 and 5.7.57, or words about authentication;
-// not one that names the recipient's address as what it refuses.
-bool wants_login(const Reply& reply)
+// Whether a refusal may be for want of a login: the enhanced codes 5.7.0,
+// 5.7.1 and 5.7.57 (access denied, no login), or words about authentication.
+bool may_want_login(const Reply& reply)
 {
     static const QRegularExpression enhanced(QStringLiteral("^5\\.7\\.(0|1|57)(\\s|$)"));
     static const QRegularExpression words(QStringLiteral("authenticat"), QRegularExpression::CaseInsensitiveOption);
-    if (reply.code == 530) return true;
-    if (says(reply, QLatin1String("recipient address rejected"))) return false;
     for (const QByteArray& line : reply.lines) {
         const QString l = QString::fromUtf8(line).trimmed();
         if (enhanced.match(l).hasMatch() || l.contains(words)) return true;
     }
     return false;
+}
+
+// Whether a refusal says that the server wants a login first: 530, or one
+// that may be for want of a login and does not name the recipient's address
+// as what it refuses (Postfix: "<…>: Recipient address rejected: …").
+bool wants_login(const Reply& reply)
+{
+    if (reply.code == 530) return true;
+    return !says(reply, QLatin1String("recipient address rejected")) && may_want_login(reply);
 }
 
 // The addresses of a host in the resolver's order (an address stands for
@@ -762,19 +768,18 @@ private:
         return answer.toBase64();
     }
 
+    // One login, by one method: PLAIN or LOGIN where the server offers one,
+    // else CRAM-MD5. The link is encrypted and its certificate checked before
+    // any login, so PLAIN and LOGIN keep the password as safe, and every store
+    // of passwords can check them; CRAM-MD5 needs the password itself on the
+    // server, and one that keeps only hashes refuses it however right the
+    // password. No other method follows a refusal: the server counts each.
     bool authenticate(const QList<QByteArray>& methods)
     {
         const QByteArray user = server_.user.toUtf8();
         QByteArray password = server_.password.toUtf8();
         Reply r;
-        if (methods.contains("CRAM-MD5")) {
-            r = command("AUTH CRAM-MD5", server_.reply_timeout_s);
-            if (r.code == 334) {
-                QByteArray answer = cram_md5_answer(user, password, r.lines.value(0));
-                r = command(answer.isEmpty() ? QByteArray("*") : answer, server_.reply_timeout_s);
-                answer.fill('\0');
-            }
-        } else if (methods.contains("PLAIN")) {
+        if (methods.contains("PLAIN")) {
             QByteArray token = QByteArray(1, '\0') + user + QByteArray(1, '\0') + password;
             QByteArray line = "AUTH PLAIN " + token.toBase64();
             r = command(line, server_.reply_timeout_s);
@@ -787,6 +792,13 @@ private:
                 QByteArray line = password.toBase64();
                 r = command(line, server_.reply_timeout_s);
                 line.fill('\0');
+            }
+        } else if (methods.contains("CRAM-MD5")) {
+            r = command("AUTH CRAM-MD5", server_.reply_timeout_s);
+            if (r.code == 334) {
+                QByteArray answer = cram_md5_answer(user, password, r.lines.value(0));
+                r = command(answer.isEmpty() ? QByteArray("*") : answer, server_.reply_timeout_s);
+                answer.fill('\0');
             }
         } else {
             password.fill('\0');
@@ -823,6 +835,16 @@ private:
             fail(Failure::TooLarge, r);
         else
             fail(kind, r, detail);
+        // A recipient refused in words that may be for want of a login, on a
+        // session without one, by a server that offers one: the refusal, and
+        // that a login may be needed.
+        if (result_.failure == Failure::RecipientRejected && before_message && !logged_in_ && may_want_login(r) &&
+            !auth_methods().isEmpty()) {
+            const QString why = withheld_ ? QStringLiteral("但没有提供加密连接（STARTTLS），邮箱密码不能明文发送")
+                                          : QStringLiteral("请设置邮箱用户名和密码");
+            result_.error +=
+                QStringLiteral("。邮件服务器") + where() + QStringLiteral("提供登录，可能要登录后才能发送，") + why;
+        }
         return false;
     }
 

@@ -3,8 +3,9 @@
 // A password never travels in the clear: whenever the server gets a user name
 // or password, the connection is SMTPS (port 465) or must be upgraded with
 // STARTTLS, and the server's certificate and host name are checked. The login
-// takes the strongest method that the server offers and this side knows
-// (CRAM-MD5, then PLAIN, then LOGIN); a server that offers none takes the
+// takes PLAIN or LOGIN where the server offers one (over that link they keep
+// the password as safe, and every store of passwords can check them), and
+// CRAM-MD5 only where it offers neither; a server that offers none takes the
 // mail without a login, and the password is not sent at all. Plain
 // SMTP is used only without logging in (allow_plain_without_auth, for a relay
 // on this machine). Header values lose their CR and LF, every address is

@@ -1,7 +1,8 @@
 // The message as it goes over the wire: header fields folded within their
 // lines, texts outside ASCII as encoded words, an attachment's name as a
 // plain parameter where it is ASCII, else as RFC 2231 parameter and as
-// encoded words, the text and the attachments in base64.
+// encoded words (attachment_fields tells which), the text and the
+// attachments in base64.
 
 #include "platform/mail/mime_message.h"
 
@@ -131,11 +132,14 @@ public:
 
     // Whether every line stays within its limit.
     bool fits() const { return fits_; }
+    // Whether every line stays within the 998 characters a line may hold (RFC 5322).
+    bool holds() const { return holds_; }
     QByteArray text() const { return text_ + "\r\n"; }
 
 private:
     static constexpr int kLimit = 78;
     static constexpr int kEncodedLimit = 76;
+    static constexpr int kMostOnALine = 998;
 
     int limit() const { return encoded_ ? kEncodedLimit : kLimit; }
     void put(const QByteArray& piece, bool encoded = false)
@@ -145,6 +149,7 @@ private:
         fresh_ = fresh_ && piece.isEmpty();
         encoded_ = encoded_ || encoded;
         fits_ = fits_ && line_ <= limit();
+        holds_ = holds_ && line_ <= kMostOnALine;
     }
     void fold()
     {
@@ -159,6 +164,7 @@ private:
     bool fresh_ = true;     // no piece on this line yet
     bool encoded_ = false;  // an encoded word on this line
     bool fits_ = true;
+    bool holds_ = true;
 };
 
 // A text field (Subject): as it is, folded at its blanks, where it is ASCII
@@ -209,28 +215,39 @@ QByteArray address_field(const QByteArray& name, const QStringList& addresses)
 // The header of one attachment part: its name once in each field, in the
 // form the readers of that field know. A name in printable ASCII without
 // quote or backslash is a plain quoted parameter, which every reader takes
-// (one that decodes nothing saves the file under it). Any other name:
+// (one that decodes nothing saves the file under it); where it is too long
+// for its line, Content-Type keeps it so on a longer line of its own (a
+// reader that knows no other form, such as munpack, finds it there) and
+// Content-Disposition carries the RFC 2231 sections. Any other name:
 // Content-Type carries the encoded words that older mail programs take,
-// Content-Disposition the RFC 2231 form; a name with a quote or backslash
+// Content-Disposition the RFC 2231 form. A name with a quote or backslash
 // goes as RFC 2231 in both, since readers that decode the words end the name
-// at its first quote and few know the escapes of a quoted string. Two forms
-// of one parameter in a field make readers take the wrong one, save the
-// file twice or note a duplicate parameter.
+// at its first quote and few know the escapes of a quoted string; so does a
+// name with "=?", which readers that decode the words of a name decode in a
+// quoted string and again inside the words: only the RFC 2231 form, which
+// holds no words, brings it across as written. Two forms of one parameter in
+// a field make readers take the wrong one, save the file twice or note a
+// duplicate parameter.
 QByteArray attachment_fields(const QString& file_name)
 {
     const bool quotes = file_name.contains(QLatin1Char('"')) || file_name.contains(QLatin1Char('\\'));
+    const bool like_words = file_name.contains(QLatin1String("=?"));
     Field type("Content-Type");
     type.add("application/octet-stream;");
     Field disposition("Content-Disposition");
     disposition.add("attachment;");
-    if (printable_ascii(file_name) && !quotes) {
+    if (printable_ascii(file_name) && !quotes && !like_words) {
         Field plain_type = type, plain_disposition = disposition;
         plain_type.add("name=\"" + file_name.toLatin1() + "\"");
         plain_disposition.add("filename=\"" + file_name.toLatin1() + "\"");
         if (plain_type.fits() && plain_disposition.fits())
             return plain_type.text() + "Content-Transfer-Encoding: base64\r\n" + plain_disposition.text();
+        if (plain_type.holds()) {
+            disposition.add_parameter("filename", file_name);
+            return plain_type.text() + "Content-Transfer-Encoding: base64\r\n" + disposition.text();
+        }
     }
-    if (quotes)
+    if (quotes || like_words)
         type.add_parameter("name", file_name);
     else
         type.add_quoted_words("name", file_name);

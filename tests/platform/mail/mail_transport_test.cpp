@@ -302,6 +302,18 @@ PolicyReading read_by_policy(const QByteArray& raw, const char* policy)
     return r;
 }
 
+// Names that a plain parameter would not bring across: text that reads as an
+// encoded word (a reader decodes it), alone and inside a Chinese name, and
+// ASCII names too long for a line of their own within 78 characters, of 67
+// and 120 characters (ripmime cuts any name after 128).
+QStringList names_read_as_written()
+{
+    return {QStringLiteral("=?UTF-8?B?5rWL?=.txt"), QStringLiteral("报告=?UTF-8?B?5rWL?=.docx"),
+            QStringLiteral("Inspection-report-A1-batches-12-to-15-workshop-3-bench-4-final.xlsx"),
+            QStringLiteral("Out-of-tolerance-records-of-drawing-A1-") + QString(77, QLatin1Char('x')) +
+                QStringLiteral(".csv")};
+}
+
 TEST(MailTransport, AttachmentNamesReachAStrictReaderWhole)
 {
     // The scripted server keeps the message as it came over the wire.
@@ -309,8 +321,9 @@ TEST(MailTransport, AttachmentNamesReachAStrictReaderWhole)
     ASSERT_TRUE(smtp.ready());
     QTemporaryDir dir;
     mail_transport::Message m = simple_message();
-    const QStringList names{QStringLiteral("超差报告 A1(12-15).docx"), QStringLiteral("检验数据；第2批 😀.xlsx"),
-                            QStringLiteral("plain-name.txt"), QStringLiteral("引号\"与'撇号%.csv")};
+    QStringList names{QStringLiteral("超差报告 A1(12-15).docx"), QStringLiteral("检验数据；第2批 😀.xlsx"),
+                      QStringLiteral("plain-name.txt"), QStringLiteral("引号\"与'撇号%.csv")};
+    names << names_read_as_written();
     ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
     const auto r = mail_transport::send(loopback(smtp), m);
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
@@ -388,15 +401,37 @@ TEST(MailTransport, AsciiAttachmentNamesArePlainParameters)
     }
 }
 
+// Every policy of Python's mail package reads each of them as written,
+// without a defect, and the header lines stay within what a line may hold.
+TEST(MailTransport, NamesThatReadAsEncodedWordsOrRunLongAreReadAsWritten)
+{
+    QTemporaryDir dir;
+    mail_transport::Message m = simple_message();
+    const QStringList names = names_read_as_written();
+    ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
+    const QByteArray raw = mail_transport::compose(m, QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+    for (const QString& line : test_smtp::header_lines(QString::fromLatin1(raw)))
+        EXPECT_LE(line.size(), 998) << line.toStdString();
+    const QStringList expected = names_in_both_fields(names);
+    for (const char* policy : {"compat32", "default", "strict"}) {
+        SCOPED_TRACE(policy);
+        const PolicyReading read = read_by_policy(raw, policy);
+        ASSERT_FALSE(read.all.isEmpty()) << "the mail parser did not run";
+        EXPECT_EQ(read.names, expected) << read.all.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(read.defects.isEmpty()) << read.defects.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 // Programs that save the attachments of a mail, where they are installed:
-// one file each, under its name (munpack decodes no encoded name and turns
-// blanks and quotes into "X": it is asked only for a name without them).
+// one file each, under its name (munpack reads a name only from a plain
+// parameter and turns blanks, quotes and "?" into "X": it is asked only for
+// the ASCII names without them, short and long).
 TEST(MailTransport, MailProgramsSaveEachAttachmentOnceUnderItsName)
 {
     QTemporaryDir dir;
     mail_transport::Message m = simple_message();
     // Without the name with a backslash: ripmime takes it for the folder separator of a Windows path.
-    QStringList names = two_attachment_names() + names_with_quotes();
+    QStringList names = two_attachment_names() + names_with_quotes() + names_read_as_written();
     names.removeIf([](const QString& name) { return name.contains(QLatin1Char('\\')); });
     ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
     QFile mail(dir.filePath(QStringLiteral("mail.eml")));
@@ -415,7 +450,7 @@ TEST(MailTransport, MailProgramsSaveEachAttachmentOnceUnderItsName)
          true},
         {"munpack",
          {QStringLiteral("-q"), mail.fileName(), QStringLiteral("-C")},
-         {QStringLiteral("report-2026.xlsx")},
+         {QStringLiteral("report-2026.xlsx"), names_read_as_written()[2], names_read_as_written()[3]},
          false},
     };
     int ran = 0;
@@ -533,9 +568,11 @@ struct TlsServer {
     mail_transport::Server server;
 };
 
-// The login takes the strongest method the server offers; a server that
-// offers none takes the mail without one, and one that offers only methods
-// unknown here is told so: the password goes to neither.
+// The login takes PLAIN or LOGIN where the server offers one, which every
+// store of passwords can check (the link is encrypted and verified), and
+// CRAM-MD5 only where it offers neither; a server that offers none takes the
+// mail without one, and one that offers only methods unknown here is told
+// so: the password goes to neither.
 TEST(MailTransport, TheLoginUsesAMethodTheServerOffers)
 {
     const struct {
@@ -545,6 +582,9 @@ TEST(MailTransport, TheLoginUsesAMethodTheServerOffers)
         Failure failure;
     } cases[] = {
         {"", "AUTH PLAIN", "PLAIN tls=yes", Failure::None},
+        // CRAM-MD5 offered first by a server that keeps only hashes: the right password logs in.
+        {"P", "AUTH PLAIN", "PLAIN tls=yes ok=True", Failure::None},
+        {"M", "AUTH LOGIN", "LOGIN tls=yes ok=True", Failure::None},
         {"K", "AUTH CRAM-MD5", "CRAM-MD5 tls=yes user=qc ok=True", Failure::None},
         {"O", "AUTH LOGIN", "LOGIN tls=yes", Failure::None},
         {"N", "", "", Failure::None},
@@ -565,13 +605,22 @@ TEST(MailTransport, TheLoginUsesAMethodTheServerOffers)
             EXPECT_FALSE(r.may_retry());
         }
     }
-    // The wrong password for CRAM-MD5 is refused as any wrong password.
-    TlsServer cram(QStringLiteral("K"));
-    ASSERT_TRUE(cram.ok);
-    cram.server.password = QStringLiteral("wrong");
-    const auto r = mail_transport::send(cram.server, simple_message());
-    EXPECT_EQ(r.failure, Failure::Login) << r.error.toStdString();
-    EXPECT_EQ(cram.smtp->auth_attempts(), QStringList{QStringLiteral("CRAM-MD5 tls=yes user=qc ok=False")});
+    // A wrong password is refused as one, by CRAM-MD5 as by PLAIN, and tried
+    // once: no other method after the refusal.
+    const struct {
+        const char* behaviour;
+        const char* login;
+    } wrong[] = {{"K", "CRAM-MD5 tls=yes user=qc ok=False"}, {"P", "PLAIN tls=yes ok=False"}};
+    for (const auto& c : wrong) {
+        SCOPED_TRACE(std::string("wrong password ") + c.behaviour);
+        TlsServer tls(QString::fromLatin1(c.behaviour));
+        ASSERT_TRUE(tls.ok);
+        tls.server.password = QStringLiteral("wrong");
+        const auto r = mail_transport::send(tls.server, simple_message());
+        EXPECT_EQ(r.failure, Failure::Login) << r.error.toStdString();
+        EXPECT_EQ(tls.smtp->auth_attempts(), QStringList{QString::fromLatin1(c.login)});
+        EXPECT_EQ(tls.auth_commands().size(), 1) << tls.auth_commands().join('|').toStdString();
+    }
 }
 
 // Each refusal is told as what it names: the greeting of the server, a login
@@ -621,6 +670,65 @@ TEST(MailTransport, EachRefusalIsToldAsWhatItIs)
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.says))) << r.error.toStdString();
         const QStringList sessions = (c.tls ? *tls.smtp : plain).sessions();
         EXPECT_EQ(sessions.value(sessions.size() - 1), QStringLiteral("QUIT")) << sessions.join('|').toStdString();
+    }
+}
+
+// A refusal that names the recipient, on a session without a login: where
+// the server offers one, the text gives the server's words and that a login
+// may be needed (and why none was sent); where it offers none, or where the
+// refusal is of an address that does not exist, it is a refused recipient.
+TEST(MailTransport, ARefusedRecipientWithoutALoginSaysThatALoginMayBeNeeded)
+{
+    const QString access = QStringLiteral("554 5.7.1 <boss@example.com>: Recipient address rejected: Access denied");
+    const struct {
+        const char* behaviour;  // before the reply
+        bool account;           // qc/secret, withheld on this plain link
+        bool tls;
+        const char* to;
+        const char* reply;  // empty: the refusal of behaviour A
+        const char* hint;   // after the refused recipient, with the server named before it; empty for none
+    } cases[] = {
+        {"A=", false, false, "boss@example.com", "", "提供登录，可能要登录后才能发送，请设置邮箱用户名和密码"},
+        {"A=", true, false, "boss@example.com", "",
+         "提供登录，可能要登录后才能发送，但没有提供加密连接（STARTTLS），邮箱密码不能明文发送"},
+        {"A=", false, true, "boss@example.com", "", "提供登录，可能要登录后才能发送，请设置邮箱用户名和密码"},
+        // The server offers no login: only the refused recipient.
+        {"NA=", false, false, "boss@example.com", "", ""},
+        {"NA=", true, false, "boss@example.com", "", ""},
+        {"NA=", true, true, "boss@example.com", "", ""},
+        // An address that does not exist wants no login.
+        {"", false, false, "nobody@example.com", "550 5.1.1 no such user", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.behaviour) + (c.account ? " account" : "") + (c.tls ? " tls" : "") + " " + c.to);
+        const QString behaviour = QString::fromLatin1(c.behaviour) + (*c.behaviour ? access : QString());
+        std::unique_ptr<TlsServer> tls;
+        std::unique_ptr<test_smtp::Server> plain;
+        if (c.tls) {
+            tls = std::make_unique<TlsServer>(behaviour);
+            ASSERT_TRUE(tls->ok);
+        } else {
+            plain = std::make_unique<test_smtp::Server>(test_smtp::Server::Kind::Scripted, QString(), QString(), false,
+                                                        behaviour);
+            ASSERT_TRUE(plain->ready());
+        }
+        mail_transport::Server s = c.tls ? tls->server : loopback(*plain);
+        s.user = c.account ? QStringLiteral("qc") : QString();
+        s.password = c.account ? QStringLiteral("secret") : QString();
+        s.allow_plain_without_auth = true;
+        mail_transport::Message m = simple_message();
+        m.to = QStringList{QString::fromLatin1(c.to)};
+        const auto r = mail_transport::send(s, m);
+        EXPECT_EQ(r.failure, Failure::RecipientRejected) << r.error.toStdString();
+        EXPECT_EQ(r.address, QString::fromLatin1(c.to));
+        QString expected = QStringLiteral("邮件服务器拒绝了收件人“") + QString::fromLatin1(c.to) +
+                           QStringLiteral("”（") + (*c.reply ? QString::fromLatin1(c.reply) : access) +
+                           QStringLiteral("）");
+        if (*c.hint)
+            expected += QStringLiteral("。邮件服务器“") + mail_transport::server_text(s.host, s.port) +
+                        QStringLiteral("”") + QString::fromUtf8(c.hint);
+        EXPECT_EQ(r.error, expected);
+        EXPECT_TRUE((c.tls ? *tls->smtp : *plain).auth_attempts().isEmpty());
     }
 }
 
