@@ -2,13 +2,17 @@
 // reset: one row per account (MSysCaoZuo.ID_one) and address, in the table
 // mail_man_confirm of systemdata.mdb.
 //
-// 忘了密码 mails a new password to a recipient row of 人员管理 only when the
-// administrator saved that row at that address while the account existed.
-// A row written before its account, by anyone else, or into the table by no
-// window confirms nothing, and an account made again under the same name is a
-// new account: its autonumber was never confirmed. Every write of a
-// recipient row replaces what was confirmed for the address it leaves and the
-// one it takes.
+// 忘了密码 mails a new password to a recipient row of 人员管理 only when a
+// system administrator chose that address for that account while it existed:
+// he typed the row for the operator, typed or changed its address, or said
+// Yes to the question that names the account and the address. A row written
+// before its account, by anyone else, brought in by an import or into the
+// table by no window confirms nothing, and neither does a save that leaves
+// the address as it was; an account made again under the same name is a new
+// account: its autonumber was never confirmed. A write that moves a row to
+// another address forgets what was confirmed for both addresses; a write
+// that keeps the address keeps what was confirmed for the account the row
+// names and forgets it for any other.
 #pragma once
 
 #include "platform/db/db.h"
@@ -28,12 +32,24 @@ bool ensure_table(db::Connection& c);
 bool add_missing_table(const QString& system_db_path);
 
 // Inside the transaction that wrote a recipient row at `address` (in place
-// of the row at `replaced_address`, empty for a new row): forgets what was
-// confirmed for both addresses and, when the writer is a system
-// administrator, confirms the address for the account whose department and
-// user name the row names, if there is one.
+// of the row at `replaced_address`, empty for a new row) naming the account
+// of the department and user name: forgets what that write leaves behind
+// (above) and, when `chosen` (a system administrator chose the address for
+// that account in this save), confirms the address for the account, if
+// there is one.
 bool record_write(db::Connection& c, const QString& replaced_address, const QString& department, const QString& name,
-                  const QString& address, bool by_administrator);
+                  const QString& address, bool chosen);
+
+// What a recipient row at the address means to the reset of the account the
+// department and user name name.
+enum class Standing {
+    NoAccount,    // no operator of that department and name
+    Confirmed,    // the address, exactly as written, is confirmed for him
+    Unconfirmed,  // an operator whose reset would not mail to the address
+};
+// nullopt when it cannot be read.
+std::optional<Standing> standing(const QString& system_db_path, const QString& department, const QString& name,
+                                 const QString& address);
 
 // Inside the transaction that deletes the account of the department and user
 // name: forgets what was confirmed for it, so that no later account that

@@ -103,15 +103,43 @@ SaveOutcome pick_first()
 // A write that goes with the row's in its transaction.
 using AlsoWrite = std::function<bool(db::Connection&)>;
 
+// A save the administrator makes by his own hand in the entry panel; an
+// import brings a list that anyone may have prepared.
+bool by_administrator_hand(const SaveContext& ctx)
+{
+    return ctx.run_numbers == nullptr && ctx.shell.role == QStringLiteral("系统管理员");
+}
+
+// Whether this save chooses the row's address for the operator the row names,
+// as 忘了密码 is to mail his new password there. The administrator chooses it
+// by typing it (a new row, a changed address); an address the row already
+// held and nobody confirmed for that operator (a row written before him, by
+// someone else, imported, or just turned into his) he chooses only by saying
+// Yes to the question that names both.
+bool address_chosen(const SaveContext& ctx, const QString& replaced, const QString& department, const QString& name,
+                    const QString& address)
+{
+    if (!by_administrator_hand(ctx)) return false;
+    if (replaced != address) return true;
+    if (reset_address::standing(fun_ml::system_db_path(), department, name, address) !=
+        reset_address::Standing::Unconfirmed)
+        return false;
+    return dialogs::ask_yes_no(QStringLiteral("确认【") + address + QStringLiteral("】为操作员【") + department +
+                                   QLatin1Char('/') + name +
+                                   QStringLiteral("】找回密码的邮箱吗？\r\r本行邮箱尚未经系统管理员确认：选【是】，"
+                                                  "该操作员忘了密码时新密码将发送到此邮箱；选【否】仍保存本行，但不能"
+                                                  "用此邮箱重置密码"),
+                               QStringLiteral("确认找回密码邮箱"), dialogs::Question);
+}
+
 // What a recipient row written at `address` (in place of `replaced`) leaves
-// confirmed for 忘了密码: only a system administrator's save confirms.
-AlsoWrite confirm_person(const ShellState& shell, const QString& replaced, const QString& department,
+// confirmed for 忘了密码.
+AlsoWrite confirm_person(const SaveContext& ctx, const QString& replaced, const QString& department,
                          const QString& name, const QString& address)
 {
-    const bool by_administrator = shell.role == QStringLiteral("系统管理员");
-    return [=](db::Connection& c) {
-        return reset_address::record_write(c, replaced, department, name, address, by_administrator);
-    };
+    const bool chosen = address_chosen(ctx, replaced, department, name, address);
+    return
+        [=](db::Connection& c) { return reset_address::record_write(c, replaced, department, name, address, chosen); };
 }
 
 // Inserts the row into the page's table; a new mail reads its autonumber back
@@ -203,7 +231,7 @@ SaveOutcome add_person(SaveContext& ctx, QStringList& row)
         list_saver::number_row(ctx, {fun_ml::system_db_path(), kRecipients, {}}, row, kPersonNotAdded);
     if (!number) return SaveOutcome::failed();
     return append(fun_ml::system_db_path(), kRecipients, *fields, row, *number, kPersonNotAdded,
-                  confirm_person(ctx.shell, QString(), row.value(1), row.value(2), list_saver::stored_text(address)));
+                  confirm_person(ctx, QString(), row.value(1), row.value(2), list_saver::stored_text(address)));
 }
 
 }  // namespace
@@ -254,7 +282,7 @@ SaveOutcome mail_data_change(SaveContext& ctx)
         if (!fields) return SaveOutcome::failed();
         return rewrite(ctx, fun_ml::system_db_path(), kRecipients, *fields,
                        {{QStringLiteral("收件人邮箱"), ctx.shell.picked_key}}, kPersonNotChanged,
-                       confirm_person(ctx.shell, ctx.shell.picked_key, ctx.cells.text(1), ctx.cells.text(2),
+                       confirm_person(ctx, ctx.shell.picked_key, ctx.cells.text(1), ctx.cells.text(2),
                                       list_saver::stored_text(address)));
     }
     if (!is_mail_page(page)) return SaveOutcome::refused();

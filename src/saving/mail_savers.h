@@ -8,9 +8,13 @@
 // operator's new password from 忘了密码: only a system administrator adds,
 // changes or imports such a row (before, after the change, or both), and
 // anyone else is refused with "本命令需系统管理员才可操作". The reset itself
-// mails only an address a system administrator saved for the account while it
-// existed: every recipient save records that, or forgets it, in the same
-// transaction (reset_address).
+// mails only an address a system administrator chose for the account while it
+// existed: typed into a new row or over the row's address by his own hand, or
+// confirmed by his Yes to the question that names the operator and the
+// address, which a save of his asks when the row keeps an address nobody
+// chose for that operator (an edit of another field of it). An import
+// confirms nothing. Every recipient save records that, or forgets it, in the
+// same transaction (reset_address).
 #pragma once
 
 #include "shell/save_context.h"

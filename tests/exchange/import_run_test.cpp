@@ -11,9 +11,11 @@
 #include "platform/desktop/dialogs.h"
 #include "platform/sheets/sheet.h"
 #include "saving/customer_savers.h"
+#include "startup/login.h"
 #include "support/csv_encodings.h"
 #include "support/drawing_fixture.h"
 #include "support/fake_list_tools.h"
+#include "support/operators.h"
 #include "support/program_folder.h"
 #include "support/shell_builder.h"
 #include "support/table_rows.h"
@@ -605,6 +607,43 @@ TEST_F(MailImport, OnlyTheAdministratorImportsTheRowOfAnOperator)
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("本命令需系统管理员才可操作")});
     EXPECT_EQ(people(),
               (QStringList{"1|质检|张三|zhang@x.cn|S1|", "2|质检|李四|li@x.cn||", "3|质检|王五|wang@x.cn||"}));
+}
+
+// A list a 部门管理员 prepared, imported by the administrator: the rows are
+// stored, but no address in it receives an operator's new password; what was
+// confirmed before stays confirmed.
+TEST_F(MailImport, AnAdministratorsImportConfirmsNoAddressForTheReset)
+{
+    test_operators::add(home, QStringLiteral("新人A"), QStringLiteral("三车间"), QStringLiteral("old-pw"));
+    test_operators::add(home, QStringLiteral("张三"), QStringLiteral("质检"), QStringLiteral("old-pw"));
+    test_operators::confirm_reset_address(home, QStringLiteral("张三"), QStringLiteral("质检"),
+                                          QStringLiteral("zhang@x.cn"));
+    at(QStringLiteral("人员管理"), 2);
+    const import_run::Result r = import_run::run(
+        shell,
+        {line({"x", "三车间", "新人A", "planted@x.cn", "", ""}), line({"x", "质检", "张三", "zhang2@x.cn", "", ""}),
+         line({"x", "质检", "张三", "zhang@x.cn", "", "又一行"})},
+        6, env);
+    EXPECT_TRUE(r.committed);
+    EXPECT_EQ(r.rows, (std::vector<RowEnd>{RowEnd::Saved, RowEnd::Saved, RowEnd::Refused}));
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("zhang@x.cn邮箱已录入，不能导入本行数据")}) << "nothing asked";
+
+    exec_sql(home.system_db(), QStringLiteral("UPDATE 颜色设置 SET 超上偏差 = 'qc@example.com', 超上内控 = 'qc', "
+                                              "超下内控 = 'smtp.example.com', 超下偏差 = 'pw' WHERE 序号 = 6"));
+    QStringList mailed;
+    const login::Sender sender = [&](const db::RowSet&, const QString& to, const QString&, const QString&,
+                                     const QString&, const QString&) {
+        mailed << to;
+        return true;
+    };
+    const auto reset = [&](const char* department, const char* name, const char* address) {
+        return login::reset_by_mail(QString::fromUtf8(department), QString::fromUtf8(name), QString::fromUtf8(address),
+                                    sender, sender);
+    };
+    EXPECT_EQ(reset("三车间", "新人A", "planted@x.cn"), login::ResetOutcome::NotSent);
+    EXPECT_EQ(reset("质检", "张三", "zhang2@x.cn"), login::ResetOutcome::NotSent);
+    EXPECT_EQ(reset("质检", "张三", "zhang@x.cn"), login::ResetOutcome::Sent);
+    EXPECT_EQ(mailed, QStringList{QStringLiteral("张三\\zhang@x.cn")});
 }
 
 TEST_F(MailImport, FailureAtRowFiveOfTheRecipientsUndoesTheImport)

@@ -3,8 +3,10 @@
 #include "admin/operators.h"
 #include "data/db_files.h"
 #include "data/reset_addresses.h"
+#include "entry/fake_panel.h"
 #include "platform/desktop/clock.h"
 #include "platform/desktop/dialogs.h"
+#include "quickentry/pick_commit.h"
 #include "startup/login.h"
 #include "support/operators.h"
 #include "support/program_folder.h"
@@ -395,9 +397,31 @@ public:
         return add(QStringLiteral("人员管理"), {"", department, name, address, "", ""}, 2);
     }
     saving::SaveOutcome change_row(const QString& picked, const QString& department, const QString& name,
-                                   const QString& address)
+                                   const QString& address, const QString& remark = QString())
     {
-        return modify(QStringLiteral("人员管理"), {"1", department, name, address, "", ""}, picked);
+        return modify(QStringLiteral("人员管理"), {"1", department, name, address, "", remark}, picked);
+    }
+    // 速录 in 修改: the picked row in the cells, a value of the pick list
+    // double-clicked for one cell, then 保存.
+    saving::SaveOutcome quick_pick(const QString& picked, const QStringList& row, int cell, const QString& value)
+    {
+        at(QStringLiteral("人员管理"), EntryMode::Modify);
+        FakePanel panel(shell, {"序号", "工作部门", "收件人姓名", "收件人邮箱", "接收数据", "备注"});
+        panel.texts = row;
+        shell.focused_cell = cell;
+        pick_commit::ListView1_DblClick(shell, panel, 1, pick_sources::Row{"1", value, QString()});
+        EXPECT_EQ(panel.text(cell), value);
+        return modify(QStringLiteral("人员管理"), panel.texts, picked);
+    }
+    // The answer to the next question of a save.
+    void answer(bool yes) { seen.yes_no = {yes}; }
+    // The questions asked so far.
+    QStringList questions() const
+    {
+        QStringList out;
+        for (const dialogs::Recorder::Call& call : seen.calls)
+            if (call.kind == QStringLiteral("question")) out << call.text;
+        return out;
     }
     void make_operator(const QString& department, const QString& name, const QString& role = QStringLiteral("普通用户"))
     {
@@ -481,17 +505,79 @@ const std::vector<ResetRoad>& reset_roads()
              t.make_operator(kShop, kStranger);
          },
          false},
-        {"the administrator saves that row again once the operator exists",
+        {"the administrator saves that row again once the operator exists, answering No",
          [=](ResetFixture& t) {
              saved(t.add_row(kShop, kStranger, kPlanted));
              t.make_operator(kShop, kStranger);
              saved(t.change_row(kPlanted, kShop, kStranger, kPlanted));
+         },
+         false},
+        {"a 部门管理员 plants the row, the administrator makes the operator and changes only its 备注",
+         [=](ResetFixture& t) {
+             t.as_manager();
+             saved(t.add_row(kShop, kStranger, kPlanted));
+             t.make_operator(kShop, kStranger);
+             t.as_admin();
+             saved(t.change_row(kPlanted, kShop, kStranger, kPlanted, QStringLiteral("已核对")));
+         },
+         false},
+        {"the same 备注 edit where the administrator answers Yes to the question naming the account and address",
+         [=](ResetFixture& t) {
+             t.as_manager();
+             saved(t.add_row(kShop, kStranger, kPlanted));
+             t.make_operator(kShop, kStranger);
+             t.as_admin();
+             t.answer(true);
+             saved(t.change_row(kPlanted, kShop, kStranger, kPlanted, QStringLiteral("已核对")));
+         },
+         true},
+        {"a 部门管理员 plants the row, the administrator makes the operator and takes a 备注 from 速录",
+         [=](ResetFixture& t) {
+             t.as_manager();
+             saved(t.add_row(kShop, kStranger, kPlanted));
+             t.make_operator(kShop, kStranger);
+             t.as_admin();
+             saved(t.quick_pick(kPlanted, {"1", kShop, kStranger, kPlanted, "", ""}, 5, QStringLiteral("已核对")));
+         },
+         false},
+        {"a 部门管理员 plants the row in another department, the administrator takes the operator's from 速录",
+         [=](ResetFixture& t) {
+             t.as_manager();
+             saved(t.add_row(QStringLiteral("二车间"), kStranger, kPlanted));
+             t.make_operator(kShop, kStranger);
+             t.as_admin();
+             saved(t.quick_pick(kPlanted, {"1", "二车间", kStranger, kPlanted, "", ""}, 1, kShop));
+         },
+         false},
+        {"a 部门管理员 plants the row under another name, the administrator renames it to the operator",
+         [=](ResetFixture& t) {
+             t.as_manager();
+             saved(t.add_row(kShop, QStringLiteral("外人甲"), kPlanted));
+             t.make_operator(kShop, kStranger);
+             t.as_admin();
+             saved(t.change_row(kPlanted, kShop, kStranger, kPlanted));
+         },
+         false},
+        {"a 部门管理员 plants the row, the administrator types another address into it",
+         [=](ResetFixture& t) {
+             t.as_manager();
+             saved(t.add_row(kShop, kStranger, QStringLiteral("first@x.cn")));
+             t.make_operator(kShop, kStranger);
+             t.as_admin();
+             saved(t.change_row(QStringLiteral("first@x.cn"), kShop, kStranger, kPlanted));
          },
          true},
         {"the administrator writes the row after the operator",
          [=](ResetFixture& t) {
              t.make_operator(kShop, kStranger);
              saved(t.add_row(kShop, kStranger, kPlanted));
+         },
+         true},
+        {"the administrator writes the row after the operator and later changes its 备注",
+         [=](ResetFixture& t) {
+             t.make_operator(kShop, kStranger);
+             saved(t.add_row(kShop, kStranger, kPlanted));
+             saved(t.change_row(kPlanted, kShop, kStranger, kPlanted, QStringLiteral("已核对")));
          },
          true},
         {"the administrator moves his row to a new address",
@@ -501,11 +587,20 @@ const std::vector<ResetRoad>& reset_roads()
              saved(t.change_row(QStringLiteral("old@x.cn"), kShop, kStranger, kPlanted));
          },
          true},
-        {"the administrator turns another operator's row into this one's",
+        {"the administrator turns another operator's row into this one's, answering No",
          [=](ResetFixture& t) {
              t.make_operator(kShop, kStranger);
              t.make_operator(kShop, QStringLiteral("内人"));
              saved(t.add_row(kShop, QStringLiteral("内人"), kPlanted));
+             saved(t.change_row(kPlanted, kShop, kStranger, kPlanted));
+         },
+         false},
+        {"the administrator turns another operator's row into this one's, answering Yes",
+         [=](ResetFixture& t) {
+             t.make_operator(kShop, kStranger);
+             t.make_operator(kShop, QStringLiteral("内人"));
+             saved(t.add_row(kShop, QStringLiteral("内人"), kPlanted));
+             t.answer(true);
              saved(t.change_row(kPlanted, kShop, kStranger, kPlanted));
          },
          true},
@@ -587,8 +682,9 @@ TEST_P(ResetRoads, OnlyAnAddressTheAdministratorSavedForTheAccount)
 INSTANTIATE_TEST_SUITE_P(Roads, ResetRoads, ::testing::Range(0, int(reset_roads().size())));
 
 // A system file from before the confirmed addresses has no table of them: it
-// gets one at open, its rows receive no reset until the administrator saves
-// them, and a save works even where the open did not add it (a restored copy).
+// gets one at open, its rows receive no reset until the administrator
+// confirms them, and a save works even where the open did not add it (a
+// restored copy).
 TEST_F(ResetFixture, AFileWrittenBeforeTheConfirmedAddresses)
 {
     make_operator(kShop, kStranger);
@@ -603,9 +699,57 @@ TEST_F(ResetFixture, AFileWrittenBeforeTheConfirmedAddresses)
     EXPECT_EQ(reset(kShop, kStranger, kPlanted), login::ResetOutcome::NotSent);
 
     exec_sql(home.system_db(), QStringLiteral("DROP TABLE mail_man_confirm;"));
+    answer(true);
     ASSERT_EQ(change_row(kPlanted, kShop, kStranger, kPlanted).result, SaveResult::Saved) << notice().toStdString();
     EXPECT_EQ(reset(kShop, kStranger, kPlanted), login::ResetOutcome::Sent);
     EXPECT_EQ(mailed, QStringList{QStringLiteral("外人\\planted@x.cn")});
+}
+
+// The administrator is asked only where his save would leave an operator's
+// row at an address nobody chose for that account; the question names both,
+// and No saves the row without the address.
+TEST_F(ResetFixture, TheQuestionNamesTheAccountAndTheAddressAndComesOnlyWhereAChoiceIsMissing)
+{
+    make_operator(kShop, kStranger);
+    const QString other = QStringLiteral("外人甲"), typed = QStringLiteral("typed@x.cn");
+    as_manager();
+    ASSERT_EQ(add_row(kShop, other, kPlanted).result, SaveResult::Saved);
+    as_admin();
+    struct Case {
+        const char* what;
+        std::function<saving::SaveOutcome()> save;
+        bool asked;
+    };
+    const std::vector<Case> cases = {
+        {"a row typed for the operator", [&] { return add_row(kShop, kStranger, typed); }, false},
+        {"its 备注 changed", [&] { return change_row(typed, kShop, kStranger, typed, QStringLiteral("一")); }, false},
+        {"a row of no operator changed", [&] { return change_row(kPlanted, kShop, other, kPlanted, "二"); }, false},
+        {"that row turned into the operator's",
+         [&] { return change_row(kPlanted, kShop, kStranger, kPlanted, QStringLiteral("三")); }, true},
+        {"and its 备注 changed again", [&] { return change_row(kPlanted, kShop, kStranger, kPlanted, "四"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen.clear();
+        EXPECT_EQ(c.save().result, SaveResult::Saved) << seen.texts().join('|').toStdString();
+        if (!c.asked) {
+            EXPECT_TRUE(questions().isEmpty()) << questions().join('|').toStdString();
+            continue;
+        }
+        ASSERT_EQ(seen.calls.size(), 1u) << seen.texts().join('|').toStdString();
+        EXPECT_EQ(seen.calls[0].kind, QStringLiteral("question"));
+        EXPECT_EQ(seen.calls[0].text.toStdString(),
+                  QStringLiteral("确认【planted@x.cn】为操作员【三车间/外人】找回密码的邮箱吗？\r\r本行邮箱尚未经系统"
+                                 "管理员确认：选【是】，该操作员忘了密码时新密码将发送到此邮箱；选【否】仍保存本行，"
+                                 "但不能用此邮箱重置密码")
+                      .toStdString());
+        EXPECT_EQ(seen.calls[0].caption, QStringLiteral("确认找回密码邮箱"));
+        EXPECT_EQ(seen.calls[0].style, int(dialogs::Question));
+    }
+    EXPECT_EQ(people().filter(kPlanted), QStringList{"3|三车间|外人|planted@x.cn||四"}) << "No saved the row";
+    EXPECT_EQ(reset(kShop, kStranger, kPlanted), login::ResetOutcome::NotSent);
+    EXPECT_EQ(reset(kShop, kStranger, typed), login::ResetOutcome::Sent);
+    EXPECT_EQ(mailed, QStringList{QStringLiteral("外人\\typed@x.cn")});
 }
 
 }  // namespace

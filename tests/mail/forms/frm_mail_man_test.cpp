@@ -3,8 +3,10 @@
 #include "mail/forms/frm_mail_man.h"
 #include "mail/forms/frm_mail_set.h"
 #include "platform/desktop/clock.h"
+#include "startup/login.h"
 #include "support/list_window_fixture.h"
 #include "support/modal.h"
+#include "support/operators.h"
 #include "support/search_dialog.h"
 #include "support/smtp_server.h"
 #include "support/table_rows.h"
@@ -253,6 +255,52 @@ TEST_F(MailWindow, ModifyingAPickedRecipientRewritesItsLine)
         << rec.texts().join('|').toStdString();
     EXPECT_EQ(column(w, 2).at(1), QStringLiteral("张二二"));
     EXPECT_EQ(column(w, 0).at(1), QStringLiteral("2"));
+}
+
+// The row of 质检/张四 was written before the administrator made the
+// operator: his edit of its 备注 in the window asks whether the address is
+// the operator's, and 忘了密码 mails it only after a Yes.
+TEST_F(MailWindow, ARemarkEditOfAnOperatorsRowConfirmsItsAddressOnlyOnAYes)
+{
+    test_operators::add(home, QStringLiteral("张四"), QStringLiteral("质检"), QStringLiteral("old-pw"));
+    exec_sql(home.system_db(), QStringLiteral("UPDATE 颜色设置 SET 超上偏差 = 'qc@example.com', 超上内控 = 'qc', "
+                                              "超下内控 = 'smtp.example.com', 超下偏差 = 'pw' WHERE 序号 = 6"));
+    QStringList mailed;
+    const login::Sender sender = [&](const db::RowSet&, const QString& to, const QString&, const QString&,
+                                     const QString&, const QString&) {
+        mailed << to;
+        return true;
+    };
+    const auto reset = [&] {
+        return login::reset_by_mail(QStringLiteral("质检"), QStringLiteral("张四"), QStringLiteral("a4@x.cn"), sender,
+                                    sender);
+    };
+    Frm_mail_man* w = open();
+    ASSERT_NE(w, nullptr);
+    w->Toolbar1_ButtonClick(3);
+    const QStringList answers = {"否", "是"};
+    for (bool yes : {false, true}) {
+        SCOPED_TRACE(answers.at(yes).toStdString());
+        w->select_mode(2);
+        select(w->ListView1(), 3);
+        w->ListView1_Click();
+        ASSERT_EQ(cell(3), QStringLiteral("a4@x.cn"));
+        type(5, yes ? QStringLiteral("已核对") : QStringLiteral("待核对"));
+        rec.clear();
+        rec.yes_no = {yes};
+        save();
+        EXPECT_EQ(stored(home.system_db(), "SELECT 备注 FROM mail_man_set WHERE 序号 = 4"),
+                  QStringList{yes ? "已核对" : "待核对"})
+            << rec.texts().join('|').toStdString();
+        ASSERT_FALSE(rec.calls.empty());
+        EXPECT_EQ(rec.calls[0].kind, QStringLiteral("question"));
+        EXPECT_TRUE(
+            rec.calls[0].text.startsWith(QStringLiteral("确认【a4@x.cn】为操作员【质检/张四】找回密码的邮箱吗？")))
+            << rec.calls[0].text.toStdString();
+        rec.clear();
+        EXPECT_EQ(reset(), yes ? login::ResetOutcome::Sent : login::ResetOutcome::NotSent);
+    }
+    EXPECT_EQ(mailed, QStringList{QStringLiteral("张四\\a4@x.cn")});
 }
 
 TEST_F(MailWindow, ABulkMailTypedInIsStoredAndListedWithItsAutonumber)
