@@ -490,10 +490,13 @@ void MDImain::ctrl_held(bool held)
 
 void MDImain::return_focus()
 {
-    if (ctrl_held_) {
+    // A release that never reached the program (let go over another window)
+    // holds nothing: the keyboard itself is asked too.
+    if (ctrl_held_ && (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier)) {
         focus_due_ = true;
         return;
     }
+    ctrl_held_ = false;
     focus_due_ = false;
     if (QApplication::activeModalWidget() || dialogs::notice_up() || InputPause::active()) return;
     QMdiSubWindow* sub = mdi_->currentSubWindow();
