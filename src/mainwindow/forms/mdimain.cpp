@@ -13,6 +13,7 @@
 #include "mainwindow/update_check.h"
 #include "platform/desktop/clock.h"
 #include "platform/desktop/dialogs.h"
+#include "platform/desktop/forms/input_pause.h"
 #include "platform/desktop/registry.h"
 #include "shell/window_catalogue.h"
 #include "startup/forms/frm_start_permit.h"
@@ -87,6 +88,44 @@ protected:
     }
 };
 
+// Tells the main window where the keyboard goes and whether Ctrl is held,
+// whatever window of the program the keys are for.
+class KeyboardWatch : public QObject {
+public:
+    KeyboardWatch(QObject* parent, std::function<void(QWidget*, Qt::FocusReason)> focus, std::function<void(bool)> ctrl)
+        : QObject(parent), focus_(std::move(focus)), ctrl_(std::move(ctrl))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+            case QEvent::FocusIn:
+                if (auto* w = qobject_cast<QWidget*>(watched)) focus_(w, static_cast<QFocusEvent*>(event)->reason());
+                break;
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease: {
+                if (!qobject_cast<QWidget*>(watched)) break;  // a window's own copy; its widget comes next
+                const auto* key = static_cast<QKeyEvent*>(event);
+                if (key->key() == Qt::Key_Control)
+                    ctrl_(event->type() == QEvent::KeyPress);
+                else
+                    ctrl_(key->modifiers() & Qt::ControlModifier);
+                break;
+            }
+            default:
+                break;
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*, Qt::FocusReason)> focus_;
+    std::function<void(bool)> ctrl_;
+};
+
 }  // namespace
 
 // The pictures live in the gui library; the program links it statically.
@@ -149,8 +188,14 @@ MDImain::MDImain(const LoginResult& login, QWidget* parent) : QMainWindow(parent
     timer1_->start();
     status_refresh_ = new QTimer(this);
     status_refresh_->setInterval(250);
-    connect(status_refresh_, &QTimer::timeout, this, [this] { refresh_status_bar(); });
+    connect(status_refresh_, &QTimer::timeout, this, [this] {
+        if (follow_due_) follow_front_window();
+        refresh_status_bar();
+    });
     status_refresh_->start();
+    new KeyboardWatch(
+        this, [this](QWidget* now, Qt::FocusReason reason) { focus_arrived(now, reason); },
+        [this](bool held) { ctrl_held(held); });
 
     register_window<Frm_Guide>();
     // The banner and the clock as the start shows them, so that the first size can hold them.
@@ -387,10 +432,17 @@ void MDImain::keep_front_state()
 
 void MDImain::follow_front_window()
 {
-    // A command sets up the windows it opens, and a close hands over by itself.
-    if (closing_frames_ > 0 || !shell_.command_path.isEmpty() || QApplication::activeModalWidget() ||
-        dialogs::notice_up())
+    // A close hands over by itself.
+    if (closing_frames_ > 0) return;
+    // A command sets up the windows it opens; what else comes to the front
+    // while a command, a dialog, a notice or long work holds the shell is
+    // followed once they are over (the status bar's refresh looks again).
+    if (!shell_.command_path.isEmpty() || QApplication::activeModalWidget() || dialogs::notice_up() ||
+        InputPause::active()) {
+        follow_due_ = true;
         return;
+    }
+    follow_due_ = false;
     QMdiSubWindow* sub = mdi_->currentSubWindow();
     QWidget* w = sub && !sub->isHidden() ? sub->widget() : nullptr;
     const QString name = class_of(w);
@@ -401,6 +453,70 @@ void MDImain::follow_front_window()
     keep_state_of(window(speaking));
     came_to_front(sub);
     restore_front_state(w);
+    return_focus();
+}
+
+void MDImain::focus_arrived(QWidget* now, Qt::FocusReason reason)
+{
+    if (restoring_ || !now) return;
+    if (entry_->isAncestorOf(now)) {
+        KeptFocus f{speaking_class(), -1, nullptr};
+        if (now == Combo1() || Combo1()->isAncestorOf(now))
+            f.cell = overlay_cell();
+        else
+            for (int i = 0; i < row_count() && f.cell < 0; ++i)
+                if (Text1(i) == now) f.cell = i;
+        if (f.cell < 0) f.widget = now;
+        focus_ = f;
+        return;
+    }
+    // In the window in front only where the user put it: the window's own
+    // code and the switch itself give its list the keyboard too.
+    QMdiSubWindow* sub = mdi_->currentSubWindow();
+    if (!sub || !sub->isAncestorOf(now)) return;
+    const QString name = class_of(sub->widget());
+    if (name.isEmpty() || name != speaking_class()) return;
+    if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+        reason == Qt::ShortcutFocusReason)
+        focus_ = KeptFocus{name, -1, now};
+}
+
+void MDImain::ctrl_held(bool held)
+{
+    ctrl_held_ = held;
+    // Once the keys of the switch are over: the area brings its window to the front as Ctrl goes.
+    if (!held && focus_due_) QTimer::singleShot(0, this, [this] { return_focus(); });
+}
+
+void MDImain::return_focus()
+{
+    // A release that never reached the program (let go over another window)
+    // holds nothing: the keyboard itself is asked too.
+    if (ctrl_held_ && (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier)) {
+        focus_due_ = true;
+        return;
+    }
+    ctrl_held_ = false;
+    focus_due_ = false;
+    if (QApplication::activeModalWidget() || dialogs::notice_up() || InputPause::active()) return;
+    QMdiSubWindow* sub = mdi_->currentSubWindow();
+    QWidget* front = sub && !sub->isHidden() ? sub->widget() : nullptr;
+    const QString name = class_of(front);
+    if (name.isEmpty() || name != speaking_class()) return;  // the switch to it comes and brings the keyboard
+    const auto takes_keys = [this, sub](QWidget* w) {
+        return w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus &&
+               (entry_->isAncestorOf(w) || sub->isAncestorOf(w));
+    };
+    QWidget* target = nullptr;
+    if (focus_.owner == name) target = focus_.cell >= 0 ? Text1(focus_.cell) : focus_.widget.data();
+    if (!takes_keys(target)) {
+        target = nullptr;
+        const int cells = panel_ ? row_count() : 0;
+        for (int i = 0; i < cells && !target; ++i)
+            if (takes_keys(Text1(i)) && !Text1(i)->isReadOnly()) target = Text1(i);
+    }
+    // No cell takes typing: the keyboard stays where the switch put it.
+    if (target && target != QApplication::focusWidget()) target->setFocus(Qt::OtherFocusReason);
 }
 
 bool MDImain::focusNextPrevChild(bool next)
@@ -478,6 +594,7 @@ void MDImain::keep_state_of(QWidget* w)
     f.save_caption = Cmd_input()->text();
     f.save_enabled = Cmd_input()->isEnabled();
     f.missing_items = missing_items_;
+    f.focus = focus_.owner == name ? focus_ : KeptFocus{};
 }
 
 void MDImain::came_to_front(QMdiSubWindow* frame)
@@ -504,6 +621,7 @@ void MDImain::front_after_close(QMdiSubWindow* closed)
             came_to_front(next);
         }
         restore_front_state(next ? next->widget() : nullptr);
+        return_focus();
     });
 }
 
@@ -512,12 +630,17 @@ void MDImain::restore_front_state(QWidget* window)
     auto it = front_states_.find(class_of(window));
     if (!window || it == front_states_.end() || it->second.instance != window) {
         // No window left, or nothing kept for it: nothing of the closed one stays.
+        focus_ = KeptFocus{};
         front_state::forget_window_state(shell_);
         set_missing_items(0);
         clear_entry_panel();
         return;
     }
     const FrontState& f = it->second;
+    // The focus that wanders while the panel is built anew is not the user's.
+    const bool was_restoring = restoring_;
+    restoring_ = true;
+    focus_ = f.focus;
     hide_overlay();
     front_state::take_window_state(shell_, f.shell);
     if (f.panel)
@@ -542,6 +665,7 @@ void MDImain::restore_front_state(QWidget* window)
     }
     set_missing_items(f.missing_items);
     if (f.panel) picturevisual();
+    restoring_ = was_restoring;
     refresh_status_bar();
 }
 

@@ -94,7 +94,11 @@ public:
     // click or command (Ctrl+Tab, the focus chain, the toolbar) while the shell
     // still speaks for another, what was kept for the other is kept afresh and
     // the one in front takes back its own: panels, labels, entry panel and so
-    // the save target. A window that has just opened sets itself up.
+    // the save target, and the keyboard goes where it was when that window was
+    // left (or to its first entry cell that takes typing), once Ctrl is let go.
+    // A window that has just opened sets itself up. While a command, a modal
+    // dialog, a notice or long work holds the shell, the switch waits and
+    // follows the window in front once they are over.
     void follow_front_window();
 
     // ---- Menu handlers -----------------------------------------------------
@@ -243,6 +247,21 @@ private:
     // then (none left: the entry panel is emptied).
     void front_after_close(QMdiSubWindow* closed);
     void restore_front_state(QWidget* window);
+    // Where the keyboard was last for a window: an entry cell by its row (the
+    // cells are built anew for each window), or a widget (the save button, a
+    // control of the window that the user put the keyboard on).
+    struct KeptFocus {
+        QString owner;  // the window's class
+        int cell = -1;
+        QPointer<QWidget> widget;
+    };
+    // The keyboard has gone to now: kept for the window the shell speaks for.
+    void focus_arrived(QWidget* now, Qt::FocusReason reason);
+    // The keyboard back where it was in the window in front, or in its first
+    // entry cell that takes typing; while Ctrl is held (a switch by Ctrl+Tab
+    // goes on, the area takes the next Tab) once Ctrl is let go.
+    void return_focus();
+    void ctrl_held(bool held);
     void came_to_front(QMdiSubWindow* frame);
     // Keeps what the shell and the entry panel hold for window, when the shell speaks for it.
     void keep_state_of(QWidget* window);
@@ -299,10 +318,16 @@ private:
         QString save_caption;
         bool save_enabled = false;
         int missing_items = 0;
+        KeptFocus focus;
     };
     std::map<QString, FrontState> front_states_;  // by window class
     // The child frames in the order they came to the front, the last in front.
     std::vector<QPointer<QMdiSubWindow>> front_order_;
-    int front_changes_ = 0;   // counts the children that came to the front
-    int closing_frames_ = 0;  // frames closed whose successor is not set up yet
+    int front_changes_ = 0;    // counts the children that came to the front
+    int closing_frames_ = 0;   // frames closed whose successor is not set up yet
+    bool follow_due_ = false;  // a child came to the front while the shell was held
+    KeptFocus focus_;          // of the window the shell speaks for
+    bool restoring_ = false;   // the entry panel is rebuilt for the window in front
+    bool ctrl_held_ = false;
+    bool focus_due_ = false;  // the keyboard goes back once Ctrl is let go
 };

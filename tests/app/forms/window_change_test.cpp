@@ -165,6 +165,45 @@ TEST_P(OneWindow, TheMainWindowClosesWithACellFocused)
     settle();
 }
 
+// 数据记录 and 分发邮件 switched by Ctrl+Tab as the keyboard sends it: once
+// Ctrl is let go the keyboard is in the record window's cell it was left
+// from, never on its record list, and what is typed lands in that cell.
+TEST_F(WindowChange, CtrlTabBackToTheRecordWindowGivesTheKeyboardToItsCell)
+{
+    ASSERT_TRUE(open(kWindows[4])) << rec.texts().join('|').toStdString();
+    QLineEdit* cell = focus_cell();
+    ASSERT_NE(cell, nullptr);
+    int index = -1;
+    for (int i = 0; i < main->row_count(); ++i)
+        if (main->Text1(i) == cell) index = i;
+    ASSERT_GE(index, 0);
+    QTest::keyClicks(cell, QStringLiteral("7"));
+    ASSERT_TRUE(open(Window{"分发邮件", "use_tool_6"})) << rec.texts().join('|').toStdString();
+    settle();
+
+    const auto ctrl_tab = [] {
+        ASSERT_TRUE(QApplication::focusWidget());
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_TRUE(QApplication::focusWidget());
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        settle();
+    };
+    ctrl_tab();
+    ASSERT_EQ(main->shell().window_name, QStringLiteral("数据记录"));
+    QWidget* now = QApplication::focusWidget();
+    EXPECT_EQ(now, main->Text1(index)) << (now ? now->objectName().toStdString() : std::string("nothing"));
+    if (now) QTest::keyClicks(now, QStringLiteral("8"));
+    EXPECT_TRUE(main->Text1(index)->text().endsWith(QStringLiteral("8"))) << main->Text1(index)->text().toStdString();
+
+    // And away again: 分发邮件 keeps its list, none of its cells takes typing.
+    ctrl_tab();
+    EXPECT_EQ(main->shell().window_name, QStringLiteral("分发邮件"));
+    ctrl_tab();
+    ASSERT_EQ(main->shell().window_name, QStringLiteral("数据记录"));
+    EXPECT_EQ(QApplication::focusWidget(), main->Text1(index));
+}
+
 std::string window_name(const testing::TestParamInfo<Window>& info)
 {
     return info.param.menu_item;

@@ -4,6 +4,7 @@
 #include "mail/forms/frm_mail_set.h"
 #include "platform/desktop/clock.h"
 #include "startup/login.h"
+#include "support/focus.h"
 #include "support/list_window_fixture.h"
 #include "support/modal.h"
 #include "support/operators.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -763,6 +766,98 @@ TEST_F(MailWindowGreylisted, StopEndsThePauseBeforeTheNextAttempt)
     EXPECT_EQ(column(w, 6), (QStringList{"False", "False", "False"}));
     EXPECT_EQ(outbox_states(), (QStringList{"False", "False", "False"}));
     EXPECT_TRUE(w->button(5)->isEnabled());
+}
+
+// During that pause only the run's 停止 and Esc act. Ctrl+Tab at the run's
+// window, Ctrl let go as the user lets it go, leaves 分发邮件 in front; and
+// whatever else brings another window to the front meanwhile, once the run
+// has ended the panels and the entry cells are those of the window in front.
+TEST_F(MailWindowGreylisted, DuringThePauseOnlyStopActsAndThePanelsFollowTheFront)
+{
+    qputenv("QUENVOR_MAIL_RETRY_SECONDS", "120");
+    QAction* report_item = main->menuBar()->findChild<QAction*>(QStringLiteral("product_report_4"));
+    ASSERT_TRUE(report_item && report_item->isEnabled());
+    report_item->trigger();
+    QApplication::processEvents();
+    QWidget* report = main->window(QStringLiteral("Frm_size_wordreport"));
+    ASSERT_NE(report, nullptr);
+    const QString report_panels = main->panel_text(2) + "|" + main->panel_text(3);
+    const int report_cells = main->shell().entry_cell_count;
+    ASSERT_EQ(report_panels, QStringLiteral("窗口：报告设置|模板清单"));
+    Frm_mail_man* w = open();
+    ASSERT_NE(w, nullptr);
+    w->set_probe_host(smtp->host_and_port());
+    QMdiArea* area = main->mdi_area();
+    const auto front = [area] {
+        QMdiSubWindow* sub = area->currentSubWindow();
+        return sub ? sub->widget() : nullptr;
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    };
+
+    struct Road {
+        const char* name;
+        bool keys;  // Ctrl+Tab at the run's window; else the area brings 报告设置 to the front
+    };
+    for (const Road road :
+         {Road{"Ctrl+Tab at the run's window", true}, Road{"another window brought to the front", false}}) {
+        SCOPED_TRACE(road.name);
+        area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(w->parentWidget()));
+        settle();
+        ASSERT_EQ(main->panel_text(2), QStringLiteral("窗口：分发邮件"));
+        w->Toolbar1_ButtonClick(2);
+        tick(w->ListView1(), 0);
+        const int refused_before = int(smtp->refused_messages().size());
+        bool paused = false;
+        QWidget* front_in_pause = nullptr;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, w, [&] {
+            if (paused || int(smtp->refused_messages().size()) != refused_before + 1) return;
+            auto* stop = w->findChild<QPushButton*>(QStringLiteral("Cmd_stop"));
+            if (!stop || !stop->isVisible()) return;
+            paused = true;
+            QWidget* dialog = stop->window();
+            focus::activate(dialog);
+            QWidget* keys = dialog->isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : stop;
+            if (road.keys) {
+                QTest::keyPress(keys, Qt::Key_Control, Qt::ControlModifier);
+                QTest::keyPress(keys, Qt::Key_Tab, Qt::ControlModifier);
+                QTest::keyRelease(keys, Qt::Key_Tab, Qt::ControlModifier);
+                QTest::keyRelease(keys, Qt::Key_Control);
+            } else {
+                area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(report->parentWidget()));
+            }
+            settle();
+            front_in_pause = front();
+            QTest::keyClick(keys, Qt::Key_Escape);  // 停止 by the keyboard
+        });
+        watch.start();
+        rec.clear();
+        rec.yes_no = {true};
+        w->button(5)->trigger();
+        watch.stop();
+        ASSERT_TRUE(paused) << "the run paused after the refusal";
+        EXPECT_EQ(int(smtp->refused_messages().size()), refused_before + 1) << "Esc stopped the run in its pause";
+        EXPECT_TRUE(smtp->messages().isEmpty());
+        if (road.keys) {
+            EXPECT_EQ(front_in_pause, w) << "Ctrl+Tab did not switch the window under the run";
+            settle();
+            EXPECT_EQ(front(), w);
+            EXPECT_EQ(main->panel_text(2), QStringLiteral("窗口：分发邮件"));
+            EXPECT_EQ(main->shell().entry_cell_count, 10);
+        } else {
+            ASSERT_EQ(front_in_pause, report);
+            // The panels follow the window in front once nothing holds them.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return main->panel_text(2) != QStringLiteral("窗口：分发邮件"); },
+                                        waits::kBoundMs));
+            EXPECT_EQ(front(), report);
+            EXPECT_EQ(main->panel_text(2) + "|" + main->panel_text(3), report_panels);
+            EXPECT_EQ(main->shell().entry_cell_count, report_cells);
+        }
+        EXPECT_TRUE(w->button(5)->isEnabled());
+    }
 }
 
 class MailWindowRefused : public MailWindowSending {

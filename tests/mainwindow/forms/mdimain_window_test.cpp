@@ -29,6 +29,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,21 @@ public:
     Q_INVOKABLE void Cmd_up_Click() { ++ups; }
     Q_INVOKABLE void Cmd_down_Click() { ++downs; }
     int ups = 0, downs = 0;
+};
+
+// A list window whose list takes the keyboard when the window comes to the
+// front, as the record list of 数据记录 does.
+class FakeListWithList : public FakeList {
+public:
+    explicit FakeListWithList(ShellApi& m) : FakeList(m)
+    {
+        list = new QTreeWidget(this);
+        list->setObjectName(QStringLiteral("ListView1"));
+        list->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("1")}));
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(list);
+    }
+    QTreeWidget* list = nullptr;
 };
 
 // The series selector window of 项目设置: it offers the series it shows.
@@ -587,7 +603,8 @@ protected:
     void open(const Child& c)
     {
         w->keep_front_state();  // as every command does before it opens a window
-        w->register_window(QString::fromLatin1(c.class_name), [](ShellApi& m) -> QWidget* { return new FakeList(m); });
+        w->register_window(QString::fromLatin1(c.class_name),
+                           [](ShellApi& m) -> QWidget* { return new FakeListWithList(m); });
         ASSERT_NE(w->load_window(QString::fromLatin1(c.class_name)), nullptr);
         ShellState& s = w->shell();
         s.window_name = QString::fromUtf16(c.window);
@@ -671,8 +688,13 @@ TEST_F(WindowSwitch, CtrlTabFromTheEntryPanelSwitchesTheWindowAndThePanelsFollow
         const Qt::Key key = backwards ? Qt::Key_Backtab : Qt::Key_Tab;
         QTest::keyPress(at, Qt::Key_Control, Qt::ControlModifier);
         QTest::keyPress(at, key, mods);
-        QTest::keyRelease(at, key, mods);
-        QTest::keyRelease(QApplication::focusWidget() ? QApplication::focusWidget() : at, Qt::Key_Control);
+        settle();
+        // While Ctrl is held the keys go on in the window in front, so that the next Tab goes on switching.
+        QWidget* now = QApplication::focusWidget();
+        QMdiSubWindow* in_front = w->mdi_area()->currentSubWindow();
+        EXPECT_TRUE(now && (now == in_front || in_front->isAncestorOf(now)));
+        // The cells were built anew for the window in front: the keyboard lets go where the focus is.
+        QTest::keyRelease(now ? now : w.get(), key, mods);
         settle();
     };
     struct Step {
@@ -694,11 +716,83 @@ TEST_F(WindowSwitch, CtrlTabFromTheEntryPanelSwitchesTheWindowAndThePanelsFollow
         press(at, s.backwards);
         EXPECT_EQ(front(), s.front);
         EXPECT_EQ(panels(), s.panels);
-        // The keys go on in the window in front, so that Ctrl held down goes on switching.
-        QWidget* now = QApplication::focusWidget();
-        QMdiSubWindow* in_front = w->mdi_area()->currentSubWindow();
-        EXPECT_TRUE(now && (now == in_front || in_front->isAncestorOf(now)));
     }
+}
+
+// Once a switch by Ctrl+Tab or Ctrl+Shift+Tab is over (Ctrl let go), the
+// keyboard is where it was when that window was left, or in its first entry
+// cell, so that what is typed next lands there; the switch never leaves it on
+// the window's list, where typing goes nowhere. A list the user put the
+// keyboard on is where it was.
+TEST_F(WindowSwitch, AfterASwitchTheKeyboardIsWhereItWasInThatWindow)
+{
+    const auto list_of = [this](const Child& c) {
+        return static_cast<FakeListWithList*>(w->window(QString::fromLatin1(c.class_name)))->list;
+    };
+    // The keys as the keyboard sends them: to the widget that has the focus at each key.
+    const auto at_focus = [] { return QApplication::focusWidget(); };
+    const auto switch_by_keys = [&](bool backwards) {
+        const Qt::KeyboardModifiers mods = backwards ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier;
+        const Qt::Key key = backwards ? Qt::Key_Backtab : Qt::Key_Tab;
+        ASSERT_TRUE(at_focus());
+        QTest::keyPress(at_focus(), key, mods);  // Ctrl (and Shift) first, then the Tab
+        settle();
+        ASSERT_TRUE(at_focus());
+        QTest::keyRelease(at_focus(), key, mods);  // the Tab, then Ctrl (and Shift)
+        settle();
+    };
+    const auto focus_name = [this] {
+        QWidget* f = QApplication::focusWidget();
+        for (int i = 0; i < w->row_count(); ++i)
+            if (f == w->Text1(i)) return QStringLiteral("cell %1").arg(i).toStdString();
+        if (f == w->Cmd_input()) return std::string("save button");
+        return f ? f->objectName().toStdString() : std::string("nothing");
+    };
+    ASSERT_EQ(front(), kSecond.class_name);
+    ASSERT_TRUE(focus::activate(w->Text1(2)));
+
+    // The user clicks into cell (3) of the second window and types.
+    QTest::mouseClick(w->Text1(2), Qt::LeftButton);
+    ASSERT_TRUE(focus::on(w->Text1(2)));
+    QTest::keyClicks(at_focus(), QStringLiteral("9"));
+
+    struct Step {
+        const char* what;
+        bool backwards;
+        const char* front;
+        std::string keyboard;  // where the keyboard is once Ctrl is let go
+        QString typed;         // typed there
+        int cell;              // the cell that then holds it, -1 for none
+        QString text;
+    };
+    const Step steps[] = {
+        {"to the first window, never left from a cell", false, kFirst.class_name, "cell 0", "12", 0, "12"},
+        {"back to the second window", true, kSecond.class_name, "cell 2", "3", 2, "93"},
+        {"to the first window again", false, kFirst.class_name, "cell 1", "4", 1, "4"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        switch_by_keys(s.backwards);
+        EXPECT_EQ(front(), s.front);
+        EXPECT_EQ(focus_name(), s.keyboard);
+        if (at_focus()) QTest::keyClicks(at_focus(), s.typed);
+        EXPECT_EQ(w->Text1(s.cell)->text(), s.text);
+        // Tab leads on to the next cell: the first window is left from cell (2).
+        if (s.front == std::string(kFirst.class_name) && s.cell == 0) {
+            QTest::keyClick(at_focus(), Qt::Key_Tab);
+            ASSERT_EQ(focus_name(), "cell 1");
+        }
+    }
+
+    // The user puts the keyboard on the first window's list: it comes back there.
+    QTest::mouseClick(list_of(kFirst)->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(focus::on(list_of(kFirst)));
+    switch_by_keys(false);
+    EXPECT_EQ(front(), kSecond.class_name);
+    EXPECT_EQ(focus_name(), "cell 2");
+    switch_by_keys(false);
+    EXPECT_EQ(front(), kFirst.class_name);
+    EXPECT_EQ(focus_name(), "ListView1");
 }
 
 // Drawn headless, the entry panel of a data window shows its cells with what was typed.

@@ -2,7 +2,11 @@
 // its server) keeps the windows drawn, but nothing the user clicks or types
 // may start other work under it: while an InputPause lives, clicks, keys and
 // the wheel reach only a dialog that opens meanwhile (a question or notice of
-// the work itself); everywhere else they are dropped.
+// the work itself); everywhere else they are dropped. Of the keys that reach
+// such a dialog, none with Ctrl held (and no Ctrl itself) gets there when the
+// dialog belongs to a child window of the main window: the child windows'
+// area takes Ctrl+Tab from any window inside it, and would switch the window
+// in front under the work.
 #pragma once
 
 #include <QObject>
@@ -13,6 +17,9 @@ public:
     ~InputPause() override;
     InputPause(const InputPause&) = delete;
     InputPause& operator=(const InputPause&) = delete;
+
+    // Whether a pause lives now: whatever it keeps from the user waits too.
+    static bool active();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
