@@ -306,35 +306,34 @@ Result data_compact(const std::function<void(bool busy)>& busy)
     QDir().mkpath(folder);
     db::Connection::close_idle();
     fun_ml::remove_half_written_copies();
+    // Success only when both were compacted; a run in which a file failed, however it ends, ends
+    // with the failure naming each file that was not compacted.
     QStringList failed;
+    const auto end = [&](Result result) {
+        if (busy) busy(false);
+        if (failed.isEmpty()) return result;
+        dialogs::notice(QStringLiteral("压缩和修复数据库失败！\r未能压缩：") + failed.join(QStringLiteral("、")),
+                        dialogs::Information, 2000, QStringLiteral("运行错误"));
+        return Result::Failed;
+    };
     for (const QString& d : {QStringLiteral("systemdata.mdb"), QStringLiteral("sizedata.mdb")}) {
         const QString n = backup_name(d, wallclock::today());
         const QString live = paths::in_program_folder(d);
         const QString safety = folder + QLatin1Char('/') + n;
         if (held_elsewhere(live) || held_elsewhere(safety)) {
             info(QStringLiteral("文件已打开不能操作"), 2000);
-            if (busy) busy(false);
-            return Result::Refused;
+            return end(Result::Refused);
         }
         const Compacted done = compact_one(live, safety, paths::in_program_folder(n));
         db::Connection::close_idle();
         // No to overwriting cancels the command: a database already compacted stays so.
-        if (done == Compacted::Declined) {
-            if (busy) busy(false);
-            return Result::Declined;
-        }
+        if (done == Compacted::Declined) return end(Result::Declined);
         if (done == Compacted::Failed) failed << d;
     }
-    if (busy) busy(false);
-    if (failed.isEmpty()) {
+    if (failed.isEmpty())
         dialogs::notice(QStringLiteral("工程数据库压缩成功！"), dialogs::Information, 2000,
                         QStringLiteral("压缩数据文件"));
-        return Result::Done;
-    }
-    // Success only when both were compacted: the notice names each file that was not.
-    dialogs::notice(QStringLiteral("压缩和修复数据库失败！\r未能压缩：") + failed.join(QStringLiteral("、")),
-                    dialogs::Information, 2000, QStringLiteral("运行错误"));
-    return Result::Failed;
+    return end(Result::Done);
 }
 
 bool system_exit(ShellState& shell, const Progress& progress, const QString& probe_host)

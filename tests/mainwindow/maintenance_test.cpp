@@ -673,6 +673,25 @@ TEST_F(MenusMaintenance, CompactionInWhichAFileFailsEndsWithThatFilesFailure)
     }
 }
 
+// A run that a No to overwriting ends after a file failed still ends with that failure.
+TEST_F(MenusMaintenance, CompactionEndedByNoAfterAFailureEndsWithThatFailure)
+{
+    db_maintenance::set_before_verify_hook([](const QString& path) {
+        if (QFileInfo(path).fileName().startsWith(QStringLiteral(".systemdata")) && path.endsWith(".compacting"))
+            fun_ml::connect(path).exec(QStringLiteral("CREATE TABLE \"多余\" (x)"));
+    });
+    ASSERT_TRUE(QFile::copy(home.size_db(), home.file(QStringLiteral("sizedata2024-03-05.mdb"))));
+    const QByteArray size_before = bytes(home.size_db());
+    rec.yes_no = {false};
+    EXPECT_EQ(maintenance::data_compact(), Result::Failed);
+    db_maintenance::set_before_verify_hook(nullptr);
+    ASSERT_EQ(rec.calls.size(), 3u) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.calls[0].text.contains(QStringLiteral("多出表 多余"))) << rec.calls[0].text.toStdString();
+    EXPECT_EQ(rec.calls[1].text, QStringLiteral("此压缩文件已存在是否将其覆盖？"));
+    EXPECT_EQ(rec.calls[2].text, QStringLiteral("压缩和修复数据库失败！\r未能压缩：systemdata.mdb"));
+    EXPECT_EQ(bytes(home.size_db()), size_before);
+}
+
 // The case of the field: the backup folder has room for the copy of the
 // small sizedata.mdb but not for that of systemdata.mdb.
 TEST_F(MenusMaintenance, CompactionWithRoomForOnlyTheSmallFileEndsWithTheFailureOfTheLargeOne)
