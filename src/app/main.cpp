@@ -1,8 +1,6 @@
 // Main: the start of the program.
 #include "app/main_wiring.h"
 #include "data/db_files.h"
-#include "data/record_tables.h"
-#include "data/reset_addresses.h"
 #include "mainwindow/forms/mdimain.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/forms/qt_dialogs.h"
@@ -31,10 +29,11 @@ int main(int argc, char** argv)
     fun_ml::remove_half_written_copies();
     if (!start_check::startup_check()) return 1;
     if (!start_check::operators_probe()) return 1;
-    // Record tables made before they carried their day index get it now; without it they only read slower.
-    record_table::add_missing_day_indexes(fun_ml::size_db_path());
-    // A system file from before the confirmed reset addresses gets their (empty) table.
-    reset_address::add_missing_table(fun_ml::system_db_path());
+    // Files written by an earlier version get what they lack (数据还原 gives a restored file the same):
+    // record tables their day index, without which they only read slower; the system file the (empty)
+    // tables of later versions, such as the confirmed reset addresses.
+    fun_ml::bring_size_file_up_to_date(fun_ml::size_db_path());
+    fun_ml::bring_system_file_up_to_date(fun_ml::system_db_path());
 
     // The splash and the login run before any main window exists; the closing
     // of these windows must not end the program.

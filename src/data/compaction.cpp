@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace compaction {
 
@@ -18,7 +19,9 @@ bool may_overwrite(const QString& destination)
 bool compact_into(const QString& source, const QString& destination, bool use_password, const QString& password)
 {
     const QFileInfo info(destination);
-    db_maintenance::remove_stale_scratch(info.absolutePath(), kScratchKind);
+    // What a killed compaction into this very name left; scratch files of other names are not ours to judge.
+    db_maintenance::remove_stale_scratch(info.absolutePath(), kScratchKind,
+                                         QRegularExpression::escape(info.fileName()));
     const QString key = use_password ? password : QString();
     const QString scratch = db_maintenance::scratch_path(info.absolutePath(), info.fileName(), kScratchKind);
     db_maintenance::Outcome done = db_maintenance::export_verified(source, scratch, key);

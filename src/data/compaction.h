@@ -14,8 +14,9 @@ inline const QString kScratchKind = QStringLiteral("compacting");
 // to a new, owner-only file beside destination, verified, and only then moved
 // to the name destination by rename, so a file already there is replaced only
 // by a good copy. When destination exists the user is asked first; any answer
-// but Yes returns false and touches nothing. Scratch files that a killed
-// compaction left beside destination are removed before the new one is made.
+// but Yes returns false and touches nothing. The scratch files that a killed
+// compaction into the same destination left beside it are removed before the
+// new one is made; no other file is.
 // A failure shows its description and returns false; the source is only read.
 // True when destination holds the verified copy.
 bool compact_database(const QString& source, const QString& destination, bool use_password, const QString& password);

@@ -1,11 +1,15 @@
 #include "data/db_files.h"
 
 #include "data/compaction.h"
+#include "data/record_tables.h"
+#include "data/reset_addresses.h"
 #include "platform/db/db_maintenance.h"
 #include "platform/desktop/paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -92,11 +96,37 @@ QString backup_folder()
 
 void remove_half_written_copies()
 {
-    db_maintenance::remove_stale_scratch(paths::program_folder(), kCopyScratchKind);
+    const QString dated_names = QStringLiteral("(?:systemdata|sizedata)[0-9]{4}-[0-9]{2}-[0-9]{2}\\.mdb");
+    // 数据还原 writes the restored file beside the database it replaces.
+    db_maintenance::remove_stale_scratch(paths::program_folder(), kCopyScratchKind,
+                                         QStringLiteral("(?:systemdata|sizedata)\\.mdb"));
     db_maintenance::remove_stale_scratch(backup_folder(), kCopyScratchKind);
     // 数据压缩 compacts each database into its dated name beside it.
-    db_maintenance::remove_stale_scratch(paths::program_folder(), compaction::kScratchKind,
-                                         QStringLiteral("(?:systemdata|sizedata)[0-9]{4}-[0-9]{2}-[0-9]{2}\\.mdb"));
+    db_maintenance::remove_stale_scratch(paths::program_folder(), compaction::kScratchKind, dated_names);
+    // 数据初始化 backs both databases up into a set folder of its own.
+    const QDir backups(backup_folder());
+    static const QRegularExpression set_name(QStringLiteral("^%1[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}(?:-[0-9]+)?$")
+                                                 .arg(QRegularExpression::escape(kInitialisationSetPrefix)));
+    for (const QString& name : backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks)) {
+        if (!set_name.match(name).hasMatch()) continue;
+        db_maintenance::remove_stale_scratch(backups.filePath(name), kCopyScratchKind, dated_names);
+        backups.rmdir(name);  // only when nothing is left in it
+    }
+}
+
+QStringList tables_added_to_older_files()
+{
+    return {reset_address::kTable};
+}
+
+void bring_system_file_up_to_date(const QString& system_db_path)
+{
+    reset_address::add_missing_table(system_db_path);
+}
+
+void bring_size_file_up_to_date(const QString& size_db_path)
+{
+    record_table::add_missing_day_indexes(size_db_path);
 }
 
 db::Connection connect(const QString& path)

@@ -4,6 +4,7 @@
 #include "platform/db/db.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace fun_ml {
 
@@ -17,14 +18,31 @@ QString size_db_path();    // sizedata.mdb in the program folder
 // The folder of the backups: the program folder + "/backup".
 QString backup_folder();
 
-// Removes the scratch files (db_maintenance::scratch_path of the kind "part")
-// and their journals that a backup, restore or compaction killed while it
-// wrote a copy left beside the databases and in the backup folder, and the
-// compacted copies (kind "compacting") of the databases' dated names, with
-// their journals, that a compaction killed while it wrote them left beside
-// the databases.
+// Removes what a backup, restore, compaction or 数据初始化 killed while it
+// wrote a copy left behind, and nothing else: the scratch files
+// (db_maintenance::scratch_path of the kind "part"), with their journals, of
+// the two databases beside them and of any copy in the backup folder; the
+// compacted copies (kind "compacting") of the databases' dated names beside
+// the databases; and in the backup sets of 数据初始化 the scratch copies of
+// the two databases, and a set folder that holds nothing once they are gone.
 void remove_half_written_copies();
 inline const QString kCopyScratchKind = QStringLiteral("part");
+
+// The folder of one 数据初始化 run's backups inside the backup folder is named
+// by this and the time of the run: yyyy-mm-dd-hhmmss, then "-2", "-3", … for
+// a second run of the same second.
+inline const QString kInitialisationSetPrefix = QStringLiteral("数据初始化");
+
+// The tables of systemdata.mdb that later versions brought: a file written
+// before them is a system file all the same, and gets them (empty) when the
+// program opens it.
+QStringList tables_added_to_older_files();
+// What a file written by an earlier version lacks, added as at every start:
+// the system file gets the tables that came later (empty), the record file the
+// day index of its record tables. A file that cannot take them now works on
+// without them and gets them at a later start.
+void bring_system_file_up_to_date(const QString& system_db_path);
+void bring_size_file_up_to_date(const QString& size_db_path);
 
 // Opens a database file with the key; check isOpen().
 db::Connection connect(const QString& path);

@@ -497,7 +497,7 @@ const std::vector<Permission>* permissions(const QString& full_path)
 
 QString backup_set_folder(const QDateTime& when)
 {
-    const QString base = maintenance::backup_folder() + QStringLiteral("/数据初始化") +
+    const QString base = maintenance::backup_folder() + QLatin1Char('/') + fun_ml::kInitialisationSetPrefix +
                          when.toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
     QString folder = base;
     for (int n = 2; QFileInfo::exists(folder); ++n) folder = base + QLatin1Char('-') + QString::number(n);
@@ -512,8 +512,10 @@ std::optional<QString> back_up()
         const QString target =
             folder + QLatin1Char('/') + maintenance::backup_name(QFileInfo(file).fileName(), wallclock::today());
         QString error;
-        if (!maintenance::export_file(file, target, &error))
+        if (!maintenance::export_file(file, target, &error)) {
+            QDir().rmdir(folder);  // a set folder that got none of its copies
             return QFileInfo(file).fileName() + QStringLiteral("：") + error;
+        }
     }
     return std::nullopt;
 }

@@ -67,7 +67,9 @@ QString backup_set_folder(const QDateTime& when);
 
 // Both database files exported, verified, into a new backup_set_folder under
 // their backup names (as 数据备份 names them, so that 数据还原 takes them); the
-// cause when one could not be made.
+// cause when one could not be made (a set folder that got no copy then goes
+// again). What a killed run leaves there goes at the next start
+// (fun_ml::remove_half_written_copies).
 std::optional<QString> back_up();
 
 // The ticked data sets (full paths in tree order), each in its transaction:

@@ -5,11 +5,10 @@
 #include "data/file_helpers.h"
 #include "data/lookups.h"
 #include "data/mail_senders.h"
-#include "data/record_tables.h"
 #include "data/use_log.h"
-#include "platform/desktop/clock.h"
 #include "platform/db/db.h"
 #include "platform/db/db_maintenance.h"
+#include "platform/desktop/clock.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/paths.h"
 
@@ -83,11 +82,14 @@ void info(const QString& text, int timeout_ms)
     dialogs::notice(text, dialogs::Information, timeout_ms);
 }
 
+// The tables a file must hold to be taken for that database: those of every
+// version, not those that later versions add to older files when they open them.
 QStringList expected_tables(const QString& base)
 {
     if (base == QLatin1String("sizedata")) return {QStringLiteral("mail_data")};
     QStringList tables = fun_ml::fixed_table_names();
     tables.removeAll(QStringLiteral("mail_data"));
+    for (const QString& later : fun_ml::tables_added_to_older_files()) tables.removeAll(later);
     return tables;
 }
 
@@ -288,8 +290,11 @@ Result data_restore(const QString& dialog_result)
                         QStringLiteral("运行错误"));
         return Result::Failed;
     }
-    // A restored record file may come from before its tables carried their day index.
-    if (base == QLatin1String("sizedata")) record_table::add_missing_day_indexes(target);
+    // A backup of an earlier version gets what the start gives such a file, before anything reads it.
+    if (base == QLatin1String("sizedata"))
+        fun_ml::bring_size_file_up_to_date(target);
+    else
+        fun_ml::bring_system_file_up_to_date(target);
     info(QStringLiteral("数据已经成功还原"), 2000);
     return Result::Done;
 }
@@ -301,33 +306,34 @@ Result data_compact(const std::function<void(bool busy)>& busy)
     QDir().mkpath(folder);
     db::Connection::close_idle();
     fun_ml::remove_half_written_copies();
-    bool last = false;
+    // Success only when both were compacted; a run in which a file failed, however it ends, ends
+    // with the failure naming each file that was not compacted.
+    QStringList failed;
+    const auto end = [&](Result result) {
+        if (busy) busy(false);
+        if (failed.isEmpty()) return result;
+        dialogs::notice(QStringLiteral("压缩和修复数据库失败！\r未能压缩：") + failed.join(QStringLiteral("、")),
+                        dialogs::Information, 2000, QStringLiteral("运行错误"));
+        return Result::Failed;
+    };
     for (const QString& d : {QStringLiteral("systemdata.mdb"), QStringLiteral("sizedata.mdb")}) {
         const QString n = backup_name(d, wallclock::today());
         const QString live = paths::in_program_folder(d);
         const QString safety = folder + QLatin1Char('/') + n;
         if (held_elsewhere(live) || held_elsewhere(safety)) {
             info(QStringLiteral("文件已打开不能操作"), 2000);
-            if (busy) busy(false);
-            return Result::Refused;
+            return end(Result::Refused);
         }
         const Compacted done = compact_one(live, safety, paths::in_program_folder(n));
         db::Connection::close_idle();
         // No to overwriting cancels the command: a database already compacted stays so.
-        if (done == Compacted::Declined) {
-            if (busy) busy(false);
-            return Result::Declined;
-        }
-        last = done == Compacted::Done;
+        if (done == Compacted::Declined) return end(Result::Declined);
+        if (done == Compacted::Failed) failed << d;
     }
-    if (busy) busy(false);
-    if (last) {
+    if (failed.isEmpty())
         dialogs::notice(QStringLiteral("工程数据库压缩成功！"), dialogs::Information, 2000,
                         QStringLiteral("压缩数据文件"));
-        return Result::Done;
-    }
-    dialogs::notice(QStringLiteral("压缩和修复数据库失败！"), dialogs::Information, 2000, QStringLiteral("运行错误"));
-    return Result::Failed;
+    return end(Result::Done);
 }
 
 bool system_exit(ShellState& shell, const Progress& progress, const QString& probe_host)

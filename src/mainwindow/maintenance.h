@@ -65,7 +65,8 @@ Result data_backup(const QString& dialog_result);
 
 // Whether a file is a database of that kind ("sizedata" or "systemdata"): it
 // opens with the key, passes the integrity check and holds the fixed tables
-// of that file.
+// of that file that every version had (a file of an earlier version lacks
+// those that came later).
 bool is_valid_database(const QString& path, const QString& base);
 
 // The dated copy that a restore keeps of the database it replaces, in the
@@ -75,14 +76,16 @@ QString replaced_copy_path(const QString& base, const QDateTime& when);
 // 数据还原: the dialog (opened in the backup folder, several files selectable),
 // the name rule, the file in use, the check of the chosen file, the question,
 // the dated copy of the current database (byte for byte only when it is no
-// sound database any more), and the restored file moved into place.
+// sound database any more), and the restored file moved into place and given
+// what a file of an earlier version lacks, as at the start.
 Result data_restore();
 Result data_restore(const QString& dialog_result);
 
 // 数据压缩: systemdata.mdb, then sizedata.mdb, each exported to its safety copy
 // in the backup folder (that day's backup, replaced only by a verified copy),
 // compacted from there and the result moved over the database. busy(true/false)
-// shows and ends the hourglass. The closing notice reflects the last database.
+// shows and ends the hourglass. The closing notice tells success only when
+// both were compacted; otherwise it names the file or files that were not.
 Result data_compact(const std::function<void(bool busy)>& busy = {});
 
 // 退出系统: the question, and on Yes the queued out-of-tolerance mail

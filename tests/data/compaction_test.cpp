@@ -130,6 +130,31 @@ TEST_F(Compaction, UnreadableSourceReportsAndWritesNothing)
     EXPECT_FALSE(QFileInfo::exists(destination));
 }
 
+// Beside the destination the compaction removes what a killed compaction into
+// that same name left, and no other file.
+TEST_F(Compaction, RemovesOnlyTheScratchFilesOfItsOwnDestination)
+{
+    const QStringList others = {
+        QStringLiteral(".notes.0123456789abcdef.compacting"),
+        QStringLiteral(".systemdata2026-01-02.mdb.0123456789abcdef.compacting"),
+        QStringLiteral(".sizedata2026-01-01.mdb.0123456789abcdef.compacting-journal"),
+    };
+    const QStringList own = {
+        QStringLiteral(".systemdata2026-01-01.mdb.0123456789abcdef.compacting"),
+        QStringLiteral(".systemdata2026-01-01.mdb.0123456789abcdef.compacting-journal"),
+    };
+    for (const QString& name : others + own) {
+        QFile f(home.file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+    }
+    ASSERT_TRUE(compaction::compact_database(source, destination, true, fun_ml::db_password()));
+    QStringList expected = others;
+    expected.sort();
+    QStringList left = leftovers();
+    left.sort();
+    EXPECT_EQ(left, expected);
+}
+
 TEST_F(Compaction, PlainFilesCompactWithoutKey)
 {
     const QString plain = home.file(QStringLiteral("plain.db")), out = home.file(QStringLiteral("plain-out.db"));

@@ -3,11 +3,14 @@
 
 #include "data/db_files.h"
 #include "mainwindow/maintenance.h"
+#include "platform/db/db_maintenance.h"
 #include "platform/desktop/dialogs.h"
 #include "support/drawing_fixture.h"
 #include "support/file_holder.h"
+#include "support/killed_child.h"
 #include "support/operators.h"
 #include "support/program_folder.h"
+#include "support/small_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -483,6 +486,88 @@ TEST_F(DataInitialize, NoBackupNoDelete)
     EXPECT_EQ(closed, 0);
     ASSERT_TRUE(rec.last());
     EXPECT_TRUE(rec.last()->text.startsWith(QStringLiteral("数据备份失败，没有清除任何数据")));
+}
+
+// A run killed while it writes its backup has cleared nothing and leaves the
+// half-written copy, with its journal, in its set folder. The next start
+// removes that copy, and the set folder once nothing of it is left; a copy
+// finished before the kill stays, and so does every other file and folder of
+// the backup folder.
+TEST_F(DataInitialize, TheNextStartRemovesTheHalfWrittenBackupOfAKilledRun)
+{
+    const QString backups = maintenance::backup_folder();
+    const QString set = backups + QStringLiteral("/数据初始化2026-12-15-093000");
+    const QStringList planted_folders = {QStringLiteral("我的备份"), QStringLiteral("数据初始化-旧"),
+                                         QStringLiteral("数据初始化2026-12-15-070000")};
+    const QString user_file = backups + QStringLiteral("/数据初始化2026-12-15-070000/.notes");
+    const QString user_copy = set + QStringLiteral("/.other.mdb.0123456789abcdef.part");
+    // A run killed after it made its set folder and before its first copy.
+    const QString killed_early = backups + QStringLiteral("/数据初始化2026-12-15-080000");
+    const struct {
+        const char* killed_at;
+        QStringList kept;  // what is left in the set folder; none: the folder goes
+    } cases[] = {
+        {"systemdata", {}},
+        {"sizedata", {QStringLiteral("systemdata") + kBackup2026}},
+    };
+    const State before = state();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.killed_at);
+        const QString killed_at = QString::fromLatin1(c.killed_at);
+        ASSERT_TRUE(killed_child::kill_when_ready([&](const std::function<void()>& ready) {
+            db_maintenance::set_before_verify_hook([&](const QString& path) {
+                if (path.startsWith(set + QStringLiteral("/.") + killed_at)) ready();
+            });
+            run({QStringLiteral("数据记录")});
+        }));
+        EXPECT_EQ(state(), before) << "nothing is cleared without its backup";
+        const QStringList part = QDir(set).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
+        ASSERT_EQ(part.size(), 1);
+        QFile journal(set + QLatin1Char('/') + part[0] + QStringLiteral("-journal"));
+        ASSERT_TRUE(journal.open(QIODevice::WriteOnly));  // as if it was killed in the middle of the export
+        journal.close();
+        for (const QString& f : planted_folders + QStringList{killed_early}) QDir(backups).mkpath(f);
+        QStringList user_files{user_file};
+        if (!c.kept.isEmpty()) user_files << user_copy;  // a set folder that keeps a copy keeps this too
+        for (const QString& f : user_files) {
+            QFile file(f);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << f.toStdString();
+        }
+
+        fun_ml::remove_half_written_copies();
+        QStringList kept = c.kept;
+        if (!kept.isEmpty()) kept.prepend(QFileInfo(user_copy).fileName());
+        EXPECT_EQ(QDir(set).exists(), !kept.isEmpty());
+        EXPECT_EQ(QDir(set).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), kept);
+        EXPECT_FALSE(QDir(killed_early).exists());
+        for (const QString& f : planted_folders) {
+            EXPECT_TRUE(QDir(backups + QLatin1Char('/') + f).exists()) << f.toStdString();
+        }
+        EXPECT_TRUE(QFileInfo::exists(user_file));
+        if (!kept.isEmpty()) {
+            EXPECT_TRUE(
+                maintenance::is_valid_database(set + QLatin1Char('/') + kept.last(), QStringLiteral("systemdata")));
+        }
+        QDir(set).removeRecursively();
+    }
+}
+
+// A backup that fails on a full disk leaves no empty set folder either.
+TEST_F(DataInitialize, ABackupThatFailsOnAFullDiskLeavesNoSetFolder)
+{
+    SmallDisk disk(maintenance::backup_folder());
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    disk.fill();
+    const State before = state();
+    const Report r = run({QStringLiteral("数据记录")});
+    EXPECT_FALSE(r.reached_end);
+    EXPECT_EQ(state(), before);
+    ASSERT_TRUE(rec.last());
+    EXPECT_TRUE(rec.last()->text.startsWith(QStringLiteral("数据备份失败，没有清除任何数据")))
+        << rec.last()->text.toStdString();
+    EXPECT_TRUE(rec.last()->text.contains(QStringLiteral("磁盘空间已满"))) << rec.last()->text.toStdString();
+    EXPECT_EQ(QDir(maintenance::backup_folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("filler")});
 }
 
 TEST_F(DataInitialize, GuardsBeforeAnythingChanges)

@@ -7,7 +7,9 @@
 #include "platform/desktop/clock.h"
 #include "platform/desktop/dialogs.h"
 #include "support/file_holder.h"
+#include "support/killed_child.h"
 #include "support/program_folder.h"
+#include "support/small_disk.h"
 #include "support/smtp_server.h"
 
 #include <QDir>
@@ -22,7 +24,6 @@
 #include <functional>
 #include <memory>
 
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,32 +56,7 @@ void commit_mails(const QString& size_db, int n)
                           .arg(n));
 }
 
-// Runs work in a child process, which calls ready() at the moment it is to
-// be killed, and kills it there with SIGKILL. True when the child got there.
-bool kill_child_when_ready(const std::function<void(const std::function<void()>& ready)>& work)
-{
-    db::Connection::close_idle();  // no connection may cross the fork
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return false;
-    const pid_t child = ::fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        ::close(pipe_fds[0]);
-        work([&] {
-            (void)!::write(pipe_fds[1], "y", 1);
-            for (;;) ::pause();
-        });
-        ::_exit(1);
-    }
-    ::close(pipe_fds[1]);
-    char answer = 0;
-    const bool ready = ::read(pipe_fds[0], &answer, 1) == 1 && answer == 'y';
-    ::close(pipe_fds[0]);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return ready && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-}
+using killed_child::kill_when_ready;
 
 // A save in another process is killed with SIGKILL inside its transaction,
 // after its changes have already reached the database file: the page cache
@@ -89,7 +65,7 @@ bool kill_child_when_ready(const std::function<void(const std::function<void()>&
 void kill_save_inside_its_transaction(const QString& db_path)
 {
     const QByteArray committed = bytes(db_path);
-    ASSERT_TRUE(kill_child_when_ready([&](const std::function<void()>& ready) {
+    ASSERT_TRUE(kill_when_ready([&](const std::function<void()>& ready) {
         db::Connection c = fun_ml::connect(db_path);
         if (c.exec(QStringLiteral("PRAGMA cache_size = 2")) && c.begin() &&
             c.exec(QStringLiteral(
@@ -117,34 +93,6 @@ void expect_sound_with_mails(const QString& db_path, qint64 mails)
     ASSERT_FALSE(n.failed()) << n.error().toStdString();
     EXPECT_EQ(n.at(0, 0).toInt(), mails);
 }
-
-// A small tmpfs mounted over a folder for as long as the object lives.
-class SmallDisk {
-public:
-    explicit SmallDisk(const QString& folder) : folder_(QFile::encodeName(folder))
-    {
-        QDir().mkpath(folder);
-        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, "size=1m,mode=0700") == 0;
-    }
-    ~SmallDisk()
-    {
-        if (mounted_) ::umount2(folder_.constData(), MNT_DETACH);
-    }
-    bool mounted() const { return mounted_; }
-    // Takes the space that is left with one file.
-    void fill() const
-    {
-        QFile filler(QFile::decodeName(folder_) + QStringLiteral("/filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
-
-private:
-    QByteArray folder_;
-    bool mounted_ = false;
-};
 
 // While the object lives no file of this process can grow beyond a few bytes:
 // every write of a file fails, as on a failing disk.
@@ -386,6 +334,71 @@ TEST_F(MenusMaintenance, RestoreRefusesWrongNamesAndFilesThatAreNoSuchDatabase)
     EXPECT_EQ(bytes(home.size_db()), size_before);
 }
 
+// A system file as the program shipped it before the table of confirmed
+// reset addresses came: without that table and without its reserved name.
+void make_previous_version_system_file(const QString& path)
+{
+    exec_sql(path, QStringLiteral(
+                       "DROP TABLE \"mail_man_confirm\"; "
+                       "DELETE FROM \"Retain_data\" WHERE \"表名\" = '程序保留' AND \"数据\" = 'mail_man_confirm'"));
+}
+
+QStringList tables_of(const QString& db_path)
+{
+    db::Connection::close_idle();
+    db::Connection c = fun_ml::connect(db_path);
+    QStringList names = db::table_names(c).value_or(QStringList());
+    names.sort();
+    return names;
+}
+
+// Every backup of systemdata.mdb that the version before the confirmed reset
+// addresses wrote lacks their table; it restores, and the restored file has
+// every table of the current one (the missing one empty) before anything
+// reads it. A file that lacks a table no version was without stays refused.
+TEST_F(MenusMaintenance, RestoreTakesABackupOfTheVersionBeforeTheConfirmedResetAddresses)
+{
+    const QStringList current_tables = tables_of(home.system_db());
+    ASSERT_TRUE(current_tables.contains(QStringLiteral("mail_man_confirm")));
+    // The earlier version's program folder, backed up there by 数据备份.
+    const QString earlier = home.file(QStringLiteral("earlier/systemdata.mdb"));
+    ASSERT_TRUE(QDir().mkpath(home.file(QStringLiteral("earlier"))));
+    ASSERT_TRUE(QFile::copy(home.system_db(), earlier));
+    make_previous_version_system_file(earlier);
+    exec_sql(earlier,
+             QStringLiteral("INSERT INTO \"顾客名称\" (\"序号\", \"系列\", \"名称\") VALUES (1, 'A', '旧版本的')"));
+    ASSERT_EQ(maintenance::data_backup(earlier), Result::Done);
+    const QString old_backup = backup(QStringLiteral("systemdata2024-03-05.mdb"));
+    ASSERT_FALSE(tables_of(old_backup).contains(QStringLiteral("mail_man_confirm")));
+    const QByteArray old_bytes = bytes(old_backup);
+
+    add_customer(QStringLiteral("还原后消失"));
+    rec.clear();
+    rec.yes_no = {true};
+    EXPECT_EQ(maintenance::data_restore(old_backup), Result::Done);
+    EXPECT_EQ(rec.texts(),
+              (QStringList{QStringLiteral("还原后将覆盖原有数据，确定还原吗?"), QStringLiteral("数据已经成功还原")}));
+    EXPECT_TRUE(has_customer(home.system_db(), QStringLiteral("旧版本的")));
+    EXPECT_FALSE(has_customer(home.system_db(), QStringLiteral("还原后消失")));
+    EXPECT_EQ(tables_of(home.system_db()), current_tables);
+    EXPECT_EQ(count(home.system_db(), QStringLiteral("mail_man_confirm")), 0);
+    EXPECT_EQ(bytes(old_backup), old_bytes) << "the backup itself is only read";
+    // The restored file is a system file by the program's own check, and so is the old backup still.
+    EXPECT_TRUE(maintenance::is_valid_database(home.system_db(), QStringLiteral("systemdata")));
+    EXPECT_TRUE(maintenance::is_valid_database(old_backup, QStringLiteral("systemdata")));
+
+    // Without a table that every version had it is no system file.
+    const QString broken = home.file(QStringLiteral("earlier/systemdata2024-03-04.mdb"));
+    ASSERT_TRUE(QFile::copy(old_backup, broken));
+    exec_sql(broken, QStringLiteral("DROP TABLE \"MSysCaoZuo\""));
+    const QByteArray system_before = bytes(home.system_db());
+    rec.clear();
+    rec.yes_no = {true};
+    EXPECT_EQ(maintenance::data_restore(broken), Result::Refused);
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("只能选择正常备份文件进行还原")});
+    EXPECT_EQ(bytes(home.system_db()), system_before);
+}
+
 TEST_F(MenusMaintenance, RestoreRefusalsBeforeTheQuestion)
 {
     ASSERT_EQ(maintenance::data_backup(home.size_db()), Result::Done);
@@ -496,7 +509,7 @@ TEST_F(MenusMaintenance, CompactionFailuresNeverLeaveADatabaseMissing)
     EXPECT_EQ(maintenance::data_compact(), Result::Failed);
     EXPECT_EQ(bytes(home.system_db()), system_before);
     EXPECT_EQ(bytes(home.size_db()), size_before);
-    EXPECT_EQ(rec.last()->text, QStringLiteral("压缩和修复数据库失败！"));
+    EXPECT_EQ(rec.last()->text, QStringLiteral("压缩和修复数据库失败！\r未能压缩：systemdata.mdb、sizedata.mdb"));
     EXPECT_EQ(rec.last()->caption, QStringLiteral("运行错误"));
 }
 
@@ -595,7 +608,7 @@ void expect_failed_compaction_loses_nothing(MenusMaintenance& t, MakeWritesFail 
         EXPECT_FALSE(call.text.contains(QStringLiteral("Unknown error")));
         EXPECT_FALSE(call.text.contains(fun_ml::db_password()));
     }
-    EXPECT_EQ(t.rec.calls[2].text, QStringLiteral("压缩和修复数据库失败！"));
+    EXPECT_EQ(t.rec.calls[2].text, QStringLiteral("压缩和修复数据库失败！\r未能压缩：systemdata.mdb、sizedata.mdb"));
 }
 
 TEST_F(MenusMaintenance, CompactionOnAFullDiskKeepsTheDaysBackupAndSaysTheDiskIsFull)
@@ -610,6 +623,96 @@ TEST_F(MenusMaintenance, CompactionWhoseWritesFailKeepsTheDaysBackupAndNamesTheC
 {
     expect_failed_compaction_loses_nothing(
         *this, [] { return std::make_unique<WritesFail>(); }, QStringLiteral("磁盘读写出错"));
+}
+
+// A compaction in which one file fails ends with the failure of that file,
+// whichever of the two it is and whatever the other did; the file that failed
+// is as it was, the other compacted. The failure is made by the check of the
+// compacted copy: it holds a table that the database does not.
+TEST_F(MenusMaintenance, CompactionInWhichAFileFailsEndsWithThatFilesFailure)
+{
+    const struct {
+        QStringList failing;
+        const char* closing;
+    } cases[] = {
+        {{QStringLiteral("systemdata")}, "压缩和修复数据库失败！\r未能压缩：systemdata.mdb"},
+        {{QStringLiteral("sizedata")}, "压缩和修复数据库失败！\r未能压缩：sizedata.mdb"},
+        {{QStringLiteral("systemdata"), QStringLiteral("sizedata")},
+         "压缩和修复数据库失败！\r未能压缩：systemdata.mdb、sizedata.mdb"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing.join(QLatin1Char('+')).toStdString());
+        db_maintenance::set_before_verify_hook([&](const QString& path) {
+            const QString name = QFileInfo(path).fileName();
+            for (const QString& base : c.failing)
+                if (name.startsWith(QLatin1Char('.') + base) && name.endsWith(QStringLiteral(".compacting")))
+                    fun_ml::connect(path).exec(QStringLiteral("CREATE TABLE \"多余\" (x)"));
+        });
+        add_customer(QStringLiteral("压缩前"));
+        const QByteArray system_before = bytes(home.system_db()), size_before = bytes(home.size_db());
+        rec.clear();
+        EXPECT_EQ(maintenance::data_compact(), Result::Failed);
+        db_maintenance::set_before_verify_hook(nullptr);
+
+        ASSERT_FALSE(rec.texts().isEmpty());
+        EXPECT_FALSE(rec.texts().contains(QStringLiteral("工程数据库压缩成功！")))
+            << rec.texts().join('|').toStdString();
+        EXPECT_EQ(rec.last()->text, QString::fromUtf8(c.closing));
+        EXPECT_EQ(rec.last()->caption, QStringLiteral("运行错误"));
+        EXPECT_EQ(rec.last()->timeout_ms, 2000);
+        // Each failure is told with its cause before the closing notice.
+        EXPECT_EQ(rec.calls.size(), size_t(c.failing.size()) + 1);
+        for (size_t i = 0; i + 1 < rec.calls.size(); ++i)
+            EXPECT_TRUE(rec.calls[i].text.contains(QStringLiteral("多出表 多余"))) << rec.calls[i].text.toStdString();
+        EXPECT_EQ(bytes(home.system_db()) == system_before, c.failing.contains(QStringLiteral("systemdata")));
+        EXPECT_EQ(bytes(home.size_db()) == size_before, c.failing.contains(QStringLiteral("sizedata")));
+        EXPECT_TRUE(has_customer(home.system_db(), QStringLiteral("压缩前")));
+        EXPECT_TRUE(maintenance::is_valid_database(home.size_db(), QStringLiteral("sizedata")));
+        EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList());
+        exec_sql(home.system_db(), QStringLiteral("DELETE FROM \"顾客名称\""));
+    }
+}
+
+// A run that a No to overwriting ends after a file failed still ends with that failure.
+TEST_F(MenusMaintenance, CompactionEndedByNoAfterAFailureEndsWithThatFailure)
+{
+    db_maintenance::set_before_verify_hook([](const QString& path) {
+        if (QFileInfo(path).fileName().startsWith(QStringLiteral(".systemdata")) && path.endsWith(".compacting"))
+            fun_ml::connect(path).exec(QStringLiteral("CREATE TABLE \"多余\" (x)"));
+    });
+    ASSERT_TRUE(QFile::copy(home.size_db(), home.file(QStringLiteral("sizedata2024-03-05.mdb"))));
+    const QByteArray size_before = bytes(home.size_db());
+    rec.yes_no = {false};
+    EXPECT_EQ(maintenance::data_compact(), Result::Failed);
+    db_maintenance::set_before_verify_hook(nullptr);
+    ASSERT_EQ(rec.calls.size(), 3u) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.calls[0].text.contains(QStringLiteral("多出表 多余"))) << rec.calls[0].text.toStdString();
+    EXPECT_EQ(rec.calls[1].text, QStringLiteral("此压缩文件已存在是否将其覆盖？"));
+    EXPECT_EQ(rec.calls[2].text, QStringLiteral("压缩和修复数据库失败！\r未能压缩：systemdata.mdb"));
+    EXPECT_EQ(bytes(home.size_db()), size_before);
+}
+
+// The case of the field: the backup folder has room for the copy of the
+// small sizedata.mdb but not for that of systemdata.mdb.
+TEST_F(MenusMaintenance, CompactionWithRoomForOnlyTheSmallFileEndsWithTheFailureOfTheLargeOne)
+{
+    exec_sql(home.system_db(),
+             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                            "INSERT INTO \"mail_man_set\" (\"收件人姓名\") SELECT printf('%0500d', i) FROM n"));
+    const qint64 system_size = QFileInfo(home.system_db()).size(), size_size = QFileInfo(home.size_db()).size();
+    ASSERT_GT(system_size, 4 * size_size);
+    SmallDisk disk(home.file(QStringLiteral("backup")), "4m");
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    disk.fill_leaving((system_size + 2 * size_size) / 2);
+    const QByteArray system_before = bytes(home.system_db());
+    rec.clear();
+    EXPECT_EQ(maintenance::data_compact(), Result::Failed);
+    EXPECT_EQ(bytes(home.system_db()), system_before);
+    EXPECT_TRUE(QFileInfo::exists(backup(QStringLiteral("sizedata2024-03-05.mdb"))));
+    EXPECT_FALSE(QFileInfo::exists(backup(QStringLiteral("systemdata2024-03-05.mdb"))));
+    ASSERT_EQ(rec.calls.size(), 2u) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.calls[0].text.contains(QStringLiteral("磁盘空间已满"))) << rec.calls[0].text.toStdString();
+    EXPECT_EQ(rec.calls[1].text, QStringLiteral("压缩和修复数据库失败！\r未能压缩：systemdata.mdb"));
 }
 
 // Whatever a killed backup or compaction was writing stays behind; it was
@@ -636,7 +739,7 @@ TEST_F(MenusMaintenance, ScratchFilesOfAKilledRunAreOwnerOnlyAndGoWithTheNextRun
     for (const auto& r : runs) {
         SCOPED_TRACE(r.what);
         const QString kind = QString::fromLatin1(r.pattern).section(QLatin1Char('.'), -1);
-        ASSERT_TRUE(kill_child_when_ready([&](const std::function<void()>& ready) {
+        ASSERT_TRUE(kill_when_ready([&](const std::function<void()>& ready) {
             db_maintenance::set_before_verify_hook([&](const QString& path) {
                 if (path.endsWith(QLatin1Char('.') + kind)) ready();
             });
@@ -665,7 +768,7 @@ TEST_F(MenusMaintenance, TheNextStartRemovesWhatAKilledRestoreLeftInTheBackupFol
     ASSERT_EQ(maintenance::data_backup(home.size_db()), Result::Done);
     const QString folder = home.file(QStringLiteral("backup"));
     rec.yes_no = {true};
-    ASSERT_TRUE(kill_child_when_ready([&](const std::function<void()>& ready) {
+    ASSERT_TRUE(kill_when_ready([&](const std::function<void()>& ready) {
         db_maintenance::set_before_verify_hook([&](const QString& path) {
             if (path.startsWith(folder + QLatin1Char('/')) && path.endsWith(QStringLiteral(".part"))) ready();
         });
@@ -691,7 +794,7 @@ TEST_F(MenusMaintenance, TheNextStartRemovesWhatAKilledRestoreLeftInTheBackupFol
 // every other file of the program folder, scratch-like names included.
 TEST_F(MenusMaintenance, TheNextStartRemovesWhatAKilledCompactionLeftInTheProgramFolder)
 {
-    ASSERT_TRUE(kill_child_when_ready([&](const std::function<void()>& ready) {
+    ASSERT_TRUE(kill_when_ready([&](const std::function<void()>& ready) {
         db_maintenance::set_before_verify_hook([&](const QString& path) {
             if (path.endsWith(QStringLiteral(".compacting"))) ready();
         });
@@ -732,6 +835,48 @@ TEST_F(MenusMaintenance, TheNextStartRemovesWhatAKilledCompactionLeftInTheProgra
     EXPECT_TRUE(QFileInfo::exists(home.system_db()));
     EXPECT_TRUE(QFileInfo::exists(home.size_db()));
     expect_sound_with_mails(home.size_db(), 0);
+}
+
+// Hidden files of the program folder that only look like scratch files are
+// the user's: 数据压缩 removes what a killed run of its own left (the
+// compacted copies of the two databases' dated names, the copies a restore
+// writes over the two databases) and nothing else.
+TEST_F(MenusMaintenance, CompactionRemovesOnlyTheScratchFilesOfItsOwnNames)
+{
+    const QDir folder(home.path());
+    const QStringList users = {
+        QStringLiteral(".notes.0123456789abcdef.compacting"),
+        QStringLiteral(".other2024-03-05.mdb.0123456789abcdef.compacting"),
+        QStringLiteral(".systemdata.mdb.0123456789abcdef.compacting"),
+        QStringLiteral(".report.docx.0123456789abcdef.part"),
+        QStringLiteral(".systemdata2024-03-05.mdb.0123456789abcdef.part"),
+    };
+    const QStringList left_by_killed_runs = {
+        QStringLiteral(".systemdata2024-03-05.mdb.0123456789abcdef.compacting"),
+        QStringLiteral(".systemdata2024-03-05.mdb.0123456789abcdef.compacting-journal"),
+        QStringLiteral(".sizedata2024-03-05.mdb.fedcba9876543210.compacting"),
+        QStringLiteral(".sizedata.mdb.0123456789abcdef.part"),
+        QStringLiteral(".systemdata.mdb.0123456789abcdef.part-journal"),
+    };
+    for (const QString& name : users + left_by_killed_runs) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+    }
+    const auto hidden = [&] {
+        QStringList names = folder.entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+        names.sort();
+        return names;
+    };
+    QStringList expected = users;
+    expected.sort();
+
+    EXPECT_EQ(maintenance::data_compact(), Result::Done);
+    EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("工程数据库压缩成功！")});
+    EXPECT_EQ(hidden(), expected);
+
+    // The start leaves them too.
+    fun_ml::remove_half_written_copies();
+    EXPECT_EQ(hidden(), expected);
 }
 
 struct MenusExit : MenusMaintenance {
