@@ -187,6 +187,68 @@ inline void report_template(const QString& path)
     package(path, parts_with(document_xml(report_template_body())));
 }
 
+// A template whose blank cells hold the ends of ranges reaching out of them,
+// beside ranges wholly inside a cell, with the comments they mark:
+//   a paragraph "前文" where comment 2 and bookmark 3 ("止") begin
+//   table 1, grid of 4 columns, 1 row, every cell blank:
+//     c1: the start of comment 0 alone          c2: the start of bookmark 1 ("起") and a space
+//     c3: the ends of comment 2 (its reference) and bookmark 3
+//     c4: bookmark 4 ("内") and comment 5 wholly inside
+//   a paragraph "后文" where comment 0 (its reference) and bookmark 1 end
+// Comment 0 says "量具", 2 "前文批注", 5 "内批注".
+inline QString comment_ranges_body()
+{
+    const auto tc = [](const QString& p) {
+        return QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"1500\" w:type=\"dxa\"/></w:tcPr><w:p>") + p +
+               QStringLiteral("</w:p></w:tc>");
+    };
+    const QString reference = QStringLiteral(
+        R"(<w:r><w:rPr><w:rStyle w:val="CommentReference"/></w:rPr><w:commentReference w:id="%1"/></w:r>)");
+    return QStringLiteral(R"(<w:p><w:commentRangeStart w:id="2"/><w:bookmarkStart w:id="3" w:name="止"/>)"
+                          R"(<w:r><w:t>前文</w:t></w:r></w:p>)") +
+           table(4, {tc(QStringLiteral(R"(<w:commentRangeStart w:id="0"/>)")) +
+                     tc(QStringLiteral(R"(<w:bookmarkStart w:id="1" w:name="起"/>)"
+                                       R"(<w:r><w:t xml:space="preserve"> </w:t></w:r>)")) +
+                     tc(QStringLiteral(R"(<w:commentRangeEnd w:id="2"/>)") + reference.arg(2) +
+                        QStringLiteral(R"(<w:bookmarkEnd w:id="3"/>)")) +
+                     tc(QStringLiteral(R"(<w:bookmarkStart w:id="4" w:name="内"/><w:commentRangeStart w:id="5"/>)"
+                                       R"(<w:commentRangeEnd w:id="5"/>)") +
+                        reference.arg(5) + QStringLiteral(R"(<w:bookmarkEnd w:id="4"/>)"))}) +
+           QStringLiteral(R"(<w:p><w:r><w:t>后文</w:t></w:r><w:commentRangeEnd w:id="0"/>)") + reference.arg(0) +
+           QStringLiteral(R"(<w:bookmarkEnd w:id="1"/></w:p>)");
+}
+
+// The parts of a package around a main document with the comments part of
+// comment_ranges_body.
+inline Parts parts_with_comments(const QByteArray& document)
+{
+    Parts parts = parts_with(document);
+    for (auto& [name, data] : parts) {
+        if (name == QLatin1String("word/_rels/document.xml.rels"))
+            data.replace("</Relationships>",
+                         R"(<Relationship Id="rId7" Type="http://schemas.openxmlformats.org/officeDocument/2006/)"
+                         R"(relationships/comments" Target="comments.xml"/></Relationships>)");
+        if (name == QLatin1String("[Content_Types].xml"))
+            data.replace("</Types>", R"(<Override PartName="/word/comments.xml" ContentType="application/)"
+                                     R"(vnd.openxmlformats-officedocument.wordprocessingml.comments+xml"/></Types>)");
+    }
+    QString comments = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                                      R"(<w:comments xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/)"
+                                      R"(2006/main">)");
+    for (const auto& [id, text] : {std::pair{0, "量具"}, std::pair{2, "前文批注"}, std::pair{5, "内批注"}})
+        comments += QStringLiteral(R"(<w:comment w:id="%1" w:author="检验员" w:date="2026-01-05T08:00:00Z">)"
+                                   R"(<w:p><w:r><w:t>%2</w:t></w:r></w:p></w:comment>)")
+                        .arg(id)
+                        .arg(QString::fromUtf8(text));
+    parts.push_back({QStringLiteral("word/comments.xml"), (comments + QStringLiteral("</w:comments>")).toUtf8()});
+    return parts;
+}
+
+inline void comment_ranges_template(const QString& path)
+{
+    package(path, parts_with_comments(document_xml(comment_ranges_body())));
+}
+
 // A table of one cell whose text has a tab, a line break, a hyperlink, a
 // field and a content control: "a\tb\vc1\rd\r\a" as Word reads it.
 inline QString text_kinds_body()
@@ -318,6 +380,31 @@ inline void declare_size(const QString& path, const QByteArray& name, quint32 si
         found = true;
     }
     ASSERT_TRUE(found) << name.toStdString();
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(zip), zip.size());
+}
+
+// Renames part from to a name of the same length in the package at path,
+// in its local header and its directory entry, whatever the package holds
+// already: a zip writer refuses to write two parts of one name, a crafted
+// file does not.
+inline void rename_part(const QString& path, const QByteArray& from, const QByteArray& to)
+{
+    ASSERT_EQ(from.size(), to.size());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray zip = f.readAll();
+    const auto u16 = [&](qsizetype at) { return quint16(uchar(zip[at]) | uchar(zip[at + 1]) << 8); };
+    const auto u32 = [&](qsizetype at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+    bool found = false;
+    for (qsizetype at = zip.indexOf(QByteArray("PK\x01\x02", 4)); at >= 0;
+         at = zip.indexOf(QByteArray("PK\x01\x02", 4), at + 4)) {
+        if (zip.mid(at + 46, u16(at + 28)) != from) continue;
+        zip.replace(at + 46, to.size(), to);                       // directory entry
+        zip.replace(qsizetype(u32(at + 42)) + 30, to.size(), to);  // local header
+        found = true;
+    }
+    ASSERT_TRUE(found) << from.toStdString();
     ASSERT_TRUE(f.seek(0));
     ASSERT_EQ(f.write(zip), zip.size());
 }

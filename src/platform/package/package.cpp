@@ -12,6 +12,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 
 namespace package {
 
@@ -103,6 +105,30 @@ QString entry_without_its_64_bit_field(int fd)
     return QString();
 }
 
+// The first name that two entries of the zip directory share, as stored;
+// empty when every name is its own. Such a package is none: which of the two
+// a reader takes is the reader's guess, and a package written from it could
+// not hold both.
+QString repeated_name(zip_t* z)
+{
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(size_t(std::max<zip_int64_t>(n, 0)));
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* raw = zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        if (raw && !seen.insert(raw).second) {
+            const char* shown = zip_get_name(z, zip_uint64_t(i), 0);
+            return QString::fromUtf8(shown ? shown : raw);
+        }
+    }
+    return QString();
+}
+
+QString repeated_text(const QString& name)
+{
+    return QStringLiteral("zip压缩包中有两个同名的部件“%1”，不能确定该读哪一个").arg(name);
+}
+
 }  // namespace
 
 QString size_text(qint64 bytes)
@@ -135,6 +161,10 @@ Reader::Opened Reader::open(const QString& path, Limits limits)
         return {nullptr, QStringLiteral("不是zip压缩包（%1）").arg(why), why};
     }
     try {
+        if (const QString repeated = repeated_name(z); !repeated.isEmpty()) {
+            zip_discard(z);  // closes fd
+            return {nullptr, repeated_text(repeated)};
+        }
         return {std::unique_ptr<Reader>(new Reader(z, limits)), QString()};
     } catch (const std::bad_alloc&) {
         zip_discard(z);
@@ -227,6 +257,10 @@ Reader::Opened Reader::open_source(std::unique_ptr<Source> source, Limits limits
     }
     zip_error_fini(&ze);
     try {
+        if (const QString repeated = repeated_name(z); !repeated.isEmpty()) {
+            zip_discard(z);
+            return {nullptr, repeated_text(repeated)};
+        }
         std::unique_ptr<Reader> r(new Reader(z, limits));
         r->feed_ = std::move(feed);
         return {std::move(r), QString()};

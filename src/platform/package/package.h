@@ -63,9 +63,11 @@ class Reader {
 public:
     struct Opened;
     // Opens the package at path. Fails when the file cannot be read, is no
-    // regular file, or is not a zip package.
+    // regular file, or is not a zip package, or when two of its parts have
+    // one name.
     static Opened open(const QString& path, Limits limits = {});
-    // Opens the package source holds; the reader keeps it while it lives.
+    // Opens the package source holds, on the same terms; the reader keeps it
+    // while it lives.
     static Opened open_source(std::unique_ptr<Source> source, Limits limits = {});
 
     ~Reader();

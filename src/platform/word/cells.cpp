@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 namespace word {
 
@@ -182,10 +183,7 @@ bool DocumentData::is_placeholder_run(pugi::xml_node r)
 {
     const pugi::xml_node style = r.child(names->rPr.c_str()).child(names->rStyle.c_str());
     if (style && is_placeholder_style(style.attribute(names->val.c_str()).value())) return true;
-    if (!placeholders_shown) return false;
-    for (pugi::xml_node a = r.parent(); a; a = a.parent())
-        if (is(a, names->sdt) && a.child(names->sdtPr.c_str()).child(names->showingPlcHdr.c_str())) return true;
-    return false;
+    return bool(placeholder_control(r));
 }
 
 void DocumentData::drop_placeholder_style(pugi::xml_node rpr)
@@ -195,6 +193,100 @@ void DocumentData::drop_placeholder_style(pugi::xml_node rpr)
         if (is_placeholder_style(style.attribute(names->val.c_str()).value())) rpr.remove_child(style);
         style = next;
     }
+}
+
+// ---- Ranges reaching out of a cell
+
+namespace {
+
+// The kinds of range whose two ends are markers of their own (…Start,
+// …End): bookmarks, comments, moves, editing permissions and the revisions
+// of custom XML.
+constexpr std::string_view kRangeKinds[] = {
+    "bookmark",          "commentRange",      "moveFromRange",          "moveToRange",         "perm",
+    "customXmlInsRange", "customXmlDelRange", "customXmlMoveFromRange", "customXmlMoveToRange"};
+
+// Whether an element of this local name opens (1) or closes (2) a range,
+// with the range's kind; 0 for any other element.
+int range_side(std::string_view local, std::string_view& kind)
+{
+    const bool start = local.ends_with("Start");
+    if (!start && !local.ends_with("End")) return 0;
+    const std::string_view base = local.substr(0, local.size() - (start ? 5 : 3));
+    for (const std::string_view k : kRangeKinds)
+        if (base == k) {
+            kind = k;
+            return start ? 1 : 2;
+        }
+    return 0;
+}
+
+}  // namespace
+
+bool DocumentData::is_range_marker(pugi::xml_node e) const
+{
+    const char* name = e.name();
+    if (std::strncmp(name, names->prefix.c_str(), names->prefix.size()) != 0) return false;
+    std::string_view kind;
+    const std::string_view local(name + names->prefix.size());
+    return range_side(local, kind) != 0 || local == "commentReference";
+}
+
+std::unique_ptr<pugi::xml_document> DocumentData::reaching_markers(pugi::xml_node tc) const
+{
+    const std::string& prefix = names->prefix;
+    const std::string id = prefix + "id";
+    struct Marker {
+        pugi::xml_node node;
+        std::string range;  // kind and id
+        int side;           // 1 opens, 2 closes, 0 a comment's reference
+    };
+    std::vector<Marker> markers;
+    bool ranges = false;
+    walk_below(tc, [&](pugi::xml_node e) {
+        const char* name = e.name();
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return true;
+        const std::string_view local(name + prefix.size());
+        std::string_view kind;
+        if (const int side = range_side(local, kind)) {
+            markers.push_back({e, std::string(kind) + ' ' + e.attribute(id.c_str()).value(), side});
+            ranges = true;
+        } else if (local == "commentReference") {
+            markers.push_back({e, "commentRange " + std::string(e.attribute(id.c_str()).value()), 0});
+        }
+        return true;
+    });
+    if (!ranges) return nullptr;
+    std::map<std::string, int> sides;  // range → 1 its start in the cell, 2 its end, 3 both
+    for (const Marker& m : markers) sides[m.range] |= m.side;
+    auto kept = std::make_unique<pugi::xml_document>();
+    pugi::xml_node opening = kept->append_child("opening"), closing = kept->append_child("closing");
+    bool any = false;
+    for (const Marker& m : markers) {
+        const int in_cell = sides[m.range];
+        if (in_cell == 0 || in_cell == 3) continue;  // a reference without a range here, or a range all here
+        any = true;
+        if (m.side == 1) {
+            opening.append_copy(m.node);
+        } else if (m.side == 2) {
+            closing.append_copy(m.node);
+        } else {
+            // A reference keeps its run's formatting, in a run of its own.
+            pugi::xml_node r = closing.append_child(names->r.c_str());
+            if (is(m.node.parent(), names->r))
+                if (const pugi::xml_node rpr = m.node.parent().child(names->rPr.c_str())) r.append_copy(rpr);
+            r.append_copy(m.node);
+        }
+    }
+    return any ? std::move(kept) : nullptr;
+}
+
+void DocumentData::place_markers(pugi::xml_node np, const pugi::xml_document& kept) const
+{
+    pugi::xml_node after = np.child(names->pPr.c_str());
+    for (pugi::xml_node m : kept.child("opening").children())
+        after = after ? np.insert_copy_after(m, after) : np.prepend_copy(m);
+    for (pugi::xml_node m : kept.child("closing").children()) np.append_copy(m);
 }
 
 // ---- Cell
@@ -239,10 +331,14 @@ void Cell::set_text(const QString& text)
     // something: a run without text (<w:r/>, <w:r><w:t/></w:r>) counts as
     // none, as Word drops it, and so does a placeholder, whose look is no
     // value's.
-    pugi::xml_node run;
+    pugi::xml_node run, placeholder;
     std::string shown;
     const auto find_run = [&](pugi::xml_node x) {
-        if (!doc_->is(x, n.r) || doc_->is_placeholder_run(x)) return true;
+        if (!doc_->is(x, n.r)) return true;
+        if (doc_->is_placeholder_run(x)) {
+            if (!placeholder) placeholder = x;
+            return true;
+        }
         shown.clear();
         doc_->run_text(x, shown);
         if (shown.empty()) return true;
@@ -256,6 +352,12 @@ void Cell::set_text(const QString& text)
         if (find_run(c)) walk_below(c, find_run);
     }
     pugi::xml_node rpr = run ? run.child(n.rPr.c_str()) : pugi::xml_node();
+    // A value written over a placeholder takes the formatting that its
+    // content control gives what it holds, where the control gives one.
+    const pugi::xml_node control_rpr =
+        !run && placeholder ? doc_->placeholder_control(placeholder).child(n.sdtPr.c_str()).child(n.rPr.c_str())
+                            : pugi::xml_node();
+    const std::unique_ptr<pugi::xml_document> kept = doc_->reaching_markers(tc);
 
     // The paragraph that stays: the first one, where it stands in the cell
     // itself after the cell's properties, cleared below of all but its own
@@ -291,6 +393,8 @@ void Cell::set_text(const QString& text)
         nr = np.append_child(n.r.c_str());
         if (rpr)
             nr.append_move(rpr);
+        else if (control_rpr)
+            as_run_properties(nr.append_copy(control_rpr));
         else if (const pugi::xml_node mark = ppr.child(n.rPr.c_str()))
             as_run_properties(nr.append_copy(mark));
         // A mark may carry the placeholder's look of the control it held.
@@ -328,7 +432,7 @@ void Cell::set_text(const QString& text)
         if (c != ppr && c != nr) np.remove_child(c);
         c = next;
     }
-    doc_->keep_only(tc, np);
+    doc_->keep_only(tc, np, kept.get());
     ++doc_->content_edits;
     doc_->changed = true;
 }
@@ -520,19 +624,44 @@ Result<Cell> Table::merge_cells(int r, int c_from, int c_to)
     grid_span.remove_attributes();
     grid_span.append_attribute(n.val.c_str()) = static_cast<long long>(span);
 
+    // The paragraphs that go (they hold no text) leave their range markers
+    // and comment references: those go to the start of the next paragraph
+    // that stays, else to the end of the merged cell, keeping their order.
+    std::vector<pugi::xml_node> markers;
+    const auto place = [&](pugi::xml_node p, bool at_start) {
+        pugi::xml_node after = at_start ? p.child(n.pPr.c_str()) : p.last_child();
+        for (const pugi::xml_node m : markers) after = after ? p.insert_move_after(m, after) : p.prepend_move(m);
+        markers.clear();
+    };
     for (size_t i = 1; i < cells.size(); ++i) {
-        std::vector<pugi::xml_node> moved;
+        std::vector<pugi::xml_node> content;
         doc_->for_each_content(cells[i], [&](pugi::xml_node c) {
-            if (doc_->is(c, n.tbl) || (doc_->is(c, n.p) && !doc_->is_empty_paragraph(c))) moved.push_back(c);
+            content.push_back(c);
             return true;
         });
-        for (const pugi::xml_node c : moved) first.append_move(c);
-        cells[i].parent().remove_child(cells[i]);
+        for (const pugi::xml_node c : content) {
+            const bool paragraph = doc_->is(c, n.p);
+            if (doc_->is(c, n.tbl) || (paragraph && !doc_->is_empty_paragraph(c))) {
+                if (paragraph && !markers.empty()) place(c, true);
+                first.append_move(c);
+            } else if (paragraph) {
+                walk_below(c, [&](pugi::xml_node e) {
+                    if (!doc_->is_range_marker(e)) return true;
+                    // A reference goes with its run, which shows nothing here.
+                    const pugi::xml_node r = doc_->is(e.parent(), n.r) ? e.parent() : e;
+                    if (markers.empty() || markers.back() != r) markers.push_back(r);
+                    return true;
+                });
+            }
+        }
     }
     // A cell ends with a paragraph.
     pugi::xml_node last = first.last_child();
     while (last && last.type() != pugi::node_element) last = last.previous_sibling();
-    if (!last || !doc_->is(last, n.p)) first.append_child(n.p.c_str());
+    if (!last || !doc_->is(last, n.p)) last = first.append_child(n.p.c_str());
+    if (!markers.empty()) place(last, false);
+    // The other cells go once nothing of theirs is waiting to be placed.
+    for (size_t i = 1; i < cells.size(); ++i) cells[i].parent().remove_child(cells[i]);
     doc_->changed = true;
     return {Cell(doc_, first.internal_object()), QString()};
 }

@@ -16,6 +16,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <climits>
 #include <new>
 
 namespace word {
@@ -36,12 +37,6 @@ QString out_of_memory(const std::exception& e)
     return dynamic_cast<const std::bad_alloc*>(&e) ? QStringLiteral("内存不足") : QString::fromUtf8(e.what());
 }
 
-// How deep the elements of a main document may nest: far deeper than any
-// real document (a table in a table in a text box stays under a hundred
-// levels), and shallow enough that what walks the tree, here and in the XML
-// library, never runs out of stack.
-constexpr int kMaxNesting = 1000;
-
 // What one walk over a parsed main document tells: the depth of its deepest
 // node, counted without recursion (the walk stops once it passes
 // kMaxNesting), and whether a content control shows its placeholder.
@@ -57,8 +52,12 @@ Surveyed survey(pugi::xml_document& xml)
         {
             seen.deepest = std::max(seen.deepest, depth() + 1);
             if (!seen.placeholders_shown && node.type() == pugi::node_element &&
-                local_name_is(node.name(), "showingPlcHdr"))
-                seen.placeholders_shown = true;
+                local_name_is(node.name(), "showingPlcHdr")) {
+                pugi::xml_attribute val;
+                for (pugi::xml_attribute a : node.attributes())
+                    if (local_name_is(a.name(), "val")) val = a;
+                seen.placeholders_shown = is_on(val);
+            }
             return seen.deepest <= kMaxNesting;
         }
     } walker;
@@ -144,8 +143,13 @@ void DocumentData::load_notes(Notes& notes, pugi::xml_node relationships, const 
     const std::string note = notes.prefix + notes.element, id = notes.prefix + "id";
     long long highest = 0;
     for (pugi::xml_node c : root.children())
-        if (c.name() == note) highest = std::max(highest, c.attribute(id.c_str()).as_llong(0));
-    notes.next_id = highest + 1;
+        if (c.name() == note) {
+            const long long i = c.attribute(id.c_str()).as_llong(0);
+            highest = std::max(highest, i);
+            notes.ids.insert(i);
+        }
+    // Above the highest, where that is within the range Word reads.
+    notes.next_id = highest >= 0 && highest < INT_MAX ? highest + 1 : 1;
     collect_paragraph_ids(root, paragraph_ids);
 }
 

@@ -87,6 +87,45 @@ void walk_below(pugi::xml_node node, F&& fn)
     }
 }
 
+// How deep the elements of a part may nest: far deeper than any real
+// document (a table in a table in a text box stays under a hundred levels),
+// and shallow enough that what walks the tree, here and in the XML library,
+// never runs out of stack nor, looking up along the parents, out of time. A
+// main document nesting deeper is refused; in the other parts, the walks go
+// no deeper.
+inline constexpr int kMaxNesting = 1000;
+
+// Like walk_below, but down to depth levels below node only (its children
+// are level 1): what is nested deeper is passed over.
+template <class F>
+void walk_below_within(pugi::xml_node node, int depth, F&& fn)
+{
+    pugi::xml_node n = node.first_child();
+    int level = 1;
+    while (n) {
+        if (n.type() == pugi::node_element && !fn(n)) return;
+        if (pugi::xml_node child = level < depth ? n.first_child() : pugi::xml_node()) {
+            n = child;
+            ++level;
+            continue;
+        }
+        while (n != node && !n.next_sibling()) {
+            n = n.parent();
+            --level;
+        }
+        if (n == node) return;
+        n = n.next_sibling();
+    }
+}
+
+// Whether an on/off property (w:showingPlcHdr and its kind) is on: with no
+// value, or a value other than false, 0 and off.
+inline bool is_on(pugi::xml_attribute val)
+{
+    const char* v = val.value();
+    return !val || (std::strcmp(v, "false") != 0 && std::strcmp(v, "0") != 0 && std::strcmp(v, "off") != 0);
+}
+
 // The ids Word keeps in one space beside a paragraph and a drawing anchor
 // (w14:paraId, w14:textId, wp14:anchorId, wp14:editId, w14:anchorId on a
 // VML picture): eight hex digits each.
@@ -252,8 +291,9 @@ struct DocumentData {
     // comments. Looked up once, at the first copy that holds any, over every
     // part of the package; every copy then takes new ones here.
     bool copy_ids_known = false;
-    long long next_annotation_id = 0;  // above every w:id of the package
-    std::set<QString> bookmark_names;  // case-folded, as Word compares them
+    long long next_annotation_id = 1;    // above every w:id of the package, where that is within range
+    std::set<long long> annotation_ids;  // every w:id of the package
+    std::set<QString> bookmark_names;    // case-folded, as Word compares them
     std::set<quint32> paragraph_ids;
     quint32 next_paragraph_id = 1;
     std::set<long long> control_ids;  // w:sdtPr/w:id
@@ -264,9 +304,10 @@ struct DocumentData {
     // not change while the document lives (a copied note takes its ids here).
     struct PackageIds {
         bool known = false;
-        unsigned docpr = 0;        // the highest w:docPr id
-        long long annotation = 0;  // the highest w:id
-        long long vml_number = 0;  // the highest number of a VML id
+        unsigned docpr = 0;               // the highest w:docPr id
+        long long annotation = 0;         // the highest w:id
+        std::set<long long> annotations;  // every w:id
+        long long vml_number = 0;         // the highest number of a VML id
         std::set<quint32> paragraphs;
         std::set<long long> controls;
         std::set<std::string> vml;
@@ -290,6 +331,7 @@ struct DocumentData {
         std::string prefix;   // the prefix of the part's WordprocessingML elements
         const char* element;  // the local name of a note: footnote, endnote, comment
         long long next_id = 1;
+        std::set<long long> ids;       // the ids of the notes
         std::set<std::string> copies;  // the ids of the copies made
     } footnotes{"footnote"}, endnotes{"endnote"}, comments{"comment"};
     // The extended data of the comments (w15:commentEx, by the paragraph id
@@ -435,8 +477,10 @@ struct DocumentData {
     // data it was bound to, which would show in place of what was written;
     // and no control around it shows its placeholder any longer, for what
     // was written is none.
-    void keep_only(pugi::xml_node tc, pugi::xml_node np) const
+    // The markers kept (reaching_markers) go into np around what it holds.
+    void keep_only(pugi::xml_node tc, pugi::xml_node np, const pugi::xml_document* kept) const
     {
+        if (kept) place_markers(np, *kept);
         for (pugi::xml_node c = tc.first_child(); c;) {
             pugi::xml_node next = c.next_sibling();
             if (c != np && !is(c, names->tcPr)) tc.remove_child(c);
@@ -455,6 +499,34 @@ struct DocumentData {
         }
     }
 
+    // What a cell whose content is replaced keeps of it: the markers that
+    // open or close a range reaching out of the cell (a bookmark, a comment,
+    // a move, an editing permission, a revision of custom XML), and the
+    // references of the comments whose range reaches out, as copies: the
+    // opening ones (in element "opening") go before the new content, the
+    // closing ones and the references (in "closing") after it, each in the
+    // order they stood. A range wholly inside the cell goes with its content.
+    // Null when nothing is kept.
+    std::unique_ptr<pugi::xml_document> reaching_markers(pugi::xml_node tc) const;
+    void place_markers(pugi::xml_node np, const pugi::xml_document& kept) const;
+    // A range marker or a comment's reference.
+    bool is_range_marker(pugi::xml_node e) const;
+
+    // Whether a content control (w:sdt) shows its placeholder.
+    bool shows_placeholder(pugi::xml_node sdt) const
+    {
+        const pugi::xml_node flag = sdt.child(names->sdtPr.c_str()).child(names->showingPlcHdr.c_str());
+        return flag && is_on(flag.attribute(names->val.c_str()));
+    }
+    // The content control around node that shows its placeholder; none where
+    // no control of the document shows one.
+    pugi::xml_node placeholder_control(pugi::xml_node node) const
+    {
+        if (!placeholders_shown) return {};
+        for (pugi::xml_node a = node.parent(); a; a = a.parent())
+            if (is(a, names->sdt) && shows_placeholder(a)) return a;
+        return {};
+    }
     // Whether a run shows a placeholder: it stands in a content control that
     // shows its placeholder, or it has the placeholder's style.
     bool is_placeholder_run(pugi::xml_node r);
@@ -495,6 +567,7 @@ struct DocumentData {
     void renumber_copy(pugi::xml_node copy, const CopyNeeds& needs);
     void renumber_comments(std::map<std::string, std::vector<std::pair<pugi::xml_node, Anchor>>>& anchors);
     std::string take_paragraph_id();
+    long long take_annotation_id();
     std::string take_control_id();
     QString take_bookmark_name(const QString& name);
     std::string copy_note(Notes& notes, const char* old_id, std::map<std::string, std::string>* paragraphs = nullptr);

@@ -75,6 +75,27 @@ void for_each_vml_id(pugi::xml_node e, F&& fn)
     }
 }
 
+// The highest id Word reads of bookmarks, comments and notes: a signed 32-bit
+// number.
+constexpr long long kIdLimit = INT_MAX;
+
+// The id after highest, where that is within Word's range, else 1.
+long long after(long long highest)
+{
+    return highest >= 0 && highest < kIdLimit ? highest + 1 : 1;
+}
+
+// An id that used does not hold, from next on, within Word's range: from 1
+// again once past its end. Taken into used.
+long long take_free_id(std::set<long long>& used, long long& next)
+{
+    for (;;) {
+        if (next < 1 || next > kIdLimit) next = 1;
+        const long long id = next++;
+        if (used.insert(id).second) return id;
+    }
+}
+
 // A paragraph id as compared: hex digits in upper case.
 std::string upper(const char* hex)
 {
@@ -120,7 +141,7 @@ void DocumentData::learn_package_ids()
         if (!bytes) continue;
         pugi::xml_document doc;
         if (!doc.load_buffer(bytes.bytes.constData(), size_t(bytes.bytes.size()), pugi::parse_default)) continue;
-        walk_below(doc, [&](pugi::xml_node e) {
+        walk_below_within(doc, kMaxNesting, [&](pugi::xml_node e) {
             const char* element = e.name();
             if (is_docpr(e)) ids.docpr = std::max(ids.docpr, e.attribute("id").as_uint(0));
             if (local_name_is(element, "id") && local_name_is(e.parent().name(), "sdtPr"))
@@ -135,6 +156,7 @@ void DocumentData::learn_package_ids()
                     if (ok) ids.paragraphs.insert(id);
                 } else if (std::strchr(name, ':') && local_name_is(name, "id")) {
                     ids.annotation = std::max(ids.annotation, a.as_llong(0));
+                    ids.annotations.insert(a.as_llong(0));
                 } else if (bookmark && local_name_is(name, "name")) {
                     ids.bookmarks.insert(QString::fromUtf8(a.value()).toCaseFolded());
                 }
@@ -156,12 +178,16 @@ void DocumentData::learn_copy_ids()
     const std::string start = names->prefix + "bookmarkStart";
     learn_package_ids();
     long long highest = package_ids.annotation, highest_vml = package_ids.vml_number;
+    annotation_ids = package_ids.annotations;
     bookmark_names = package_ids.bookmarks;
     control_ids = package_ids.controls;
     paragraph_ids.insert(package_ids.paragraphs.begin(), package_ids.paragraphs.end());
     vml_ids = package_ids.vml;
     walk_below(xml, [&](pugi::xml_node e) {
-        if (pugi::xml_attribute a = e.attribute(id.c_str())) highest = std::max(highest, a.as_llong(0));
+        if (pugi::xml_attribute a = e.attribute(id.c_str())) {
+            highest = std::max(highest, a.as_llong(0));
+            annotation_ids.insert(a.as_llong(0));
+        }
         if (e.name() == start)
             bookmark_names.insert(QString::fromUtf8(e.attribute(name.c_str()).value()).toCaseFolded());
         else if (is_control_id(e))
@@ -172,7 +198,7 @@ void DocumentData::learn_copy_ids()
         });
         return true;
     });
-    next_annotation_id = highest + 1;
+    next_annotation_id = after(highest);
     next_vml_number = highest_vml + 1;
     collect_paragraph_ids(xml.document_element(), paragraph_ids);
     next_paragraph_id = paragraph_ids.empty() ? 1 : *paragraph_ids.rbegin() + 1;
@@ -185,8 +211,15 @@ void DocumentData::learn_copy_ids()
     load_notes(comments, relationships, "/comments");
     // Comments and bookmarks share the ids of the main document's anchors.
     next_annotation_id = std::max(next_annotation_id, comments.next_id);
+    annotation_ids.insert(comments.ids.begin(), comments.ids.end());
     if (comments.part.loaded && load_related(comments_extended, relationships, "/commentsExtended"))
         comments_extended_prefix = prefix_of(comments_extended.xml.document_element().name());
+}
+
+// A bookmark or comment id that the package does not hold.
+long long DocumentData::take_annotation_id()
+{
+    return take_free_id(annotation_ids, next_annotation_id);
 }
 
 // A paragraph id that the document does not hold, as eight hex digits.
@@ -258,7 +291,8 @@ std::string DocumentData::copy_note(Notes& notes, const char* old_id, std::map<s
         }
     if (!source) return std::string();
     pugi::xml_node copy = root.append_copy(source);
-    const std::string new_id = std::to_string(&notes == &comments ? next_annotation_id++ : notes.next_id++);
+    const std::string new_id =
+        std::to_string(&notes == &comments ? take_annotation_id() : take_free_id(notes.ids, notes.next_id));
     copy.attribute(id.c_str()).set_value(new_id.c_str());
     walk_below(copy, [&](pugi::xml_node e) {
         for (pugi::xml_attribute a : e.attributes())
@@ -457,7 +491,7 @@ void DocumentData::renumber_copy(pugi::xml_node copy, const CopyNeeds& needs)
             b.parent().remove_child(b);
             continue;
         }
-        const std::string fresh = std::to_string(next_annotation_id++);
+        const std::string fresh = std::to_string(take_annotation_id());
         new_ids[old] = fresh;
         b.attribute(id.c_str()).set_value(fresh.c_str());
         if (pugi::xml_attribute n = b.attribute(name.c_str()))

@@ -223,7 +223,7 @@ Status Cell::set_picture(const QString& file, double width, double height)
         tc.remove_child(np);
         return Status::failed(file_error(file, QStringLiteral("图片无法放入单元格")));
     }
-    doc_->keep_only(tc, np);
+    doc_->keep_only(tc, np, doc_->reaching_markers(tc).get());
     doc_->changed = true;
     return {};
 }

@@ -6,11 +6,12 @@
 // The parts are read through the package reader (platform/package.h), each
 // within its limits; the main document is parsed when the document is opened,
 // and a main document that nests its elements deeper than any real document
-// is refused. The file is held open while the document lives, and saving
-// writes a new package in which every part but the changed ones (the main
-// document, and for pictures its relationships, the content types and the
-// new media parts) is copied from it unchanged, without being unpacked.
-// Errors come back as values; reading and saving let no exception out.
+// is refused; the other parts are walked no deeper than that. The file is
+// held open while the document lives, and saving writes a new package in
+// which every part but the changed ones (the main document, and for pictures
+// its relationships, the content types and the new media parts) is copied
+// from it unchanged, without being unpacked. Errors come back as values;
+// reading and saving let no exception out.
 //
 // Lengths are points (1/72 inch): Word stores twips (1/20 point) for widths
 // and heights and EMU (1/12700 point) for the extent of a picture.
@@ -92,10 +93,14 @@ public:
     // only empty ones) gives it the formatting of its first paragraph's mark
     // (w:pPr/w:rPr), as a run typed into an empty paragraph in Word takes it.
     // A placeholder of a content control counts as no run, and the text never
-    // takes the placeholder's style. A tab becomes a tab, a line feed a line
-    // break. A content control around the cell keeps its properties but loses
-    // its data binding, so that what was written shows, and no longer shows
-    // its placeholder, so that what was written passes for no placeholder.
+    // takes the placeholder's style; written over a placeholder, it takes the
+    // formatting the control gives its content (w:sdtPr/w:rPr) where the
+    // control gives one. A tab becomes a tab, a line feed a line break. A
+    // content control around the cell keeps its properties but loses its data
+    // binding, so that what was written shows, and no longer shows its
+    // placeholder, so that what was written passes for no placeholder. The
+    // markers of ranges that reach out of the cell (bookmarks, comments and
+    // their references, moves, editing permissions) stay, around the text.
     void set_text(const QString& text);
 
     // The height of the cell's row (w:trHeight, whatever its rule) and the
@@ -111,8 +116,9 @@ public:
 
     // Replaces the content by one paragraph holding the picture file at
     // width × height points, inline. The paragraph keeps the properties of the
-    // cell's first paragraph. The file becomes a media part of the package
-    // (one part per file however often it is placed). Fails, changing
+    // cell's first paragraph, and the markers of ranges reaching out of the
+    // cell, as set_text keeps them. The file becomes a media part of the
+    // package (one part per file however often it is placed). Fails, changing
     // nothing, when the file cannot be read as a picture.
     Status set_picture(const QString& file, double width, double height);
 
@@ -182,8 +188,10 @@ public:
     // Merges cells c_from … c_to (from 1, as cell() counts them) of row r into
     // the first of them: it spans their grid columns, its width is theirs
     // summed, and the paragraphs of the others follow its own unless they
-    // hold no text. Fails, changing nothing, when a cell is missing or takes
-    // part in a vertical merge. c_from == c_to gives that cell unchanged.
+    // hold no text; the range markers and comment references of those that
+    // go stay where they stood among the others. Fails, changing nothing,
+    // when a cell is missing or takes part in a vertical merge. c_from ==
+    // c_to gives that cell unchanged.
     Result<Cell> merge_cells(int r, int c_from, int c_to);
 
     // The table's element (w:tbl), for the layers built over this one.
@@ -201,7 +209,7 @@ public:
     // Opens a .docx. Fails when the file cannot be read, is a Word 97-2003
     // document or a document with a password (the error says which: the
     // package of a password-protected document is encrypted in a compound
-    // file), is not a zip package, holds no main
+    // file), is not a zip package or names two parts alike, holds no main
     // document, or a part it reads is cut short or unpacks past its limit.
     static Result<Document> open(const QString& path);
 
@@ -229,7 +237,9 @@ public:
     // paragraph and anchor ids, content-control ids, and copies of the notes
     // and comments it anchors (a copied note or comment whose last reference
     // a written cell takes away leaves its part again when the document is
-    // saved). Returns the copy.
+    // saved). Bookmark, comment and note ids stay within the range Word reads
+    // (up to 2^31 − 1), taking free ones below the package's own where
+    // those reach its end. Returns the copy.
     Table append_page_copy(const Table& source);
 
     // Writes the document under path: into a temporary file beside it, then

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+
 namespace {
 
 TEST(PackageReader, PartsAreCountedWhileTheyUnpackAgainstTheLimitsNotTheirHeaders)
@@ -113,15 +116,42 @@ TEST(PackageReader, WhatIsNoPackageIsRefusedWithItsReason)
     docx::package(marked,
                   {{QStringLiteral("a.xml"), QByteArray("<a/>")}, {QStringLiteral("b.xml"), QByteArray("<b/>")}});
     docx::declare_size(marked, "b.xml", 0xFFFFFFFFu);
+    // Two parts of one name: which of them a reader takes is anyone's guess,
+    // and a package written from it cannot hold them both.
+    const QString repeated = dir.filePath(QStringLiteral("repeated.zip"));
+    docx::package(repeated, {{QStringLiteral("a.xml"), QByteArray("<a/>")},
+                             {QStringLiteral("b.xml"), QByteArray("<b/>")},
+                             {QStringLiteral("c.xml"), QByteArray("<c/>")}});
+    docx::rename_part(repeated, "c.xml", "b.xml");
     for (const auto& [path, reason] :
          {std::pair{text, "不是zip压缩包（"}, std::pair{dir.path(), "不是普通文件"},
           std::pair{dir.filePath(QStringLiteral("missing")), "无法读取（"},
-          std::pair{marked, "zip压缩包的目录已损坏：部件“b.xml”的大小或位置记为64位数值的标记"}}) {
+          std::pair{marked, "zip压缩包的目录已损坏：部件“b.xml”的大小或位置记为64位数值的标记"},
+          std::pair{repeated, "zip压缩包中有两个同名的部件“b.xml”"}}) {
         const package::Reader::Opened opened = package::Reader::open(path);
         EXPECT_FALSE(opened.reader);
         EXPECT_TRUE(opened.error.contains(QString::fromUtf8(reason))) << opened.error.toStdString();
         EXPECT_TRUE(user_text::latin_words(opened.error).isEmpty()) << opened.error.toStdString();
     }
+
+    // The same package from bytes that lie in no file of their own.
+    struct Bytes : package::Source {
+        QByteArray bytes;
+        qint64 size() const override { return bytes.size(); }
+        bool read(qint64 at, char* to, qint64 n) override
+        {
+            std::memcpy(to, bytes.constData() + at, size_t(n));
+            return true;
+        }
+    };
+    auto bytes = std::make_unique<Bytes>();
+    QFile r(repeated);
+    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+    bytes->bytes = r.readAll();
+    const package::Reader::Opened opened = package::Reader::open_source(std::move(bytes));
+    EXPECT_FALSE(opened.reader);
+    EXPECT_TRUE(opened.error.contains(QStringLiteral("zip压缩包中有两个同名的部件“b.xml”")))
+        << opened.error.toStdString();
 }
 
 }  // namespace

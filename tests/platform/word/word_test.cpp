@@ -201,7 +201,8 @@ TEST_F(WordDocument, WritingLeavesOneParagraphAfterTheCellPropertiesWithTheFirst
         {"attributes, a bookmark and a second paragraph",
          "<w:tc>" + props +
              "<w:p w:rsidR=\"00AB\"><w:bookmarkStart w:id=\"0\" w:name=\"b\"/><w:pPr><w:jc w:val=\"center\"/>"
-             "</w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>x</w:t></w:r></w:p><w:p><w:r><w:t>y</w:t></w:r></w:p></w:tc>",
+             "</w:pPr><w:r><w:rPr><w:b/></w:rPr><w:t>x</w:t></w:r></w:p><w:p><w:r><w:t>y</w:t></w:r>"
+             "<w:bookmarkEnd w:id=\"0\"/></w:p></w:tc>",
          "center", "b"},
         {"the cell's properties after the paragraph",
          QStringLiteral("<w:tc><w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr></w:p>") + props +
@@ -390,15 +391,22 @@ TEST_F(WordDocument, FilesThatAreNoDocumentAreRefusedWithTheirReason)
                        without_rels.end());
     docx::package(no_rels, without_rels);
 
+    // A part named twice: saved again, the package could not hold both.
+    const QString repeated = dir.filePath(QStringLiteral("repeated.docx"));
+    docx::Parts twice = docx::parts_with(docx::document_xml(docx::report_template_body()));
+    twice.push_back({QStringLiteral("word/stylez.xml"), twice.back().second});
+    docx::package(repeated, twice);
+    docx::rename_part(repeated, "word/stylez.xml", "word/styles.xml");
+
     struct Case {
         QString path;
         const char* reason;
     };
-    for (const Case& k :
-         {Case{broken, "不是zip压缩包"}, Case{doc_file, "是Word 97-2003文档（.doc）"},
-          Case{no_main, "没有主文档：缺少部件“word/document.xml”"}, Case{not_word, "没有主文档"},
-          Case{unparsed, "不是有效的XML（"}, Case{no_rels, "没有主文档：缺少部件“_rels/.rels”"},
-          Case{dir.filePath(QStringLiteral("missing.docx")), "无法读取（"}}) {
+    for (const Case& k : {Case{broken, "不是zip压缩包"}, Case{doc_file, "是Word 97-2003文档（.doc）"},
+                          Case{no_main, "没有主文档：缺少部件“word/document.xml”"}, Case{not_word, "没有主文档"},
+                          Case{unparsed, "不是有效的XML（"}, Case{no_rels, "没有主文档：缺少部件“_rels/.rels”"},
+                          Case{dir.filePath(QStringLiteral("missing.docx")), "无法读取（"},
+                          Case{repeated, "zip压缩包中有两个同名的部件“word/styles.xml”"}}) {
         const word::Result<word::Document> doc = word::Document::open(k.path);
         EXPECT_FALSE(doc.ok()) << k.path.toStdString();
         EXPECT_TRUE(doc.error.contains(QString::fromUtf8(k.reason))) << doc.error.toStdString();
@@ -854,7 +862,7 @@ QByteArray wml_part(const char* root, const QString& content)
         .toUtf8();
 }
 
-void annotated_template(const QString& path)
+void annotated_template(const QString& path, const std::function<void(docx::Parts&)>& tweak = {})
 {
     const QString r1 = QStringLiteral(
         R"(<w:tc><w:p w14:paraId="00000001"><w:commentRangeStart w:id="0"/><w:commentRangeStart w:id="1"/>)"
@@ -909,6 +917,7 @@ void annotated_template(const QString& path)
     parts.push_back({QStringLiteral("word/footnotes.xml"),
                      wml_part("footnotes", QStringLiteral(R"(<w:footnote w:id="1"><w:p w14:paraId="0000000C">)"
                                                           R"(<w:r><w:t>注</w:t></w:r></w:p></w:footnote>)"))});
+    if (tweak) tweak(parts);
     docx::package(path, parts);
 }
 
@@ -1078,6 +1087,113 @@ TEST_F(WordPictures, PageCopiesRepeatNoIdOfAnyPartOfThePackage)
     }
 }
 
+// Ids at the top of the range Word reads (a signed 32-bit number): a page
+// copy's bookmarks, comments and notes take free ids within it, below the
+// template's own, and a header that names ids as big as a 64-bit number holds
+// changes nothing of that.
+TEST_F(WordPictures, PageCopiesKeepTheirIdsWithinTheRangeWordReads)
+{
+    // Comment 0 becomes 2147483647, the footnote 2147483647, and the cell gets
+    // a bookmark 2147483646; a header names 9223372036854775807.
+    annotated_template(source, [](docx::Parts& parts) {
+        for (auto& [name, b] : parts) {
+            if (name == QLatin1String("word/document.xml")) {
+                b.replace(R"(w:id="0")", R"(w:id="2147483647")");
+                b.replace(R"(<w:footnoteReference w:id="1"/>)", R"(<w:footnoteReference w:id="2147483647"/>)");
+                b.replace(R"(<w:r><w:t>图号</w:t></w:r>)",
+                          R"(<w:bookmarkStart w:id="2147483646" w:name="末"/><w:r><w:t>图号</w:t></w:r>)"
+                          R"(<w:bookmarkEnd w:id="2147483646"/>)");
+                b.replace("<w:sectPr>", R"(<w:sectPr><w:headerReference w:type="default" r:id="rId5"/>)");
+            } else if (name == QLatin1String("word/comments.xml")) {
+                b.replace(R"(w:id="0")", R"(w:id="2147483647")");
+            } else if (name == QLatin1String("word/footnotes.xml")) {
+                b.replace(R"(w:id="1")", R"(w:id="2147483647")");
+            } else if (name == QLatin1String("word/_rels/document.xml.rels")) {
+                b.replace("</Relationships>",
+                          R"(<Relationship Id="rId5" Type="http://schemas.openxmlformats.org/officeDocument/2006/)"
+                          R"(relationships/header" Target="header1.xml"/></Relationships>)");
+            }
+        }
+        parts.push_back({QStringLiteral("word/header1.xml"),
+                         wml_part("hdr", QStringLiteral(R"(<w:p><w:bookmarkStart w:id="9223372036854775807" )"
+                                                        R"(w:name="页眉"/><w:r><w:t>页眉</w:t></w:r><w:bookmarkEnd )"
+                                                        R"(w:id="9223372036854775807"/></w:p>)"))});
+    });
+
+    word::Document doc = three_pages();
+    ASSERT_EQ(doc.table_count(), 3);
+    const pugi::xml_document main = part_xml(doc, doc.main_part_name());
+    const pugi::xml_document comments = part_xml(doc, QStringLiteral("word/comments.xml"));
+    const pugi::xml_document notes = part_xml(doc, QStringLiteral("word/footnotes.xml"));
+    struct Kind {
+        const char* what;
+        const pugi::xml_document* xml;
+        const char* xpath;  // the ids, one for each page
+    };
+    const Kind kinds[] = {
+        {"bookmarks", &main, "//w:bookmarkStart/@w:id"},
+        {"bookmark ends", &main, "//w:bookmarkEnd/@w:id"},
+        {"comment ranges", &main, "//w:commentRangeStart/@w:id"},
+        {"comment references", &main, "//w:commentReference/@w:id"},
+        {"comments", &comments, "//w:comment/@w:id"},
+        {"note references", &main, "//w:footnoteReference/@w:id"},
+        {"notes", &notes, "//w:footnote/@w:id"},
+    };
+    std::set<long long> annotations;  // bookmarks and comments share their ids
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.what);
+        std::set<long long> ids;
+        for (const pugi::xpath_node& x : k.xml->select_nodes(k.xpath)) {
+            const long long id = x.attribute().as_llong(-1);
+            EXPECT_GE(id, 0);
+            EXPECT_LE(id, 2147483647LL);
+            ids.insert(id);
+        }
+        // Comment 1, its answer, is on every page too.
+        const bool answered = std::string(k.what).rfind("comment", 0) == 0;
+        EXPECT_EQ(ids.size(), answered ? 6u : 3u);
+        EXPECT_TRUE(ids.count(2147483647LL) || ids.count(2147483646LL));
+        if (std::string(k.what) == "bookmarks" || std::string(k.what) == "comment ranges")
+            annotations.insert(ids.begin(), ids.end());
+    }
+    EXPECT_EQ(annotations.size(), 9u) << "a bookmark and a comment share an id";
+}
+
+// A header that nests its elements far past what a main document may: the
+// walk for the ids in use goes down in it as far as in a main document and
+// no further, and the ids within that depth hold.
+TEST_F(WordPictures, IdsInUseAreLookedForInOtherPartsAsDeepAsInTheMainDocument)
+{
+    const QString vml = QStringLiteral(R"( xmlns:v="urn:schemas-microsoft-com:vml")");
+    QString deep;
+    for (int i = 0; i < 20000; ++i) deep += QStringLiteral(R"(<v:group id="组%1">)").arg(i);
+    deep += QStringLiteral(R"(<v:shape id="_x0000_s9000"/>)");
+    for (int i = 0; i < 20000; ++i) deep += QStringLiteral("</v:group>");
+    QByteArray document = docx::document_xml(
+        docx::table(1, {QStringLiteral(R"(<w:tc><w:p><w:r><w:pict><v:shape id="_x0000_s1026"/></w:pict></w:r></w:p>)"
+                                       R"(</w:tc>)")}) +
+        QStringLiteral("<w:p/>"));
+    document.replace("<w:document ", ("<w:document" + vml + " ").toUtf8());
+    docx::Parts parts = docx::parts_with(document);
+    parts.push_back({QStringLiteral("word/header1.xml"),
+                     (QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:hdr )"
+                                     R"(xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")") +
+                      vml + QStringLiteral(R"(><w:p><w:r><w:pict><v:shape id="_x0000_s3000"/>)") + deep +
+                      QStringLiteral("</w:pict></w:r></w:p></w:hdr>"))
+                         .toUtf8()});
+    docx::package(source, parts);
+    word::Document doc = three_pages();
+    ASSERT_EQ(doc.table_count(), 3);
+    for (int t = 2; t <= 3; ++t) {
+        const std::string id =
+            pugi::xml_node(doc.table(t)->element()).select_node(".//v:shape").node().attribute("id").value();
+        ASSERT_EQ(id.rfind("_x0000_s", 0), 0u) << id;
+        const long long number = std::stoll(id.substr(8));
+        EXPECT_GT(number, 3000) << "table " << t;
+        EXPECT_LT(number, 9000) << "table " << t << ": an id nested past the limit";
+    }
+}
+
 // A note or comment copied for a page whose cell a value then overwrites
 // leaves its part with the reference; the template's own stay.
 TEST_F(WordPictures, NotesAndCommentsCopiedForAnOverwrittenCellGo)
@@ -1106,6 +1222,132 @@ TEST_F(WordPictures, NotesAndCommentsCopiedForAnOverwrittenCellGo)
         EXPECT_TRUE(comments.select_node(
             ("//w:p[@w14:paraId='" + std::string(x.node().attribute("w15:paraId").value()) + "']").c_str()))
             << x.node().attribute("w15:paraId").value();
+}
+
+// A value or a picture written into a cell keeps the markers there that
+// open or close a range reaching out of the cell (a comment's start alone in
+// a blank cell, a bookmark's, the end of a comment with its reference): the
+// range then runs from or up to what was written. A range wholly inside the
+// cell goes with what the cell held.
+TEST_F(WordPictures, RangesReachingOutOfAWrittenCellKeepTheirEndsInIt)
+{
+    docx::comment_ranges_template(source);
+    for (const bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "a picture" : "a text");
+        const QString saved = dir.filePath(picture ? QStringLiteral("picture.docx") : QStringLiteral("text.docx"));
+        {
+            word::Document doc = open(source);
+            for (int c = 1; c <= 4; ++c) {
+                word::Cell cell = *doc.table(1)->cell(1, c);
+                if (picture) {
+                    ASSERT_TRUE(cell.set_picture(png, 20, 10));
+                } else {
+                    cell.set_text(QStringLiteral("行1列%1").arg(c));
+                }
+            }
+            ASSERT_TRUE(doc.save_as(saved));
+        }
+        word::Document doc = open(saved);
+        const char* kept[] = {"commentRangeStart r", "bookmarkStart r", "r commentRangeEnd r bookmarkEnd", "r"};
+        for (int c = 1; c <= 4; ++c) {
+            const pugi::xml_node tc(doc.table(1)->cell(1, c)->element());
+            EXPECT_EQ(child_names(tc.child("w:p")), kept[c - 1]) << "cell " << c;
+            if (!picture) {
+                EXPECT_EQ(doc.table(1)->cell(1, c)->text(), QStringLiteral("行1列%1\r\a").arg(c));
+            }
+        }
+        const pugi::xml_node c3(doc.table(1)->cell(1, 3)->element());
+        EXPECT_STREQ(c3.select_node(".//w:commentReference").node().attribute("w:id").value(), "2");
+        EXPECT_STREQ(c3.select_node(".//w:r[w:commentReference]/w:rPr/w:rStyle").node().attribute("w:val").value(),
+                     "CommentReference");
+        // Every range of the document still has both its ends, each once.
+        const pugi::xml_node body = body_of(doc);
+        const auto ids = [&](const char* xpath) {
+            std::vector<std::string> v = values_at(body, xpath, "w:id");
+            std::sort(v.begin(), v.end());
+            return v;
+        };
+        EXPECT_EQ(ids(".//w:commentRangeStart"), (std::vector<std::string>{"0", "2"}));
+        EXPECT_EQ(ids(".//w:commentRangeEnd"), (std::vector<std::string>{"0", "2"}));
+        EXPECT_EQ(ids(".//w:commentReference"), (std::vector<std::string>{"0", "2"}));
+        EXPECT_EQ(ids(".//w:bookmarkStart"), (std::vector<std::string>{"1", "3"}));
+        EXPECT_EQ(ids(".//w:bookmarkEnd"), (std::vector<std::string>{"1", "3"}));
+    }
+
+    // Cells merged into the first of them: what the paragraphs that go (they
+    // show nothing) held of ranges stays, in its order, every range whole.
+    const QString saved = dir.filePath(QStringLiteral("merged.docx"));
+    {
+        word::Document doc = open(source);
+        ASSERT_TRUE(doc.table(1)->merge_cells(1, 2, 4).ok());
+        ASSERT_TRUE(doc.save_as(saved));
+    }
+    word::Document doc = open(saved);
+    const pugi::xml_node merged(doc.table(1)->cell(1, 2)->element());
+    struct Order : pugi::xml_tree_walker {
+        std::string seen;
+        bool for_each(pugi::xml_node& n) override
+        {
+            const std::string name = n.name();
+            if (name.find("bookmark") != std::string::npos || name.find("comment") != std::string::npos)
+                seen += name.substr(2) + ' ';
+            return true;
+        }
+    } order;
+    pugi::xml_node(merged).traverse(order);
+    EXPECT_EQ(order.seen,
+              "bookmarkStart commentRangeEnd commentReference bookmarkEnd bookmarkStart commentRangeStart "
+              "commentRangeEnd commentReference bookmarkEnd ");
+    EXPECT_EQ(merged.select_nodes("w:p").size(), 1u) << "a paragraph that shows nothing stays";
+    EXPECT_EQ(doc.table(1)->cell(1, 2)->text(), QStringLiteral(" \r\a"));
+}
+
+// LibreOffice reads the ranges that reach out of the marked cells: the
+// comment that begins in the blank cell 行1列1 and ends after the table is
+// anchored in that cell with its end outside, and so is the comment that
+// begins before the table and ends in 行1列3.
+TEST_F(WordDocument, LibreOfficeKeepsTheRangesOfCommentsReachingOutOfWrittenCells)
+{
+    if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
+    docx::comment_ranges_template(source);
+    const QString marked = dir.filePath(QStringLiteral("marked.docx"));
+    {
+        word::Document doc = open(source);
+        for (int c = 1; c <= 4; ++c) doc.table(1)->cell(1, c)->set_text(QStringLiteral("行1列%1").arg(c));
+        ASSERT_TRUE(doc.save_as(marked));
+    }
+    QTemporaryDir out;
+    const QString fodt = docx::Office::convert(marked, QStringLiteral("fodt"), out.path());
+    ASSERT_FALSE(fodt.isEmpty());
+    pugi::xml_document xml;
+    ASSERT_TRUE(xml.load_file(QFile::encodeName(fodt).constData()));
+    const auto annotation = [&](const char* text) {
+        for (const pugi::xpath_node& x : xml.select_nodes("//office:annotation"))
+            if (x.node().select_node((std::string(".//text:p[contains(., '") + text + "')]").c_str())) return x.node();
+        return pugi::xml_node();
+    };
+    const auto in_cell = [](pugi::xml_node n) {
+        for (pugi::xml_node a = n.parent(); a; a = a.parent())
+            if (std::strcmp(a.name(), "table:table-cell") == 0) return true;
+        return false;
+    };
+    // Where each comment begins, and whether its range ends in a cell.
+    const struct {
+        const char* text;
+        bool starts_in_cell, ends_in_cell;
+    } comments[] = {{"量具", true, false}, {"前文批注", false, true}};
+    for (const auto& k : comments) {
+        SCOPED_TRACE(k.text);
+        const pugi::xml_node start = annotation(k.text);
+        ASSERT_TRUE(start);
+        EXPECT_EQ(in_cell(start), k.starts_in_cell);
+        const std::string name = start.attribute("office:name").value();
+        ASSERT_FALSE(name.empty()) << "the comment has no range";
+        const pugi::xml_node end =
+            xml.select_node(("//office:annotation-end[@office:name='" + name + "']").c_str()).node();
+        ASSERT_TRUE(end) << "the comment's range has no end";
+        EXPECT_EQ(in_cell(end), k.ends_in_cell);
+    }
 }
 
 // A cell inside a content control bound to a document property, as Word's
@@ -1149,12 +1391,17 @@ TEST_F(WordDocument, AWrittenValueNeverKeepsThePlaceholdersLook)
         return QStringLiteral(R"(<w:r><w:rPr><w:rStyle w:val="%1"/></w:rPr><w:t>单击或点击此处输入文字。</w:t></w:r>)")
             .arg(QLatin1String(style));
     };
-    const auto control = [](const QString& content, bool showing = true) {
+    // A control around content: flag its w:showingPlcHdr (none where empty),
+    // rpr the run formatting of its own content.
+    const auto control = [](const QString& content, const QString& flag = QStringLiteral("<w:showingPlcHdr/>"),
+                            const QString& rpr = QString()) {
         return QStringLiteral(
-                   R"(<w:sdt><w:sdtPr><w:id w:val="-17"/><w:placeholder><w:docPart w:val="DefaultPlaceholder"/>)"
+                   R"(<w:sdt><w:sdtPr>%3<w:id w:val="-17"/><w:placeholder><w:docPart w:val="DefaultPlaceholder"/>)"
                    R"(</w:placeholder>%1<w:text/></w:sdtPr><w:sdtContent>%2</w:sdtContent></w:sdt>)")
-            .arg(showing ? QStringLiteral("<w:showingPlcHdr/>") : QString(), content);
+            .arg(flag, content, rpr);
     };
+    const QString own = QStringLiteral(R"(<w:rPr><w:rFonts w:ascii="Arial"/><w:color w:val="C00000"/></w:rPr>)");
+    const QString value = QStringLiteral(R"(<w:r><w:rPr><w:rStyle w:val="a5"/></w:rPr><w:t>12.5</w:t></w:r>)");
     const auto tc = [](const QString& p) {
         return "<w:tc><w:tcPr><w:tcW w:w=\"1000\" w:type=\"dxa\"/></w:tcPr>" + p + "</w:tc>";
     };
@@ -1187,11 +1434,24 @@ TEST_F(WordDocument, AWrittenValueNeverKeepsThePlaceholdersLook)
              "</w:tr>",
          "b"},
         {"a control that shows its value keeps the value's style",
-         "<w:tr>" +
-             tc("<w:p>" + mark + control(R"(<w:r><w:rPr><w:rStyle w:val="a5"/></w:rPr><w:t>12.5</w:t></w:r>)", false) +
-                "</w:p>") +
-             "</w:tr>",
+         "<w:tr>" + tc("<w:p>" + mark + control(value, QString()) + "</w:p>") + "</w:tr>", "rStyle=a5"},
+        {"a control whose flag is false shows its value",
+         "<w:tr>" + tc("<w:p>" + mark + control(value, R"(<w:showingPlcHdr w:val="false"/>)") + "</w:p>") + "</w:tr>",
          "rStyle=a5"},
+        {"a control whose flag is 0 shows its value",
+         "<w:tr>" + tc("<w:p>" + mark + control(value, R"(<w:showingPlcHdr w:val="0"/>)") + "</w:p>") + "</w:tr>",
+         "rStyle=a5"},
+        {"an inline control with a formatting of its own",
+         "<w:tr>" + tc("<w:p>" + mark + control(placeholder("a3"), "<w:showingPlcHdr/>", own) + "</w:p>") + "</w:tr>",
+         "rFonts=Arial color=C00000"},
+        {"a control around the cell with a formatting of its own",
+         "<w:tr>" +
+             control(tc("<w:p>" + mark + placeholder("PlaceholderText") + "</w:p>"),
+                     R"(<w:showingPlcHdr w:val="true"/>)", own) +
+             "</w:tr>",
+         "rFonts=Arial color=C00000"},
+        {"a formatting of its own is no value's",
+         "<w:tr>" + tc("<w:p>" + mark + control(value, QString(), own) + "</w:p>") + "</w:tr>", "rStyle=a5"},
     };
     const QByteArray styles =
         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
@@ -1220,7 +1480,8 @@ TEST_F(WordDocument, AWrittenValueNeverKeepsThePlaceholdersLook)
         EXPECT_EQ(doc.table(1)->cell(1, 1)->text(), QStringLiteral("行1列1\r\a"));
         EXPECT_EQ(docx::run_format(cell).toStdString(), k.run);
         const pugi::xml_node root = cell.root();
-        EXPECT_FALSE(root.select_node("//w:showingPlcHdr")) << "the value passes for the placeholder";
+        EXPECT_FALSE(root.select_node("//w:showingPlcHdr[not(@w:val='false' or @w:val='0')]"))
+            << "the value passes for the placeholder";
         EXPECT_FALSE(cell.select_node(".//w:r/w:rPr/w:rStyle[@w:val='a3' or @w:val='PlaceholderText']"));
         EXPECT_EQ(root.select_nodes("//w:sdt").size(),
                   std::string(k.what).find("around") != std::string::npos ? 1u : 0u);
@@ -1519,7 +1780,8 @@ TEST_F(WordPictures, LibreOfficeLaysOutCopiesPicturesShadingAndMergedRows)
     const QString pdf = docx::Office::convert(report, QStringLiteral("pdf"), out.path());
     ASSERT_FALSE(pdf.isEmpty());
     EXPECT_EQ(docx::Office::pdf_pages(pdf), 3);
-    EXPECT_GE(QString::fromLatin1(test_files::bytes(pdf)).count(QRegularExpression(QStringLiteral("/Subtype\\s*/Image"))), 1)
+    EXPECT_GE(
+        QString::fromLatin1(test_files::bytes(pdf)).count(QRegularExpression(QStringLiteral("/Subtype\\s*/Image"))), 1)
         << "the picture is not in the PDF";
     const QString txt = docx::Office::convert(report, QStringLiteral("txt:Text"), out.path());
     ASSERT_FALSE(txt.isEmpty());
