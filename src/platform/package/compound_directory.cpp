@@ -201,13 +201,20 @@ bool walk_entries(Sectors& sectors, F f)
 template <class F>
 bool each_entry(Sectors& sectors, F f)
 {
-    // Only the file's last sector can end early: a few entries at most.
+    // Only the file's last sector can end early: the entries of one sector
+    // at most, unless the chain comes back to it (damage, not a cut).
+    const std::size_t per_sector = std::size_t(sectors.size() / kEntrySize);
     std::vector<std::uint32_t> cut_off;
+    bool looped = false;
     const bool read = walk_entries(sectors, [&](const char* entry, std::uint32_t index, bool cut) {
+        if (cut && cut_off.size() == per_sector) {
+            looped = true;
+            return false;
+        }
         if (cut) cut_off.push_back(index);
         return f(entry);
     });
-    if (cut_off.empty()) return read;
+    if (looped || cut_off.empty()) return read;
     const auto is_cut_off = [&](std::uint32_t id) {
         return std::find(cut_off.begin(), cut_off.end(), id) != cut_off.end();
     };
