@@ -395,6 +395,44 @@ TEST_F(ExcelInput, DamagedWorkbooksAreToldWithTheirCause)
     }
 }
 
+// An encrypted workbook cut in its directory, or with a count of rounds that
+// is no number, is told in the import's box as damage, never as an .xls
+// workbook or a password.
+TEST_F(ExcelInput, AnEncryptedWorkbookCutOrDamagedIsToldAsDamage)
+{
+    const QString plain = home.file(QStringLiteral("明.xlsx"));
+    ASSERT_TRUE(workbook::write(plain));
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const package_encryption::Encrypted e =
+        package_encryption::encrypt(f.readAll(), package_encryption::Scheme::Agile, QStringLiteral("VelvetSweatshop"));
+    package_encryption::Encrypted spun = e;
+    spun.info.replace(R"(spinCount="100000")", R"(spinCount="1e9")");
+    const struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"cut in its directory", package_encryption::compound(e).left(1290),
+         QStringLiteral("文件“坏.xlsx”：文件不完整或已损坏（复合文档的目录不完整）")},
+        {"cut in its header", package_encryption::compound(e).left(300),
+         QStringLiteral("文件“坏.xlsx”：文件不完整或已损坏（复合文档的文件头不完整）")},
+        {"rounds that are no number", package_encryption::compound(spun),
+         QStringLiteral("文件“坏.xlsx”：加密的工作簿已损坏（加密信息所记的散列次数“1e9”不是整数）")},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString path = write_file(QStringLiteral("坏.xlsx"), k.bytes);
+        rec.clear();
+        const excel_input::Reading r = open_and_load(shell, setting(path, 5));
+        EXPECT_TRUE(r.sheets.isEmpty());
+        EXPECT_FALSE(r.start_enabled);
+        ASSERT_EQ(rec.calls.size(), 1u) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(rec.calls[0].caption, excel_input::kErrorTitle);
+        EXPECT_EQ(rec.calls[0].text.toStdString(), k.text.toStdString());
+    }
+}
+
 TEST_F(ExcelInput, TemplateSettingsSheetIsListedWithItsAdvice)
 {
     const QString path = home.file(QStringLiteral("模板.xlsx"));

@@ -512,6 +512,23 @@ TEST_F(RecordImport, OutboxRowThatCannotGrowAsTheRunEndsUndoesTheRun)
     EXPECT_EQ(snapshot(home.size_db()), size_before);
 }
 
+// A table the save must read, gone from its file: the import stores nothing
+// and says so in the program's words for a changed database, with no
+// English of SQLite's.
+TEST_F(RecordImport, ATableTheSaveReadsGoneIsToldInChinese)
+{
+    exec_sql(home.system_db(), QStringLiteral("DROP TABLE mail_man_set"));
+    const QStringList size_before = snapshot(home.size_db());
+    const import_run::Result r =
+        import_run::run(shell, {record("4", "10.12", "20", "良", fixture::kAboveUpper)}, 8, env);
+    EXPECT_FALSE(r.committed);
+    EXPECT_EQ(snapshot(home.size_db()), size_before);
+    const QString shown = rec.texts().join('|');
+    EXPECT_TRUE(shown.contains(QStringLiteral("邮件接收人无法读取：数据库中没有表“mail_man_set”，请不要更改数据库")))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("no such"))) << shown.toStdString();
+}
+
 // ---- mail pages ---------------------------------------------------------------------
 
 class MailImport : public ImportRun {
@@ -644,6 +661,18 @@ TEST_F(MailImport, AnAdministratorsImportConfirmsNoAddressForTheReset)
     EXPECT_EQ(reset("质检", "张三", "zhang2@x.cn"), login::ResetOutcome::NotSent);
     EXPECT_EQ(reset("质检", "张三", "zhang@x.cn"), login::ResetOutcome::Sent);
     EXPECT_EQ(mailed, QStringList{QStringLiteral("张三\\zhang@x.cn")});
+}
+
+// The recipients' table gone: told as a changed database, in Chinese alone.
+TEST_F(MailImport, TheRecipientsTableGoneIsToldInChinese)
+{
+    at(QStringLiteral("人员管理"), 2);
+    exec_sql(home.system_db(), QStringLiteral("DROP TABLE mail_man_set"));
+    import_run::run(shell, {line({"3", "质检", "王五", "w@x.cn", "S1", ""})}, 6, env);
+    const QString shown = rec.texts().join('|');
+    EXPECT_TRUE(shown.contains(QStringLiteral("数据库中没有表“mail_man_set”，请不要更改数据库")))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("no such"))) << shown.toStdString();
 }
 
 TEST_F(MailImport, FailureAtRowFiveOfTheRecipientsUndoesTheImport)

@@ -212,10 +212,24 @@ QString what_failed(int code, const QString& words)
 
 const QString kNotOpen = QStringLiteral("数据库没有打开");
 
+// A table or a column the statement names that the file does not hold: the
+// program's own files hold every one it names, so the file was changed
+// (or damaged) outside the program. Told by its name alone.
+QString missing_name(int code, const QString& words)
+{
+    if ((code & 0xff) != SQLITE_ERROR) return QString();
+    static const QRegularExpression missing(QStringLiteral("^no such (table|column): (.+)$"));
+    const QRegularExpressionMatch m = missing.match(words);
+    if (!m.hasMatch()) return QString();
+    return QStringLiteral("数据库中没有%1“%2”，请不要更改数据库")
+        .arg(m.captured(1) == QLatin1String("table") ? QStringLiteral("表") : QStringLiteral("列"), m.captured(2));
+}
+
 }  // namespace
 
 QString failure_text(int code, const QString& sqlite_words)
 {
+    if (const QString missing = missing_name(code, sqlite_words); !missing.isEmpty()) return missing;
     const QString what = what_failed(code, sqlite_words);
     if (sqlite_words.isEmpty()) return what;
     return what + QStringLiteral("（") + sqlite_words + QStringLiteral("）");

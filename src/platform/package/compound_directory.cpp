@@ -16,6 +16,12 @@ constexpr int kHeaderSize = 512;
 // sector, a sector of the allocation table or of its index.
 constexpr std::uint32_t kNoSector = 0xFFFFFFFA;
 constexpr int kEntrySize = 128;
+// An entry's name, type, colour and the ids of its siblings and child: what
+// of it the directory's tree needs. The rest may be zeros a writer left out
+// at the end of the file.
+constexpr int kEntryHead = 80;
+// Entry ids from here on name no entry.
+constexpr std::uint32_t kNoEntry = 0xFFFFFFFA;
 
 std::uint32_t u32(const char* p)
 {
@@ -40,12 +46,23 @@ public:
     bool open()
     {
         const QByteArray header = file_.read(kHeaderSize);
-        if (header.size() != kHeaderSize || !header.startsWith(QByteArray(kSignature, 8))) return false;
+        const QByteArray signature(kSignature, 8);
+        if (header.size() != kHeaderSize) {
+            // The signature, or its start, and then the end of the file.
+            if (!header.isEmpty() && (header.startsWith(signature) || signature.startsWith(header))) header_cut_ = true;
+            return false;
+        }
+        if (!header.startsWith(signature)) return false;
         const int shift = u16(header.constData() + 30);
         if (shift != 9 && shift != 12) return false;
         size_ = 1 << shift;
         const qint64 bytes = file_.size();
-        if (bytes <= size_) return false;
+        // The header takes a whole sector; a file of the header alone has
+        // none of the sectors it names.
+        if (bytes < size_) {
+            header_cut_ = true;
+            return false;
+        }
         count_ = std::uint32_t(std::min<qint64>((bytes - 1) / size_, kNoSector));  // a part-filled last one too
         directory_ = u32(header.constData() + 48);
         cutoff_ = u32(header.constData() + 56);
@@ -70,6 +87,14 @@ public:
     // Whether a sector was asked for that lies past the end of the file, as
     // in a file cut short.
     bool past_end() const { return past_end_; }
+    // Where the file was cut short, as far as it was read.
+    Cut cut() const
+    {
+        return header_cut_ ? Cut::Header : directory_cut_ ? Cut::Directory : past_end_ ? Cut::Sectors : Cut::None;
+    }
+    void directory_cut() { directory_cut_ = true; }
+    // Whether the file ends before byte at of sector s.
+    bool ends_before(std::uint32_t s, qint64 at) const { return (qint64(s) + 1) * size_ + at > file_.size(); }
     // Notes a sector that a chain names: one past the end of the file is one
     // the file was cut before.
     void named(std::uint32_t s)
@@ -125,6 +150,7 @@ private:
     int size_ = 512;
     std::uint32_t count_ = 0;  // sectors in the file after the header
     bool past_end_ = false;
+    bool header_cut_ = false, directory_cut_ = false;
     std::uint32_t directory_ = 0;
     std::uint32_t cutoff_ = 4096, minifat_ = kNoSector;  // the mini stream's
     std::vector<std::uint32_t> fat_;
@@ -147,23 +173,62 @@ bool chain(Sectors& sectors, std::uint32_t start, std::vector<std::uint32_t>& ou
     return true;
 }
 
-// Each entry of the directory (128 bytes) given to f; false when the
-// directory is damaged or f refuses one.
+// Each entry of the directory and its number given to f, in directory
+// order; false when the directory is damaged or f refuses one.
 template <class F>
-bool each_entry(Sectors& sectors, F f)
+bool walk_entries(Sectors& sectors, F f)
 {
     QByteArray sector(sectors.size(), '\0');
-    std::uint32_t visited = 0;
+    std::uint32_t visited = 0, index = 0;
     for (std::uint32_t s = sectors.directory(); s < kNoSector;) {
         sectors.named(s);
         if (++visited > sectors.count() || !sectors.read(s, sector)) return false;
-        for (int at = 0; at + kEntrySize <= sector.size(); at += kEntrySize)
-            if (!f(sector.constData() + at)) return false;
+        for (int at = 0; at + kEntrySize <= sector.size(); at += kEntrySize, ++index)
+            if (!f(sector.constData() + at, index, sectors.ends_before(s, at + kEntryHead))) return false;
         const std::optional<std::uint32_t> next = sectors.next(s);
         if (!next) return false;
         s = *next;
     }
     return true;
+}
+
+// Each entry of the directory (128 bytes) given to f; false when the
+// directory is damaged or f refuses one. A last sector of the file that the
+// file ends inside reads as filled up with zeros: an entry there that the
+// directory's tree names (the root entry, or a sibling or child of an entry
+// in use) without the head of it in the file was cut off, and the directory
+// is refused as cut.
+template <class F>
+bool each_entry(Sectors& sectors, F f)
+{
+    // Only the file's last sector can end early: the entries of one sector
+    // at most, unless the chain comes back to it (damage, not a cut).
+    const std::size_t per_sector = std::size_t(sectors.size() / kEntrySize);
+    std::vector<std::uint32_t> cut_off;
+    bool looped = false;
+    const bool read = walk_entries(sectors, [&](const char* entry, std::uint32_t index, bool cut) {
+        if (cut && cut_off.size() == per_sector) {
+            looped = true;
+            return false;
+        }
+        if (cut) cut_off.push_back(index);
+        return f(entry);
+    });
+    if (looped || cut_off.empty()) return read;
+    const auto is_cut_off = [&](std::uint32_t id) {
+        return std::find(cut_off.begin(), cut_off.end(), id) != cut_off.end();
+    };
+    bool cut = is_cut_off(0);
+    if (!cut)
+        walk_entries(sectors, [&](const char* entry, std::uint32_t, bool) {
+            const int type = static_cast<unsigned char>(entry[66]);
+            if (type == 1 || type == 2 || type == 5)
+                for (const int id_at : {68, 72, 76})
+                    if (const std::uint32_t id = u32(entry + id_at); id < kNoEntry && is_cut_off(id)) cut = true;
+            return !cut;
+        });
+    if (cut) sectors.directory_cut();
+    return read && !cut;
 }
 
 // The name of a storage's or stream's entry; nullopt where its size is none
@@ -181,19 +246,34 @@ std::optional<QString> entry_name(const char* entry)
 
 }  // namespace
 
+QString cut_text(Cut cut)
+{
+    switch (cut) {
+        case Cut::Header:
+            return QStringLiteral("复合文档的文件头不完整");
+        case Cut::Directory:
+            return QStringLiteral("复合文档的目录不完整");
+        case Cut::Sectors:
+            return QStringLiteral("复合文档所记的扇区超出文件末尾");
+        case Cut::None:
+            break;
+    }
+    return QString();
+}
+
 bool is_compound_file(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) && f.read(8) == QByteArray(kSignature, 8);
 }
 
-std::optional<std::vector<QString>> entry_names(const QString& path, bool* cut)
+std::optional<std::vector<QString>> entry_names(const QString& path, Cut* cut)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     Sectors sectors(file);
     const auto refused = [&]() -> std::optional<std::vector<QString>> {
-        if (cut) *cut = sectors.past_end();
+        if (cut) *cut = sectors.cut();
         return std::nullopt;
     };
     if (!sectors.open()) return refused();
@@ -221,11 +301,11 @@ struct Stream::Data {
 Stream::Stream(std::unique_ptr<Data> d) : d_(std::move(d)) {}
 Stream::~Stream() = default;
 
-std::unique_ptr<Stream> Stream::open(const QString& path, const QString& name, bool* cut)
+std::unique_ptr<Stream> Stream::open(const QString& path, const QString& name, Cut* cut)
 {
     auto d = std::make_unique<Data>();
     const auto refused = [&]() -> std::unique_ptr<Stream> {
-        if (cut) *cut = d->sectors.past_end();
+        if (cut) *cut = d->sectors.cut();
         return nullptr;
     };
     d->file.setFileName(path);
@@ -304,13 +384,13 @@ bool Stream::past_end() const
     return d_->sectors.past_end();
 }
 
-std::optional<QByteArray> stream(const QString& path, const QString& name, qint64 max_bytes, bool* cut)
+std::optional<QByteArray> stream(const QString& path, const QString& name, qint64 max_bytes, Cut* cut)
 {
     const std::unique_ptr<Stream> s = Stream::open(path, name, cut);
     if (!s || s->size() > max_bytes) return std::nullopt;
     QByteArray out(qsizetype(s->size()), Qt::Uninitialized);
     if (!s->read(0, out.data(), s->size())) {
-        if (cut) *cut = s->past_end();
+        if (cut) *cut = s->past_end() ? Cut::Sectors : Cut::None;
         return std::nullopt;
     }
     return out;

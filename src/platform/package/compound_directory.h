@@ -19,12 +19,21 @@ namespace compound_directory {
 // Whether the file starts with the compound file's signature.
 bool is_compound_file(const QString& path);
 
+// Where a compound file that cannot be read was cut short, if it was: inside
+// its header (a file that holds the signature's first bytes and ends before
+// its header does), inside its directory (an entry that the directory's tree
+// names lies past the end of the file), or before a sector that the header
+// or a chain names.
+enum class Cut { None, Header, Directory, Sectors };
+
+// The cut in the program's words ("复合文档…").
+QString cut_text(Cut cut);
+
 // The names of the storages and streams of the compound file at path (the
 // root storage's own name among them), in directory order; nullopt when the
 // file cannot be read, is no compound file, or its directory is damaged
-// (cut, where given, then tells whether a sector lies past the end of the
-// file).
-std::optional<std::vector<QString>> entry_names(const QString& path, bool* cut = nullptr);
+// (cut, where given, then tells whether and where the file was cut short).
+std::optional<std::vector<QString>> entry_names(const QString& path, Cut* cut = nullptr);
 
 // Whether names hold name, the letter case ignored as the format compares them.
 bool holds(const std::vector<QString>& names, const QString& name);
@@ -37,8 +46,8 @@ class Stream {
 public:
     // nullptr when the file cannot be read, holds no such stream, or a chain
     // of it is damaged or ends before the stream does; cut, where given, then
-    // tells whether a sector it names lies past the end of the file.
-    static std::unique_ptr<Stream> open(const QString& path, const QString& name, bool* cut = nullptr);
+    // tells whether and where the file was cut short.
+    static std::unique_ptr<Stream> open(const QString& path, const QString& name, Cut* cut = nullptr);
     ~Stream();
     Stream(const Stream&) = delete;
     Stream& operator=(const Stream&) = delete;
@@ -59,6 +68,6 @@ private:
 // The bytes of the stream named name, as Stream reads them; nullopt where
 // Stream::open refuses it, it cannot be read whole, or it is longer than
 // max_bytes (cut as Stream::open tells it, or as the read found it).
-std::optional<QByteArray> stream(const QString& path, const QString& name, qint64 max_bytes, bool* cut = nullptr);
+std::optional<QByteArray> stream(const QString& path, const QString& name, qint64 max_bytes, Cut* cut = nullptr);
 
 }  // namespace compound_directory

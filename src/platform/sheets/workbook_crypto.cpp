@@ -102,6 +102,25 @@ public:
         return QByteArray(reinterpret_cast<const char*>(out), qsizetype(n));
     }
 
+    // h hashed again rounds times, each round's number (4 bytes, little
+    // endian) before it; on fixed buffers, as the rounds are many.
+    QByteArray spun(QByteArray h, std::uint32_t rounds) const
+    {
+        unsigned char buf[4 + EVP_MAX_MD_SIZE];
+        const std::size_t size = std::size_t(h.size());
+        if (size == 0 || size > EVP_MAX_MD_SIZE) return {};
+        std::memcpy(buf + 4, h.constData(), size);
+        unsigned int n = 0;
+        for (std::uint32_t i = 0; i < rounds; ++i) {
+            for (int b = 0; b < 4; ++b) buf[b] = static_cast<unsigned char>(i >> (8 * b));
+            if (EVP_DigestInit_ex(ctx_.get(), md_.get(), nullptr) != 1 ||
+                EVP_DigestUpdate(ctx_.get(), buf, 4 + size) != 1 || EVP_DigestFinal_ex(ctx_.get(), buf + 4, &n) != 1 ||
+                n != size)
+                return {};
+        }
+        return QByteArray(reinterpret_cast<const char*>(buf + 4), qsizetype(size));
+    }
+
 private:
     Digest md_;
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx_;
@@ -209,8 +228,8 @@ Derived standard(const QByteArray& info)
 
     const Hash sha1(digest_named("SHA1"));
     if (!sha1.ok()) return locked();
-    QByteArray hn = sha1(salt, password_utf16());
-    for (std::uint32_t i = 0; i < 50000; ++i) hn = sha1(le32(i), hn);
+    const QByteArray hn = sha1.spun(sha1(salt, password_utf16()), 50000);
+    if (hn.isEmpty()) return locked();
     const QByteArray final_hash = sha1(hn, le32(0));
     QByteArray inner(64, char(0x36)), outer(64, char(0x5C));
     for (qsizetype i = 0; i < final_hash.size(); ++i)
@@ -275,6 +294,27 @@ pugi::xml_node child(const pugi::xml_node& parent, std::string_view local)
     return {};
 }
 
+// The count of rounds as written: an unsigned whole number in decimal, with
+// the blanks XML allows around it; nullopt for anything else. A count past
+// what 64 bits hold reads as the largest they do (the cap refuses it).
+std::optional<std::uint64_t> whole_number(std::string_view text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    std::uint64_t n = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const std::uint64_t digit = std::uint64_t(c - '0');
+        n = n > (UINT64_MAX - digit) / 10 ? UINT64_MAX : n * 10 + digit;
+    }
+    return n;
+}
+
+const char kPasswordEncryptor[] = "http://schemas.microsoft.com/office/2006/keyEncryptor/password";
+
 Derived agile(const QByteArray& info)
 {
     if (info.size() < 8) return damaged(kCutInfo);
@@ -283,28 +323,47 @@ Derived agile(const QByteArray& info)
     if (!doc.load_buffer(xml.constData(), std::size_t(xml.size())))
         return damaged(QStringLiteral("加密信息不是格式正确的XML"));
     const pugi::xml_node root = child(doc, "encryption");
+    if (!root) return damaged(QStringLiteral("加密信息中没有加密说明"));
+    const pugi::xml_node key_data = child(root, "keyData");
+    if (!key_data) return damaged(QStringLiteral("加密信息中没有包的密钥参数"));
+    // The package's key encrypted by each way of opening it: a password, or
+    // a certificate (which the program cannot use: told as a password).
+    const pugi::xml_node encryptors = child(root, "keyEncryptors");
+    bool any_encryptor = false;
     pugi::xml_node password_key;
-    for (const pugi::xml_node& e : child(root, "keyEncryptors").children())
-        if (std::string_view(e.attribute("uri").value()) ==
-            "http://schemas.microsoft.com/office/2006/keyEncryptor/password")
-            password_key = child(e, "encryptedKey");
+    for (const pugi::xml_node& e : encryptors.children()) {
+        const std::string_view name = e.name();
+        const std::size_t colon = name.find(':');
+        if ((colon == std::string_view::npos ? name : name.substr(colon + 1)) != "keyEncryptor") continue;
+        if (std::string_view(e.attribute("uri").value()) != kPasswordEncryptor) {
+            any_encryptor = true;
+        } else if (const pugi::xml_node k = child(e, "encryptedKey")) {
+            any_encryptor = true;
+            password_key = k;
+        }
+    }
+    if (!any_encryptor) return damaged(QStringLiteral("加密信息中没有用密码加密的密钥"));
     QString damage;
-    const std::optional<Algorithms> data = algorithms(child(root, "keyData"), damage);
-    const std::optional<Algorithms> key = algorithms(password_key, damage);
+    const std::optional<Algorithms> data = algorithms(key_data, damage);
+    const std::optional<Algorithms> key = password_key ? algorithms(password_key, damage) : std::nullopt;
     if (!damage.isEmpty()) return damaged(damage);
     if (!data || !key) return locked();
-    // The format allows 0 to 10,000,000 rounds.
+    // The format allows 0 to 10,000,000 rounds, written as a whole number.
     const pugi::xml_attribute spin_count = password_key.attribute("spinCount");
     if (!spin_count) return damaged(QStringLiteral("加密信息没有记散列次数"));
-    const long long spins = spin_count.as_llong(-1);
-    if (spins < 0 || spins > kMaxSpinCount)
-        return damaged(QStringLiteral("加密信息所记的散列次数%1不在0到%2之间").arg(spins).arg(kMaxSpinCount));
+    const std::optional<std::uint64_t> spins = whole_number(spin_count.value());
+    if (!spins)
+        return damaged(QStringLiteral("加密信息所记的散列次数“%1”不是整数").arg(QString::fromUtf8(spin_count.value())));
+    if (*spins > kMaxSpinCount)
+        return damaged(QStringLiteral("加密信息所记的散列次数%1不在0到%2之间")
+                           .arg(QString::fromUtf8(spin_count.value()).trimmed())
+                           .arg(kMaxSpinCount));
 
     // The digest is fetched once for every round.
     const Hash hash(key->hash);
     if (!hash.ok()) return locked();
-    QByteArray hn = hash(key->salt, password_utf16());
-    for (std::uint32_t i = 0; i < std::uint32_t(spins); ++i) hn = hash(le32(i), hn);
+    const QByteArray hn = hash.spun(hash(key->salt, password_utf16()), std::uint32_t(*spins));
+    if (hn.isEmpty()) return locked();
     const auto key_for = [&](const char* block) { return sized(hash(hn, QByteArray(block, 8)), key->key_bytes); };
     const QByteArray iv = sized(key->salt, key->block_size);
     const auto value = [&](const char* attribute, const char* block) {
@@ -394,7 +453,7 @@ private:
     qint64 size_;
     std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree> ctx_;
     std::optional<Hash> iv_hash_;  // one hash context for every segment's IV
-    qint64 held_ = -1;  // the segment plain_ holds
+    qint64 held_ = -1;             // the segment plain_ holds
     QByteArray encrypted_, plain_;
 };
 
@@ -417,13 +476,14 @@ void Keys::keep(const QByteArray& info, std::shared_ptr<const Key> key)
 Unlocked unlock(const QString& path, Keys* keys)
 {
     const auto refused = [](Refusal why, const QString& what = QString()) { return Unlocked{nullptr, why, what}; };
-    bool info_cut = false, package_cut = false;
+    using compound_directory::Cut;
+    Cut info_cut = Cut::None, package_cut = Cut::None;
     const std::optional<QByteArray> info =
         compound_directory::stream(path, QStringLiteral("EncryptionInfo"), kMaxInfoBytes, &info_cut);
     std::unique_ptr<compound_directory::Stream> encrypted =
         compound_directory::Stream::open(path, QStringLiteral("EncryptedPackage"), &package_cut);
-    if ((!info && info_cut) || (!encrypted && package_cut))
-        return refused(Refusal::Cut, QStringLiteral("复合文档所记的扇区超出文件末尾"));
+    if (!info && info_cut != Cut::None) return refused(Refusal::Cut, compound_directory::cut_text(info_cut));
+    if (!encrypted && package_cut != Cut::None) return refused(Refusal::Cut, compound_directory::cut_text(package_cut));
     if (!info || !encrypted) return refused(Refusal::Damaged, QStringLiteral("复合文档中的加密数据无法读取"));
 
     // The package's declared size from the stream's first 8 bytes: the

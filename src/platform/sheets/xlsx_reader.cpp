@@ -58,7 +58,40 @@ QString part_name(const std::string& part)
 
 QString not_xml(const std::string& part, const QString& why)
 {
-    return QStringLiteral("部件“%1”不是格式正确的XML（%2）").arg(part_name(part), why);
+    return QStringLiteral("部件“%1”不是格式正确的XML（%2），文件已损坏").arg(part_name(part), why);
+}
+
+// What the XML library found wrong in a part, in the program's words.
+QString xml_fault(pugi::xml_parse_status status)
+{
+    switch (status) {
+        case pugi::status_no_document_element:
+            return QStringLiteral("没有文档元素");
+        case pugi::status_unrecognized_tag:
+            return QStringLiteral("标记无法识别");
+        case pugi::status_bad_pi:
+            return QStringLiteral("文档声明或处理指令有误");
+        case pugi::status_bad_comment:
+            return QStringLiteral("注释有误");
+        case pugi::status_bad_cdata:
+            return QStringLiteral("字符数据段有误");
+        case pugi::status_bad_doctype:
+            return QStringLiteral("文档类型声明有误");
+        case pugi::status_bad_pcdata:
+            return QStringLiteral("文本有误");
+        case pugi::status_bad_start_element:
+            return QStringLiteral("开始标记有误");
+        case pugi::status_bad_attribute:
+            return QStringLiteral("属性有误");
+        case pugi::status_bad_end_element:
+            return QStringLiteral("结束标记有误");
+        case pugi::status_end_element_mismatch:
+            return QStringLiteral("元素的开始标记与结束标记不成对");
+        case pugi::status_out_of_memory:
+            return QStringLiteral("内存不足");
+        default:
+            return QStringLiteral("无法解析");
+    }
 }
 
 // ---------------------------------------------------------------- XML read as it unpacks
@@ -636,9 +669,7 @@ Xml parse_part(package::Reader& r, const std::string& part, bool required = true
     }
     const pugi::xml_parse_result res = x.doc.load_buffer(p.bytes.constData(), std::size_t(p.bytes.size()),
                                                          pugi::parse_default | pugi::parse_ws_pcdata);
-    if (!res)
-        x.error =
-            not_xml(part, QStringLiteral("%1，第%2字节").arg(QString::fromUtf8(res.description())).arg(res.offset));
+    if (!res) x.error = not_xml(part, QStringLiteral("%1，第%2字节").arg(xml_fault(res.status)).arg(res.offset));
     return x;
 }
 
@@ -723,16 +754,20 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits, wor
         std::unique_ptr<package::Source> decrypted;
         {
             QFile f(path);
-            if (f.open(QIODevice::ReadOnly) && f.peek(8) == QByteArray(kCompoundFile, 8)) {
+            const QByteArray signature(kCompoundFile, 8);
+            const QByteArray start = f.open(QIODevice::ReadOnly) ? f.peek(8) : QByteArray();
+            if (!start.isEmpty() && signature.startsWith(start)) {
                 // An encrypted workbook is a compound file holding the package
                 // encrypted, as its directory tells, wherever the directory lies;
                 // where it cannot be read, as the start of the file names it.
                 const QString package_stream = QStringLiteral("EncryptedPackage");
-                bool cut = false;
+                compound_directory::Cut cut = compound_directory::Cut::None;
                 const std::optional<std::vector<QString>> names = compound_directory::entry_names(path, &cut);
                 bool encrypted = names && compound_directory::holds(*names, package_stream);
-                // A compound file whose directory lies past its end was cut short.
-                if (cut) return fail(QStringLiteral("文件不完整或已损坏（复合文档所记的扇区超出文件末尾）"));
+                // A compound file that ends before its header, its directory or
+                // a sector they name does was cut short.
+                if (cut != compound_directory::Cut::None)
+                    return fail(QStringLiteral("文件不完整或已损坏（%1）").arg(compound_directory::cut_text(cut)));
                 if (!names) {
                     const QByteArray head = f.read(qint64(1) << 20);
                     QByteArray utf16;

@@ -23,7 +23,10 @@ const QString kKey = QStringLiteral("00112233445566778899aabbccddeeff00112233445
 struct Scratch {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("t.mdb"));
-    db::Connection open(db::Connection::Mode m = db::Connection::Mode::Existing) { return db::Connection::open(path, kKey, m); }
+    db::Connection open(db::Connection::Mode m = db::Connection::Mode::Existing)
+    {
+        return db::Connection::open(path, kKey, m);
+    }
 };
 
 TEST(JetCompare, IgnoresLetterCaseAndTrailingBlanksOnly)
@@ -33,9 +36,9 @@ TEST(JetCompare, IgnoresLetterCaseAndTrailingBlanksOnly)
         const char* b;
         int sign;
     } cases[] = {
-        {"False", "false", 0},  {"图号  ", "图号", 0},  {"ABC", "abc ", 0}, {" abc", "abc", -1},
-        {"abc", "abd", -1},     {"Ä", "ä", 0},          {"数据记录 ", "数据记录", 0}, {"a", "", 1},
-        {"", "   ", 0},         {"系列1", "系列2", -1},
+        {"False", "false", 0}, {"图号  ", "图号", 0},  {"ABC", "abc ", 0},           {" abc", "abc", -1},
+        {"abc", "abd", -1},    {"Ä", "ä", 0},          {"数据记录 ", "数据记录", 0}, {"a", "", 1},
+        {"", "   ", 0},        {"系列1", "系列2", -1},
     };
     for (const auto& c : cases) {
         int r = db::jet_compare(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
@@ -122,12 +125,10 @@ TEST(Connection, JetTypesLengthsAndTextComparison)
     Scratch s;
     auto c = s.open(db::Connection::Mode::Create);
     ASSERT_TRUE(c.isOpen());
-    std::vector<db::ColumnDef> cols = {{QStringLiteral("序号"), db::JetType::Counter},
-                                       {QStringLiteral("名称"), db::JetType::Text, 5},
-                                       {QStringLiteral("内容"), db::JetType::Memo},
-                                       {QStringLiteral("数"), db::JetType::Double},
-                                       {QStringLiteral("是"), db::JetType::Bit},
-                                       {QStringLiteral("日期"), db::JetType::DateTime}};
+    std::vector<db::ColumnDef> cols = {
+        {QStringLiteral("序号"), db::JetType::Counter}, {QStringLiteral("名称"), db::JetType::Text, 5},
+        {QStringLiteral("内容"), db::JetType::Memo},    {QStringLiteral("数"), db::JetType::Double},
+        {QStringLiteral("是"), db::JetType::Bit},       {QStringLiteral("日期"), db::JetType::DateTime}};
     ASSERT_TRUE(c.exec(db::create_table_sql(QStringLiteral("t"), cols))) << c.error().toStdString();
     const QString ins = QStringLiteral("INSERT INTO t (名称, 内容, 数, 是, 日期) VALUES (?, ?, ?, ?, ?)");
     EXPECT_TRUE(c.exec(ins, {QStringLiteral("五个汉字啊"), QString(3000, QLatin1Char('x')), 2.0, 1, "2026-12-15"}));
@@ -160,8 +161,8 @@ TEST(Connection, NamesAndValuesFromDataCannotChangeTheStatement)
     const QString table = QStringLiteral("A\"; DROP TABLE x; --系列");
     ASSERT_TRUE(c.exec(QStringLiteral("CREATE TABLE x (a INTEGER)")));
     // A name holding "%2" stays the name; the length stays the length.
-    ASSERT_TRUE(c.exec(db::create_table_sql(table, {{QStringLiteral("名\"称"), db::JetType::Text, 50},
-                                                    {QStringLiteral("宽%2"), db::JetType::Text, 8}})))
+    ASSERT_TRUE(c.exec(db::create_table_sql(
+        table, {{QStringLiteral("名\"称"), db::JetType::Text, 50}, {QStringLiteral("宽%2"), db::JetType::Text, 8}})))
         << c.error().toStdString();
     const QString value = QStringLiteral("O'Brien\"; DELETE FROM x; 中文");
     ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO %1 VALUES (?, '12345678')").arg(db::quote_ident(table)), {value}));
@@ -181,9 +182,10 @@ TEST(Connection, RenameColumnKeepsRowsOrderAndAutonumber)
     Scratch s;
     auto c = s.open(db::Connection::Mode::Create);
     ASSERT_TRUE(c.exec(db::create_table_sql(QStringLiteral("t"), {{QStringLiteral("名称"), db::JetType::Text, 10},
-                                                                   {QStringLiteral("编号"), db::JetType::Counter},
-                                                                   {QStringLiteral("备注"), db::JetType::Memo}})));
-    for (const char* v : {"乙", "甲", "丙"}) ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO t (名称) VALUES (?)"), {v}));
+                                                                  {QStringLiteral("编号"), db::JetType::Counter},
+                                                                  {QStringLiteral("备注"), db::JetType::Memo}})));
+    for (const char* v : {"乙", "甲", "丙"})
+        ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO t (名称) VALUES (?)"), {v}));
     ASSERT_TRUE(c.exec(QStringLiteral("DELETE FROM t WHERE 名称 = '丙'")));
 
     ASSERT_TRUE(db::rename_column(c, QStringLiteral("t"), QStringLiteral("名称"), QStringLiteral("品名")));
@@ -195,8 +197,7 @@ TEST(Connection, RenameColumnKeepsRowsOrderAndAutonumber)
     ASSERT_TRUE(c.exec(QStringLiteral("INSERT INTO t (品名) VALUES ('丁')")));
     EXPECT_EQ(c.lastInsertId(), 4) << "the autonumber is never reused";
     const bool overlong = c.exec(QStringLiteral("INSERT INTO t (品名) VALUES (?)"), {QString(11, QLatin1Char('x'))});
-    EXPECT_FALSE(overlong)
-        << "the length check survives the rebuild";
+    EXPECT_FALSE(overlong) << "the length check survives the rebuild";
 
     EXPECT_FALSE(db::rename_column(c, QStringLiteral("t"), QStringLiteral("品名"), QStringLiteral("备注")))
         << "a clash with another column is refused";
@@ -232,11 +233,11 @@ TEST(Connection, RenameColumnLeavesTablesNamedLikeItsScratchCopyAndTheStoredName
     Scratch s;
     auto c = s.open(db::Connection::Mode::Create);
     // Legal names of other data that a rebuild of S1 might pick for its copy.
-    ASSERT_TRUE(c.execScript(QStringLiteral(
-        "CREATE TABLE S1 (a TEXT, b TEXT); INSERT INTO S1 VALUES ('1', '2');"
-        "CREATE TABLE S1__rebuild (x TEXT); INSERT INTO S1__rebuild VALUES ('kept');"
-        "CREATE TABLE s1__REBUILD1 (x TEXT); INSERT INTO s1__REBUILD1 VALUES ('kept too');"
-        "CREATE INDEX S1__rebuild2 ON S1__rebuild (x)")));
+    ASSERT_TRUE(
+        c.execScript(QStringLiteral("CREATE TABLE S1 (a TEXT, b TEXT); INSERT INTO S1 VALUES ('1', '2');"
+                                    "CREATE TABLE S1__rebuild (x TEXT); INSERT INTO S1__rebuild VALUES ('kept');"
+                                    "CREATE TABLE s1__REBUILD1 (x TEXT); INSERT INTO s1__REBUILD1 VALUES ('kept too');"
+                                    "CREATE INDEX S1__rebuild2 ON S1__rebuild (x)")));
 
     const auto first = [&](const char* sql) {
         const db::RowSet rs = c.query(QString::fromUtf8(sql));
@@ -380,8 +381,9 @@ void make_big_table(Scratch& s)
 {
     auto c = s.open(db::Connection::Mode::Create);
     ASSERT_TRUE(c.exec(QStringLiteral("CREATE TABLE t (a INTEGER, b TEXT)")));
-    ASSERT_TRUE(c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
-                                      "INSERT INTO t SELECT i, printf('%0200d', i) FROM n")));
+    ASSERT_TRUE(
+        c.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+                              "INSERT INTO t SELECT i, printf('%0200d', i) FROM n")));
     c.close();
 }
 
@@ -855,6 +857,14 @@ TEST(Failure, EachKindIsToldByWhatHappenedWithSQLitesWordsInBrackets)
         {"a file that is not there",
          [&](Scratch& s) { return db::Connection::open(s.path + QStringLiteral(".gone"), kKey).error(); },
          "文件不存在"},
+        // A table or a column the program's files must hold, gone: told as
+        // the program tells a table it cannot read, without SQLite's English.
+        {"a table that is not there",
+         [&](Scratch& s) { return s.open().query(QStringLiteral("SELECT * FROM 无此表")).error(); },
+         "数据库中没有表“无此表”，请不要更改数据库"},
+        {"a column that is not there",
+         [&](Scratch& s) { return s.open().query(QStringLiteral("SELECT 无此列 FROM t")).error(); },
+         "数据库中没有列“无此列”，请不要更改数据库"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

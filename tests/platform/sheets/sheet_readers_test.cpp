@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <optional>
 
 #include <malloc.h>
@@ -774,6 +775,119 @@ TEST_F(XlsxReader, AWorkbookCutShortIsToldAsDamageWhetherEncryptedOrNot)
                          .remove(QStringLiteral("zip"))
                          .contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
             << error.toStdString();
+    }
+}
+
+// The words of a refusal after the file's name, with no Latin word but the
+// names of formats: no library's English, in brackets or not.
+QString foreign_words(const QString& error)
+{
+    static const QRegularExpression word(QStringLiteral("[A-Za-z][A-Za-z0-9_.+-]*"));
+    static const QRegularExpression quoted(QStringLiteral("“[^”]*”"));
+    static const QStringList kept{QStringLiteral("zip"), QStringLiteral("XML"), QStringLiteral("xlsx"),
+                                  QStringLiteral("AES"), QStringLiteral("SHA-1")};
+    QStringList out;
+    const QString text = QString(error).remove(quoted);
+    for (auto it = word.globalMatch(text); it.hasNext();)
+        if (const QString w = it.next().captured(); !kept.contains(w)) out << w;
+    return out.join(' ');
+}
+
+// A part read whole that is no XML is told as damage in the program's own
+// words, whatever the XML library found.
+TEST_F(XlsxReader, APartThatIsNoXmlIsToldAsDamageInChinese)
+{
+    const QByteArray whole = package();
+    const struct Case {
+        const char* what;
+        const char* part;
+        QByteArray bytes;
+        QString cause;
+    } cases[] = {
+        {"text", "xl/workbook.xml", "序号,名称\r\n1,2\r\n", QStringLiteral("没有文档元素")},
+        {"blanks", "_rels/.rels", "   ", QStringLiteral("没有文档元素")},
+        {"bytes", "xl/_rels/workbook.xml.rels", QByteArray("\x01\x02<\x03\x04", 5), QStringLiteral("标记无法识别")},
+        {"an element never ended", "xl/workbook.xml", "<workbook><sheets>",
+         QStringLiteral("元素的开始标记与结束标记不成对")},
+        {"ends that do not match", "xl/workbook.xml", "<workbook></sheets>",
+         QStringLiteral("元素的开始标记与结束标记不成对")},
+        {"an attribute unquoted", "xl/styles.xml", "<styleSheet a=1/>", QStringLiteral("属性有误")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(dir, QStringLiteral("导入.xlsx"), whole);
+        ASSERT_TRUE(workbook::replace_part(path, c.part, c.bytes));
+        const QString error = open().error;
+        EXPECT_TRUE(error.startsWith(
+            QStringLiteral("文件“导入.xlsx”：部件“%1”不是格式正确的XML（%2，第").arg(QLatin1String(c.part), c.cause)))
+            << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QStringLiteral("字节），文件已损坏"))) << error.toStdString();
+        EXPECT_EQ(foreign_words(error).toStdString(), "") << error.toStdString();
+    }
+}
+
+// An encrypted workbook cut inside the compound file's header, or inside
+// its directory where the directory names the streams, is told as a cut
+// file, never as an .xls workbook; a count of rounds that is no whole
+// number, and encryption data without its keys, as damage, never as a
+// password.
+TEST_F(XlsxReader, AnEncryptedWorkbookCutInItsHeaderOrDirectoryOrWithoutItsKeysIsToldAsDamage)
+{
+    using package_encryption::Scheme;
+    const QString encrypted = dir.filePath(QStringLiteral("加密.xlsx"));
+    const QString password = QStringLiteral("VelvetSweatshop");
+    const package_encryption::Encrypted good = package_encryption::encrypt(package(), Scheme::Agile, password);
+    const QByteArray whole = package_encryption::compound(good);
+    // The header, the allocation table's sector, then the directory's: the
+    // root entry, EncryptionInfo, EncryptedPackage and a free entry.
+    ASSERT_EQ(whole.mid(1024, 20), QByteArray("R\0o\0o\0t\0 \0E\0n\0t\0r\0y\0", 20));
+    ASSERT_EQ(whole.mid(1280, 4), QByteArray("E\0n\0", 4));
+    for (const qsizetype kept : {1, 7, 8, 100, 511, 512, 1025, 1100, 1200, 1290, 1346, 1350, 1379}) {
+        SCOPED_TRACE("the first " + std::to_string(kept) + " bytes");
+        write_file(dir, QStringLiteral("加密.xlsx"), whole.left(kept));
+        const QString error = xlsx_reader::Workbook::open(encrypted).error;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("文件“加密.xlsx”：文件不完整或已损坏（"))) << error.toStdString();
+        EXPECT_EQ(foreign_words(error).toStdString(), "") << error.toStdString();
+    }
+
+    const auto with_info = [&](const QByteArray& info) {
+        package_encryption::Encrypted e = good;
+        e.info = info;
+        return e;
+    };
+    const auto without = [&](const char* from, const char* to) {
+        QByteArray info = good.info;
+        const qsizetype at = info.indexOf(from), end = info.indexOf(to, at) + qsizetype(std::strlen(to));
+        return info.remove(at, end - at);
+    };
+    const auto spins = [&](const char* count) {
+        return QByteArray(good.info).replace(R"(spinCount="100000")", QByteArray(R"(spinCount=")") + count + '"');
+    };
+    const struct Case {
+        const char* what;
+        QByteArray info;
+        QString cause;
+    } cases[] = {
+        {"rounds in letters", spins("abc"), QStringLiteral("加密信息所记的散列次数“abc”不是整数")},
+        {"rounds in exponent form", spins("1e9"), QStringLiteral("加密信息所记的散列次数“1e9”不是整数")},
+        {"rounds empty", spins(""), QStringLiteral("加密信息所记的散列次数“”不是整数")},
+        {"rounds with a tail", spins("100000x"), QStringLiteral("加密信息所记的散列次数“100000x”不是整数")},
+        {"rounds past any integer", spins("99999999999999999999999"),
+         QStringLiteral("加密信息所记的散列次数99999999999999999999999不在0到10000000之间")},
+        {"no key encryptors", without("<keyEncryptors>", "</keyEncryptors>"),
+         QStringLiteral("加密信息中没有用密码加密的密钥")},
+        {"a password encryptor without its key", without("<p:encryptedKey", "/>"),
+         QStringLiteral("加密信息中没有用密码加密的密钥")},
+        {"no key data", without("<keyData", "/>"), QStringLiteral("加密信息中没有包的密钥参数")},
+        {"another root",
+         QByteArray(good.info).replace("<encryption ", "<encrypted ").replace("</encryption>", "</encrypted>"),
+         QStringLiteral("加密信息中没有加密说明")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(xls_fixture::write(encrypted, package_encryption::compound(with_info(c.info))));
+        EXPECT_EQ(xlsx_reader::Workbook::open(encrypted).error.toStdString(),
+                  QStringLiteral("文件“加密.xlsx”：加密的工作簿已损坏（%1）").arg(c.cause).toStdString());
     }
 }
 
