@@ -127,14 +127,24 @@ public:
     }
 
     // The notice has closed: the keyboard goes back to the window it was taken
-    // from unless another window of the program has it already.
+    // from, once the caller of the notice has gone on, unless a window of the
+    // program has it by then. The caller may close that window meanwhile (the
+    // window of a run that the failure told of ends it), and a window manager
+    // that gave the keyboard to the window just closed gives it to none: it
+    // then goes to the window that one stood on.
     void give_back() const
     {
-        QWidget* active = QApplication::activeWindow();
-        if (active && active != box_) return;
-        QWidget* to = taken_from_;
-        if (!to || !to->isVisible()) to = QApplication::activeModalWidget();
-        if (to && to != box_ && to->isVisible()) to->activateWindow();
+        QList<QPointer<QWidget>> to;
+        for (QWidget* w = taken_from_; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) to.append(w);
+        to.append(QApplication::activeModalWidget());
+        QTimer::singleShot(0, qApp, [to] {
+            if (QApplication::activeWindow()) return;
+            for (const QPointer<QWidget>& w : to)
+                if (w && w->isVisible()) {
+                    w->activateWindow();
+                    return;
+                }
+        });
     }
 
     // Types the held keys, once the caller of the notice has gone on, into the
@@ -393,6 +403,9 @@ void QtProvider::notice(const QString& text, int style, int timeout_ms, const QS
     box.show();
     box.activateWindow();
     if (box.isVisible()) loop.exec(QEventLoop::DialogExec);
+    // The notice's own window goes first, so that the window manager, asked to
+    // give the keyboard back, finds no notice left to give it to.
+    if (QWindow* window = box.windowHandle()) window->destroy();
     hold.give_back();
     hold.type_on(typing);
 }

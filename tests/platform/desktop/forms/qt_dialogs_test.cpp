@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -453,28 +454,37 @@ TEST_F(QtDialogs, KeysTypedAfterAClickDuringANoticeGoWhereTheClickWent)
 // A notice of long work over the work's own window (a send run and its 停止):
 // a click on the window during the notice brings the notice back to the front
 // with the keyboard, and when the notice has closed the keyboard is back at the
-// window it was taken from, even where the window manager gives it to none.
+// window it was taken from, even where the window manager gives it to none; at
+// the window that one stood on when the work closes it right after the notice.
 TEST_F(QtDialogs, TheKeyboardComesBackToTheWindowANoticeTookItFrom)
 {
     Program program;
-    QDialog run(&program.main);
-    run.setWindowModality(Qt::ApplicationModal);
-    auto* stop = new QPushButton(QStringLiteral("停止"), &run);
-    run.show();
-    ASSERT_TRUE(window_manager_activates(&run));
-    ASSERT_TRUE(QTest::qWaitFor([&run] { return has_keyboard(&run); }, waits::kBoundMs));
-    InputPause pause;
-    bool back_after_click = false;
-    while_notice_is_up([&](QMessageBox& box) {
-        QTest::mouseClick(run.windowHandle(), Qt::LeftButton, {}, stop->geometry().center());
-        back_after_click = QTest::qWaitFor([&box] { return has_keyboard(&box); }, waits::kBoundMs);
-        // When the notice goes, the window manager gives the keyboard to no window.
-        QObject::connect(&box, &QDialog::finished, [] { QApplication::setActiveWindow(nullptr); });
-    });
-    provider.notice(QStringLiteral("有收件邮件地址不存在"), dialogs::None, 60000, QStringLiteral("请更正"));
-    EXPECT_TRUE(back_after_click);
-    EXPECT_TRUE(QTest::qWaitFor([&run] { return has_keyboard(&run); }, waits::kBoundMs))
-        << "no window has the keyboard";
+    for (const bool run_ends : {false, true}) {
+        SCOPED_TRACE(run_ends ? "the run ends after the notice" : "the run goes on");
+        QDialog run(&program.main);
+        run.setWindowModality(Qt::ApplicationModal);
+        auto* stop = new QPushButton(QStringLiteral("停止"), &run);
+        run.show();
+        ASSERT_TRUE(window_manager_activates(&run));
+        ASSERT_TRUE(QTest::qWaitFor([&run] { return has_keyboard(&run); }, waits::kBoundMs));
+        std::optional<InputPause> pause(std::in_place);
+        bool back_after_click = false;
+        while_notice_is_up([&](QMessageBox& box) {
+            QTest::mouseClick(run.windowHandle(), Qt::LeftButton, {}, stop->geometry().center());
+            back_after_click = QTest::qWaitFor([&box] { return has_keyboard(&box); }, waits::kBoundMs);
+            // When the notice goes, the window manager gives the keyboard to no window.
+            QObject::connect(&box, &QDialog::finished, [] { QApplication::setActiveWindow(nullptr); });
+        });
+        provider.notice(QStringLiteral("有收件邮件地址不存在"), dialogs::None, 60000, QStringLiteral("请改正再发"));
+        if (run_ends) {
+            pause.reset();
+            run.hide();
+        }
+        EXPECT_TRUE(back_after_click);
+        QWidget* back_at = run_ends ? static_cast<QWidget*>(&program.main) : &run;
+        EXPECT_TRUE(QTest::qWaitFor([back_at] { return has_keyboard(back_at); }, waits::kBoundMs))
+            << "no window has the keyboard";
+    }
 }
 
 }  // namespace
