@@ -707,4 +707,39 @@ TEST_F(RecordPanel, KeysTypedOnAfterARefusedMinusReachTheCellWhole)
     }
 }
 
+// "10.12" + Tab brings the judgement notice of the cell left; a click into
+// another item cell and the value typed after it, while the notice is up: the
+// value lands in the clicked cell once the notice has closed, not in the cell
+// the Tab went to. Enter at the panel's window closes the notice.
+TEST_F(RecordPanel, AValueTypedAfterAClickIntoAnotherCellDuringANoticeLandsThere)
+{
+    ShownNotices notices;
+    QWindow* window = panel->window.windowHandle();
+    panel->focus(2);
+    ASSERT_TRUE(focus::on(panel->cells[2]));
+    panel->type(2, QStringLiteral("10.12"));
+    notices.clear();
+    bool notice_was_up = false, closed_by_enter = false;
+    QTimer::singleShot(0, [&] {
+        QMessageBox* box = notice_shown();
+        notice_was_up = box != nullptr;
+        QLineEdit* clicked = panel->cells[5];
+        QTest::mouseClick(window, Qt::LeftButton, {}, clicked->mapTo(&panel->window, clicked->rect().center()));
+        for (QChar ch : QStringLiteral("9.98"))
+            QTest::sendKeyEvent(QTest::Click, window, Qt::Key_unknown, QString(ch), {});
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key_Return, QString(QLatin1Char('\r')), {});
+        closed_by_enter = box && !box->isVisible();
+    });
+    QTest::keyClick(panel->cells[2], Qt::Key_Tab);
+    QApplication::processEvents();  // the held click and keys
+    EXPECT_TRUE(notice_was_up);
+    EXPECT_TRUE(closed_by_enter);
+    ASSERT_EQ(notices.calls.size(), 1u) << notices.texts().join('|').toStdString();
+    EXPECT_EQ(notices.calls[0].caption, QStringLiteral("超上偏差提示"));
+    EXPECT_EQ(panel->events->background(2), kRed);
+    EXPECT_EQ(panel->cells[3]->text(), QString());
+    EXPECT_EQ(panel->cells[5]->text(), QStringLiteral("9.98"));
+    EXPECT_TRUE(focus::on(panel->cells[5]));
+}
+
 }  // namespace

@@ -15,11 +15,14 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QTranslator>
 #include <QWindow>
+
+#include <optional>
 
 namespace dialogs {
 
@@ -56,19 +59,63 @@ QList<QWidget*>& notices_up()
     return up;
 }
 
+// A key that only changes what the keys with it mean.
+bool is_modifier(int key)
+{
+    switch (key) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_ScrollLock:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool closes_a_notice(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+}
+
 // What a notice does to the rest of the program while it is up. The notice is
 // no modal window: the window system keeps handing keys to the window the
 // notice interrupts until the notice has come to the front, and Qt would drop
-// every key for a window under a modal one. Instead, every key the user types
-// meanwhile, at the notice or at any other window of the program, is held, and
-// the held keys belong to the cell that had the keyboard: they are typed into
-// it once the notice has closed. Enter, Return and Escape at the notice stay
-// its own: they close it. Clicks, the wheel and the close boxes of the other
-// windows do nothing, as under a modal window. A window that came up over the
-// notice (a later notice or question) takes its input as usual.
+// every key for a window under a modal one. Instead:
+// - the notice stays in front of every window of the program: when the window
+//   manager gives the keyboard to another of them (a click on its title bar,
+//   Alt+Tab), the notice takes it back, and a click on another window, or on
+//   the notice, brings it to the front with the keyboard;
+// - Enter, Return and Escape typed at any window of the program close the
+//   notice, as they would at the notice;
+// - every other key typed meanwhile, at the notice or at any other window of
+//   the program, is held: the held keys belong to the cell that had the
+//   keyboard and are typed into it once the notice has closed. A lone
+//   modifier and a chord with Ctrl, Alt or Meta (a shortcut, a switch of
+//   windows, a menu) are not held: they do nothing, as they would under a
+//   modal window;
+// - clicks, the wheel and the close boxes of the other windows do nothing
+//   while the notice is up, but a click into another cell is held with the
+//   keys: once the notice has closed the keyboard goes there, and the keys
+//   typed after the click follow it. The keys typed after a click on any other
+//   control (a button, a list), or into a cell that is gone or would not take
+//   the keyboard then, are dropped: none lands in the cell the user had left;
+// - when the notice closes and no window of the program has the keyboard,
+//   it goes back to the window it was taken from.
+// A window that came up over the notice (a later notice or question) takes its
+// input as usual.
 class NoticeHold : public QObject {
 public:
-    explicit NoticeHold(QWidget* box) : box_(box), modal_before_(QApplication::activeModalWidget())
+    explicit NoticeHold(QDialog* box)
+        : box_(box), modal_before_(QApplication::activeModalWidget()), taken_from_(QApplication::activeWindow())
     {
         notices_up().append(box);
         qApp->installEventFilter(this);
@@ -79,22 +126,52 @@ public:
         notices_up().removeAll(box_);
     }
 
+    // The notice has closed: the keyboard goes back to the window it was taken
+    // from, once the caller of the notice has gone on, unless a window of the
+    // program has it by then. The caller may close that window meanwhile (the
+    // window of a run that the failure told of ends it), and a window manager
+    // that gave the keyboard to the window just closed gives it to none: it
+    // then goes to the window that one stood on.
+    void give_back() const
+    {
+        QList<QPointer<QWidget>> to;
+        for (QWidget* w = taken_from_; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) to.append(w);
+        to.append(QApplication::activeModalWidget());
+        QTimer::singleShot(0, qApp, [to] {
+            if (QApplication::activeWindow()) return;
+            for (const QPointer<QWidget>& w : to)
+                if (w && w->isVisible()) {
+                    w->activateWindow();
+                    return;
+                }
+        });
+    }
+
     // Types the held keys, once the caller of the notice has gone on, into the
-    // widget that has the keyboard then (the window's own focus while it is
-    // not yet active again), else into the one that had it before the notice.
+    // widget of `before`'s window that has the keyboard then; a held click first
+    // moves the keyboard to the control it was made on.
     void type_on(QWidget* before) const
     {
-        if (keys_.isEmpty()) return;
-        QTimer::singleShot(0, qApp, [keys = keys_, before = QPointer<QWidget>(before)] {
-            for (const Key& k : keys) {
-                QWidget* to = QApplication::focusWidget();
-                if (!to && before) to = before->window()->focusWidget();
-                if (!to) to = before;
+        if (held_.isEmpty()) return;
+        QTimer::singleShot(0, qApp, [held = held_, before = QPointer<QWidget>(before)] {
+            QPointer<QWidget> window = before ? before->window() : nullptr;
+            bool keys_go = true;
+            for (const Held& h : held) {
+                if (h.click) {
+                    keys_go = take_click(h.target);
+                    if (keys_go) window = h.target->window();
+                    continue;
+                }
+                if (!keys_go) continue;
+                QWidget* to = window ? window->focusWidget() : QApplication::focusWidget();
+                if (!to) to = window ? window.data() : nullptr;
                 if (!to) return;
-                QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+                QKeyEvent press(QEvent::KeyPress, h.key, h.modifiers, h.text);
                 QCoreApplication::sendEvent(to, &press);
-                QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
-                if (QWidget* now = QApplication::focusWidget()) QCoreApplication::sendEvent(now, &release);
+                QWidget* now = window ? window->focusWidget() : QApplication::focusWidget();
+                if (!now) now = to;
+                QKeyEvent release(QEvent::KeyRelease, h.key, h.modifiers, h.text);
+                QCoreApplication::sendEvent(now, &release);
             }
         });
     }
@@ -105,23 +182,8 @@ protected:
         switch (event->type()) {
             case QEvent::KeyPress:
             case QEvent::KeyRelease:
-            case QEvent::ShortcutOverride: {
-                // Keys are taken where they reach a widget: a window hands them on to its focus.
-                auto* w = qobject_cast<QWidget*>(watched);
-                if (!w) return false;
-                QWidget* top = w->window();
-                if (top != box_ && over_the_notice(top)) return false;
-                const auto* key = static_cast<QKeyEvent*>(event);
-                if (top == box_ &&
-                    (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape))
-                    return false;
-                if (event->type() == QEvent::ShortcutOverride) {
-                    event->accept();  // no shortcut runs: the key comes as a key press, and is held
-                    return true;
-                }
-                if (event->type() == QEvent::KeyPress) keys_.append({key->key(), key->modifiers(), key->text()});
-                return true;
-            }
+            case QEvent::ShortcutOverride:
+                return key_event(watched, static_cast<QKeyEvent*>(event));
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonRelease:
             case QEvent::MouseButtonDblClick:
@@ -131,14 +193,32 @@ protected:
             case QEvent::TouchUpdate:
             case QEvent::TouchEnd: {
                 // Taken at the window already, before a press moves the focus;
-                // a press elsewhere brings the notice back to the front with the keyboard.
+                // a press elsewhere, or on the notice, brings the notice to the
+                // front with the keyboard.
                 QWidget* top = top_of(watched);
-                if (!top || top == box_ || over_the_notice(top)) return false;
+                if (!top || over_the_notice(top)) return false;
+                if (top == box_) {
+                    if (event->type() == QEvent::MouseButtonPress && QApplication::activeWindow() != box_)
+                        to_the_front();
+                    return false;
+                }
                 if (event->type() == QEvent::MouseButtonPress) {
-                    box_->raise();
-                    box_->activateWindow();
+                    if (const auto target = click_target(watched, static_cast<QMouseEvent*>(event)))
+                        held_.append({0, {}, QString(), true, *target});
+                    to_the_front();
                 }
                 return true;
+            }
+            case QEvent::WindowActivate: {
+                // The window manager gave the keyboard to another window of the program.
+                auto* w = qobject_cast<QWidget*>(watched);
+                if (w && w->isWindow() && w != box_ && !over_the_notice(w) && box_->isVisible())
+                    QTimer::singleShot(0, box_, [this] {
+                        QWidget* active = QApplication::activeWindow();
+                        if (box_->isVisible() && active != box_ && (!active || !over_the_notice(active)))
+                            to_the_front();
+                    });
+                return false;
             }
             case QEvent::Close: {
                 auto* w = qobject_cast<QWidget*>(watched);
@@ -152,11 +232,82 @@ protected:
     }
 
 private:
-    struct Key {
+    struct Held {
         int key;
         Qt::KeyboardModifiers modifiers;
         QString text;
+        bool click = false;
+        QPointer<QWidget> target;  // of a click: the control it gives the keyboard to
     };
+
+    // Keys are taken where they reach a widget: a window hands them on to its focus.
+    bool key_event(QObject* watched, QKeyEvent* key)
+    {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w) return false;
+        QWidget* top = w->window();
+        if (top != box_ && over_the_notice(top)) return false;
+        if (closes_a_notice(key->key())) {
+            if (top == box_) return false;  // the notice's own
+            if (key->type() == QEvent::KeyPress && box_->isVisible()) box_->accept();
+            key->accept();
+            return true;
+        }
+        if (key->type() == QEvent::ShortcutOverride) {
+            key->accept();  // no shortcut runs: the key comes as a key press, and is held or dropped
+            return true;
+        }
+        const Qt::KeyboardModifiers chord = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+        if (key->type() == QEvent::KeyPress && !is_modifier(key->key()) && !(key->modifiers() & chord))
+            held_.append({key->key(), key->modifiers(), key->text(), false, nullptr});
+        return true;
+    }
+
+    void to_the_front() const
+    {
+        box_->raise();
+        box_->activateWindow();
+    }
+
+    // What a press does to the keyboard, as the press would: the first enabled
+    // control under the pointer, from the innermost out, that takes the
+    // keyboard by a click gets it. Nothing when none does (a caption, a bar);
+    // the control when it takes typed text (a cell); nullptr for any other
+    // control (a button, a list) or a window that waits for a modal one:
+    // the press would not put the keyboard in a cell.
+    static std::optional<QWidget*> click_target(QObject* watched, const QMouseEvent* press)
+    {
+        QWidget* w = qobject_cast<QWidget*>(watched);
+        if (!w) {
+            QWidget* top = top_of(watched);
+            if (!top) return std::nullopt;
+            w = top->childAt(press->position().toPoint());
+            if (!w) w = top;
+        } else if (QWidget* child = w->childAt(press->position().toPoint())) {
+            w = child;
+        }
+        const QWidget* modal = QApplication::activeModalWidget();
+        const bool blocked = modal && w->window() != modal && !modal->isAncestorOf(w);
+        for (; w; w = w->parentWidget()) {
+            if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+                if (blocked || !w->testAttribute(Qt::WA_InputMethodEnabled)) return nullptr;
+                return w;
+            }
+            if (w->isWindow()) return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+    // Moves the keyboard where a held click gave it; false when it did not get there.
+    static bool take_click(QWidget* target)
+    {
+        if (!target || !target->isVisible() || !target->isEnabled()) return false;
+        QWidget* window = target->window();
+        if (QApplication::activeWindow() != window) window->activateWindow();
+        target->setFocus(Qt::MouseFocusReason);
+        QWidget* focus = window->focusWidget();
+        return focus && (focus == target || target->isAncestorOf(focus) || target->focusProxy() == focus);
+    }
 
     // The top-level widget an event is aimed at, through its widget or its window.
     static QWidget* top_of(QObject* watched)
@@ -180,9 +331,10 @@ private:
         return modal && modal != modal_before_ && top == modal;
     }
 
-    QWidget* box_;
+    QDialog* box_;
     QPointer<QWidget> modal_before_;
-    QList<Key> keys_;
+    QPointer<QWidget> taken_from_;
+    QList<Held> held_;
 };
 
 // The file list of Qt's own chooser writes sizes and dates as the machine's
@@ -251,6 +403,10 @@ void QtProvider::notice(const QString& text, int style, int timeout_ms, const QS
     box.show();
     box.activateWindow();
     if (box.isVisible()) loop.exec(QEventLoop::DialogExec);
+    // The notice's own window goes first, so that the window manager, asked to
+    // give the keyboard back, finds no notice left to give it to.
+    if (QWindow* window = box.windowHandle()) window->destroy();
+    hold.give_back();
     hold.type_on(typing);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/desktop/forms/qt_dialogs.h"
 #include "platform/desktop/forms/input_pause.h"
 #include "support/gui_app.h"
+#include "support/wait.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -8,14 +9,22 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include <cstdio>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -210,6 +219,271 @@ TEST_F(QtDialogs, ANoticeTakesItsOwnClicksOverAModalDialogAndDuringAPause)
         });
         dialog.exec();
         EXPECT_TRUE(closed);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The window has the keyboard, as the user at it finds it.
+bool has_keyboard(QWidget* w)
+{
+    return QApplication::activeWindow() == w->window();
+}
+
+// The window manager gives the keyboard to w's window, as a click on its
+// title bar or Alt+Tab does: true once that window has had it, however short.
+bool window_manager_activates(QWidget* w)
+{
+    QWindow* window = w->window()->windowHandle();
+    bool had = false;
+    const auto watch = QObject::connect(qApp, &QGuiApplication::focusWindowChanged,
+                                        [&had, window](QWindow* now) { had = had || now == window; });
+    window->requestActivate();
+    const bool done = QTest::qWaitFor([&had] { return had; }, waits::kBoundMs);
+    QObject::disconnect(watch);
+    return done;
+}
+
+// A main window of a program: a menu bar with one menu, and two cells. Enter
+// in the first moves the focus on, as in an entry panel.
+struct Program {
+    Program()
+    {
+        main.setObjectName(QStringLiteral("main"));
+        menu = main.menuBar()->addMenu(QStringLiteral("系统设置(&S)"));
+        menu->addAction(QStringLiteral("系列设置"));
+        auto* central = new QWidget(&main);
+        auto* layout = new QVBoxLayout(central);
+        first = new QLineEdit(central);
+        second = new QLineEdit(central);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        main.setCentralWidget(central);
+        QObject::connect(first, &QLineEdit::returnPressed, [this] {
+            ++enters;
+            second->setFocus(Qt::OtherFocusReason);
+        });
+        main.show();
+        main.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&main, waits::kBoundMs));
+        first->setFocus();
+        QApplication::processEvents();
+    }
+    QMainWindow main;
+    QMenu* menu = nullptr;
+    QLineEdit* first = nullptr;
+    QLineEdit* second = nullptr;
+    int enters = 0;
+};
+
+// Runs `during` once the notice is up and has the keyboard; the notice is
+// closed after it if `during` left it up. False when the notice never came.
+void while_notice_is_up(const std::function<void(QMessageBox& box)>& during)
+{
+    on_next_modal([during](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(QTest::qWaitFor([box] { return has_keyboard(box); }, waits::kBoundMs));
+        during(*box);
+        if (box->isVisible()) box->accept();
+    });
+}
+
+// However the window manager has moved the keyboard while a notice is up (a
+// click on a title bar, Alt+Tab, over a modal dialog), the notice gets it back,
+// and Enter or Esc typed at the window that had it meanwhile closes the notice
+// and is not typed on after it. A held Alt does not reach the menu bar.
+TEST_F(QtDialogs, EnterOrEscapeAtAnyWindowClosesTheNoticeAndIsNotTypedOn)
+{
+    Program program;
+    const QString text = QStringLiteral("超上偏差提示");
+    {
+        SCOPED_TRACE("a click on the title bar of the main window, then Enter");
+        bool closed = false, back = false;
+        while_notice_is_up([&](QMessageBox& box) {
+            ASSERT_TRUE(window_manager_activates(&program.main));
+            back = QTest::qWaitFor([&box] { return has_keyboard(&box); }, waits::kBoundMs);
+            QTest::keyClick(program.first, Qt::Key_Return);
+            closed = !box.isVisible();
+        });
+        provider.notice(text, dialogs::None, 60000, text);
+        QApplication::processEvents();
+        EXPECT_TRUE(back) << "the notice did not get the keyboard back";
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(program.enters, 0);
+    }
+    {
+        SCOPED_TRACE("Alt+Tab to the main window, then Enter, then digits");
+        bool closed = false;
+        while_notice_is_up([&](QMessageBox& box) {
+            QTest::keyPress(program.first, Qt::Key_Alt, Qt::AltModifier);  // the Tab and the release go to the manager
+            ASSERT_TRUE(window_manager_activates(&program.main));
+            QTest::keyClick(program.first, Qt::Key_Return);
+            closed = !box.isVisible();
+        });
+        provider.notice(text, dialogs::None, 60000, text);
+        QApplication::processEvents();
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(program.menu->isVisible()) << "系统设置 dropped down";
+        EXPECT_EQ(program.main.menuBar()->activeAction(), nullptr);
+        program.main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&program.main, waits::kBoundMs));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12"));
+        EXPECT_EQ(program.first->text(), QStringLiteral("12"));
+        EXPECT_EQ(program.enters, 0);
+        program.menu->hide();
+    }
+    {
+        SCOPED_TRACE("over a modal dialog, a click on its title bar, then Esc");
+        QDialog dialog(&program.main);
+        dialog.setWindowTitle(QStringLiteral("过程设置"));
+        auto* cell = new QLineEdit(&dialog);
+        bool closed = false, back = false, dialog_up_after = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            cell->setFocus();
+            while_notice_is_up([&](QMessageBox& box) {
+                ASSERT_TRUE(window_manager_activates(&dialog));
+                back = QTest::qWaitFor([&box] { return has_keyboard(&box); }, waits::kBoundMs);
+                QTest::keyClick(cell, Qt::Key_Escape);
+                closed = !box.isVisible();
+            });
+            provider.notice(QStringLiteral("工序编号中只能录入数字!"), dialogs::None, 60000, text);
+            QApplication::processEvents();
+            dialog_up_after = dialog.isVisible();
+            dialog.reject();
+        });
+        dialog.exec();
+        EXPECT_TRUE(back) << "the notice did not get the keyboard back";
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(dialog_up_after) << "the held Esc closed the dialog";
+    }
+}
+
+// Ctrl+Tab pressed during a notice does not switch windows, not then and not
+// after it: no frame of the switch stays drawn and a lone Ctrl after the notice
+// switches nothing. Other chords with Ctrl or Alt are not typed on either.
+TEST_F(QtDialogs, AChordTypedDuringANoticeIsNotTypedOnAfterIt)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    QList<QLineEdit*> cells;
+    for (int i = 0; i < 2; ++i) {
+        auto* cell = new QLineEdit;
+        area->addSubWindow(cell)->show();
+        cells << cell;
+    }
+    main.show();
+    area->setActiveSubWindow(area->subWindowList().first());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main, waits::kBoundMs));
+    QMdiSubWindow* front = area->activeSubWindow();
+    QLineEdit* cell = qobject_cast<QLineEdit*>(front->widget());
+    cell->setFocus();
+    cell->setText(QStringLiteral("1"));
+    while_notice_is_up([&](QMessageBox&) {
+        QTest::keyPress(cell, Qt::Key_Control);
+        QTest::keyPress(cell, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyRelease(cell, Qt::Key_Tab, Qt::ControlModifier);
+        QTest::keyRelease(cell, Qt::Key_Control);
+        QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(cell, Qt::Key_2, Qt::AltModifier);
+        QTest::keyClick(cell, Qt::Key_3);
+    });
+    provider.notice(QStringLiteral("超上偏差提示"), dialogs::None, 60000, dialogs::program_caption());
+    QApplication::processEvents();
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main, waits::kBoundMs));
+    EXPECT_EQ(area->activeSubWindow(), front);
+    bool frame_drawn = false;
+    for (const QWidget* w : area->findChildren<QWidget*>())
+        if (w->inherits("QRubberBand") && w->isVisible()) frame_drawn = true;
+    EXPECT_FALSE(frame_drawn) << "the frame of the switch stays drawn";
+    EXPECT_EQ(cell->text(), QStringLiteral("13")) << cell->text().toStdString();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Control);
+    EXPECT_EQ(area->activeSubWindow(), front) << "a lone Ctrl switched windows";
+}
+
+// A click into another cell while a notice is up moves the keyboard there once
+// the notice has closed: what is typed after the click lands in that cell, what
+// was typed before it in the cell that had the keyboard. After a click on a
+// button the keys have no cell and are dropped; the button is not pressed.
+TEST_F(QtDialogs, KeysTypedAfterAClickDuringANoticeGoWhereTheClickWent)
+{
+    Program program;
+    auto* save = new QPushButton(QStringLiteral("保存"), program.main.centralWidget());
+    program.main.centralWidget()->layout()->addWidget(save);
+    int saves = 0;
+    QObject::connect(save, &QPushButton::clicked, [&saves] { ++saves; });
+    QWindow* window = program.main.windowHandle();
+    struct Case {
+        const char* name;
+        QWidget* clicked;
+        const char* second;  // what the second cell holds after the notice
+        QWidget* focus;      // and where the keyboard is
+    };
+    const Case cases[] = {
+        {"into the second cell", program.second, "10.01", program.second},
+        {"on 保存", save, "", program.first},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        program.main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&program.main, waits::kBoundMs));
+        program.first->setText(QStringLiteral("20.5"));
+        program.second->clear();
+        program.first->setFocus();
+        while_notice_is_up([&](QMessageBox& box) {
+            QTest::keyClick(program.first,
+                            Qt::Key_1);  // through the window system, before the notice came to the front
+            QTest::mouseClick(window, Qt::LeftButton, {}, c.clicked->mapTo(&program.main, c.clicked->rect().center()));
+            ASSERT_TRUE(QTest::qWaitFor([&box] { return has_keyboard(&box); }, waits::kBoundMs));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10.01"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        provider.notice(QStringLiteral("超上偏差提示"), dialogs::None, 60000, dialogs::program_caption());
+        QApplication::processEvents();
+        EXPECT_EQ(program.first->text(), QStringLiteral("20.51"));
+        EXPECT_EQ(program.second->text(), QString::fromUtf8(c.second));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.focus->hasFocus(); }, waits::kBoundMs));
+        EXPECT_EQ(saves, 0);
+    }
+}
+
+// A notice of long work over the work's own window (a send run and its 停止):
+// a click on the window during the notice brings the notice back to the front
+// with the keyboard, and when the notice has closed the keyboard is back at the
+// window it was taken from, even where the window manager gives it to none; at
+// the window that one stood on when the work closes it right after the notice.
+TEST_F(QtDialogs, TheKeyboardComesBackToTheWindowANoticeTookItFrom)
+{
+    Program program;
+    for (const bool run_ends : {false, true}) {
+        SCOPED_TRACE(run_ends ? "the run ends after the notice" : "the run goes on");
+        QDialog run(&program.main);
+        run.setWindowModality(Qt::ApplicationModal);
+        auto* stop = new QPushButton(QStringLiteral("停止"), &run);
+        run.show();
+        ASSERT_TRUE(window_manager_activates(&run));
+        ASSERT_TRUE(QTest::qWaitFor([&run] { return has_keyboard(&run); }, waits::kBoundMs));
+        std::optional<InputPause> pause(std::in_place);
+        bool back_after_click = false;
+        while_notice_is_up([&](QMessageBox& box) {
+            QTest::mouseClick(run.windowHandle(), Qt::LeftButton, {}, stop->geometry().center());
+            back_after_click = QTest::qWaitFor([&box] { return has_keyboard(&box); }, waits::kBoundMs);
+            // When the notice goes, the window manager gives the keyboard to no window.
+            QObject::connect(&box, &QDialog::finished, [] { QApplication::setActiveWindow(nullptr); });
+        });
+        provider.notice(QStringLiteral("有收件邮件地址不存在"), dialogs::None, 60000, QStringLiteral("请改正再发"));
+        if (run_ends) {
+            pause.reset();
+            run.hide();
+        }
+        EXPECT_TRUE(back_after_click);
+        QWidget* back_at = run_ends ? static_cast<QWidget*>(&program.main) : &run;
+        EXPECT_TRUE(QTest::qWaitFor([back_at] { return has_keyboard(back_at); }, waits::kBoundMs))
+            << "no window has the keyboard";
     }
 }
 
