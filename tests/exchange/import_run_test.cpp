@@ -645,22 +645,14 @@ TEST_F(MailImport, AnAdministratorsImportConfirmsNoAddressForTheReset)
     EXPECT_EQ(r.rows, (std::vector<RowEnd>{RowEnd::Saved, RowEnd::Saved, RowEnd::Refused}));
     EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("zhang@x.cn邮箱已录入，不能导入本行数据")}) << "nothing asked";
 
-    exec_sql(home.system_db(), QStringLiteral("UPDATE 颜色设置 SET 超上偏差 = 'qc@example.com', 超上内控 = 'qc', "
-                                              "超下内控 = 'smtp.example.com', 超下偏差 = 'pw' WHERE 序号 = 6"));
-    QStringList mailed;
-    const login::Sender sender = [&](const db::RowSet&, const QString& to, const QString&, const QString&,
-                                     const QString&, const QString&) {
-        mailed << to;
-        return true;
-    };
+    test_operators::ResetMails mails(home);
     const auto reset = [&](const char* department, const char* name, const char* address) {
-        return login::reset_by_mail(QString::fromUtf8(department), QString::fromUtf8(name), QString::fromUtf8(address),
-                                    sender, sender);
+        return mails.reset(QString::fromUtf8(department), QString::fromUtf8(name), QString::fromUtf8(address));
     };
     EXPECT_EQ(reset("三车间", "新人A", "planted@x.cn"), login::ResetOutcome::NotSent);
     EXPECT_EQ(reset("质检", "张三", "zhang2@x.cn"), login::ResetOutcome::NotSent);
     EXPECT_EQ(reset("质检", "张三", "zhang@x.cn"), login::ResetOutcome::Sent);
-    EXPECT_EQ(mailed, QStringList{QStringLiteral("张三\\zhang@x.cn")});
+    EXPECT_EQ(mails.mailed, QStringList{QStringLiteral("张三\\zhang@x.cn")});
 }
 
 // The recipients' table gone: told as a changed database, in Chinese alone.

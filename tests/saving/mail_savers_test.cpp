@@ -367,20 +367,11 @@ TEST_F(MailSavers, ARecipientRowOfAnOperatorIsWrittenOnlyByTheAdministrator)
               SaveResult::Saved);
 
     // The reset mails the administrator's new password to his own row only.
-    exec_sql(home.system_db(), QStringLiteral("UPDATE 颜色设置 SET 超上偏差 = 'qc@example.com', 超上内控 = 'qc', "
-                                              "超下内控 = 'smtp.example.com', 超下偏差 = 'pw' WHERE 序号 = 6"));
-    QStringList mailed;
-    const login::Sender sender = [&](const db::RowSet&, const QString& to, const QString&, const QString&,
-                                     const QString&, const QString&) {
-        mailed << to;
-        return true;
-    };
+    test_operators::ResetMails mails(home);
     const QString admin_department = QStringLiteral("系统管理"), admin = QStringLiteral("Admin");
-    EXPECT_EQ(login::reset_by_mail(admin_department, admin, QStringLiteral("evil@x.cn"), sender, sender),
-              login::ResetOutcome::NotSent);
-    EXPECT_EQ(login::reset_by_mail(admin_department, admin, QStringLiteral("admin@x.cn"), sender, sender),
-              login::ResetOutcome::Sent);
-    EXPECT_EQ(mailed, QStringList{QStringLiteral("Admin\\admin@x.cn")});
+    EXPECT_EQ(mails.reset(admin_department, admin, QStringLiteral("evil@x.cn")), login::ResetOutcome::NotSent);
+    EXPECT_EQ(mails.reset(admin_department, admin, QStringLiteral("admin@x.cn")), login::ResetOutcome::Sent);
+    EXPECT_EQ(mails.mailed, QStringList{QStringLiteral("Admin\\admin@x.cn")});
 }
 
 // 忘了密码 mails a new password only to an address that a system administrator
@@ -454,14 +445,10 @@ public:
     // The reset as the operator would ask it at the login; the addresses mailed.
     login::ResetOutcome reset(const QString& department, const QString& name, const QString& address)
     {
-        exec_sql(home.system_db(), QStringLiteral("UPDATE 颜色设置 SET 超上偏差 = 'qc@example.com', 超上内控 = 'qc', "
-                                                  "超下内控 = 'smtp.example.com', 超下偏差 = 'pw' WHERE 序号 = 6"));
-        const login::Sender sender = [&](const db::RowSet&, const QString& to, const QString&, const QString&,
-                                         const QString&, const QString&) {
-            mailed << to;
-            return true;
-        };
-        return login::reset_by_mail(department, name, address, sender, sender);
+        test_operators::ResetMails mails(home);
+        const login::ResetOutcome outcome = mails.reset(department, name, address);
+        mailed << mails.mailed;
+        return outcome;
     }
     QStringList mailed;
 };

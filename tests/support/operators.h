@@ -4,6 +4,7 @@
 
 #include "data/db_files.h"
 #include "data/password_hash.h"
+#include "startup/login.h"
 #include "support/program_folder.h"
 
 #include <gtest/gtest.h>
@@ -43,5 +44,28 @@ inline QString stored_hash(const ProgramFolder& home, const QString& name)
     db::Connection c = fun_ml::connect(home.system_db());
     return c.query(QStringLiteral("SELECT Passwod FROM MSysCaoZuo WHERE UserName = ?"), {name}).text(0, 0);
 }
+
+// 忘了密码 with a mail account set, each new password caught instead of sent:
+// mailed holds "user\address" for every mail the reset wrote.
+struct ResetMails {
+    explicit ResetMails(const ProgramFolder& home)
+    {
+        db::Connection c = fun_ml::connect(home.system_db());
+        EXPECT_TRUE(
+            c.exec(QStringLiteral("UPDATE 颜色设置 SET 超上偏差 = 'qc@example.com', 超上内控 = 'qc', "
+                                  "超下内控 = 'smtp.example.com', 超下偏差 = 'pw' WHERE 序号 = 6")))
+            << c.error().toStdString();
+    }
+    login::ResetOutcome reset(const QString& department, const QString& name, const QString& address)
+    {
+        const login::Sender sender = [this](const db::RowSet&, const QString& to, const QString&, const QString&,
+                                            const QString&, const QString&) {
+            mailed << to;
+            return true;
+        };
+        return login::reset_by_mail(department, name, address, sender, sender);
+    }
+    QStringList mailed;
+};
 
 }  // namespace test_operators

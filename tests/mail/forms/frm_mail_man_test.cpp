@@ -266,17 +266,9 @@ TEST_F(MailWindow, ModifyingAPickedRecipientRewritesItsLine)
 TEST_F(MailWindow, ARemarkEditOfAnOperatorsRowConfirmsItsAddressOnlyOnAYes)
 {
     test_operators::add(home, QStringLiteral("张四"), QStringLiteral("质检"), QStringLiteral("old-pw"));
-    exec_sql(home.system_db(), QStringLiteral("UPDATE 颜色设置 SET 超上偏差 = 'qc@example.com', 超上内控 = 'qc', "
-                                              "超下内控 = 'smtp.example.com', 超下偏差 = 'pw' WHERE 序号 = 6"));
-    QStringList mailed;
-    const login::Sender sender = [&](const db::RowSet&, const QString& to, const QString&, const QString&,
-                                     const QString&, const QString&) {
-        mailed << to;
-        return true;
-    };
+    test_operators::ResetMails mails(home);
     const auto reset = [&] {
-        return login::reset_by_mail(QStringLiteral("质检"), QStringLiteral("张四"), QStringLiteral("a4@x.cn"), sender,
-                                    sender);
+        return mails.reset(QStringLiteral("质检"), QStringLiteral("张四"), QStringLiteral("a4@x.cn"));
     };
     Frm_mail_man* w = open();
     ASSERT_NE(w, nullptr);
@@ -303,7 +295,7 @@ TEST_F(MailWindow, ARemarkEditOfAnOperatorsRowConfirmsItsAddressOnlyOnAYes)
         rec.clear();
         EXPECT_EQ(reset(), yes ? login::ResetOutcome::Sent : login::ResetOutcome::NotSent);
     }
-    EXPECT_EQ(mailed, QStringList{QStringLiteral("张四\\a4@x.cn")});
+    EXPECT_EQ(mails.mailed, QStringList{QStringLiteral("张四\\a4@x.cn")});
 }
 
 TEST_F(MailWindow, ABulkMailTypedInIsStoredAndListedWithItsAutonumber)
