@@ -31,7 +31,8 @@ int main(int argc, char** argv)
     fun_ml::remove_half_written_copies();
     if (!start_check::startup_check()) return 1;
     if (!start_check::operators_probe()) return 1;
-    // Record tables made before they carried their day index get it now; without it they only read slower.
+    // Record tables and an outbox made before they carried their indexes get them now; without them they only
+    // read slower.
     record_table::add_missing_day_indexes(fun_ml::size_db_path());
     // A system file from before the confirmed reset addresses gets their (empty) table.
     reset_address::add_missing_table(fun_ml::system_db_path());
