@@ -25,9 +25,10 @@
 // statements and the statements that took most of the time are printed. Every
 // import and bare run is checked (rows stored, outbox rows alike, no notice); a
 // failed check ends the benchmark with 1, a missed target is printed as MISSED.
-// Each figure of a case is the least time of its runs (see time_case), the
-// import and its bare timed by turns; the growth line holds those of 10,000
-// and of 200,000 records of one day against the bare's.
+// The import and its bare are timed by turns: a case reports the least time
+// of each and the median of the runs' ratios, which its target holds (see
+// time_case); the growth line holds the growth of that ratio from 10,000 to
+// 200,000 records of one day.
 //
 //   import_bench [runs] [case ...]
 #include "app/window_registry.h"
@@ -651,13 +652,21 @@ bool check_statements(Import& in, const Case& cs)
     return ok;
 }
 
+// What a case gave: the least time of the import and of its bare over the
+// runs, and the median of the ratios of the runs, each import held against
+// the bare timed just before it.
+struct Timed {
+    double ours = 0, bare = 0, ratio = 0;
+};
+
 // Times the import of a case beside its bare; the timed imports are checked
-// as the first one was. The least time of each over the runs, or nothing when
-// a check failed: what the machine adds to a run (another process, a page
-// cache emptied) only ever adds to it, so the quickest run of each is the one
-// least disturbed, and no slow run moves a figure. A case of up to 40,000
-// records, which takes a tenth of a second or so, is run three times as often.
-std::optional<Pair> time_case(const Case& cs, int asked_runs, bool trace, QTemporaryDir& dir)
+// as the first one was. Nothing when a check failed. The import and its bare
+// are timed by turns, so that the two of a run meet the machine in the same
+// state: the ratio of a run is what the machine does least to, and the median
+// of the runs' ratios is one that no single slow run, of the import or of the
+// bare, can move. A case of up to 40,000 records, which takes a tenth of a
+// second or so, is run three times as often.
+std::optional<Timed> time_case(const Case& cs, int asked_runs, bool trace, QTemporaryDir& dir)
 {
     const int runs = cs.records() <= 40000 ? 3 * asked_runs : asked_runs;
     const QString path = dir.filePath(QStringLiteral("records.csv"));
@@ -666,14 +675,14 @@ std::optional<Pair> time_case(const Case& cs, int asked_runs, bool trace, QTempo
     Import in = prepare_import(path, cs);
     std::printf(
         "\n%d records of drawing %s (%d days of %d, one in %d out of tolerance), %lld bytes of GB18030 CSV, "
-        "least of %d runs\n",
+        "%d runs (least times, median of the runs' ratios)\n",
         cs.records(), qPrintable(cs.drawing()), cs.days, cs.per_day, kOutOfToleranceEvery, qint64(bytes.size()), runs);
     std::fflush(stdout);
     bool ok = !trace || check_statements(in, cs);
 
     // By turns on emptied tables, the bare first: each import is checked
     // against the bare's rows, untimed.
-    std::vector<double> ours, bare, reading;
+    std::vector<double> ours, bare, reading, ratios;
     bool checked = true;
     for (int i = 0; i < runs; ++i) {
         empty_tables();
@@ -686,11 +695,12 @@ std::optional<Pair> time_case(const Case& cs, int asked_runs, bool trace, QTempo
         dialogs::Recorder answers;
         Ran ran;
         ours.push_back(time_us([&] { ran = import_once(in); }));
+        ratios.push_back(ours.back() / bare.back());
         reading.push_back(ran.reading_us);
         checked = check_written(ran, answers, cs) && checked;
     }
-    for (std::vector<double>* v : {&ours, &bare, &reading}) std::sort(v->begin(), v->end());
-    const Pair t{ours.front(), bare.front()};
+    for (std::vector<double>* v : {&ours, &bare, &reading, &ratios}) std::sort(v->begin(), v->end());
+    const Timed t{ours.front(), bare.front(), ratios[ratios.size() / 2]};
     // The last bare run left its rows.
     const qint64 bare_rows = count_of(QStringLiteral("SELECT COUNT(*) FROM ") + db::quote_ident(kBareTable));
     if (bare_rows != cs.records()) {
@@ -909,9 +919,9 @@ int main(int argc, char** argv)
     make_bare_mail();
 
     bool ok = true;
-    std::vector<std::pair<std::string, Pair>> lines;
-    const auto run_case = [&](const std::string& what, const Case& cs, bool trace) -> std::optional<Pair> {
-        const std::optional<Pair> t = time_case(cs, runs, trace, dir);
+    std::vector<std::pair<std::string, Timed>> lines;
+    const auto run_case = [&](const std::string& what, const Case& cs, bool trace) -> std::optional<Timed> {
+        const std::optional<Timed> t = time_case(cs, runs, trace, dir);
         if (!t) {
             ok = false;
             return t;
@@ -934,10 +944,13 @@ int main(int argc, char** argv)
         exec_or_die(size, QStringLiteral("DELETE FROM mail_data"));
     }
     if (wanted("day")) {
-        const std::optional<Pair> small = run_case("import: 10,000 records of one day", {1, 10000, false}, false);
+        const std::optional<Timed> small = run_case("import: 10,000 records of one day", {1, 10000, false}, false);
         run_case("import: 40,000 records of one day", {1, 40000, false}, false);
-        const std::optional<Pair> big = run_case("import: 200,000 records of one day", {1, 200000, false}, false);
-        if (small && big) lines.emplace_back("growth", Pair{big->ours / small->ours, big->bare / small->bare});
+        const std::optional<Timed> big = run_case("import: 200,000 records of one day", {1, 200000, false}, false);
+        // The import's growth over the bare's is the growth of its ratio to the bare.
+        if (small && big)
+            lines.emplace_back("growth",
+                               Timed{big->ours / small->ours, big->bare / small->bare, big->ratio / small->ratio});
     }
     if (wanted("undated")) run_case("import: 100,000 records without dates", {1, 100000, true}, false);
     std::vector<std::string> window_lines;
@@ -947,21 +960,19 @@ int main(int argc, char** argv)
     std::printf("\n");
     for (const auto& [what, t] : lines) {
         if (what == "growth") {
-            // The import may grow with the day's records at most a tenth faster than the bare.
-            const double bound = kGrowthOverBare * t.bare;
-            std::printf("%-52s x %5.2f   bare x %5.2f   target <= %.2f  %s\n",
-                        "import: one day, 10,000 -> 200,000 records", t.ours, t.bare, bound,
-                        t.ours <= bound ? "ok" : "MISSED");
+            // The import may grow with the day's records at most a tenth faster than the bare: its ratio to the
+            // bare may grow by a tenth.
+            std::printf("%-52s x %5.2f   bare x %5.2f   ratio x %5.2f   target <= %.2f  %s\n",
+                        "import: one day, 10,000 -> 200,000 records", t.ours, t.bare, t.ratio, kGrowthOverBare,
+                        t.ratio <= kGrowthOverBare ? "ok" : "MISSED");
             continue;
         }
         // The figures of one day below 200,000 records are reported beside the bare without a target of their own.
         const bool targeted = what.find("100 days") != std::string::npos || what.find("200,000") != std::string::npos ||
                               what.find("100,000") != std::string::npos;
-        if (targeted)
-            report(what.c_str(), t, kRecordRatio);
-        else
-            std::printf("%-52s %10.1f us   bare %10.1f us   ratio %5.2f\n", what.c_str(), t.ours, t.bare,
-                        t.ours / t.bare);
+        std::printf("%-52s %10.1f us   bare %10.1f us   ratio %5.2f", what.c_str(), t.ours, t.bare, t.ratio);
+        if (targeted) std::printf("   target <= %.1f  %s", kRecordRatio, t.ratio <= kRecordRatio ? "ok" : "MISSED");
+        std::printf("\n");
     }
     for (const std::string& line : window_lines) std::printf("%s\n", line.c_str());
     return ok ? 0 : 1;
