@@ -123,6 +123,24 @@ inline void make_record_table(db::Connection& size, const QString& drawing, int 
     });
 }
 
+// The outbox as years of use leave it: `rows` sent 超差数据 rows, one a drawing
+// and day, of drawings D0…D99 and `drawing` (every hundredth row) on the days
+// up to last_day, their subjects as the record saver writes them, in one
+// transaction. Nothing removes sent rows, so an outbox holds them for good.
+inline void fill_sent_outbox(db::Connection& size, int rows, const QDate& last_day, const QString& drawing)
+{
+    exec_or_die(size, QStringLiteral(R"(
+        INSERT INTO mail_data (序号, 收件人, 抄送, 主题, 内容, 附件, 发送状态, 日期, 邮件类型)
+        WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?1),
+             m(i, d, who) AS (SELECT i, date(?2, '-' || (i / 100) || ' days'),
+                                     CASE WHEN i % 100 = 0 THEN ?3 ELSE 'D' || (i % 100) END FROM n)
+        SELECT i / 100 + 1, '李四\li@example.com', '', who || '超差数据(' || strftime('%m-%d', d) || ')',
+               '要求值：(3)直径1，实际值：10.12，超上偏差；下一件：要求值：(3)直径1，实际值：9.88，超下偏差',
+               '', 'True', d, '超差数据' FROM m
+    )"),
+                {rows, last_day.toString(Qt::ISODate), drawing});
+}
+
 inline sqlite3_stmt* prepare(sqlite3* db, const QString& sql)
 {
     sqlite3_stmt* st = nullptr;

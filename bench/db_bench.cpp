@@ -11,8 +11,8 @@
 #include "data/db_files.h"
 #include "data/keyed_reads.h"
 #include "data/record_tables.h"
-#include "platform/desktop/clock.h"
 #include "platform/db/db.h"
+#include "platform/desktop/clock.h"
 #include "program_folder_support.h"
 #include "records/record_list_model.h"
 #include "records/size_input.h"
@@ -323,14 +323,25 @@ struct SaveInputs {
 
 // One record saved through the record saver, an out-of-tolerance one, so that
 // the day's outbox row is written with it; beside one bare committed insert.
+// The last case saves into an outbox that years of use have filled.
 void save_cases(int runs, const QString& sys, const QString& size)
 {
     const SaveInputs in(sys, size);
     const saving::RecordInput record = in.out_of_tolerance(1);
 
     db::Connection open_size = fun_ml::connect(size);
-    for (int rows : {0, 10000, 50000}) {
+    // The drawings of 0, 10,000 and 50,000 records with an empty outbox, then
+    // the one of 10,000 again with an outbox of 50,000 sent rows: the save
+    // finds the day's open row and the number of a new one among the unsent
+    // rows alone.
+    constexpr int kSentRows = 50000;
+    const int cases[] = {0, 10000, 50000, -10000};
+    std::vector<Pair> outbox_growth;
+    for (const int c : cases) {
+        const int rows = std::abs(c);
+        const bool filled = c < 0;
         const QString drawing = QStringLiteral("S%1").arg(rows);
+        if (filled) bench::fill_sent_outbox(open_size, kSentRows, kSaveDay, drawing);
         const ShellState shell = record_shell(drawing, false);
         const qint64 top =
             open_size.query(QStringLiteral("SELECT COALESCE(MAX(rowid), 0) FROM ") + db::quote_ident(drawing))
@@ -351,9 +362,21 @@ void save_cases(int runs, const QString& sys, const QString& size)
         const Pair t = paired_medians(
             runs, [&] { in.save(shell, record); }, [&] { bare(); }, reset);
         reset();
-        const QByteArray what = QStringLiteral("save_size_data + outbox row, %1 records").arg(rows).toUtf8();
+        const QByteArray what =
+            (filled ? QStringLiteral("save_size_data + outbox row, %1 rec., %2 sent").arg(rows).arg(kSentRows)
+                    : QStringLiteral("save_size_data + outbox row, %1 records").arg(rows))
+                .toUtf8();
         report(what.constData(), t.ours, t.bare, 2.0);
+        if (rows == 10000) outbox_growth.push_back(t);
+        if (filled) exec_or_die(open_size, QStringLiteral("DELETE FROM mail_data"));
     }
+    // What the sent rows add to a save, beside what the machine adds to the bare insert, which never reads the
+    // outbox: no more than the deeper trees of a bigger file cost (their upper pages read again after another
+    // connection wrote), where a walk through the sent rows cost the save sixteen times its time.
+    const double ours = outbox_growth[1].ours / outbox_growth[0].ours;
+    const double bare = outbox_growth[1].bare / outbox_growth[0].bare;
+    std::printf("%-52s x %5.2f   bare x %5.2f   target <= %.2f  %s\n", "save, outbox empty -> 50,000 sent mails", ours,
+                bare, 1.5 * bare, ours <= 1.5 * bare ? "ok" : "MISSED");
 }
 
 // The saves of a day that has grown: save #1,000 of a day whose records are

@@ -7,6 +7,9 @@
 // same checks (see "Bare" below, which also lists what each record of the
 // run does that the bare does not). The cases:
 //   spread   10,000 records, 100 days of 100
+//   outbox   the same into an outbox of 50,000 sent rows (nothing removes
+//            them): the day's open row and the number of a new one are
+//            found among the unsent rows alone
 //   day      10,000, 40,000 and 200,000 records of one day, and the growth
 //            from 10,000 to 200,000 beside the bare's
 //   undated  100,000 records of a drawing without dates (one day to the saver)
@@ -14,13 +17,18 @@
 //            window (its list, progress, outcome marks and the record list
 //            taking the lines) beside the run alone: time and peak memory
 //
-// Before the timed runs of the spread case one import runs with every
-// statement of the process traced: a statement on the record table that steps
-// through a full scan of it fails the benchmark (the day's count and the key
-// check must go through the table's (日期, 序号) index); the plans of those
+// Before the timed runs of the spread and outbox cases one import runs with
+// every statement of the process traced: a statement on the record table or
+// the outbox that steps through a full scan of it fails the benchmark (the
+// day's count and the key check must go through the table's (日期, 序号)
+// index, the outbox reads through its indexes); the plans of those
 // statements and the statements that took most of the time are printed. Every
 // import and bare run is checked (rows stored, outbox rows alike, no notice); a
 // failed check ends the benchmark with 1, a missed target is printed as MISSED.
+// The import and its bare are timed by turns: a case reports the least time
+// of each and the median of the runs' ratios, which its target holds (see
+// time_case); the growth line holds the growth of that ratio from 10,000 to
+// 200,000 records of one day.
 //
 //   import_bench [runs] [case ...]
 #include "app/window_registry.h"
@@ -61,6 +69,7 @@ namespace {
 using namespace bench;
 
 constexpr int kOutOfToleranceEvery = 50;  // records 7, 57, 107, ... of the file
+constexpr int kSentMails = 50000;         // the sent rows of the outbox case
 constexpr int kHeader = 3, kItems = 10, kFooter = 2;
 constexpr int kTextItemCount = 2;  // the last two items of a drawing are text items with their value lists
 constexpr int kWindowItems = 40;   // the drawing the import window fills
@@ -546,7 +555,8 @@ void empty_tables()
     db::Connection c = fun_ml::connect(fun_ml::size_db_path());
     for (const QString& table : {kDrawing, kUndatedDrawing, kBareTable, kWindowDrawing})
         exec_or_die(c, QStringLiteral("DELETE FROM %1").arg(db::quote_ident(table)));
-    exec_or_die(c, QStringLiteral("DELETE FROM mail_data"));
+    // The sent rows of the outbox stay, as they stay in use; the unsent rows are the imports'.
+    exec_or_die(c, QStringLiteral("DELETE FROM mail_data WHERE 发送状态 = 'False'"));
     exec_or_die(c, QStringLiteral("DELETE FROM bare_mail"));
 }
 
@@ -577,17 +587,18 @@ bool check_written(const Ran& ran, const dialogs::Recorder& answers, const Case&
                                 "备注, COALESCE(审核, '') FROM %2)")
                      .arg(ours, bare));
     if (differ != 0) fail("imported records unlike the bare's", differ, 0);
-    const qint64 outbox = count_of(QStringLiteral("SELECT COUNT(*) FROM mail_data WHERE 邮件类型 = '超差数据'"));
+    const qint64 outbox =
+        count_of(QStringLiteral("SELECT COUNT(*) FROM mail_data WHERE 邮件类型 = '超差数据' AND 发送状态 = 'False'"));
     if (outbox != cs.days) fail("超差数据 outbox rows", outbox, cs.days);
     // Each row holds its day's records out of tolerance: one "；下一件：" fewer than they are.
-    const qint64 days =
-        count_of(QStringLiteral("SELECT COUNT(DISTINCT 日期) FROM mail_data WHERE 邮件类型 = '超差数据' "
-                                "AND (length(内容) - length(replace(内容, '；下一件：', ''))) / 5 = %1")
-                     .arg(cs.per_day / kOutOfToleranceEvery - 1));
+    const qint64 days = count_of(
+        QStringLiteral("SELECT COUNT(DISTINCT 日期) FROM mail_data WHERE 邮件类型 = '超差数据' "
+                       "AND 发送状态 = 'False' AND (length(内容) - length(replace(内容, '；下一件：', ''))) / 5 = %1")
+            .arg(cs.per_day / kOutOfToleranceEvery - 1));
     if (days != cs.days) fail("days whose outbox row holds all their records out of tolerance", days, cs.days);
-    const qint64 mail_differ =
-        count_of(QStringLiteral("SELECT COUNT(*) FROM (SELECT 主题, 内容, 日期, 收件人 FROM mail_data WHERE 邮件类型 = "
-                                "'超差数据' EXCEPT SELECT 主题, 内容, 日期, 收件人 FROM bare_mail)"));
+    const qint64 mail_differ = count_of(
+        QStringLiteral("SELECT COUNT(*) FROM (SELECT 主题, 内容, 日期, 收件人 FROM mail_data WHERE 邮件类型 = "
+                       "'超差数据' AND 发送状态 = 'False' EXCEPT SELECT 主题, 内容, 日期, 收件人 FROM bare_mail)"));
     if (mail_differ != 0) fail("outbox rows unlike the bare's", mail_differ, 0);
     const qint64 bare_mail = count_of(QStringLiteral("SELECT COUNT(*) FROM bare_mail"));
     if (bare_mail != cs.days) fail("outbox rows of the bare", bare_mail, cs.days);
@@ -599,9 +610,9 @@ bool check_written(const Ran& ran, const dialogs::Recorder& answers, const Case&
     return ok;
 }
 
-// One import with every statement traced: the statements on the record table,
-// each with its plan and whether it scanned the table; the statements that
-// took the most time. False when one scanned the record table.
+// One import with every statement traced: the statements on the record table
+// and on the outbox, each with its plan and whether it scanned its table; the
+// statements that took the most time. False when one scanned either table.
 bool check_statements(Import& in, const Case& cs)
 {
     empty_tables();
@@ -615,18 +626,18 @@ bool check_statements(Import& in, const Case& cs)
     db::Connection::close_idle();
     bool ok = check_written(ran, answers, cs);
 
-    const std::string table = db::quote_ident(cs.drawing()).toStdString();
+    const std::string table = db::quote_ident(cs.drawing()).toStdString(), outbox = "\"mail_data\"";
     db::Connection c = fun_ml::connect(fun_ml::size_db_path());
-    std::printf("\nstatements on the record table during one import (runs, full-scan steps, plan):\n");
+    std::printf("\nstatements on the record table and the outbox during one import (runs, full-scan steps, plan):\n");
     for (const auto& [sql, t] : g_traced) {
-        if (sql.find(table) == std::string::npos) continue;
+        if (sql.find(table) == std::string::npos && sql.find(outbox) == std::string::npos) continue;
         const db::RowSet plan = c.query(QStringLiteral("EXPLAIN QUERY PLAN ") + QString::fromStdString(sql));
         QStringList details;
         for (int r = 0; r < plan.recordCount(); ++r) details << plan.text(plan.fieldCount() - 1, r);
         std::printf("  %6d  %8lld  %s\n          %s\n", t.runs, t.scan_steps, sql.c_str(),
                     details.isEmpty() ? "(no search)" : qPrintable(details.join(QStringLiteral("; "))));
         if (t.scan_steps > 0) {
-            std::fprintf(stderr, "SCAN of the record table: %s\n", sql.c_str());
+            std::fprintf(stderr, "SCAN of the record table or the outbox: %s\n", sql.c_str());
             ok = false;
         }
     }
@@ -641,24 +652,37 @@ bool check_statements(Import& in, const Case& cs)
     return ok;
 }
 
+// What a case gave: the least time of the import and of its bare over the
+// runs, and the median of the ratios of the runs, each import held against
+// the bare timed just before it.
+struct Timed {
+    double ours = 0, bare = 0, ratio = 0;
+};
+
 // Times the import of a case beside its bare; the timed imports are checked
-// as the first one was. The median times, or nothing when a check failed.
-std::optional<Pair> time_case(const Case& cs, int runs, bool trace, QTemporaryDir& dir)
+// as the first one was. Nothing when a check failed. The import and its bare
+// are timed by turns, so that the two of a run meet the machine in the same
+// state: the ratio of a run is what the machine does least to, and the median
+// of the runs' ratios is one that no single slow run, of the import or of the
+// bare, can move. A case of up to 40,000 records, which takes a tenth of a
+// second or so, is run three times as often.
+std::optional<Timed> time_case(const Case& cs, int asked_runs, bool trace, QTemporaryDir& dir)
 {
+    const int runs = cs.records() <= 40000 ? 3 * asked_runs : asked_runs;
     const QString path = dir.filePath(QStringLiteral("records.csv"));
     const QByteArray bytes = csv_bytes(cs);
     if (!sheet::write_file(path, bytes).isEmpty()) return std::nullopt;
     Import in = prepare_import(path, cs);
     std::printf(
         "\n%d records of drawing %s (%d days of %d, one in %d out of tolerance), %lld bytes of GB18030 CSV, "
-        "%d runs (medians)\n",
+        "%d runs (least times, median of the runs' ratios)\n",
         cs.records(), qPrintable(cs.drawing()), cs.days, cs.per_day, kOutOfToleranceEvery, qint64(bytes.size()), runs);
     std::fflush(stdout);
     bool ok = !trace || check_statements(in, cs);
 
     // By turns on emptied tables, the bare first: each import is checked
     // against the bare's rows, untimed.
-    std::vector<double> ours, bare, reading;
+    std::vector<double> ours, bare, reading, ratios;
     bool checked = true;
     for (int i = 0; i < runs; ++i) {
         empty_tables();
@@ -671,20 +695,20 @@ std::optional<Pair> time_case(const Case& cs, int runs, bool trace, QTemporaryDi
         dialogs::Recorder answers;
         Ran ran;
         ours.push_back(time_us([&] { ran = import_once(in); }));
+        ratios.push_back(ours.back() / bare.back());
         reading.push_back(ran.reading_us);
         checked = check_written(ran, answers, cs) && checked;
     }
-    for (std::vector<double>* v : {&ours, &bare, &reading}) std::sort(v->begin(), v->end());
-    const Pair t{ours[ours.size() / 2], bare[bare.size() / 2]};
+    for (std::vector<double>* v : {&ours, &bare, &reading, &ratios}) std::sort(v->begin(), v->end());
+    const Timed t{ours.front(), bare.front(), ratios[ratios.size() / 2]};
     // The last bare run left its rows.
     const qint64 bare_rows = count_of(QStringLiteral("SELECT COUNT(*) FROM ") + db::quote_ident(kBareTable));
     if (bare_rows != cs.records()) {
         std::fprintf(stderr, "the bare wrote %lld records\n", bare_rows);
         ok = false;
     }
-    std::sort(reading.begin(), reading.end());
-    std::printf("import %.1f ms (the reading alone: %.1f ms), bare %.1f ms\n", t.ours / 1000,
-                reading[reading.size() / 2] / 1000, t.bare / 1000);
+    std::printf("import %.1f ms (the reading alone: %.1f ms), bare %.1f ms; slowest %.1f ms and %.1f ms\n",
+                t.ours / 1000, reading.front() / 1000, t.bare / 1000, ours.back() / 1000, bare.back() / 1000);
     if (!ok || !checked) return std::nullopt;
     return t;
 }
@@ -895,9 +919,9 @@ int main(int argc, char** argv)
     make_bare_mail();
 
     bool ok = true;
-    std::vector<std::pair<std::string, Pair>> lines;
-    const auto run_case = [&](const std::string& what, const Case& cs, bool trace) -> std::optional<Pair> {
-        const std::optional<Pair> t = time_case(cs, runs, trace, dir);
+    std::vector<std::pair<std::string, Timed>> lines;
+    const auto run_case = [&](const std::string& what, const Case& cs, bool trace) -> std::optional<Timed> {
+        const std::optional<Timed> t = time_case(cs, runs, trace, dir);
         if (!t) {
             ok = false;
             return t;
@@ -906,11 +930,27 @@ int main(int argc, char** argv)
         return t;
     };
     if (wanted("spread")) run_case("import: 10,000 records, 100 days of 100", {100, 100, false}, true);
+    if (wanted("outbox")) {
+        // The same import into an outbox that years of use have filled: sent
+        // rows of 100 drawings a day over 500 days, this drawing's among them
+        // on each of the import's days.
+        const Case spread{100, 100, false};
+        {
+            db::Connection size = fun_ml::connect(fun_ml::size_db_path());
+            fill_sent_outbox(size, kSentMails, kFirstDay.addDays(spread.days - 1), kDrawing);
+        }
+        run_case("import: 10,000 records, 100 days, 50,000 sent mails", spread, true);
+        db::Connection size = fun_ml::connect(fun_ml::size_db_path());
+        exec_or_die(size, QStringLiteral("DELETE FROM mail_data"));
+    }
     if (wanted("day")) {
-        const std::optional<Pair> small = run_case("import: 10,000 records of one day", {1, 10000, false}, false);
+        const std::optional<Timed> small = run_case("import: 10,000 records of one day", {1, 10000, false}, false);
         run_case("import: 40,000 records of one day", {1, 40000, false}, false);
-        const std::optional<Pair> big = run_case("import: 200,000 records of one day", {1, 200000, false}, false);
-        if (small && big) lines.emplace_back("growth", Pair{big->ours / small->ours, big->bare / small->bare});
+        const std::optional<Timed> big = run_case("import: 200,000 records of one day", {1, 200000, false}, false);
+        // The import's growth over the bare's is the growth of its ratio to the bare.
+        if (small && big)
+            lines.emplace_back("growth",
+                               Timed{big->ours / small->ours, big->bare / small->bare, big->ratio / small->ratio});
     }
     if (wanted("undated")) run_case("import: 100,000 records without dates", {1, 100000, true}, false);
     std::vector<std::string> window_lines;
@@ -920,21 +960,19 @@ int main(int argc, char** argv)
     std::printf("\n");
     for (const auto& [what, t] : lines) {
         if (what == "growth") {
-            // The import may grow with the day's records at most a tenth faster than the bare.
-            const double bound = kGrowthOverBare * t.bare;
-            std::printf("%-52s x %5.2f   bare x %5.2f   target <= %.2f  %s\n",
-                        "import: one day, 10,000 -> 200,000 records", t.ours, t.bare, bound,
-                        t.ours <= bound ? "ok" : "MISSED");
+            // The import may grow with the day's records at most a tenth faster than the bare: its ratio to the
+            // bare may grow by a tenth.
+            std::printf("%-52s x %5.2f   bare x %5.2f   ratio x %5.2f   target <= %.2f  %s\n",
+                        "import: one day, 10,000 -> 200,000 records", t.ours, t.bare, t.ratio, kGrowthOverBare,
+                        t.ratio <= kGrowthOverBare ? "ok" : "MISSED");
             continue;
         }
         // The figures of one day below 200,000 records are reported beside the bare without a target of their own.
         const bool targeted = what.find("100 days") != std::string::npos || what.find("200,000") != std::string::npos ||
                               what.find("100,000") != std::string::npos;
-        if (targeted)
-            report(what.c_str(), t, kRecordRatio);
-        else
-            std::printf("%-52s %10.1f us   bare %10.1f us   ratio %5.2f\n", what.c_str(), t.ours, t.bare,
-                        t.ours / t.bare);
+        std::printf("%-52s %10.1f us   bare %10.1f us   ratio %5.2f", what.c_str(), t.ours, t.bare, t.ratio);
+        if (targeted) std::printf("   target <= %.1f  %s", kRecordRatio, t.ratio <= kRecordRatio ? "ok" : "MISSED");
+        std::printf("\n");
     }
     for (const std::string& line : window_lines) std::printf("%s\n", line.c_str());
     return ok ? 0 : 1;

@@ -1,5 +1,6 @@
 #include "shipgen.h"
 
+#include "data/outbox_indexes.h"
 #include "data/password_hash.h"
 #include "platform/db/db.h"
 #include "schema_catalogue.h"
@@ -118,6 +119,9 @@ bool make_file(const QString& path, const char* file_name, const QString& key, Q
                     if (!c.exec(insert, values)) return fail(table);
                 }
             }
+            // The outbox is read by its unsent rows, however many sent rows it keeps.
+            if (qstrcmp(file_name, "sizedata.mdb") == 0 && !outbox_index::add_missing(c))
+                return fail(QStringLiteral("mail_data index"));
             if (qstrcmp(file_name, "systemdata.mdb") == 0) {
                 // The recorded program version (settings row 4 field 1 and row 7 field 4).
                 const QString v = program_version_text();

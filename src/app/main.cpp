@@ -30,8 +30,8 @@ int main(int argc, char** argv)
     if (!start_check::startup_check()) return 1;
     if (!start_check::operators_probe()) return 1;
     // Files written by an earlier version get what they lack (数据还原 gives a restored file the same):
-    // record tables their day index, without which they only read slower; the system file the (empty)
-    // tables of later versions, such as the confirmed reset addresses.
+    // record tables and the outbox their indexes, without which they only read slower; the system file
+    // the (empty) tables of later versions, such as the confirmed reset addresses.
     fun_ml::bring_size_file_up_to_date(fun_ml::size_db_path());
     fun_ml::bring_system_file_up_to_date(fun_ml::system_db_path());
 

@@ -75,9 +75,12 @@ bool series_labels_refresh(SeriesLabels& labels)
 
 QString status_panel_value(const QString& drawing_panel)
 {
-    if (drawing_panel.isEmpty()) return QString();
-    const QStringList parts = drawing_panel.split(QStringLiteral("："));
-    return parts.size() == 2 ? parts[1] : QString();
+    // The text after the one "：" of the panel; none when it has none or more.
+    // Every save into a record table asks: no list of parts is made for it.
+    const QChar colon(0xFF1A);
+    const qsizetype at = drawing_panel.indexOf(colon);
+    if (at < 0 || drawing_panel.indexOf(colon, at + 1) >= 0) return QString();
+    return drawing_panel.mid(at + 1);
 }
 
 QString drawing_number_caption(const QString& series, bool* ok)

@@ -2,6 +2,7 @@
 
 #include "data/db_files.h"
 #include "data/lookups.h"
+#include "data/outbox_indexes.h"
 
 #include <algorithm>
 
@@ -146,6 +147,7 @@ std::optional<int> add_missing_day_indexes(const QString& size_db_path)
         if (!add_day_index(c, table)) return std::nullopt;
         ++added;
     }
+    if (!outbox_index::add_missing(c)) return std::nullopt;
     if (!tx.commit()) return std::nullopt;
     return added;
 }

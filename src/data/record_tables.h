@@ -47,8 +47,9 @@ bool create(db::Connection& c, const QString& drawing, const std::vector<db::Col
 bool drop(db::Connection& c, const QString& schema, const QString& drawing, QString& error);
 
 // Gives every record table of the file that lacks it the (日期, 序号) index,
-// and the audit index where it has a 审核 column, in one transaction; the
-// columns and rows stay as they are. The number of tables that got the
+// and the audit index where it has a 审核 column, and the outbox mail_data
+// the indexes it lacks (outbox_indexes.h), in one transaction; the columns
+// and rows stay as they are. The number of record tables that got the
 // (日期, 序号) index, or nullopt when the file could not be read or changed.
 std::optional<int> add_missing_day_indexes(const QString& size_db_path);
 

@@ -56,6 +56,7 @@ void Model::drop_lines(Store store)
     used_ = 0;
     own_colours_.clear();
     rules_.clear();
+    memos_.clear();
     if (store == Store::GiveBack) {
         blocks_.clear();
         block_sizes_.clear();
@@ -104,6 +105,7 @@ std::size_t Model::held_bytes() const
 void Model::set_rules(std::vector<std::pair<int, entry::ItemRule>> rules)
 {
     rules_.assign(std::size_t(columns_), std::nullopt);
+    memos_.assign(std::size_t(columns_), ColourMemo());
     for (auto& [column, rule] : rules)
         if (column >= 0 && column < columns_) rules_[std::size_t(column)] = std::move(rule);
     if (!filling_ && !lines_.empty()) Q_EMIT dataChanged(index(0, 0), index(line_count() - 1, columns_ - 1));
@@ -167,30 +169,30 @@ const char* Model::line_bytes(const Line& line) const
 QByteArrayView Model::utf8(int r, int column) const
 {
     if (r < 0 || r >= line_count() || column < 0 || column >= columns_) return QByteArrayView();
-    const char* ends = line_bytes(lines_[std::size_t(r)]);
-    quint32 begin = 0, end;
-    if (column > 0) std::memcpy(&begin, ends + 4 * (column - 1), 4);
-    std::memcpy(&end, ends + 4 * column, 4);
-    return QByteArrayView(ends + 4 * std::size_t(columns_) + begin, qsizetype(end - begin));
+    return cell(lines_[std::size_t(r)], column);
 }
 
 const QString* Model::cell_text(QByteArrayView cell) const
 {
-    // One pass copies plain ASCII and counts the "-"; anything else is decoded.
-    scratch_.resize(cell.size());
-    QChar* d = scratch_.data();
+    // Plain ASCII, what measured values are, is written into one kept buffer
+    // and shown to the classifier as a string over it, with no string of its
+    // own; anything else is decoded. One pass copies and counts the "-", which
+    // no byte of a longer UTF-8 sequence can be.
+    const std::size_t n = std::size_t(cell.size());
+    if (scratch_.size() < n || scratch_.empty()) scratch_.resize(std::max({n, 2 * scratch_.size(), std::size_t(16)}));
+    char16_t* d = scratch_.data();
+    uchar high = 0;
     int dashes = 0;
-    for (qsizetype i = 0; i < cell.size(); ++i) {
-        const uchar ch = uchar(cell[i]);
-        if (ch >= 0x80) {
-            if (two_dashes(cell)) return nullptr;
-            decoded_ = QString::fromUtf8(cell);
-            return &decoded_;
-        }
-        if (ch == '-' && ++dashes == 2) return nullptr;
-        d[i] = QChar(ch);
+    for (std::size_t i = 0; i < n; ++i) {
+        const uchar ch = uchar(cell[qsizetype(i)]);
+        high |= ch;
+        dashes += ch == '-';
+        d[i] = ch;
     }
-    return &scratch_;
+    if (dashes >= 2) return nullptr;
+    decoded_ =
+        high < 0x80 ? QString::fromRawData(reinterpret_cast<const QChar*>(d), qsizetype(n)) : QString::fromUtf8(cell);
+    return &decoded_;
 }
 
 QString Model::text(int r, int column) const
@@ -207,14 +209,65 @@ QStringList Model::texts(int r) const
     return out;
 }
 
+QByteArrayView Model::cell(const Line& line, int column) const
+{
+    const char* ends = line_bytes(line);
+    quint32 begin = 0, end;
+    if (column > 0) std::memcpy(&begin, ends + 4 * (column - 1), 4);
+    std::memcpy(&end, ends + 4 * column, 4);
+    return QByteArrayView(ends + 4 * std::size_t(columns_) + begin, qsizetype(end - begin));
+}
+
+namespace {
+
+constexpr int kMemoBits = 9;
+constexpr std::size_t kMemoSlots = std::size_t(1) << kMemoBits;
+constexpr int kMemoKept = int(kMemoSlots) * 3 / 4;  // the table stays open enough to find a free slot at once
+
+}  // namespace
+
+Model::ColourMemo::Slot* Model::ColourMemo::find(QByteArrayView text)
+{
+    Key key;
+    std::memcpy(key.bytes, text.data(), std::size_t(text.size()));
+    key.size = qint8(text.size());
+    if (slots.empty()) slots.resize(kMemoSlots);
+    const quint64 mixed =
+        (key.bytes[0] * 0x9E3779B97F4A7C15ull) ^ ((key.bytes[1] + quint64(key.size)) * 0xC2B2AE3D27D4EB4Full);
+    for (std::size_t at = std::size_t(mixed >> (64 - kMemoBits));; at = (at + 1) & (kMemoSlots - 1)) {
+        Slot& slot = slots[at];
+        if (slot.key.size < 0) {
+            slot.key = key;  // free: taken only once its colour is written
+            return &slot;
+        }
+        if (slot.key.size == key.size && slot.key.bytes[0] == key.bytes[0] && slot.key.bytes[1] == key.bytes[1])
+            return &slot;
+    }
+}
+
 int Model::rule_colour(int r, int column) const
 {
     if (column < 0 || std::size_t(column) >= rules_.size() || !rules_[std::size_t(column)]) return saving::kBlack;
-    const QByteArrayView cell = utf8(r, column);
-    const QString* text = cell_text(cell);
-    if (!text) return saving::kBlack;
-    const std::optional<entry::Classified> c = entry::classify_value(*text, *rules_[std::size_t(column)]);
-    return c ? c->colour : saving::kBlack;
+    const QByteArrayView bytes = cell(lines_[std::size_t(r)], column);
+    // A text the column has classified before has the colour it had then.
+    ColourMemo& memo = memos_[std::size_t(column)];
+    ColourMemo::Slot* slot = bytes.size() <= qsizetype(sizeof(ColourMemo::Key::bytes)) ? memo.find(bytes) : nullptr;
+    if (slot && slot->known) return slot->colour;
+    int colour = saving::kBlack;
+    if (const QString* text = cell_text(bytes)) {
+        const std::optional<entry::Classified> c = entry::classify_value(*text, *rules_[std::size_t(column)]);
+        if (c) colour = c->colour;
+    }
+    if (slot) {
+        if (memo.used < kMemoKept) {
+            slot->colour = colour;
+            slot->known = true;
+            ++memo.used;
+        } else {
+            slot->key.size = -1;  // the table is full: the slot stays free
+        }
+    }
+    return colour;
 }
 
 int Model::colour(int r, int column) const

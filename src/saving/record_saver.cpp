@@ -340,12 +340,23 @@ QString day_key(const QString& drawing, const QString& date)
 
 const RunMemory::Day* RunMemory::find(const QString& drawing, const QString& date) const
 {
+    if (last_ && date == last_date_ && drawing == last_drawing_) return last_;
     const auto it = days_.constFind(day_key(drawing, date));
-    return it == days_.cend() ? nullptr : &*it;
+    if (it == days_.cend()) return nullptr;
+    last_ = &*it;
+    last_drawing_ = drawing;
+    last_date_ = date;
+    return last_;
 }
 
 void RunMemory::keep(const QString& drawing, const QString& date, const Day& day)
 {
+    if (last_ && date == last_date_ && drawing == last_drawing_) {
+        *const_cast<Day*>(last_) = day;
+        return;
+    }
+    // Adding a day may move the others: the one met last is looked up again.
+    last_ = nullptr;
     days_.insert(day_key(drawing, date), day);
 }
 

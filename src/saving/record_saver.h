@@ -53,10 +53,21 @@ public:
         std::optional<qint64> outbox;  // the rowid of the day's open outbox row, once one was found
     };
 
+    RunMemory() = default;
+    // One run's memory: moved, never copied (the day met last lies in its own table).
+    RunMemory(RunMemory&&) = default;
+    RunMemory& operator=(RunMemory&&) = default;
+    RunMemory(const RunMemory&) = delete;
+    RunMemory& operator=(const RunMemory&) = delete;
+
     // The day of a drawing, when it is carried.
     const Day* find(const QString& drawing, const QString& date) const;
     void keep(const QString& drawing, const QString& date, const Day& day);
-    void forget() { days_.clear(); }
+    void forget()
+    {
+        days_.clear();
+        last_ = nullptr;
+    }
 
     // Whether the run has told that no one of the series receives its
     // out-of-tolerance mail: an import tells it once, at the first record.
@@ -74,6 +85,10 @@ private:
         QString tail;
     };
     QHash<QString, Day> days_;
+    // The day met last, which the rows of a file meet again and again: found
+    // without a key made and looked up. Gone with any day added or forgotten.
+    mutable const Day* last_ = nullptr;
+    mutable QString last_drawing_, last_date_;
     QHash<qint64, Growth> outbox_;
 };
 

@@ -130,7 +130,7 @@ TEST_F(RecordTables, OpeningAddsTheIndexToOlderRecordTablesOnly)
 
     db::Connection after = fun_ml::connect(home.size_db());
     EXPECT_EQ(record_table::has_day_index(after, QStringLiteral("D1")), std::optional<bool>(true));
-    // The outbox and a table that is not a record table are left alone.
+    // Neither the outbox (which has indexes of its own) nor a table that is not a record table gets a day index.
     EXPECT_EQ(record_table::has_day_index(after, QStringLiteral("mail_data")), std::optional<bool>(false));
     EXPECT_EQ(after.query(QStringLiteral("PRAGMA index_list(\"笔记\")")).recordCount(), 0);
     const auto columns_after = db::table_columns(after, QStringLiteral("D1"));

@@ -17,7 +17,9 @@
 #include "support/fake_list_tools.h"
 #include "support/operators.h"
 #include "support/program_folder.h"
+#include "support/sent_outbox.h"
 #include "support/shell_builder.h"
+#include "support/sql_work.h"
 #include "support/table_rows.h"
 #include "support/xls_fixture.h"
 
@@ -26,9 +28,6 @@
 #include <functional>
 #include <map>
 #include <string>
-
-#define SQLITE_HAS_CODEC 1
-#include <sqlcipher/sqlite3.h>
 
 namespace {
 
@@ -47,43 +46,6 @@ QStringList snapshot(const QString& path)
     }
     return out;
 }
-
-// The work SQLite does (steps of its virtual machine) in the statements run on
-// the connections opened while one is alive, by statement text.
-class SqlWork {
-public:
-    SqlWork()
-    {
-        by_text().clear();
-        db::Connection::close_idle();
-        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&on_open));
-    }
-    ~SqlWork()
-    {
-        sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&on_open));
-        db::Connection::close_idle();
-    }
-    std::map<std::string, qint64> steps() const { return by_text(); }
-
-private:
-    static std::map<std::string, qint64>& by_text()
-    {
-        static std::map<std::string, qint64> steps;
-        return steps;
-    }
-    static int on_statement(unsigned, void*, void* statement, void*)
-    {
-        auto* st = static_cast<sqlite3_stmt*>(statement);
-        const char* sql = sqlite3_sql(st);
-        by_text()[sql ? sql : ""] += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 1);
-        return 0;
-    }
-    static int on_open(sqlite3* db, char**, const void*)
-    {
-        sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, on_statement, nullptr);
-        return SQLITE_OK;
-    }
-};
 
 saving::ListRow line(const QStringList& texts, std::vector<int> colours = {})
 {
@@ -386,6 +348,49 @@ TEST_F(RecordImport, WorkGrowsWithTheRowsOfADayNotWithTheirSquare)
     }
     ASSERT_GT(small_total, 0);
     EXPECT_LT(double(big_total) / double(small_total), 5.0) << grown;
+}
+
+// An import over many days queues a mail row for each of them: with the same
+// work whether the outbox is empty or holds years of sent mail, and with the
+// rows it always wrote.
+TEST_F(RecordImport, AnImportOverManyDaysQueuesItsMailWithTheSameWorkWhateverTheOutboxHolds)
+{
+    ASSERT_TRUE(record_table::add_missing_day_indexes(home.size_db()));
+    std::vector<saving::ListRow> rows;
+    for (int day = 0; day < 30; ++day)
+        for (int i = 1; i <= 2; ++i) {
+            rows.push_back(record(QString::number(i), "10.12", "20", "良", fixture::kAboveUpper));
+            rows.back().texts[1] = QDate(2024, 1, 10).addDays(day).toString(Qt::ISODate);
+        }
+    const auto import_all = [&] {
+        SqlWork work;
+        const import_run::Result r = import_run::run(shell, rows, 8, env);
+        EXPECT_TRUE(r.committed);
+        EXPECT_EQ(r.saved_count, int(rows.size()));
+        return work.steps();
+    };
+    const std::map<std::string, qint64> empty = import_all();
+    const QString day_sql = QStringLiteral("SELECT 序号, 主题, 发送状态 FROM mail_data WHERE 日期 = '2024-01-10'");
+    EXPECT_EQ(table_rows(home.size_db(), day_sql), QStringList{"1|D1超差数据(01-10)|False"});
+    exec_sql(home.size_db(), QStringLiteral("DELETE FROM mail_data; DELETE FROM D1 WHERE 日期 < '2024-03-01';"));
+
+    fill_outbox_with_sent_mail(home.size_db(), 20000, QDate(2024, 3, 5));
+    const std::map<std::string, qint64> filled = import_all();
+    qint64 empty_total = 0, filled_total = 0;
+    for (const auto& [sql, steps] : empty) empty_total += steps;
+    for (const auto& [sql, steps] : filled) filled_total += steps;
+    ASSERT_GT(empty_total, 0);
+    EXPECT_LT(double(filled_total) / double(empty_total), 1.2) << grown_statements(empty, filled, 100);
+
+    // One new row a day, numbered after the unsent 超差数据 rows (the last is 7); the sent rows stay as they were.
+    EXPECT_EQ(table_rows(home.size_db(), day_sql + QStringLiteral(" AND 发送状态 = 'False' ORDER BY rowid")),
+              (QStringList{"8|D1超差数据(01-10)|False"}));
+    EXPECT_EQ(
+        table_rows(home.size_db(), QStringLiteral("SELECT COUNT(*), MIN(序号), MAX(序号) FROM mail_data WHERE "
+                                                  "发送状态 = 'False' AND 邮件类型 = '超差数据' AND 主题 LIKE 'D1%'")),
+        QStringList{"30|8|37"});
+    EXPECT_EQ(table_rows(home.size_db(), QStringLiteral("SELECT COUNT(*) FROM mail_data WHERE 发送状态 = 'True'")),
+              QStringList{"20001"});
 }
 
 TEST_F(RecordImport, EmptyListAndThePicturePageStoreNothing)

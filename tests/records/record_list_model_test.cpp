@@ -85,6 +85,75 @@ TEST_F(RecordList, CellsTakeTheirClassColourWhenShownAndAThreePartValueIsToldOnc
     EXPECT_EQ(shown_colour(2, 4), kAboveUpper);
 }
 
+// The list reads a cell's text from its stored bytes for the classifier and
+// keeps what a column's rule gave each text: whatever the bytes, however often
+// a text comes again and however many texts a column holds, a cell takes the
+// colour its text has as the list shows it, by the rules of the moment.
+TEST_F(RecordList, EveryCellTakesTheColourOfItsTextAsTheListShowsIt)
+{
+    exec_sql(home.system_db(), QStringLiteral("INSERT INTO 记录基础资料 VALUES (3, '外观', '𠀀好', ''), "
+                                              "(4, '外观', 'a-良', ''), (5, '外观', '\uFEFF良', '')"));
+    const auto rules_now = [&] {
+        return size_input::item_rules(QStringLiteral("A1"), shell.column_counts, record_captions::kCells, lists(),
+                                      int(record_captions::kList.size()));
+    };
+    std::vector<QByteArray> cells = {
+        "10.02",
+        "10.2",
+        "9.8-10.05",
+        "-10",
+        "",
+        "/",
+        "abc",
+        "1e1",
+        "10.0200000000000001",  // measured and otherwise
+        "良",
+        "划伤",
+        "\xF0\xA0\x80\x80\xE5\xA5\xBD",
+        "a-良",
+        "\xEF\xBB\xBF良",
+        "良 ",  // listed, unlisted, 4 bytes, BOM
+        "\xC0\xAF",
+        "\xE5\xA5",
+        "\xED\xA0\x80",
+        "\xFF",
+        "\xE8\x89\xAF\x80",  // no UTF-8
+        "１０．０２",
+        "10.0\xC2\xA0",
+        "1-2-3",  // wide digits, three parts
+    };
+    for (int i = 0; i < 1000; ++i) cells.push_back(QByteArray::number(9.5 + i / 1000.0, 'f', 3));
+    list.begin_fill();
+    for (int pass = 0; pass < 2; ++pass)
+        for (const QByteArray& cell : cells) {
+            std::vector<QByteArrayView> line(9, QByteArrayView("10"));
+            line[4] = line[5] = line[6] = cell;
+            list.add_line(line.data(), int(line.size()));
+        }
+    list.end_fill();
+    const auto expect_as_classified = [&](const char* when) {
+        const auto rules = rules_now();
+        ASSERT_EQ(rules.size(), 3u);
+        list.set_rules(rules);
+        for (int round = 0; round < 2; ++round)
+            for (int r = 0; r < list.line_count(); ++r)
+                for (const auto& [column, rule] : rules) {
+                    const QString text = list.text(r, column);
+                    std::optional<entry::Classified> c;
+                    if (text.count(QLatin1Char('-')) < 2) c = entry::classify_value(text, rule);
+                    ASSERT_EQ(list.colour(r, column), c ? c->colour : 0)
+                        << when << ", line " << r << " column " << column << ": " << text.toStdString();
+                }
+    };
+    expect_as_classified("the drawing's limits");
+    // Other limits and another list: the colours follow the new rules.
+    exec_sql(home.system_db(), QStringLiteral("UPDATE sizebase_data SET 上偏差 = '0.3', 下内控 = '0' WHERE 图号 = 'A1';"
+                                              "DELETE FROM 记录基础资料 WHERE 系列 = '外观' AND 名称 = '良'"));
+    expect_as_classified("new limits");
+    EXPECT_EQ(list.colour(0, 2), 0);
+    EXPECT_TRUE(dialogs.calls.empty()) << dialogs.texts().join('|').toStdString();
+}
+
 TEST_F(RecordList, ThreePartValuesAreToldColumnByColumnTheLinesFromTheLastUp)
 {
     exec_sql(home.size_db(),
@@ -184,7 +253,8 @@ TEST_F(RecordList, CellsAreFoundAfreshAfterALineIsStoredAgainOrTheListRefilled)
 
     // Text cells, measured cells and three-part cells one after another.
     const auto rules = [this] {
-        list.set_rules(size_input::item_rules(QStringLiteral("A1"), shell.column_counts, record_captions::kCells, lists(), 9));
+        list.set_rules(
+            size_input::item_rules(QStringLiteral("A1"), shell.column_counts, record_captions::kCells, lists(), 9));
     };
     fill({"1", "2026-12-15", "张三", "白", "10.11", "1-2-3", "划伤-良-可"});
     rules();

@@ -1,9 +1,12 @@
 #include "road_fixture.h"
 
 #include "data/mail_senders.h"
+#include "data/record_tables.h"
 #include "saving/data_input.h"
 #include "saving/record_saver.h"
 #include "support/lock_probe.h"
+#include "support/sent_outbox.h"
+#include "support/sql_work.h"
 #include "support/table_rows.h"
 
 namespace {
@@ -180,6 +183,55 @@ TEST_F(RecordSaver, OutOfToleranceRecordsOfADayGrowOneOutboxRow)
     EXPECT_EQ(mail.text(4, 1), QStringLiteral("要求值：(3)直径，实际值：10.2，超上偏差"));
     EXPECT_EQ(mail.text(0, 1), QStringLiteral("1"));
     EXPECT_TRUE(dialogs_seen.calls.empty()) << dialogs_seen.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// Sent rows stay in the outbox for good: the day's open row and the number of
+// a new one are found in what the program's indexes give, so that a save
+// queues its mail with the same work whatever the outbox holds; on a file
+// from before the indexes, too, once the program has opened it.
+TEST_F(RecordSaver, ASaveQueuesItsMailWithTheSameWorkWhateverTheOutboxHolds)
+{
+    {
+        // A file from before: the outbox has no index of its own.
+        db::Connection c = fun_ml::connect(home.size_db());
+        const db::RowSet indexes =
+            c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'mail_data' "
+                                   "AND sql IS NOT NULL"));
+        for (int r = 0; r < indexes.recordCount(); ++r)
+            ASSERT_TRUE(c.exec(QStringLiteral("DROP INDEX ") + db::quote_ident(indexes.text(0, r))));
+    }
+    ASSERT_TRUE(record_table::add_missing_day_indexes(home.size_db()));
+
+    // Two pieces out of tolerance: the first queues the day's row, the second grows it.
+    const auto two_pieces = [&] {
+        SqlWork work;
+        EXPECT_TRUE(press(piece(QStringLiteral("10.12"))).saved);
+        EXPECT_TRUE(press(piece(QStringLiteral("9.94"))).saved);
+        return work.steps();
+    };
+    const std::map<std::string, qint64> empty = two_pieces();
+    EXPECT_EQ(table_rows(home.size_db(), QStringLiteral("SELECT 序号, 发送状态 FROM mail_data")),
+              QStringList{"1|False"});
+    exec_sql(home.size_db(), QStringLiteral("DELETE FROM D1; DELETE FROM mail_data;"));
+    view.row_count = 0;
+
+    fill_outbox_with_sent_mail(home.size_db(), 20000, QDate(2026, 12, 15));
+    const std::map<std::string, qint64> filled = two_pieces();
+    qint64 empty_total = 0, filled_total = 0;
+    for (const auto& [sql, steps] : empty) empty_total += steps;
+    for (const auto& [sql, steps] : filled) filled_total += steps;
+    ASSERT_GT(empty_total, 0);
+    EXPECT_LT(double(filled_total) / double(empty_total), 1.2) << grown_statements(empty, filled, 20);
+
+    // The rows are those the saver always wrote: the sent row of the day is
+    // left alone, the new row is numbered after the unsent rows of its kind.
+    EXPECT_EQ(
+        table_rows(home.size_db(), QStringLiteral("SELECT 序号, 主题, 内容, 发送状态 FROM mail_data WHERE 日期 "
+                                                  "= '2026-12-15' AND 主题 = 'D1超差数据(12-15)' ORDER BY rowid")),
+        (QStringList{"1|D1超差数据(12-15)|已发|True",
+                     "8|D1超差数据(12-15)|要求值：(3)直径，实际值：10.12，超上偏差；下一件：要求值：(3)直径，"
+                     "实际值：9.94，超下内控|False"}));
+    EXPECT_EQ(table_rows(home.size_db(), QStringLiteral("SELECT COUNT(*) FROM mail_data")), QStringList{"20004"});
 }
 
 // Names holding the list's separators would cut the next recipient's address off.

@@ -33,10 +33,14 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,6 +49,36 @@ using list_helpers::to_twips;
 
 // Where the layout puts the panes: just under the toolbar.
 constexpr int kPaneTopTwips = 850;
+
+// The width in pixels a cell of the list needs to show its text whole, drawn
+// as the list draws it: in its font and style, beside the tick where a line
+// has one.
+int whole_text_width(const QTreeView* list, const QString& text, bool ticked)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(list);
+    option.widget = list;
+    option.font = list->font();
+    option.fontMetrics = list->fontMetrics();
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.features = QStyleOptionViewItem::HasDisplay;
+    if (ticked) option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    option.text = text;
+    return list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list).width();
+}
+
+// A text of the pattern with every "9" the widest digit of the list's font,
+// so that no number or date of that form is wider.
+QString widest_digits(const QTreeView* list, const QString& pattern)
+{
+    QChar widest = QLatin1Char('0');
+    for (char d = '1'; d <= '9'; ++d)
+        if (list->fontMetrics().horizontalAdvance(QLatin1Char(d)) > list->fontMetrics().horizontalAdvance(widest))
+            widest = QLatin1Char(d);
+    QString text = pattern;
+    text.replace(QLatin1Char('9'), widest);
+    return text;
+}
 
 QRect pixels(const list_helpers::Rect& r)
 {
@@ -438,8 +472,16 @@ void Frm_size_input::set_record_columns(const std::vector<mod_mdimain_set::ListC
     for (const mod_mdimain_set::ListColumn& c : columns) captions << c.caption;
     records_->set_captions(captions);
     list1_->header()->setMinimumSectionSize(0);
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        list1_->header()->resizeSection(int(i), list_helpers::to_pixels(columns[i].width));
+    // 序号 and 日期 tell the lines of a day apart: a piece number of six digits
+    // (a drawing past 99,999 records) and a date show whole, however narrow
+    // the width laid out; a date column all but hidden stays so.
+    const int whole[] = {whole_text_width(list1_, widest_digits(list1_, QStringLiteral("999999")), true),
+                         whole_text_width(list1_, widest_digits(list1_, QStringLiteral("9999-99-99")), false)};
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        int width = list_helpers::to_pixels(columns[i].width);
+        if (i < 2 && columns[i].width > 1) width = std::max(width, whole[i]);
+        list1_->header()->resizeSection(int(i), width);
+    }
     records_listed_ = false;
 }
 

@@ -236,6 +236,49 @@ TEST_F(RecordRoad, FromThePickerToColouredRecordsAndBack)
     EXPECT_EQ(w->ListView1()->header()->sectionSize(1), 0);  // the date column is 1 twip
 }
 
+// A drawing past 99,999 records of a day: at the columns' default widths
+// the six-digit numbers and the dates show whole, beside the tick of a line,
+// in the list's font, whatever size it has.
+TEST_F(RecordRoad, SixDigitNumbersAndDatesShowWholeAtTheDefaultWidths)
+{
+    exec_sql(home.size_db(),
+             QStringLiteral("INSERT INTO A1 (序号, 日期) VALUES (199999, '%1')").arg(fixture::today_text()));
+    const auto open_a1 = [&] {
+        Frm_product_name picker(*main);
+        picker.set_open_records(Frm_size_input::opener(*main));
+        pick(picker, QStringLiteral("A1"));
+    };
+    open_a1();
+    Frm_size_input* w = records();
+    ASSERT_NE(w, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    sub->showNormal();
+    sub->resize(1100, 520);
+    QApplication::processEvents();
+    ASSERT_EQ(w->records()->line_count(), 4);
+    ASSERT_EQ(w->records()->text(3, 0), QStringLiteral("199999"));
+
+    QAbstractItemView* list = w->ListView1();
+    const QHeaderView* header = w->ListView1()->header();
+    const auto whole = [&](const char* what) {
+        for (int c : {0, 1}) EXPECT_GE(header->sectionSize(c), list->sizeHintForColumn(c)) << what << ": column " << c;
+        // The other columns keep their default width.
+        EXPECT_EQ(header->sectionSize(2), list_helpers::to_pixels(1000)) << what;
+    };
+    whole("the default font");
+
+    QFont big = w->ListView1()->font();
+    if (big.pointSizeF() > 0)
+        big.setPointSizeF(big.pointSizeF() * 1.6);
+    else
+        big.setPixelSize(big.pixelSize() * 8 / 5);
+    w->ListView1()->setFont(big);
+    open_a1();
+    QApplication::processEvents();
+    whole("a larger font");
+}
+
 TEST_F(RecordRoad, PickInModifyFillsTheCellsAndAuditNeedsTheRight)
 {
     Frm_product_name picker(*main);
