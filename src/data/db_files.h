@@ -39,7 +39,7 @@ inline const QString kInitialisationSetPrefix = QStringLiteral("数据初始化"
 QStringList tables_added_to_older_files();
 // What a file written by an earlier version lacks, added as at every start:
 // the system file gets the tables that came later (empty), the record file the
-// day index of its record tables. A file that cannot take them now works on
+// day index of its record tables and the outbox its indexes. A file that cannot take them now works on
 // without them and gets them at a later start.
 void bring_system_file_up_to_date(const QString& system_db_path);
 void bring_size_file_up_to_date(const QString& size_db_path);
