@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -302,6 +303,21 @@ PolicyReading read_by_policy(const QByteArray& raw, const char* policy)
     return r;
 }
 
+// Every policy of Python's mail package finds each name in both fields of its
+// attachment; more asks what else a test wants of each reading.
+void expect_every_policy_reads(const QByteArray& raw, const QStringList& names,
+                               const std::function<void(const PolicyReading&)>& more = {})
+{
+    const QStringList expected = names_in_both_fields(names);
+    for (const char* policy : {"compat32", "default", "strict"}) {
+        SCOPED_TRACE(policy);
+        const PolicyReading read = read_by_policy(raw, policy);
+        ASSERT_FALSE(read.all.isEmpty()) << "the mail parser did not run";
+        EXPECT_EQ(read.names, expected) << read.all.join(QLatin1Char('\n')).toStdString();
+        if (more) more(read);
+    }
+}
+
 // Names that a plain parameter would not bring across: text that reads as an
 // encoded word (a reader decodes it), alone and inside a Chinese name, and
 // ASCII names too long for a line of their own within 78 characters, of 67
@@ -354,19 +370,14 @@ TEST(MailTransport, EachAttachmentNamesItselfOncePerField)
     const QByteArray raw = mail_transport::compose(m, QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
     for (const QString& line : test_smtp::header_lines(QString::fromLatin1(raw)))
         EXPECT_LE(line.size(), line.contains(QLatin1String("=?")) ? 76 : 78) << line.toStdString();
-    const QStringList expected = names_in_both_fields(names);
-    for (const char* policy : {"compat32", "default", "strict"}) {
-        SCOPED_TRACE(policy);
-        const PolicyReading read = read_by_policy(raw, policy);
-        ASSERT_FALSE(read.all.isEmpty()) << "the mail parser did not run";
-        EXPECT_EQ(read.names, expected) << read.all.join(QLatin1Char('\n')).toStdString();
+    expect_every_policy_reads(raw, names, [](const PolicyReading& read) {
         // The encoded words of the Content-Type name stand in quotes, as older readers want them.
         for (const QString& d : read.defects)
             EXPECT_TRUE(d.startsWith(QLatin1String("defect: Content-Type:")) &&
                         (d.contains(QLatin1String("encoded word inside quoted string")) ||
                          d.contains(QLatin1String("missing trailing whitespace after encoded-word"))))
                 << d.toStdString();
-    }
+    });
 }
 
 // Names in ASCII, one with the characters a quoted string must escape, and
@@ -392,13 +403,7 @@ TEST(MailTransport, AsciiAttachmentNamesArePlainParameters)
                              "Content-Disposition: attachment; filename=\"report-2026.xlsx\"",
                              "Content-Type: application/octet-stream; name=\"it's a plan (v2).txt\""})
         EXPECT_TRUE(lines.contains(QString::fromLatin1(line))) << line << "\n" << lines.join('\n').toStdString();
-    const QStringList expected = names_in_both_fields(names);
-    for (const char* policy : {"compat32", "default", "strict"}) {
-        SCOPED_TRACE(policy);
-        const PolicyReading read = read_by_policy(raw, policy);
-        ASSERT_FALSE(read.all.isEmpty()) << "the mail parser did not run";
-        EXPECT_EQ(read.names, expected) << read.all.join(QLatin1Char('\n')).toStdString();
-    }
+    expect_every_policy_reads(raw, names);
 }
 
 // Every policy of Python's mail package reads each of them as written,
@@ -412,14 +417,9 @@ TEST(MailTransport, NamesThatReadAsEncodedWordsOrRunLongAreReadAsWritten)
     const QByteArray raw = mail_transport::compose(m, QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
     for (const QString& line : test_smtp::header_lines(QString::fromLatin1(raw)))
         EXPECT_LE(line.size(), 998) << line.toStdString();
-    const QStringList expected = names_in_both_fields(names);
-    for (const char* policy : {"compat32", "default", "strict"}) {
-        SCOPED_TRACE(policy);
-        const PolicyReading read = read_by_policy(raw, policy);
-        ASSERT_FALSE(read.all.isEmpty()) << "the mail parser did not run";
-        EXPECT_EQ(read.names, expected) << read.all.join(QLatin1Char('\n')).toStdString();
+    expect_every_policy_reads(raw, names, [](const PolicyReading& read) {
         EXPECT_TRUE(read.defects.isEmpty()) << read.defects.join(QLatin1Char('\n')).toStdString();
-    }
+    });
 }
 
 // Programs that save the attachments of a mail, where they are installed:
