@@ -317,13 +317,15 @@ Ran import_once(Import& in)
 // they can be held against the import's.
 //
 // What each record of the import does that the bare does not:
-//   - every cell becomes a QString (UTF-16) of its own in the list rows, with
-//     the row's list of them; the saver's values, its written record and the
-//     line it hands back share those texts, and only 序号 and a 日期 written
-//     otherwise than the file has it take texts of their own;
-//   - every item cell is classed once, for the list's colours when the file is
-//     read; the saver turns the colour of each cell out of tolerance back into
-//     its class through the settings' colour row for the outbox text;
+//   - every cell becomes a QString (UTF-16) in the list rows, with the row's
+//     list of them (the cells of a column that repeat a text share its
+//     string, found by a hash of the cell); the saver's values, its written
+//     record and the line it hands back share those texts, and only 序号 and a
+//     日期 written otherwise than the file has it take texts of their own;
+//   - every item cell is coloured for the list when the file is read, each
+//     text of a column classed once and found by its bytes after; the saver
+//     turns the colour of each cell out of tolerance back into its class
+//     through the settings' colour row for the outbox text;
 //   - every value is held against its entry cell's rule by the entry layer's
 //     general check (its length and number form as a typed value), not by a
 //     comparison fitted to the file;

@@ -4,6 +4,7 @@
 #include "data/lookups.h"
 #include "data/value_lists.h"
 #include "inspection/classify.h"
+#include "inspection/colour_memo.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/sheets/csv_reader.h"
 #include "platform/sheets/xls_reader.h"
@@ -174,10 +175,22 @@ std::vector<saving::ListRow> listed_rows(const ShellState& shell, const Setting&
             : size_input::ValueListReader([](const QString& name) { return value_lists::series_name_list(name); });
     const QString drawing = fun_ml::status_panel_value(shell.drawing_panel());
     const auto rules = size_input::item_rules(drawing, shell.column_counts, setting.captions, lists, columns);
-    for (const auto& [col, rule] : rules) {
-        for (saving::ListRow& row : rows) {
-            const std::optional<entry::Classified> c = entry::classify_value(row.texts.at(col), rule);
-            row.colours[std::size_t(col)] = c ? c->colour : 0;
+    // Row by row, so that a long file's rows are each gone through once; a
+    // cell that holds no value by its rule (told once per cell) is classified
+    // every time.
+    std::vector<entry::ColourMemo> memos(rules.size());
+    for (saving::ListRow& row : rows) {
+        for (std::size_t k = 0; k < rules.size(); ++k) {
+            const auto& [col, rule] = rules[k];
+            const QString& text = row.texts.at(col);
+            row.colours[std::size_t(col)] = memos[k].colour(
+                entry::ColourMemo::bytes_of(text),
+                [&]() -> std::optional<int> {
+                    const std::optional<entry::Classified> c = entry::classify_value(text, rule);
+                    if (c) return c->colour;
+                    return std::nullopt;
+                },
+                0);
         }
     }
     return rows;

@@ -105,7 +105,7 @@ std::size_t Model::held_bytes() const
 void Model::set_rules(std::vector<std::pair<int, entry::ItemRule>> rules)
 {
     rules_.assign(std::size_t(columns_), std::nullopt);
-    memos_.assign(std::size_t(columns_), ColourMemo());
+    memos_.assign(std::size_t(columns_), entry::ColourMemo());
     for (auto& [column, rule] : rules)
         if (column >= 0 && column < columns_) rules_[std::size_t(column)] = std::move(rule);
     if (!filling_ && !lines_.empty()) Q_EMIT dataChanged(index(0, 0), index(line_count() - 1, columns_ - 1));
@@ -218,56 +218,21 @@ QByteArrayView Model::cell(const Line& line, int column) const
     return QByteArrayView(ends + 4 * std::size_t(columns_) + begin, qsizetype(end - begin));
 }
 
-namespace {
-
-constexpr int kMemoBits = 9;
-constexpr std::size_t kMemoSlots = std::size_t(1) << kMemoBits;
-constexpr int kMemoKept = int(kMemoSlots) * 3 / 4;  // the table stays open enough to find a free slot at once
-
-}  // namespace
-
-Model::ColourMemo::Slot* Model::ColourMemo::find(QByteArrayView text)
-{
-    Key key;
-    std::memcpy(key.bytes, text.data(), std::size_t(text.size()));
-    key.size = qint8(text.size());
-    if (slots.empty()) slots.resize(kMemoSlots);
-    const quint64 mixed =
-        (key.bytes[0] * 0x9E3779B97F4A7C15ull) ^ ((key.bytes[1] + quint64(key.size)) * 0xC2B2AE3D27D4EB4Full);
-    for (std::size_t at = std::size_t(mixed >> (64 - kMemoBits));; at = (at + 1) & (kMemoSlots - 1)) {
-        Slot& slot = slots[at];
-        if (slot.key.size < 0) {
-            slot.key = key;  // free: taken only once its colour is written
-            return &slot;
-        }
-        if (slot.key.size == key.size && slot.key.bytes[0] == key.bytes[0] && slot.key.bytes[1] == key.bytes[1])
-            return &slot;
-    }
-}
-
 int Model::rule_colour(int r, int column) const
 {
     if (column < 0 || std::size_t(column) >= rules_.size() || !rules_[std::size_t(column)]) return saving::kBlack;
     const QByteArrayView bytes = cell(lines_[std::size_t(r)], column);
     // A text the column has classified before has the colour it had then.
-    ColourMemo& memo = memos_[std::size_t(column)];
-    ColourMemo::Slot* slot = bytes.size() <= qsizetype(sizeof(ColourMemo::Key::bytes)) ? memo.find(bytes) : nullptr;
-    if (slot && slot->known) return slot->colour;
-    int colour = saving::kBlack;
-    if (const QString* text = cell_text(bytes)) {
-        const std::optional<entry::Classified> c = entry::classify_value(*text, *rules_[std::size_t(column)]);
-        if (c) colour = c->colour;
-    }
-    if (slot) {
-        if (memo.used < kMemoKept) {
-            slot->colour = colour;
-            slot->known = true;
-            ++memo.used;
-        } else {
-            slot->key.size = -1;  // the table is full: the slot stays free
-        }
-    }
-    return colour;
+    return memos_[std::size_t(column)].colour(
+        bytes,
+        [&]() -> std::optional<int> {
+            if (const QString* text = cell_text(bytes)) {
+                const std::optional<entry::Classified> c = entry::classify_value(*text, *rules_[std::size_t(column)]);
+                if (c) return c->colour;
+            }
+            return saving::kBlack;
+        },
+        saving::kBlack);
 }
 
 int Model::colour(int r, int column) const

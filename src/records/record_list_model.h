@@ -10,6 +10,7 @@
 #pragma once
 
 #include "inspection/classify.h"
+#include "inspection/colour_memo.h"
 #include "shell/save_context.h"
 
 #include <QAbstractTableModel>
@@ -112,27 +113,6 @@ private:
     // Plain ASCII lies in one kept buffer, not in a new string per cell.
     const QString* cell_text(QByteArrayView cell) const;
 
-    // The colours an item column's rule gave the texts of its cells, by the
-    // texts' bytes (texts of up to 16 bytes, a few hundred of them): the
-    // values of a column repeat, and a cell whose text the column has
-    // classified before takes the colour it gave then. A colour is a matter
-    // of the text and the rule alone; new rules start new tables.
-    struct ColourMemo {
-        struct Key {
-            quint64 bytes[2] = {0, 0};  // the text, zero-padded
-            qint8 size = -1;            // -1: a free slot
-        };
-        struct Slot {
-            Key key;
-            bool known = false;
-            int colour = 0;
-        };
-        // The slot of the text: its own, or the free one it is to take.
-        Slot* find(QByteArrayView text);
-        std::vector<Slot> slots;  // made at the first cell
-        int used = 0;
-    };
-
     QStringList captions_;
     int columns_ = 0;
     std::vector<Line> lines_;
@@ -144,7 +124,7 @@ private:
     std::size_t blocks_made_ = 0;
     std::vector<std::vector<int>> own_colours_;
     std::vector<std::optional<entry::ItemRule>> rules_;  // by list column
-    mutable std::vector<ColourMemo> memos_;              // by list column, beside rules_
+    mutable std::vector<entry::ColourMemo> memos_;       // by list column, beside rules_
     bool filling_ = false;
     mutable std::vector<char16_t> scratch_;
     mutable QString decoded_;

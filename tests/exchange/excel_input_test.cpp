@@ -515,6 +515,30 @@ TEST_F(RecordColours, ItemCellsTakeTheirClassColours)
     EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
 }
 
+// The columns' values repeat down a long file: each cell keeps its own
+// column's colour for a text another column holds too, and a cell of two
+// "-" is told of every time it stands.
+TEST_F(RecordColours, ATextRepeatedDownTheFileTakesEachColumnsOwnColour)
+{
+    std::vector<QStringList> records;
+    for (int r = 0; r < 600; ++r) {
+        const QString value = QString::number(10.0005 + (r % 300) / 1000.0, 'f', 4);  // 10.0005 ... 10.2995
+        records.push_back(QStringList{"7", "2026-12-01", "张三", "白", value, value, r % 2 ? "良" : "划伤", "", ""});
+    }
+    records.push_back(QStringList{"8", "2026-12-01", "张三", "白", "1-2-3", "20", "良", "", ""});
+    records.push_back(QStringList{"9", "2026-12-01", "张三", "白", "1-2-3", "20", "良", "", ""});
+    const std::vector<saving::ListRow> rows = excel_input::listed_rows(shell, record_setting(), records);
+    ASSERT_EQ(rows.size(), records.size());
+    for (int r = 0; r < 600; ++r) {
+        SCOPED_TRACE(r);
+        const double v = 10.0005 + (r % 300) / 1000.0;
+        const int diameter = v > 10.1 ? fixture::kAboveUpper : v > 10.05 ? fixture::kAboveInnerUpper : 0;
+        EXPECT_EQ(colours(rows[std::size_t(r)]),
+                  (std::vector<int>{0, 0, 0, 0, diameter, fixture::kBelowLower, r % 2 ? 0 : 255, 0, 0}));
+    }
+    EXPECT_EQ(rec.texts(), (QStringList{"1-2-3最多只能两个数据", "1-2-3最多只能两个数据"}));
+}
+
 TEST_F(RecordColours, BothRoadsColourTheRecordsTheyList)
 {
     const Rows sheet = {{"序号", "日期", "检验员", "班次", "tab1", "tab2", "tab3", "文件夹路径", "审核"},

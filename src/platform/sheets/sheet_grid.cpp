@@ -41,7 +41,74 @@ QStringView Records::at(qsizetype row, int column) const
     return QStringView(b->chars).mid(from, b->cell_ends[std::size_t(k)] - from);
 }
 
-QStringList Records::list_of(const Block& b, qsizetype index) const
+// The texts of a table's columns, each kept once: the cells of a column
+// repeat (its names, its days, the values of a measured item), and a cell
+// whose text its column already holds shares that string instead of
+// allocating its own, which keeps a long table's lists a fraction of their
+// size. A column keeps at most kColumnTexts texts and the table kTableTexts
+// altogether; a column that is full and found its text less often than not
+// is no longer searched, so that columns of unique texts (numbers, times)
+// cost one string a cell as before.
+class Records::Texts {
+public:
+    QString text(int column, QStringView cell)
+    {
+        if (cell.isEmpty()) return cell.toString();
+        if (column >= int(columns_.size())) columns_.resize(std::size_t(column) + 1);
+        Column& c = columns_[std::size_t(column)];
+        if (c.closed) return cell.toString();
+        if (c.slots.empty()) c.slots.resize(kFirstSlots);
+        const std::size_t mask = c.slots.size() - 1;
+        std::size_t at = std::size_t(qHash(cell)) & mask;
+        for (; !c.slots[at].isNull(); at = (at + 1) & mask) {
+            if (c.slots[at] == cell) {
+                ++c.found;
+                return c.slots[at];
+            }
+        }
+        ++c.missed;
+        QString made = cell.toString();
+        if (c.kept < kColumnTexts && kept_ < kTableTexts) {
+            c.slots[at] = made;
+            ++c.kept;
+            ++kept_;
+            if (2 * c.kept > c.slots.size()) grow(c);
+        } else if (c.missed > c.found) {
+            c = Column();
+            c.closed = true;
+        }
+        return made;
+    }
+
+private:
+    static constexpr std::size_t kFirstSlots = 16;      // a power of two
+    static constexpr std::size_t kColumnTexts = 1024;
+    static constexpr std::size_t kTableTexts = 65536;
+
+    struct Column {
+        std::vector<QString> slots;  // open addressing, null where free
+        std::size_t kept = 0, found = 0, missed = 0;
+        bool closed = false;
+    };
+
+    static void grow(Column& c)
+    {
+        std::vector<QString> old = std::move(c.slots);
+        c.slots.assign(old.size() * 2, QString());
+        const std::size_t mask = c.slots.size() - 1;
+        for (QString& t : old) {
+            if (t.isNull()) continue;
+            std::size_t at = std::size_t(qHash(t)) & mask;
+            while (!c.slots[at].isNull()) at = (at + 1) & mask;
+            c.slots[at] = std::move(t);
+        }
+    }
+
+    std::vector<Column> columns_;
+    std::size_t kept_ = 0;
+};
+
+QStringList Records::list_of(const Block& b, qsizetype index, Texts* texts) const
 {
     const qsizetype first = index == 0 ? 0 : b.row_ends[std::size_t(index - 1)];
     const qsizetype last = b.row_ends[std::size_t(index)];
@@ -49,7 +116,8 @@ QStringList Records::list_of(const Block& b, qsizetype index) const
     out.reserve(std::max<qsizetype>(width_, last - first));
     for (qsizetype k = first; k < last; ++k) {
         const qsizetype from = k == 0 ? 0 : b.cell_ends[std::size_t(k - 1)];
-        out.append(QStringView(b.chars).mid(from, b.cell_ends[std::size_t(k)] - from).toString());
+        const QStringView cell = QStringView(b.chars).mid(from, b.cell_ends[std::size_t(k)] - from);
+        out.append(texts ? texts->text(int(k - first), cell) : cell.toString());
     }
     while (out.size() < width_) out.append(QString());
     return out;
@@ -59,15 +127,16 @@ QStringList Records::operator[](qsizetype row) const
 {
     qsizetype i = 0;
     const Block* b = block_of(row, i);
-    return b ? list_of(*b, i) : QStringList();
+    return b ? list_of(*b, i, nullptr) : QStringList();
 }
 
 std::vector<QStringList> Records::lists() const
 {
     std::vector<QStringList> out;
     out.reserve(std::size_t(count_));
+    Texts texts;
     for (const Block& b : blocks_)
-        for (qsizetype i = 0; i < qsizetype(b.row_ends.size()); ++i) out.push_back(list_of(b, i));
+        for (qsizetype i = 0; i < qsizetype(b.row_ends.size()); ++i) out.push_back(list_of(b, i, &texts));
     return out;
 }
 
@@ -75,8 +144,9 @@ std::vector<QStringList> Records::take_lists()
 {
     std::vector<QStringList> out;
     out.reserve(std::size_t(count_));
+    Texts texts;
     for (Block& b : blocks_) {
-        for (qsizetype i = 0; i < qsizetype(b.row_ends.size()); ++i) out.push_back(list_of(b, i));
+        for (qsizetype i = 0; i < qsizetype(b.row_ends.size()); ++i) out.push_back(list_of(b, i, &texts));
         b = Block();
     }
     *this = Records();

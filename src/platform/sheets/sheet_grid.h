@@ -47,9 +47,12 @@ public:
 
     QStringView at(qsizetype row, int column) const;
     QStringList operator[](qsizetype row) const;
+    // Every row as a list; the cells of a column that hold one text share
+    // one string (see Texts).
     std::vector<QStringList> lists() const;
-    // Every row as a list, giving back each block once its rows are out, so
-    // that the two forms are never held whole at once; the records are empty after.
+    // Every row as a list, as lists() gives them, giving back each block once
+    // its rows are out, so that the two forms are never held whole at once;
+    // the records are empty after.
     std::vector<QStringList> take_lists();
 
     void add(QStringView cell);  // a cell of the row being added
@@ -88,8 +91,9 @@ private:
         std::vector<quint32> cell_ends;  // in chars, per cell
         std::vector<quint32> row_ends;   // in cells, per row
     };
+    class Texts;
     const Block* block_of(qsizetype row, qsizetype& index) const;
-    QStringList list_of(const Block& b, qsizetype index) const;
+    QStringList list_of(const Block& b, qsizetype index, Texts* texts) const;
 
     std::vector<Block> blocks_;
     std::vector<qsizetype> first_rows_;  // of each block

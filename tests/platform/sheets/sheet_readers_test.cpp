@@ -29,6 +29,7 @@
 
 #include <cstring>
 #include <optional>
+#include <set>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -83,6 +84,50 @@ TEST(Records, RowsOverManyBlocksReadBackAsAdded)
     EXPECT_EQ(records.take_lists(), expected);
     EXPECT_TRUE(records.empty());
     EXPECT_LT(records.bytes(), 64u);
+}
+
+// A long table's lists keep each text of a column once where the column's
+// cells repeat it, and read as added whatever the column holds: a few texts,
+// a text per row (a column past what is kept), more texts than a column
+// keeps, each repeated, and the empty cells as empty as before.
+TEST(Records, RepeatedTextsOfAColumnShareOneStringAndEveryCellReadsAsAdded)
+{
+    constexpr int kRows = 20000;
+    const auto cell = [](int r, int c) -> QString {
+        switch (c) {
+        case 0: return QString::number(r + 1);                          // unique
+        case 1: return r % 3 ? QStringLiteral("张三") : QStringLiteral("李四");  // two texts
+        case 2: return QStringLiteral("值%1").arg(r % 3000);            // more texts than a column keeps
+        case 3: return r % 2 ? QString() : QStringLiteral("10.01");     // empty every other row
+        default: return QStringLiteral("%1.%2").arg(10 + r % 2).arg(r % 7);
+        }
+    };
+    sheet_grid::Records records;
+    records.set_width(6);  // the last column is never written
+    Rows expected;
+    for (int r = 0; r < kRows; ++r) {
+        QStringList row;
+        for (int c = 0; c < 5; ++c) row << cell(r, c);
+        records.append(row);
+        expected.push_back(row << QString());
+    }
+    const Rows lists = records.lists();
+    const Rows taken = records.take_lists();
+    for (const Rows* got : {&lists, &taken}) {
+        ASSERT_EQ(*got, expected);
+        std::set<const QChar*> names, values, figures;
+        for (int r = 0; r < kRows; ++r) {
+            const QStringList& row = (*got)[std::size_t(r)];
+            names.insert(row[1].constData());
+            if (r < 3000) values.insert(row[2].constData());
+            figures.insert(row[4].constData());
+            EXPECT_EQ(row[3].isEmpty(), r % 2 == 1);
+        }
+        EXPECT_EQ(names.size(), 2u);
+        EXPECT_EQ(figures.size(), 14u);
+        EXPECT_EQ(values.size(), 3000u);  // as many strings as texts, each right (above)
+        EXPECT_NE((*got)[0][0].constData(), (*got)[1][0].constData());
+    }
 }
 
 // ---------------------------------------------------------------- CSV
