@@ -57,22 +57,22 @@ public:
         if (column >= int(columns_.size())) columns_.resize(std::size_t(column) + 1);
         Column& c = columns_[std::size_t(column)];
         if (c.closed) return cell.toString();
-        if (c.slots.empty()) c.slots.resize(kFirstSlots);
-        const std::size_t mask = c.slots.size() - 1;
+        if (c.table.empty()) c.table.resize(kFirstSlots);
+        const std::size_t mask = c.table.size() - 1;
         std::size_t at = std::size_t(qHash(cell)) & mask;
-        for (; !c.slots[at].isNull(); at = (at + 1) & mask) {
-            if (c.slots[at] == cell) {
+        for (; !c.table[at].isNull(); at = (at + 1) & mask) {
+            if (c.table[at] == cell) {
                 ++c.found;
-                return c.slots[at];
+                return c.table[at];
             }
         }
         ++c.missed;
         QString made = cell.toString();
         if (c.kept < kColumnTexts && kept_ < kTableTexts) {
-            c.slots[at] = made;
+            c.table[at] = made;
             ++c.kept;
             ++kept_;
-            if (2 * c.kept > c.slots.size()) grow(c);
+            if (2 * c.kept > c.table.size()) grow(c);
         } else if (c.missed > c.found) {
             c = Column();
             c.closed = true;
@@ -86,21 +86,21 @@ private:
     static constexpr std::size_t kTableTexts = 65536;
 
     struct Column {
-        std::vector<QString> slots;  // open addressing, null where free
+        std::vector<QString> table;  // open addressing, null where free
         std::size_t kept = 0, found = 0, missed = 0;
         bool closed = false;
     };
 
     static void grow(Column& c)
     {
-        std::vector<QString> old = std::move(c.slots);
-        c.slots.assign(old.size() * 2, QString());
-        const std::size_t mask = c.slots.size() - 1;
+        std::vector<QString> old = std::move(c.table);
+        c.table.assign(old.size() * 2, QString());
+        const std::size_t mask = c.table.size() - 1;
         for (QString& t : old) {
             if (t.isNull()) continue;
             std::size_t at = std::size_t(qHash(t)) & mask;
-            while (!c.slots[at].isNull()) at = (at + 1) & mask;
-            c.slots[at] = std::move(t);
+            while (!c.table[at].isNull()) at = (at + 1) & mask;
+            c.table[at] = std::move(t);
         }
     }
 
