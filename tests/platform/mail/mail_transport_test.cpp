@@ -48,6 +48,15 @@ void attach(const QTemporaryDir& dir, const QStringList& names, mail_transport::
     }
 }
 
+// A simple message with files of those names attached, composed at one fixed time.
+QByteArray composed_with(const QStringList& names)
+{
+    QTemporaryDir dir;
+    mail_transport::Message m = simple_message();
+    attach(dir, names, m);
+    return mail_transport::compose(m, QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+}
+
 TEST(MailTransport, AddressesThatCouldBreakACommandOrHeaderAreRefused)
 {
     for (const char* good : {"a@b.c", "first.last+tag@mail.example.com", "x_y-z@localhost", "A1@B2.CN"})
@@ -363,11 +372,9 @@ QStringList two_attachment_names()
 // a short one, and no parameter twice.
 TEST(MailTransport, EachAttachmentNamesItselfOncePerField)
 {
-    QTemporaryDir dir;
-    mail_transport::Message m = simple_message();
     const QStringList names = two_attachment_names();
-    ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
-    const QByteArray raw = mail_transport::compose(m, QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+    QByteArray raw;
+    ASSERT_NO_FATAL_FAILURE(raw = composed_with(names));
     for (const QString& line : test_smtp::header_lines(QString::fromLatin1(raw)))
         EXPECT_LE(line.size(), line.contains(QLatin1String("=?")) ? 76 : 78) << line.toStdString();
     expect_every_policy_reads(raw, names, [](const PolicyReading& read) {
@@ -393,11 +400,9 @@ QStringList names_with_quotes()
 // name whole, quotes and backslashes too.
 TEST(MailTransport, AsciiAttachmentNamesArePlainParameters)
 {
-    QTemporaryDir dir;
-    mail_transport::Message m = simple_message();
     const QStringList names = names_with_quotes();
-    ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
-    const QByteArray raw = mail_transport::compose(m, QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+    QByteArray raw;
+    ASSERT_NO_FATAL_FAILURE(raw = composed_with(names));
     const QStringList lines = test_smtp::header_lines(QString::fromLatin1(raw));
     for (const char* line : {"Content-Type: application/octet-stream; name=\"report-2026.xlsx\"",
                              "Content-Disposition: attachment; filename=\"report-2026.xlsx\"",
@@ -410,11 +415,9 @@ TEST(MailTransport, AsciiAttachmentNamesArePlainParameters)
 // without a defect, and the header lines stay within what a line may hold.
 TEST(MailTransport, NamesThatReadAsEncodedWordsOrRunLongAreReadAsWritten)
 {
-    QTemporaryDir dir;
-    mail_transport::Message m = simple_message();
     const QStringList names = names_read_as_written();
-    ASSERT_NO_FATAL_FAILURE(attach(dir, names, m));
-    const QByteArray raw = mail_transport::compose(m, QDateTime(QDate(2026, 12, 15), QTime(9, 0)));
+    QByteArray raw;
+    ASSERT_NO_FATAL_FAILURE(raw = composed_with(names));
     for (const QString& line : test_smtp::header_lines(QString::fromLatin1(raw)))
         EXPECT_LE(line.size(), 998) << line.toStdString();
     expect_every_policy_reads(raw, names, [](const PolicyReading& read) {
