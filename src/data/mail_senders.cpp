@@ -99,12 +99,22 @@ bool retry_pause(int attempt)
     return stopped();
 }
 
+// Whether the server took the connection and then refused for now (a 4xx
+// answer) or ended the connection (dropped or reset it): it is given time
+// before the next attempt. A connection that could not be made is tried
+// again at once, and one that kept silent has waited its time already.
+bool pause_before_next(const mail_transport::Result& r)
+{
+    using mail_transport::Failure;
+    return r.may_retry() && r.failure != Failure::Connect && r.failure != Failure::Timeout;
+}
+
 // The failing send is tried again while fewer than three attempts failed,
 // all three with the same message (one Message-ID, one Date), and only while
 // another attempt may pass and cannot deliver the mail twice: after a 4xx
 // answer or a refused, lost or silent connection before the final ".". After
-// a 4xx answer (the server refuses for now) a pause comes before the next
-// attempt; 停止 during it ends the send (stopped), the mail unsent.
+// a 4xx answer or a connection the server ended a pause comes before the
+// next attempt; 停止 during it ends the send (stopped), the mail unsent.
 mail_transport::Result send_three_times(const mail_transport::Server& server, const mail_transport::Message& m,
                                         bool* stopped)
 {
@@ -113,7 +123,7 @@ mail_transport::Result send_three_times(const mail_transport::Server& server, co
     mail_transport::Result r;
     *stopped = false;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (attempt > 0 && r.smtp_code / 100 == 4 && (*stopped = retry_pause(attempt))) break;
+        if (attempt > 0 && pause_before_next(r) && (*stopped = retry_pause(attempt))) break;
         pump();
         r = composed.isEmpty() ? mail_transport::send(server, m) : mail_transport::send(server, m, composed);
         pump();

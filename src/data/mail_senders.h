@@ -8,8 +8,9 @@
 // and cannot deliver it twice: after a 4xx answer, a refused or lost
 // connection or a time-out, before the final "."; never after a 5xx answer
 // or a certificate that fails its check. Before an attempt that follows a
-// 4xx answer they pause (5 seconds, then 10: a server that refuses for a
-// while is given time), the window drawn meanwhile, and 停止 of the run ends the send there,
+// 4xx answer or a connection that the server dropped or reset they pause (5
+// seconds, then 10: a server that refuses for a while, or restarts, is given
+// time), the window drawn meanwhile, and 停止 of the run ends the send there,
 // the mail unsent and no message shown. Then they show the message of the
 // failure with what the server said, and answer false. The message loop runs
 // while a send waits for its server (QUENVOR_MAIL_REPLY_SECONDS, a test

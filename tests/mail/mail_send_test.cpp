@@ -240,49 +240,64 @@ TEST_F(MailSend, ARefusedMailStopsTheRunThereWithTheMessageOfTheProfile)
 }
 
 // A server that refuses for a while (451 to the first two messages, as a
-// greylisting one does) is given a pause before each further attempt, longer
-// each time; 停止 during a pause ends the run there, the mail unsent and no
-// failure shown.
-TEST_F(MailSend, ATemporaryRefusalIsTriedAgainAfterAPauseThatStopEnds)
+// greylisting one does), or whose connection is reset at RCPT in the first
+// two sessions (a server process that dies), is given a pause before each
+// further attempt, longer each time; 停止 during a pause ends the run there,
+// the mail unsent and no failure shown. No mail goes out twice.
+TEST_F(MailSend, AMailThatMayPassLaterIsTriedAgainAfterAPauseThatStopEnds)
 {
-    for (const bool stop : {false, true}) {
-        SCOPED_TRACE(stop ? "stopped in the first pause" : "sent at the third attempt");
-        smtp = std::make_unique<test_smtp::Server>(test_smtp::Server::Kind::Scripted, certs.filePath("cert.pem"),
-                                                   certs.filePath("key.pem"), false, QStringLiteral("E"));
-        ASSERT_TRUE(smtp->ready());
-        account(QString());
-        exec_sql(home.size_db(), QStringLiteral("DELETE FROM mail_data"));
-        queue(1, QStringLiteral("张三\\zs@example.com"), QStringLiteral("第一封：外径超差"),
-              QStringLiteral("外径 10.2"));
-        list.load();
-        list.ticks = {true};
-        rec.clear();
-        rec.yes_no = {true};
-        QList<double> waits;
-        QList<int> refused_at_wait;  // messages refused when each pause began
-        bool stopped = false;
-        progress.wait = [&](double s) {
-            waits << s;
-            refused_at_wait << int(smtp->refused_messages().size());
-            stopped = stop;
-        };
-        mail_send::RunWatch watch;
-        watch.stopped = [&stopped] { return stopped; };
-        const mail_send::Outcome o = mail_send::mailsend(list.access(), progress, smtp->host_and_port(), watch);
-        if (!stop) {
-            EXPECT_EQ(o, mail_send::Outcome::AllSent) << rec.texts().join('|').toStdString();
-            EXPECT_EQ(waits, (QList<double>{5, 10}));
-            EXPECT_EQ(refused_at_wait, (QList<int>{1, 2}));
-            EXPECT_EQ(smtp->messages().size(), 1);
-            EXPECT_EQ(outbox_states(), QStringList{"True"});
-        } else {
-            EXPECT_EQ(o, mail_send::Outcome::Interrupted);
-            EXPECT_EQ(waits, QList<double>{5});
-            EXPECT_EQ(smtp->refused_messages().size(), 1);
-            EXPECT_TRUE(smtp->messages().isEmpty());
-            EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("系统将向外分发【1封群发数据】邮件，是否发送？")});
-            EXPECT_EQ(outbox_states(), QStringList{"False"});
-            EXPECT_EQ(list.states(), QStringList{"False"});
+    const struct {
+        const char* behaviour;
+        const char* ended;  // the server's log line of a session it ended; empty: refused with 451
+    } cases[] = {{"E", ""}, {"Z", "RESET"}};
+    for (const auto& c : cases) {
+        for (const bool stop : {false, true}) {
+            SCOPED_TRACE(std::string(c.behaviour) +
+                         (stop ? " stopped in the first pause" : " sent at the third attempt"));
+            smtp =
+                std::make_unique<test_smtp::Server>(test_smtp::Server::Kind::Scripted, certs.filePath("cert.pem"),
+                                                    certs.filePath("key.pem"), false, QString::fromLatin1(c.behaviour));
+            ASSERT_TRUE(smtp->ready());
+            account(QString());
+            exec_sql(home.size_db(), QStringLiteral("DELETE FROM mail_data"));
+            queue(1, QStringLiteral("张三\\zs@example.com"), QStringLiteral("第一封：外径超差"),
+                  QStringLiteral("外径 10.2"));
+            list.load();
+            list.ticks = {true};
+            rec.clear();
+            rec.yes_no = {true};
+            const auto sessions = [this] { return int(smtp->sessions().count(QStringLiteral("CONNECT"))); };
+            QList<double> waits;
+            QList<int> sessions_at_wait;  // the sessions the server had seen when each pause began
+            bool stopped = false;
+            progress.wait = [&](double s) {
+                waits << s;
+                sessions_at_wait << sessions();
+                stopped = stop;
+            };
+            mail_send::RunWatch watch;
+            watch.stopped = [&stopped] { return stopped; };
+            const mail_send::Outcome o = mail_send::mailsend(list.access(), progress, smtp->host_and_port(), watch);
+            const int ended = *c.ended ? int(smtp->sessions().count(QString::fromLatin1(c.ended)))
+                                       : int(smtp->refused_messages().size());
+            if (!stop) {
+                EXPECT_EQ(o, mail_send::Outcome::AllSent) << rec.texts().join('|').toStdString();
+                EXPECT_EQ(waits, (QList<double>{5, 10}));
+                EXPECT_EQ(sessions_at_wait, (QList<int>{1, 2}));
+                EXPECT_EQ(ended, 2);
+                EXPECT_EQ(sessions(), 3);
+                EXPECT_EQ(smtp->messages().size(), 1);
+                EXPECT_EQ(outbox_states(), QStringList{"True"});
+            } else {
+                EXPECT_EQ(o, mail_send::Outcome::Interrupted);
+                EXPECT_EQ(waits, QList<double>{5});
+                EXPECT_EQ(ended, 1);
+                EXPECT_EQ(sessions(), 1);
+                EXPECT_TRUE(smtp->messages().isEmpty());
+                EXPECT_EQ(rec.texts(), QStringList{QStringLiteral("系统将向外分发【1封群发数据】邮件，是否发送？")});
+                EXPECT_EQ(outbox_states(), QStringList{"False"});
+                EXPECT_EQ(list.states(), QStringList{"False"});
+            }
         }
     }
 }

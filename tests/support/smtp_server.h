@@ -33,6 +33,10 @@
 //   U offers only AUTH methods that no client of ours knows (DIGEST-MD5 GSSAPI)
 //   O offers LOGIN only in the old form "AUTH=LOGIN"
 //   X drops the connection at the first RCPT
+//   Z resets the connection (RST) at the first RCPT of the first two
+//     sessions that reach RCPT, as a server process that dies does; takes the mail after
+//   W answers STARTTLS and breaks the handshake off with an alert of its own
+//     (internal error, as a server whose certificate setup fails does)
 //   T never answers RCPT
 // A behaviour may end with "=" and the reply that its refusal gives instead
 // ("A=550 Authentication required"). "6" listens on ::1, "4" (with "6") on
@@ -58,7 +62,7 @@
 namespace test_smtp {
 
 inline const char* kScript = R"PY(
-import asyncio, base64, hashlib, hmac, itertools, os, ssl, sys, time
+import asyncio, base64, hashlib, hmac, itertools, os, socket, ssl, struct, sys, time
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
 
@@ -72,7 +76,11 @@ tls = None
 if len(sys.argv) > 6:
     tls = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     tls.load_cert_chain(sys.argv[5], sys.argv[6])
+    if 'W' in flags:
+        # Called with every ClientHello, a server name in it or not: the handshake ends in the alert.
+        tls.sni_callback = lambda sock, name, context: ssl.ALERT_DESCRIPTION_INTERNAL_ERROR
 datas = [0]
+resets = [0]
 connections = itertools.count(1)
 
 def log(line, smtp):
@@ -151,6 +159,14 @@ class Handler:
             log('DROP', server)
             server.transport.close()
             return '421 gone'
+        if 'Z' in flags and resets[0] < 2:
+            resets[0] += 1
+            log('RESET', server)
+            # No linger: the close sends RST instead of FIN.
+            server.transport.get_extra_info('socket').setsockopt(
+                socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))
+            server.transport.abort()
+            return '421 gone'
         if 'T' in flags:
             await asyncio.sleep(3600)
         name = session.host_name or ''
@@ -215,6 +231,24 @@ class Logged(Controller):
                         return
                     await smtp.push('503 5.5.1 No SMTP service here')
             smtp._handle_client = no_service
+        if 'W' in flags and tls:
+            # asyncio drops what its TLS layer has not sent when a handshake
+            # fails, the alert too: the handshake runs on the bare socket.
+            async def broken_starttls(arg):
+                log('STARTTLS', smtp)
+                smtp.transport.pause_reading()  # the ClientHello is the handshake's
+                await smtp.push('220 Ready to start TLS')
+                raw = socket.socket(fileno=os.dup(smtp.transport.get_extra_info('socket').fileno()))
+                raw.setblocking(True)
+                def handshake():
+                    try:
+                        tls.wrap_socket(raw, server_side=True)
+                    except (ssl.SSLError, OSError):
+                        pass
+                    raw.close()
+                await asyncio.get_running_loop().run_in_executor(None, handshake)
+                smtp.transport.close()
+            smtp._smtp_methods['STARTTLS'] = broken_starttls
         auth = smtp._smtp_methods['AUTH']
         async def logged_auth(arg):
             log('AUTH ' + (arg.split()[0].upper() if arg.split() else ''), smtp)
@@ -298,7 +332,8 @@ public:
     QStringList messages() const { return received(QStringList{QStringLiteral("*")}); }
     // The messages that behaviour E answered with 451.
     QStringList refused_messages() const { return received(QStringList{QStringLiteral("*.refused")}); }
-    // The sessions the scripted server saw: "CONNECT", "EHLO <name>", "AUTH <method>", "QUIT", each
+    // The sessions the scripted server saw: "CONNECT", "EHLO <name>", "AUTH <method>", "QUIT" (and
+    // "DROP" and "RESET" where X and Z end one), each
     // connection's lines in order, the connections in the order the server took them. A connection
     // that sent nothing (a look whether the port answers, this test's or the program's, which the
     // server may take after the session that followed it) is none.

@@ -189,6 +189,27 @@ bool may_want_login(const Reply& reply)
     return false;
 }
 
+// Whether a refusal of a recipient is about relaying, in the usual words of
+// servers that pass on mail only for a session with a login: "relay"
+// (Exim's "550 relay not permitted", "Relaying denied") or OpenSMTPD's
+// "550 Invalid recipient: <…>", which it gives where no rule lets the
+// session relay (and, in the same words, for an unknown address of its own
+// domains). Not where an enhanced code 5.1.x says that the address itself is
+// wrong ("550 5.1.1 … User unknown in relay recipient table").
+bool about_relaying(const Reply& reply)
+{
+    static const QRegularExpression address_status(QStringLiteral("^5\\.1\\.\\d+(\\s|$)"));
+    static const QRegularExpression words(QStringLiteral("\\brelay|\\binvalid recipient\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    bool about = false;
+    for (const QByteArray& line : reply.lines) {
+        const QString l = QString::fromUtf8(line).trimmed();
+        if (address_status.match(l).hasMatch()) return false;
+        about = about || l.contains(words);
+    }
+    return about;
+}
+
 // Whether a refusal says that the server wants a login first: 530, or one
 // that may be for want of a login and does not name the recipient's address
 // as what it refuses (Postfix: "<…>: Recipient address rejected: …").
@@ -610,11 +631,26 @@ private:
                     kind = QStringLiteral("证书属于另一个主机名");
                 else if (code == CURLE_PEER_FAILED_VERIFICATION)
                     kind = QStringLiteral("证书未通过验证");
+                else if (code == CURLE_SSL_CONNECT_ERROR)
+                    return handshake_text(cause);
                 else
                     kind = QStringLiteral("加密握手失败");
                 break;
         }
         return QStringLiteral("邮件服务器") + where() + QStringLiteral("的加密连接无法验证：") + kind +
+               QStringLiteral("（") + cause + QStringLiteral("）");
+    }
+
+    // A handshake that broke off with no certificate that failed its check:
+    // the server's failure to set up the encrypted link, told as the server
+    // breaking it off where it sent an alert of its own (OpenSSL's "tlsv1
+    // alert internal error", "sslv3 alert handshake failure").
+    QString handshake_text(const QString& cause) const
+    {
+        static const QRegularExpression alert(QStringLiteral("\\b(ssl|tls)v\\d+ alert\\b"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        return QStringLiteral("邮件服务器") + where() + QStringLiteral("未能建立加密连接：") +
+               (cause.contains(alert) ? QStringLiteral("服务器中止了加密握手") : QStringLiteral("加密握手失败")) +
                QStringLiteral("（") + cause + QStringLiteral("）");
     }
 
@@ -835,11 +871,11 @@ private:
             fail(Failure::TooLarge, r);
         else
             fail(kind, r, detail);
-        // A recipient refused in words that may be for want of a login, on a
-        // session without one, by a server that offers one: the refusal, and
-        // that a login may be needed.
-        if (result_.failure == Failure::RecipientRejected && before_message && !logged_in_ && may_want_login(r) &&
-            !auth_methods().isEmpty()) {
+        // A recipient refused in words that may be for want of a login, or
+        // about relaying, on a session without one, by a server that offers
+        // one: the refusal, and that a login may be needed.
+        if (result_.failure == Failure::RecipientRejected && before_message && !logged_in_ &&
+            (may_want_login(r) || about_relaying(r)) && !auth_methods().isEmpty()) {
             const QString why = withheld_ ? QStringLiteral("但没有提供加密连接（STARTTLS），邮箱密码不能明文发送")
                                           : QStringLiteral("请设置邮箱用户名和密码");
             result_.error +=
