@@ -196,6 +196,12 @@ bool MDImain::tab_through_panel_and_front(bool next)
 // here and switch as one Ctrl+Tab does there: back to the child window that
 // was in front before. With Ctrl still held down, the next Tab reaches that
 // window and the area goes on from there.
+// The keyboard leaves the entry panel before the switch begins: the leave of
+// its cell judges the value there, and shows its notice, while the shell, the
+// panels and the title still speak for the window the value belongs to, and
+// what is kept for that window holds the judged value. A leave that puts the
+// keyboard back into the panel (a value to be corrected first) keeps the
+// window in front, as it keeps any other control from taking the keyboard.
 void MDImain::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
@@ -203,12 +209,17 @@ void MDImain::keyPressEvent(QKeyEvent* event)
         return QMainWindow::keyPressEvent(event);
     event->accept();
     QMdiSubWindow* front = mdi_->currentSubWindow();
+    QPointer<QMdiSubWindow> next;
     const QList<QMdiSubWindow*> order = mdi_->subWindowList(QMdiArea::ActivationHistoryOrder);  // the last in front
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-        if (*it != front && !(*it)->isHidden()) {
-            mdi_->setActiveSubWindow(*it);
-            return;
-        }
+    for (auto it = order.rbegin(); it != order.rend() && !next; ++it)
+        if (*it != front && !(*it)->isHidden()) next = *it;
+    if (!next) return;
+    if (QWidget* from = QApplication::focusWidget(); from && entry_->isAncestorOf(from)) {
+        from->clearFocus();
+        if (QWidget* back = focusWidget(); back && entry_->isAncestorOf(back)) return;
+        if (!next || next->isHidden()) return;
+    }
+    mdi_->setActiveSubWindow(next);
 }
 
 QString MDImain::speaking_class() const
