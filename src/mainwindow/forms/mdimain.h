@@ -1,7 +1,8 @@
 // The main window: the shell of every other window. It holds the shared state
 // (ShellState), the status bar drawn from it, the toolbar, the entry area with
 // its cells, the child windows and the registry that finds the one instance of
-// each window by its class.
+// each window by its class. The window switch, and the keyboard's way back
+// after it, are in window_switch.cpp.
 #pragma once
 
 #include "mainwindow/forms/entry_area.h"
@@ -255,6 +256,8 @@ private:
         int cell = -1;
         QPointer<QWidget> widget;
     };
+    // Watches where the keyboard goes and whether Ctrl is held, in every window of the program.
+    void watch_keyboard();
     // The keyboard has gone to now: kept for the window the shell speaks for.
     void focus_arrived(QWidget* now, Qt::FocusReason reason);
     // The keyboard back where it was in the window in front, or in its first

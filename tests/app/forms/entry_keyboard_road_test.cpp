@@ -9,6 +9,7 @@
 #include "mainwindow/forms/mdimain.h"
 #include "platform/desktop/forms/qt_dialogs.h"
 #include "records/forms/frm_size_input.h"
+#include "shell/window_catalogue.h"
 #include "support/drawing_window_fixture.h"
 #include "support/modal.h"
 
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -313,6 +315,125 @@ TEST_F(EntryKeyboard, TheSaveGoesToTheWindowOnScreenHoweverItCameToTheFront)
     settle();
     EXPECT_EQ(records_today(), 4) << rec.texts().join('|').toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM 基础资料")), rows + 1);
+}
+
+// What the shell shows at one moment: the child window in front, the window
+// the shell speaks for, panel 2 and the main window's title.
+struct ShellView {
+    QString front;        // the class of the child window in front
+    QString front_title;  // its caption
+    QString speaking;     // the class of the window the shell speaks for
+    QString panel2;
+    QString title;
+};
+
+ShellView view_of(const MDImain& main)
+{
+    ShellView v;
+    if (QMdiSubWindow* sub = main.mdi_area()->currentSubWindow()) {
+        v.front = QString::fromLatin1(sub->widget()->metaObject()->className());
+        v.front_title = sub->widget()->windowTitle();
+    }
+    if (const window_rules::WindowRules* rules = window_catalogue::rules_of(main.shell().window_name))
+        v.speaking = rules->class_name;
+    v.panel2 = main.panel_text(2);
+    v.title = main.windowTitle();
+    return v;
+}
+
+// The shell speaks for the window in front, and the panels and the title name it.
+testing::AssertionResult whole(const ShellView& v)
+{
+    if (!v.front.isEmpty() && v.front == v.speaking && v.panel2 == QStringLiteral("窗口：") + v.front_title &&
+        v.title.contains(QStringLiteral("[%1]").arg(v.front_title)))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "in front " << v.front.toStdString() << " (" << v.front_title.toStdString()
+                                       << "), the shell speaks for " << v.speaking.toStdString() << ", panel 2 \""
+                                       << v.panel2.toStdString() << "\", title \"" << v.title.toStdString() << "\"";
+}
+
+// Notes what the shell shows as each notice comes up.
+class ViewAtNotice : public dialogs::Recorder {
+public:
+    explicit ViewAtNotice(const MDImain& main) : main_(main) {}
+    void notice(const QString& text, int style, int timeout_ms, const QString& caption) override
+    {
+        Recorder::notice(text, style, timeout_ms, caption);
+        views.push_back(view_of(main_));
+    }
+    std::vector<ShellView> views;
+
+private:
+    const MDImain& main_;
+};
+
+// Ctrl+Tab from the cell of a value out of tolerance: the value is judged,
+// and its notice shown, while its window is still the one in front, once;
+// then the switch goes through, and the value keeps its colour for the return.
+TEST_F(EntryKeyboard, CtrlTabFromAnUnjudgedValueJudgesItBeforeTheSwitch)
+{
+    ASSERT_NE(open<Frm_system_base_set>("system_set_0"), nullptr) << rec.texts().join('|').toStdString();
+    ASSERT_NE(open_records(), nullptr) << rec.texts().join('|').toStdString();
+    ASSERT_TRUE(whole(view_of(*main)));
+    QLineEdit* diameter = focus_cell(kDiameter);
+    ASSERT_NE(diameter, nullptr);
+    type_keys(diameter, QStringLiteral("10.5"));
+
+    ViewAtNotice seen(*main);
+    const auto ctrl_tab = [this] {
+        ASSERT_TRUE(QApplication::focusWidget());
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+        QWidget* now = QApplication::focusWidget();
+        QTest::keyRelease(now ? now : main.get(), Qt::Key_Tab, Qt::ControlModifier);
+        settle();
+    };
+    ctrl_tab();
+    ASSERT_EQ(seen.texts().size(), 1u) << seen.texts().join('|').toStdString();
+    EXPECT_EQ(seen.calls.front().caption, QStringLiteral("超上偏差提示"));
+    EXPECT_TRUE(whole(seen.views.front()));
+    EXPECT_EQ(seen.views.front().front, QStringLiteral("Frm_size_input"));
+
+    const ShellView after = view_of(*main);
+    EXPECT_TRUE(whole(after));
+    EXPECT_EQ(after.front, QStringLiteral("Frm_system_base_set"));
+    QWidget* now = QApplication::focusWidget();
+    EXPECT_TRUE(now && (main->Picture1()->isAncestorOf(now) || main->mdi_area()->currentSubWindow()->isAncestorOf(now)))
+        << (now ? now->objectName().toStdString() : "nothing");
+
+    // Back again: the value in its cell with its colour, the keyboard in it, judged no second time.
+    ctrl_tab();
+    EXPECT_TRUE(whole(view_of(*main)));
+    ASSERT_EQ(view_of(*main).front, QStringLiteral("Frm_size_input"));
+    EXPECT_EQ(main->Text1(kDiameter)->text(), QStringLiteral("10.5"));
+    EXPECT_EQ(background(kDiameter), fixture::kAboveUpper);
+    EXPECT_TRUE(focus::on(main->Text1(kDiameter)));
+    EXPECT_EQ(seen.texts().size(), 1u) << seen.texts().join('|').toStdString();
+}
+
+// Ctrl+Tab from a cell whose leave refuses its value and takes the keyboard
+// back: the window stays in front with the keyboard in that cell.
+TEST_F(EntryKeyboard, CtrlTabFromAValueItsLeaveRefusesKeepsTheWindowAndTheCell)
+{
+    ASSERT_NE(open_records(), nullptr) << rec.texts().join('|').toStdString();
+    ASSERT_NE(open<Frm_system_base_set>("system_set_0"), nullptr) << rec.texts().join('|').toStdString();
+    QLineEdit* name = focus_cell(2);
+    ASSERT_NE(name, nullptr);
+    ASSERT_EQ(main->Label1(2)->text(), QStringLiteral("(3)名称"));
+    type_keys(name, QStringLiteral("新增序列"));
+
+    ViewAtNotice seen(*main);
+    QTest::keyPress(name, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyRelease(QApplication::focusWidget() ? QApplication::focusWidget() : main.get(), Qt::Key_Tab,
+                      Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(seen.texts(), QStringList{"系统保留名称，不能设置"});
+    EXPECT_TRUE(whole(seen.views.front()));
+    const ShellView after = view_of(*main);
+    EXPECT_TRUE(whole(after));
+    EXPECT_EQ(after.front, QStringLiteral("Frm_system_base_set"));
+    EXPECT_EQ(main->Text1(2), name);
+    EXPECT_EQ(name->text(), QString());
+    EXPECT_TRUE(focus::on(name));
 }
 
 // A drawing of 25 cells at 800×600: each cell the focus reaches, and 保存, is in sight.
