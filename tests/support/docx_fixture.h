@@ -249,6 +249,43 @@ inline void comment_ranges_template(const QString& path)
     package(path, parts_with_comments(document_xml(comment_ranges_body())));
 }
 
+// A template whose rows carry comments as Word writes a comment on a whole
+// row: the range begins in the row's first cell (or before the table), ends
+// among the row's cells, outside every cell, and the reference stands in the
+// row's last cell, which shows nothing else:
+//   a paragraph "前文" where comment 2 begins
+//   table 1, grid of 3 columns, 3 rows; column 2 blank, column 3 holding a
+//   reference alone:
+//     r1: "图号" where comment 0 begins | blank | the reference of 0; the end of 0 after the last cell
+//     r2: "值" | blank; the end of 2 | the reference of 2
+//     r3: "注" | blank | the reference of 5, a comment without a range
+// Comment 0 says "量具", 2 "前文批注", 5 "内批注". Its blank cells: 行r列2
+// and 行r列3 of every row.
+inline QString row_comments_body()
+{
+    const auto tc = [](const QString& p) {
+        return QStringLiteral("<w:tc><w:tcPr><w:tcW w:w=\"1500\" w:type=\"dxa\"/></w:tcPr><w:p>") + p +
+               QStringLiteral("</w:p></w:tc>");
+    };
+    const auto reference = [&](int id) {
+        return tc(QStringLiteral(R"(<w:r><w:rPr><w:rStyle w:val="CommentReference"/><w:sz w:val="16"/></w:rPr>)"
+                                 R"(<w:commentReference w:id="%1"/></w:r>)")
+                      .arg(id));
+    };
+    const auto end = [](int id) { return QStringLiteral(R"(<w:commentRangeEnd w:id="%1"/>)").arg(id); };
+    return QStringLiteral(R"(<w:p><w:commentRangeStart w:id="2"/><w:r><w:t>前文</w:t></w:r></w:p>)") +
+           table(3, {tc(QStringLiteral(R"(<w:commentRangeStart w:id="0"/><w:r><w:t>图号</w:t></w:r>)")) + tc({}) +
+                         reference(0) + end(0),
+                     tc(QStringLiteral("<w:r><w:t>值</w:t></w:r>")) + tc({}) + end(2) + reference(2),
+                     tc(QStringLiteral("<w:r><w:t>注</w:t></w:r>")) + tc({}) + reference(5)}) +
+           QStringLiteral("<w:p/>");
+}
+
+inline void row_comments_template(const QString& path)
+{
+    package(path, parts_with_comments(document_xml(row_comments_body())));
+}
+
 // A table of one cell whose text has a tab, a line break, a hyperlink, a
 // field and a content control: "a\tb\vc1\rd\r\a" as Word reads it.
 inline QString text_kinds_body()

@@ -197,32 +197,6 @@ void DocumentData::drop_placeholder_style(pugi::xml_node rpr)
 
 // ---- Ranges reaching out of a cell
 
-namespace {
-
-// The kinds of range whose two ends are markers of their own (…Start,
-// …End): bookmarks, comments, moves, editing permissions and the revisions
-// of custom XML.
-constexpr std::string_view kRangeKinds[] = {
-    "bookmark",          "commentRange",      "moveFromRange",          "moveToRange",         "perm",
-    "customXmlInsRange", "customXmlDelRange", "customXmlMoveFromRange", "customXmlMoveToRange"};
-
-// Whether an element of this local name opens (1) or closes (2) a range,
-// with the range's kind; 0 for any other element.
-int range_side(std::string_view local, std::string_view& kind)
-{
-    const bool start = local.ends_with("Start");
-    if (!start && !local.ends_with("End")) return 0;
-    const std::string_view base = local.substr(0, local.size() - (start ? 5 : 3));
-    for (const std::string_view k : kRangeKinds)
-        if (base == k) {
-            kind = k;
-            return start ? 1 : 2;
-        }
-    return 0;
-}
-
-}  // namespace
-
 bool DocumentData::is_range_marker(pugi::xml_node e) const
 {
     const char* name = e.name();
@@ -232,8 +206,22 @@ bool DocumentData::is_range_marker(pugi::xml_node e) const
     return range_side(local, kind) != 0 || local == "commentReference";
 }
 
+bool DocumentData::comment_has_range(const char* id) const
+{
+    const std::string start = names->prefix + "commentRangeStart", end = names->prefix + "commentRangeEnd";
+    const std::string id_name = names->prefix + "id";
+    bool found = false;
+    walk_below(xml, [&](pugi::xml_node e) {
+        found = (e.name() == start || e.name() == end) && std::strcmp(e.attribute(id_name.c_str()).value(), id) == 0;
+        return !found;
+    });
+    return found;
+}
+
 std::unique_ptr<pugi::xml_document> DocumentData::reaching_markers(pugi::xml_node tc) const
 {
+    // A cell that holds no marker costs no walk.
+    if (!marked_cells.count(tc.internal_object())) return nullptr;
     const std::string& prefix = names->prefix;
     const std::string id = prefix + "id";
     struct Marker {
@@ -242,21 +230,21 @@ std::unique_ptr<pugi::xml_document> DocumentData::reaching_markers(pugi::xml_nod
         int side;           // 1 opens, 2 closes, 0 a comment's reference
     };
     std::vector<Marker> markers;
-    bool ranges = false;
-    walk_below(tc, [&](pugi::xml_node e) {
+    const auto visit = [&](pugi::xml_node e) {
         const char* name = e.name();
         if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return true;
         const std::string_view local(name + prefix.size());
         std::string_view kind;
-        if (const int side = range_side(local, kind)) {
+        if (const int side = range_side(local, kind))
             markers.push_back({e, std::string(kind) + ' ' + e.attribute(id.c_str()).value(), side});
-            ranges = true;
-        } else if (local == "commentReference") {
+        else if (local == "commentReference")
             markers.push_back({e, "commentRange " + std::string(e.attribute(id.c_str()).value()), 0});
-        }
         return true;
-    });
-    if (!ranges) return nullptr;
+    };
+    // The cell's properties stay as they are, with what they hold.
+    for (pugi::xml_node c = tc.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && !is(c, names->tcPr) && visit(c)) walk_below(c, visit);
+    if (markers.empty()) return nullptr;
     std::map<std::string, int> sides;  // range → 1 its start in the cell, 2 its end, 3 both
     for (const Marker& m : markers) sides[m.range] |= m.side;
     auto kept = std::make_unique<pugi::xml_document>();
@@ -264,7 +252,10 @@ std::unique_ptr<pugi::xml_document> DocumentData::reaching_markers(pugi::xml_nod
     bool any = false;
     for (const Marker& m : markers) {
         const int in_cell = sides[m.range];
-        if (in_cell == 0 || in_cell == 3) continue;  // a reference without a range here, or a range all here
+        if (in_cell == 3) continue;  // a range all here
+        // A reference without an end of its range here: its comment marks
+        // a range outside the cell, or, without a range, only the cell.
+        if (in_cell == 0 && !comment_has_range(m.node.attribute(id.c_str()).value())) continue;
         any = true;
         if (m.side == 1) {
             opening.append_copy(m.node);
@@ -644,14 +635,17 @@ Result<Cell> Table::merge_cells(int r, int c_from, int c_to)
             if (doc_->is(c, n.tbl) || (paragraph && !doc_->is_empty_paragraph(c))) {
                 if (paragraph && !markers.empty()) place(c, true);
                 first.append_move(c);
-            } else if (paragraph) {
-                walk_below(c, [&](pugi::xml_node e) {
+            } else {
+                // An empty paragraph, the cell's properties, or a marker
+                // standing in the cell itself.
+                const auto note = [&](pugi::xml_node e) {
                     if (!doc_->is_range_marker(e)) return true;
                     // A reference goes with its run, which shows nothing here.
                     const pugi::xml_node r = doc_->is(e.parent(), n.r) ? e.parent() : e;
                     if (markers.empty() || markers.back() != r) markers.push_back(r);
                     return true;
-                });
+                };
+                if (note(c)) walk_below(c, note);
             }
         }
     }
@@ -660,8 +654,12 @@ Result<Cell> Table::merge_cells(int r, int c_from, int c_to)
     while (last && last.type() != pugi::node_element) last = last.previous_sibling();
     if (!last || !doc_->is(last, n.p)) last = first.append_child(n.p.c_str());
     if (!markers.empty()) place(last, false);
-    // The other cells go once nothing of theirs is waiting to be placed.
-    for (size_t i = 1; i < cells.size(); ++i) cells[i].parent().remove_child(cells[i]);
+    // The other cells go once nothing of theirs is waiting to be placed; what
+    // they held of ranges is the merged cell's.
+    for (size_t i = 1; i < cells.size(); ++i) {
+        if (doc_->marked_cells.erase(cells[i].internal_object())) doc_->marked_cells.insert(first.internal_object());
+        cells[i].parent().remove_child(cells[i]);
+    }
     doc_->changed = true;
     return {Cell(doc_, first.internal_object()), QString()};
 }

@@ -39,30 +39,59 @@ QString out_of_memory(const std::exception& e)
 
 // What one walk over a parsed main document tells: the depth of its deepest
 // node, counted without recursion (the walk stops once it passes
-// kMaxNesting), and whether a content control shows its placeholder.
+// kMaxNesting), whether a content control shows its placeholder, and the
+// cells that hold a range marker or a comment's reference (told by the local
+// names alone, before the document's prefix is known).
 struct Surveyed {
     int deepest = 0;
     bool placeholders_shown = false;
+    std::unordered_set<pugi::xml_node_struct*> marked_cells;
 };
 Surveyed survey(pugi::xml_document& xml)
 {
-    struct Walker : pugi::xml_tree_walker {
-        Surveyed seen;
-        bool for_each(pugi::xml_node& node) override
-        {
-            seen.deepest = std::max(seen.deepest, depth() + 1);
-            if (!seen.placeholders_shown && node.type() == pugi::node_element &&
-                local_name_is(node.name(), "showingPlcHdr")) {
+    Surveyed seen;
+    // The cells around the node, outermost first, and how many of them are
+    // known to hold a marker: each cell is noted once, however many markers
+    // it holds.
+    std::vector<pugi::xml_node_struct*> cells;
+    size_t noted = 0;
+    pugi::xml_node n = xml.first_child();
+    int level = 1;
+    while (n) {
+        seen.deepest = std::max(seen.deepest, level);
+        if (seen.deepest > kMaxNesting) break;
+        std::string_view local;
+        if (n.type() == pugi::node_element) {
+            const char* colon = std::strrchr(n.name(), ':');
+            local = colon ? colon + 1 : n.name();
+            std::string_view kind;
+            if (range_side(local, kind) || local == "commentReference")
+                for (; noted < cells.size(); ++noted) seen.marked_cells.insert(cells[noted]);
+            if (!seen.placeholders_shown && local == "showingPlcHdr") {
                 pugi::xml_attribute val;
-                for (pugi::xml_attribute a : node.attributes())
+                for (pugi::xml_attribute a : n.attributes())
                     if (local_name_is(a.name(), "val")) val = a;
                 seen.placeholders_shown = is_on(val);
             }
-            return seen.deepest <= kMaxNesting;
         }
-    } walker;
-    xml.traverse(walker);
-    return walker.seen;
+        if (pugi::xml_node child = n.first_child()) {
+            if (local == "tc") cells.push_back(n.internal_object());
+            n = child;
+            ++level;
+            continue;
+        }
+        while (n != xml && !n.next_sibling()) {
+            n = n.parent();
+            --level;
+            if (!cells.empty() && cells.back() == n.internal_object()) {
+                cells.pop_back();
+                noted = std::min(noted, cells.size());
+            }
+        }
+        if (n == xml) break;
+        n = n.next_sibling();
+    }
+    return seen;
 }
 
 // Whether a compound file holds a package encrypted with a password: its
@@ -219,8 +248,9 @@ try {
                     QStringLiteral("不是有效的XML（%1，第%2字节）")
                         .arg(QString::fromUtf8(parsed.description()))
                         .arg(parsed.offset + 1));
-    const Surveyed surveyed = survey(d.xml);
+    Surveyed surveyed = survey(d.xml);
     d.placeholders_shown = surveyed.placeholders_shown;
+    d.marked_cells = std::move(surveyed.marked_cells);
     if (surveyed.deepest > kMaxNesting)
         return fail(QStringLiteral("主文档") + part_text(d.main_part) +
                     QStringLiteral("的元素嵌套超过%1层").arg(kMaxNesting));

@@ -18,6 +18,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace word {
@@ -124,6 +126,28 @@ inline bool is_on(pugi::xml_attribute val)
 {
     const char* v = val.value();
     return !val || (std::strcmp(v, "false") != 0 && std::strcmp(v, "0") != 0 && std::strcmp(v, "off") != 0);
+}
+
+// The kinds of range whose two ends are markers of their own (…Start,
+// …End): bookmarks, comments, moves, editing permissions and the revisions
+// of custom XML.
+inline constexpr std::string_view kRangeKinds[] = {
+    "bookmark",          "commentRange",      "moveFromRange",          "moveToRange",         "perm",
+    "customXmlInsRange", "customXmlDelRange", "customXmlMoveFromRange", "customXmlMoveToRange"};
+
+// Whether an element of this local name opens (1) or closes (2) a range,
+// with the range's kind; 0 for any other element.
+inline int range_side(std::string_view local, std::string_view& kind)
+{
+    const bool start = local.ends_with("Start");
+    if (!start && !local.ends_with("End")) return 0;
+    const std::string_view base = local.substr(0, local.size() - (start ? 5 : 3));
+    for (const std::string_view k : kRangeKinds)
+        if (base == k) {
+            kind = k;
+            return start ? 1 : 2;
+        }
+    return 0;
 }
 
 // The ids Word keeps in one space beside a paragraph and a drawing anchor
@@ -258,6 +282,11 @@ struct DocumentData {
     // as it was opened (page copies copy what it holds): where none does,
     // no written cell looks for one.
     bool placeholders_shown = false;
+    // The cells (w:tc, at any depth) that hold a range marker or a comment's
+    // reference: found by the walk that opens the document, and kept as cells
+    // change and tables are copied. A written cell that is none of them
+    // holds nothing to keep; one whose markers went may stay among them.
+    std::unordered_set<pugi::xml_node_struct*> marked_cells;
 
     // What pictures add: the main part's relationships, the content types,
     // the media parts in the order they were added, and the relationship of
@@ -478,9 +507,12 @@ struct DocumentData {
     // and no control around it shows its placeholder any longer, for what
     // was written is none.
     // The markers kept (reaching_markers) go into np around what it holds.
-    void keep_only(pugi::xml_node tc, pugi::xml_node np, const pugi::xml_document* kept) const
+    void keep_only(pugi::xml_node tc, pugi::xml_node np, const pugi::xml_document* kept)
     {
-        if (kept) place_markers(np, *kept);
+        if (kept)
+            place_markers(np, *kept);
+        else
+            marked_cells.erase(tc.internal_object());
         for (pugi::xml_node c = tc.first_child(); c;) {
             pugi::xml_node next = c.next_sibling();
             if (c != np && !is(c, names->tcPr)) tc.remove_child(c);
@@ -505,9 +537,20 @@ struct DocumentData {
     // references of the comments whose range reaches out, as copies: the
     // opening ones (in element "opening") go before the new content, the
     // closing ones and the references (in "closing") after it, each in the
-    // order they stood. A range wholly inside the cell goes with its content.
+    // order they stood. A range wholly inside the cell goes with its content,
+    // and so does a reference whose comment has no range. A marker in the
+    // cell's properties stays where it is and counts as outside the cell.
     // Null when nothing is kept.
     std::unique_ptr<pugi::xml_document> reaching_markers(pugi::xml_node tc) const;
+    // Whether the comment of this id has an end of its range in the main
+    // document.
+    bool comment_has_range(const char* id) const;
+    // The cells around a marker made known as holding one.
+    void note_marked_cells(pugi::xml_node marker)
+    {
+        for (pugi::xml_node a = marker.parent(); a; a = a.parent())
+            if (is(a, names->tc)) marked_cells.insert(a.internal_object());
+    }
     void place_markers(pugi::xml_node np, const pugi::xml_document& kept) const;
     // A range marker or a comment's reference.
     bool is_range_marker(pugi::xml_node e) const;
@@ -536,17 +579,10 @@ struct DocumentData {
 
     void learn_docpr_ids();
     unsigned take_docpr_id();
-    // The anchors a page copy renumbers, by their element.
-    enum class Anchor {
-        None,
-        BookmarkStart,
-        BookmarkEnd,
-        Footnote,
-        Endnote,
-        CommentStart,
-        CommentEnd,
-        CommentReference
-    };
+    // The anchors a page copy renumbers, by their element: the ends of
+    // ranges other than comments (bookmarks, moves, editing permissions,
+    // revisions of custom XML), notes and the anchors of comments.
+    enum class Anchor { None, RangeStart, RangeEnd, Footnote, Endnote, CommentStart, CommentEnd, CommentReference };
     Anchor anchor_kind(pugi::xml_node e) const;
     bool is_control_id(pugi::xml_node e) const;
     // Whether a copy of e must renumber it: an anchor, a content control's id
@@ -566,6 +602,7 @@ struct DocumentData {
     void load_notes(Notes& notes, pugi::xml_node relationships, const char* type_tail);
     void renumber_copy(pugi::xml_node copy, const CopyNeeds& needs);
     void renumber_comments(std::map<std::string, std::vector<std::pair<pugi::xml_node, Anchor>>>& anchors);
+    void renumber_ranges(const std::vector<pugi::xml_node>& starts, const std::vector<pugi::xml_node>& ends);
     std::string take_paragraph_id();
     long long take_annotation_id();
     std::string take_control_id();

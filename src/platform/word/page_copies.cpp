@@ -1,6 +1,6 @@
 // Page copies: a table copied onto a page of its own, and the ids that the
 // copy must not share with the table it copies (drawings, VML shapes,
-// bookmarks, paragraphs and anchors, content controls, notes and comments),
+// ranges, paragraphs and anchors, content controls, notes and comments),
 // taken above those every part of the package holds; the copies of notes and
 // comments that nothing names any longer go when the document is saved.
 #include "platform/word/document_data.h"
@@ -147,7 +147,9 @@ void DocumentData::learn_package_ids()
             if (local_name_is(element, "id") && local_name_is(e.parent().name(), "sdtPr"))
                 for (pugi::xml_attribute a : e.attributes())
                     if (local_name_is(a.name(), "val")) ids.controls.insert(a.as_llong(0));
-            const bool bookmark = local_name_is(element, "bookmarkStart");
+            const bool bookmark = local_name_is(element, "bookmarkStart") ||
+                                  local_name_is(element, "moveFromRangeStart") ||
+                                  local_name_is(element, "moveToRangeStart");
             for (pugi::xml_attribute a : e.attributes()) {
                 const char* name = a.name();
                 if (is_paragraph_id(name)) {
@@ -175,7 +177,8 @@ void DocumentData::learn_copy_ids()
     if (copy_ids_known) return;
     copy_ids_known = true;
     const std::string id = names->prefix + "id", name = names->prefix + "name";
-    const std::string start = names->prefix + "bookmarkStart";
+    const std::string start = names->prefix + "bookmarkStart", move_from = names->prefix + "moveFromRangeStart",
+                      move_to = names->prefix + "moveToRangeStart";
     learn_package_ids();
     long long highest = package_ids.annotation, highest_vml = package_ids.vml_number;
     annotation_ids = package_ids.annotations;
@@ -188,7 +191,8 @@ void DocumentData::learn_copy_ids()
             highest = std::max(highest, a.as_llong(0));
             annotation_ids.insert(a.as_llong(0));
         }
-        if (e.name() == start)
+        // Moves are named like bookmarks: a copy's names are kept apart from both.
+        if (e.name() == start || e.name() == move_from || e.name() == move_to)
             bookmark_names.insert(QString::fromUtf8(e.attribute(name.c_str()).value()).toCaseFolded());
         else if (is_control_id(e))
             control_ids.insert(e.attribute(names->val.c_str()).as_llong(0));
@@ -202,7 +206,7 @@ void DocumentData::learn_copy_ids()
     next_vml_number = highest_vml + 1;
     collect_paragraph_ids(xml.document_element(), paragraph_ids);
     next_paragraph_id = paragraph_ids.empty() ? 1 : *paragraph_ids.rbegin() + 1;
-    next_control_id = control_ids.empty() ? 1 : std::max(1LL, *control_ids.rbegin() + 1);
+    next_control_id = after(control_ids.empty() ? 0 : *control_ids.rbegin());
 
     const pugi::xml_node relationships = main_relationships();
     if (!relationships) return;
@@ -352,14 +356,14 @@ DocumentData::Anchor DocumentData::anchor_kind(pugi::xml_node e) const
     const char* name = e.name();
     const size_t n = names->prefix.size();
     if (std::strncmp(name, names->prefix.c_str(), n) != 0) return Anchor::None;
-    const char* local = name + n;
-    static const std::pair<const char*, Anchor> kinds[] = {
-        {"bookmarkStart", Anchor::BookmarkStart},      {"bookmarkEnd", Anchor::BookmarkEnd},
-        {"footnoteReference", Anchor::Footnote},       {"endnoteReference", Anchor::Endnote},
-        {"commentRangeStart", Anchor::CommentStart},   {"commentRangeEnd", Anchor::CommentEnd},
-        {"commentReference", Anchor::CommentReference}};
-    for (const auto& [kind_name, kind] : kinds)
-        if (std::strcmp(local, kind_name) == 0) return kind;
+    const std::string_view local(name + n);
+    std::string_view range;
+    if (const int side = range_side(local, range))
+        return range == "commentRange" ? (side == 1 ? Anchor::CommentStart : Anchor::CommentEnd)
+                                       : (side == 1 ? Anchor::RangeStart : Anchor::RangeEnd);
+    if (local == "footnoteReference") return Anchor::Footnote;
+    if (local == "endnoteReference") return Anchor::Endnote;
+    if (local == "commentReference") return Anchor::CommentReference;
     return Anchor::None;
 }
 
@@ -400,8 +404,9 @@ bool DocumentData::needs_anchor_ids(pugi::xml_node e) const
 }
 
 // Gives a page copy what it must not share with the table it copies: its
-// drawings new ids, its bookmarks new ids and names (a bookmark or comment
-// range only half inside the copy is left out of it), its paragraphs and
+// drawings new ids, its ranges (bookmarks, comments, moves, editing
+// permissions, revisions of custom XML) new ids and, where they are named,
+// names (a range only half inside the copy is left out of it), its paragraphs and
 // anchors new paragraph ids, its content controls and VML shapes new ids
 // (what names a shape of the copy, an object's ShapeID, a control's
 // w:shapeid, a text box's next one, names the new id), and each note
@@ -437,7 +442,11 @@ void DocumentData::renumber_copy(pugi::xml_node copy, const CopyNeeds& needs)
         });
         if (local_name_is(e.name(), "textbox") && std::strstr(e.attribute("style").value(), "mso-next-textbox"))
             text_boxes.push_back(e);
-        switch (const Anchor kind = anchor_kind(e)) {
+        const Anchor kind = anchor_kind(e);
+        // The cells of the copy that hold markers are known as such, as
+        // those of the table it copies.
+        if (kind != Anchor::None && kind != Anchor::Footnote && kind != Anchor::Endnote) note_marked_cells(e);
+        switch (kind) {
             case Anchor::None:
                 if (is_control_id(e)) {
                     pugi::xml_attribute val = e.attribute(names->val.c_str());
@@ -445,10 +454,10 @@ void DocumentData::renumber_copy(pugi::xml_node copy, const CopyNeeds& needs)
                     val.set_value(take_control_id().c_str());
                 }
                 break;
-            case Anchor::BookmarkStart:
+            case Anchor::RangeStart:
                 starts.push_back(e);
                 break;
-            case Anchor::BookmarkEnd:
+            case Anchor::RangeEnd:
                 ends.push_back(e);
                 break;
             case Anchor::Footnote:
@@ -479,26 +488,52 @@ void DocumentData::renumber_copy(pugi::xml_node copy, const CopyNeeds& needs)
         }
     }
     if (!comment_anchors.empty()) renumber_comments(comment_anchors);
-    if (starts.empty() && ends.empty()) return;
+    if (!starts.empty() || !ends.empty()) renumber_ranges(starts, ends);
+}
 
-    std::map<std::string, int> seen;  // old id → 1 start, 2 end, 3 both
-    for (const pugi::xml_node& b : starts) seen[b.attribute(id.c_str()).value()] |= 1;
-    for (const pugi::xml_node& b : ends) seen[b.attribute(id.c_str()).value()] |= 2;
+// The ranges other than comments that a page copy holds (bookmarks, moves,
+// editing permissions, revisions of custom XML), by their starts and ends in
+// the copy: a range with both ends in the copy gets a new id, a bookmark a
+// new name, a move a new name that both its halves in the copy share; a
+// range with only one end in the copy loses it.
+void DocumentData::renumber_ranges(const std::vector<pugi::xml_node>& starts, const std::vector<pugi::xml_node>& ends)
+{
+    const std::string id = names->prefix + "id", name = names->prefix + "name";
+    // The kind and the id of a range's end.
+    const auto range_of = [&](pugi::xml_node e) {
+        std::string_view kind;
+        range_side(std::string_view(e.name() + names->prefix.size()), kind);
+        return std::string(kind) + ' ' + e.attribute(id.c_str()).value();
+    };
+    std::map<std::string, int> seen;  // range → 1 start, 2 end, 3 both
+    for (const pugi::xml_node& b : starts) seen[range_of(b)] |= 1;
+    for (const pugi::xml_node& b : ends) seen[range_of(b)] |= 2;
     std::map<std::string, std::string> new_ids;
+    std::map<QString, QString> moves;  // a move's old name → its new one
     for (pugi::xml_node b : starts) {
-        const std::string old = b.attribute(id.c_str()).value();
-        if (seen[old] != 3 || new_ids.count(old)) {
+        const std::string range = range_of(b);
+        if (seen[range] != 3 || new_ids.count(range)) {
             b.parent().remove_child(b);
             continue;
         }
         const std::string fresh = std::to_string(take_annotation_id());
-        new_ids[old] = fresh;
+        new_ids[range] = fresh;
         b.attribute(id.c_str()).set_value(fresh.c_str());
-        if (pugi::xml_attribute n = b.attribute(name.c_str()))
-            n.set_value(take_bookmark_name(QString::fromUtf8(n.value())).toUtf8().constData());
+        pugi::xml_attribute n = b.attribute(name.c_str());
+        if (!n) continue;
+        const QString old = QString::fromUtf8(n.value());
+        QString renamed;
+        if (range.rfind("bookmark ", 0) == 0) {
+            renamed = take_bookmark_name(old);
+        } else {
+            QString& move = moves[old];
+            if (move.isEmpty()) move = take_bookmark_name(old);
+            renamed = move;
+        }
+        n.set_value(renamed.toUtf8().constData());
     }
     for (pugi::xml_node b : ends) {
-        const auto found = new_ids.find(b.attribute(id.c_str()).value());
+        const auto found = new_ids.find(range_of(b));
         if (found == new_ids.end())
             b.parent().remove_child(b);
         else

@@ -99,8 +99,11 @@ public:
     // content control around the cell keeps its properties but loses its data
     // binding, so that what was written shows, and no longer shows its
     // placeholder, so that what was written passes for no placeholder. The
-    // markers of ranges that reach out of the cell (bookmarks, comments and
-    // their references, moves, editing permissions) stay, around the text.
+    // markers of ranges that reach out of the cell (bookmarks, comments,
+    // moves, editing permissions, revisions of custom XML) stay, around the
+    // text, and so does the reference of a comment whose range reaches out
+    // of the cell, wherever its ends stand; markers in the cell's properties
+    // stay there.
     void set_text(const QString& text);
 
     // The height of the cell's row (w:trHeight, whatever its rule) and the
@@ -189,7 +192,8 @@ public:
     // the first of them: it spans their grid columns, its width is theirs
     // summed, and the paragraphs of the others follow its own unless they
     // hold no text; the range markers and comment references of those that
-    // go stay where they stood among the others. Fails, changing nothing,
+    // go, or that stand in those cells beside their paragraphs or in their
+    // properties, stay where they stood among the others. Fails, changing nothing,
     // when a cell is missing or takes part in a vertical merge. c_from ==
     // c_to gives that cell unchanged.
     Result<Cell> merge_cells(int r, int c_from, int c_to);
@@ -233,13 +237,16 @@ public:
     // follows it, and when the body already ends with empty paragraphs after
     // its last table, the new blocks go before them. What the copy would
     // repeat gets its own, above every id of its kind that any part of the
-    // package holds: drawing ids, VML shape ids, bookmark ids and names,
-    // paragraph and anchor ids, content-control ids, and copies of the notes
-    // and comments it anchors (a copied note or comment whose last reference
-    // a written cell takes away leaves its part again when the document is
-    // saved). Bookmark, comment and note ids stay within the range Word reads
-    // (up to 2^31 − 1), taking free ones below the package's own where
-    // those reach its end. Returns the copy.
+    // package holds: drawing ids, VML shape ids, the ids of ranges
+    // (bookmarks, moves, editing permissions, revisions of custom XML) and
+    // the names of bookmarks and moves, paragraph and anchor ids,
+    // content-control ids, and copies of the notes and comments it anchors
+    // (a copied note or comment whose last reference a written cell takes
+    // away leaves its part again when the document is saved). A range with
+    // only one end in the table is left out of the copy. Range, comment,
+    // note and control ids stay within the range Word reads (up to
+    // 2^31 − 1), taking free ones below the package's own where those reach
+    // its end. Returns the copy.
     Table append_page_copy(const Table& source);
 
     // Writes the document under path: into a temporary file beside it, then

@@ -1094,11 +1094,14 @@ TEST_F(WordPictures, PageCopiesRepeatNoIdOfAnyPartOfThePackage)
 TEST_F(WordPictures, PageCopiesKeepTheirIdsWithinTheRangeWordReads)
 {
     // Comment 0 becomes 2147483647, the footnote 2147483647, and the cell gets
-    // a bookmark 2147483646; a header names 9223372036854775807.
+    // a bookmark 2147483646; a header names 9223372036854775807. The content
+    // control is 9223372036854775807 and the header's one past every 64-bit
+    // number.
     annotated_template(source, [](docx::Parts& parts) {
         for (auto& [name, b] : parts) {
             if (name == QLatin1String("word/document.xml")) {
                 b.replace(R"(w:id="0")", R"(w:id="2147483647")");
+                b.replace(R"(w:val="12345")", R"(w:val="9223372036854775807")");
                 b.replace(R"(<w:footnoteReference w:id="1"/>)", R"(<w:footnoteReference w:id="2147483647"/>)");
                 b.replace(R"(<w:r><w:t>图号</w:t></w:r>)",
                           R"(<w:bookmarkStart w:id="2147483646" w:name="末"/><w:r><w:t>图号</w:t></w:r>)"
@@ -1117,7 +1120,9 @@ TEST_F(WordPictures, PageCopiesKeepTheirIdsWithinTheRangeWordReads)
         parts.push_back({QStringLiteral("word/header1.xml"),
                          wml_part("hdr", QStringLiteral(R"(<w:p><w:bookmarkStart w:id="9223372036854775807" )"
                                                         R"(w:name="页眉"/><w:r><w:t>页眉</w:t></w:r><w:bookmarkEnd )"
-                                                        R"(w:id="9223372036854775807"/></w:p>)"))});
+                                                        R"(w:id="9223372036854775807"/></w:p>)"
+                                                        R"(<w:sdt><w:sdtPr><w:id w:val="99999999999999999999"/>)"
+                                                        R"(</w:sdtPr><w:sdtContent><w:p/></w:sdtContent></w:sdt>)"))});
     });
 
     word::Document doc = three_pages();
@@ -1157,6 +1162,15 @@ TEST_F(WordPictures, PageCopiesKeepTheirIdsWithinTheRangeWordReads)
             annotations.insert(ids.begin(), ids.end());
     }
     EXPECT_EQ(annotations.size(), 9u) << "a bookmark and a comment share an id";
+    std::set<long long> controls;
+    for (int t = 2; t <= 3; ++t)
+        for (const pugi::xpath_node& x : pugi::xml_node(doc.table(t)->element()).select_nodes(".//w:sdtPr/w:id/@w:val"))
+            controls.insert(x.attribute().as_llong(-1));
+    EXPECT_EQ(controls.size(), 2u);
+    for (const long long id : controls) {
+        EXPECT_GE(id, 1);
+        EXPECT_LE(id, 2147483647LL);
+    }
 }
 
 // A header that nests its elements far past what a main document may: the
@@ -1222,132 +1236,6 @@ TEST_F(WordPictures, NotesAndCommentsCopiedForAnOverwrittenCellGo)
         EXPECT_TRUE(comments.select_node(
             ("//w:p[@w14:paraId='" + std::string(x.node().attribute("w15:paraId").value()) + "']").c_str()))
             << x.node().attribute("w15:paraId").value();
-}
-
-// A value or a picture written into a cell keeps the markers there that
-// open or close a range reaching out of the cell (a comment's start alone in
-// a blank cell, a bookmark's, the end of a comment with its reference): the
-// range then runs from or up to what was written. A range wholly inside the
-// cell goes with what the cell held.
-TEST_F(WordPictures, RangesReachingOutOfAWrittenCellKeepTheirEndsInIt)
-{
-    docx::comment_ranges_template(source);
-    for (const bool picture : {false, true}) {
-        SCOPED_TRACE(picture ? "a picture" : "a text");
-        const QString saved = dir.filePath(picture ? QStringLiteral("picture.docx") : QStringLiteral("text.docx"));
-        {
-            word::Document doc = open(source);
-            for (int c = 1; c <= 4; ++c) {
-                word::Cell cell = *doc.table(1)->cell(1, c);
-                if (picture) {
-                    ASSERT_TRUE(cell.set_picture(png, 20, 10));
-                } else {
-                    cell.set_text(QStringLiteral("行1列%1").arg(c));
-                }
-            }
-            ASSERT_TRUE(doc.save_as(saved));
-        }
-        word::Document doc = open(saved);
-        const char* kept[] = {"commentRangeStart r", "bookmarkStart r", "r commentRangeEnd r bookmarkEnd", "r"};
-        for (int c = 1; c <= 4; ++c) {
-            const pugi::xml_node tc(doc.table(1)->cell(1, c)->element());
-            EXPECT_EQ(child_names(tc.child("w:p")), kept[c - 1]) << "cell " << c;
-            if (!picture) {
-                EXPECT_EQ(doc.table(1)->cell(1, c)->text(), QStringLiteral("行1列%1\r\a").arg(c));
-            }
-        }
-        const pugi::xml_node c3(doc.table(1)->cell(1, 3)->element());
-        EXPECT_STREQ(c3.select_node(".//w:commentReference").node().attribute("w:id").value(), "2");
-        EXPECT_STREQ(c3.select_node(".//w:r[w:commentReference]/w:rPr/w:rStyle").node().attribute("w:val").value(),
-                     "CommentReference");
-        // Every range of the document still has both its ends, each once.
-        const pugi::xml_node body = body_of(doc);
-        const auto ids = [&](const char* xpath) {
-            std::vector<std::string> v = values_at(body, xpath, "w:id");
-            std::sort(v.begin(), v.end());
-            return v;
-        };
-        EXPECT_EQ(ids(".//w:commentRangeStart"), (std::vector<std::string>{"0", "2"}));
-        EXPECT_EQ(ids(".//w:commentRangeEnd"), (std::vector<std::string>{"0", "2"}));
-        EXPECT_EQ(ids(".//w:commentReference"), (std::vector<std::string>{"0", "2"}));
-        EXPECT_EQ(ids(".//w:bookmarkStart"), (std::vector<std::string>{"1", "3"}));
-        EXPECT_EQ(ids(".//w:bookmarkEnd"), (std::vector<std::string>{"1", "3"}));
-    }
-
-    // Cells merged into the first of them: what the paragraphs that go (they
-    // show nothing) held of ranges stays, in its order, every range whole.
-    const QString saved = dir.filePath(QStringLiteral("merged.docx"));
-    {
-        word::Document doc = open(source);
-        ASSERT_TRUE(doc.table(1)->merge_cells(1, 2, 4).ok());
-        ASSERT_TRUE(doc.save_as(saved));
-    }
-    word::Document doc = open(saved);
-    const pugi::xml_node merged(doc.table(1)->cell(1, 2)->element());
-    struct Order : pugi::xml_tree_walker {
-        std::string seen;
-        bool for_each(pugi::xml_node& n) override
-        {
-            const std::string name = n.name();
-            if (name.find("bookmark") != std::string::npos || name.find("comment") != std::string::npos)
-                seen += name.substr(2) + ' ';
-            return true;
-        }
-    } order;
-    pugi::xml_node(merged).traverse(order);
-    EXPECT_EQ(order.seen,
-              "bookmarkStart commentRangeEnd commentReference bookmarkEnd bookmarkStart commentRangeStart "
-              "commentRangeEnd commentReference bookmarkEnd ");
-    EXPECT_EQ(merged.select_nodes("w:p").size(), 1u) << "a paragraph that shows nothing stays";
-    EXPECT_EQ(doc.table(1)->cell(1, 2)->text(), QStringLiteral(" \r\a"));
-}
-
-// LibreOffice reads the ranges that reach out of the marked cells: the
-// comment that begins in the blank cell 行1列1 and ends after the table is
-// anchored in that cell with its end outside, and so is the comment that
-// begins before the table and ends in 行1列3.
-TEST_F(WordDocument, LibreOfficeKeepsTheRangesOfCommentsReachingOutOfWrittenCells)
-{
-    if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
-    docx::comment_ranges_template(source);
-    const QString marked = dir.filePath(QStringLiteral("marked.docx"));
-    {
-        word::Document doc = open(source);
-        for (int c = 1; c <= 4; ++c) doc.table(1)->cell(1, c)->set_text(QStringLiteral("行1列%1").arg(c));
-        ASSERT_TRUE(doc.save_as(marked));
-    }
-    QTemporaryDir out;
-    const QString fodt = docx::Office::convert(marked, QStringLiteral("fodt"), out.path());
-    ASSERT_FALSE(fodt.isEmpty());
-    pugi::xml_document xml;
-    ASSERT_TRUE(xml.load_file(QFile::encodeName(fodt).constData()));
-    const auto annotation = [&](const char* text) {
-        for (const pugi::xpath_node& x : xml.select_nodes("//office:annotation"))
-            if (x.node().select_node((std::string(".//text:p[contains(., '") + text + "')]").c_str())) return x.node();
-        return pugi::xml_node();
-    };
-    const auto in_cell = [](pugi::xml_node n) {
-        for (pugi::xml_node a = n.parent(); a; a = a.parent())
-            if (std::strcmp(a.name(), "table:table-cell") == 0) return true;
-        return false;
-    };
-    // Where each comment begins, and whether its range ends in a cell.
-    const struct {
-        const char* text;
-        bool starts_in_cell, ends_in_cell;
-    } comments[] = {{"量具", true, false}, {"前文批注", false, true}};
-    for (const auto& k : comments) {
-        SCOPED_TRACE(k.text);
-        const pugi::xml_node start = annotation(k.text);
-        ASSERT_TRUE(start);
-        EXPECT_EQ(in_cell(start), k.starts_in_cell);
-        const std::string name = start.attribute("office:name").value();
-        ASSERT_FALSE(name.empty()) << "the comment has no range";
-        const pugi::xml_node end =
-            xml.select_node(("//office:annotation-end[@office:name='" + name + "']").c_str()).node();
-        ASSERT_TRUE(end) << "the comment's range has no end";
-        EXPECT_EQ(in_cell(end), k.ends_in_cell);
-    }
 }
 
 // A cell inside a content control bound to a document property, as Word's
