@@ -100,7 +100,13 @@ void remove_half_written_copies()
     // 数据还原 writes the restored file beside the database it replaces.
     db_maintenance::remove_stale_scratch(paths::program_folder(), kCopyScratchKind,
                                          QStringLiteral("(?:systemdata|sizedata)\\.mdb"));
-    db_maintenance::remove_stale_scratch(backup_folder(), kCopyScratchKind);
+    // Into the backup folder go the dated backups of whatever file 数据备份 took
+    // (the compaction's safety copies among them) and the copies a restore keeps
+    // of the two databases; any other file there is the user's.
+    db_maintenance::remove_stale_scratch(
+        backup_folder(), kCopyScratchKind,
+        QStringLiteral(
+            ".+[0-9]{4}-[0-9]{2}-[0-9]{2}\\.mdb|(?:systemdata|sizedata)[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\\.mdb"));
     // 数据压缩 compacts each database into its dated name beside it.
     db_maintenance::remove_stale_scratch(paths::program_folder(), compaction::kScratchKind, dated_names);
     // 数据初始化 backs both databases up into a set folder of its own.

@@ -21,7 +21,8 @@ QString backup_folder();
 // Removes what a backup, restore, compaction or 数据初始化 killed while it
 // wrote a copy left behind, and nothing else: the scratch files
 // (db_maintenance::scratch_path of the kind "part"), with their journals, of
-// the two databases beside them and of any copy in the backup folder; the
+// the two databases beside them and, in the backup folder, of the dated
+// backups (of any file) and of the copies a restore keeps; the
 // compacted copies (kind "compacting") of the databases' dated names beside
 // the databases; and in the backup sets of 数据初始化 the scratch copies of
 // the two databases, and a set folder that holds nothing once they are gone.

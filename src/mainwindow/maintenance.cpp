@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 
@@ -37,9 +38,13 @@ QString journal_of(const QString& path)
     return path + QStringLiteral("-journal");
 }
 
+// The failure of a file operation, told by the system's cause (errno, taken
+// right after the call that failed).
 bool failed_on(const QFile& file, QString* error)
 {
-    *error = QStringLiteral("%1：%2").arg(file.fileName(), file.errorString());
+    const int cause = errno;
+    *error =
+        QStringLiteral("%1：%2").arg(file.fileName(), cause ? db_maintenance::system_cause(cause) : file.errorString());
     return false;
 }
 
@@ -47,17 +52,18 @@ bool failed_on(const QFile& file, QString* error)
 bool write_copy(const QString& source, const QString& scratch, QString* error)
 {
     QFile in(source), out(scratch);
+    errno = 0;
     if (!in.open(QIODevice::ReadOnly)) return failed_on(in, error);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    // Unbuffered, so that a write that fails tells its cause at once.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return failed_on(out, error);
-    for (QByteArray block; !(block = in.read(1 << 20)).isEmpty();)
+    for (QByteArray block; !(block = in.read(1 << 20)).isEmpty();) {
+        errno = 0;
         if (out.write(block) != block.size()) return failed_on(out, error);
-    if (in.error() != QFileDevice::NoError) return failed_on(in, error);
-    if (!out.flush()) return failed_on(out, error);
-    if (::fsync(out.handle()) != 0) {
-        *error = QStringLiteral("%1：%2").arg(scratch, db_maintenance::system_cause(errno));
-        return false;
     }
+    if (in.error() != QFileDevice::NoError) return failed_on(in, error);
+    if (::fsync(out.handle()) != 0) return failed_on(out, error);
     return true;
 }
 
@@ -80,6 +86,25 @@ bool copy_bytes(const QString& source, const QString& target, QString* error)
 void info(const QString& text, int timeout_ms)
 {
     dialogs::notice(text, dialogs::Information, timeout_ms);
+}
+
+// A command that could not be done: the cause first, where one is known, as
+// the compaction tells it, then the command's own notice.
+Result failed_with(const QString& cause, const QString& notice, int timeout_ms)
+{
+    if (!cause.isEmpty()) dialogs::message(cause, QStringLiteral("运行错误"), dialogs::Error);
+    dialogs::notice(notice, dialogs::Error, timeout_ms, QStringLiteral("运行错误"));
+    return Result::Failed;
+}
+
+// The name of the copy a restore keeps: that of the moment, or, when a file
+// has it already (a restore in the same second, the very copy now restored),
+// that of the next second that is free. No file is replaced by it.
+QString free_replaced_copy_path(const QString& base, const QDateTime& when)
+{
+    QString path = replaced_copy_path(base, when);
+    for (int later = 1; QFileInfo::exists(path); ++later) path = replaced_copy_path(base, when.addSecs(later));
+    return path;
 }
 
 // The tables a file must hold to be taken for that database: those of every
@@ -167,6 +192,10 @@ QString backup_name(const QString& file_name, const QDate& date)
 
 QString restore_base(const QString& file_name)
 {
+    // The copy a restore keeps, exactly as replaced_copy_path names it.
+    static const QRegularExpression kept(
+        QStringLiteral("^(sizedata|systemdata)[0-9]{4}-[0-9]{2}-[0-9]{2}-[0-9]{6}\\.mdb$"));
+    if (const QRegularExpressionMatch m = kept.match(file_name); m.hasMatch()) return m.captured(1);
     if (file_name.size() < 14) return QString();
     const QString base = file_name.left(file_name.size() - 14);
     if (base == QLatin1String("sizedata") || base == QLatin1String("systemdata")) return base;
@@ -198,11 +227,8 @@ Result data_backup(const QString& dialog_result)
         return Result::NothingChosen;
     }
     const QString folder = backup_folder();
-    // The cause first, as the compaction tells it, then the command's own notice.
     auto fail = [](const QString& cause = QString()) {
-        if (!cause.isEmpty()) dialogs::message(cause, QStringLiteral("运行错误"), dialogs::Error);
-        dialogs::notice(QStringLiteral("不能完成数据备份！"), dialogs::Error, 3000, QStringLiteral("运行错误"));
-        return Result::Failed;
+        return failed_with(cause, QStringLiteral("不能完成数据备份！"), 3000);
     };
     if (!QDir().mkpath(folder)) return fail();
     db::Connection::close_idle();
@@ -283,13 +309,9 @@ Result data_restore(const QString& dialog_result)
     bool ok = QDir().mkpath(backup_folder());
     db::Connection::close_idle();
     if (ok) fun_ml::remove_half_written_copies();
-    if (ok) ok = keep_replaced(target, base, replaced_copy_path(base, wallclock::now()), &error);
+    if (ok) ok = keep_replaced(target, base, free_replaced_copy_path(base, wallclock::now()), &error);
     if (ok) ok = export_file(dialog_result, target, &error);
-    if (!ok) {
-        dialogs::notice(QStringLiteral("不能完成数据还原，请进入系统后未做任何操作时进行！"), dialogs::Error, 2000,
-                        QStringLiteral("运行错误"));
-        return Result::Failed;
-    }
+    if (!ok) return failed_with(error, QStringLiteral("不能完成数据还原，请进入系统后未做任何操作时进行！"), 2000);
     // A backup of an earlier version gets what the start gives such a file, before anything reads it.
     if (base == QLatin1String("sizedata"))
         fun_ml::bring_size_file_up_to_date(target);

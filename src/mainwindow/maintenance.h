@@ -51,7 +51,8 @@ QString backup_folder();
 QString backup_name(const QString& file_name, const QDate& date);
 
 // The database a backup file restores: "sizedata" or "systemdata" when the
-// name without its last 14 characters is exactly one of them; else empty.
+// name without its last 14 characters is exactly one of them, or when it is
+// the name of a copy a restore kept (replaced_copy_path); else empty.
 QString restore_base(const QString& file_name);
 
 // The paths of a file dialog's result: one path, or the folder followed by the
@@ -70,7 +71,9 @@ Result data_backup(const QString& dialog_result);
 bool is_valid_database(const QString& path, const QString& base);
 
 // The dated copy that a restore keeps of the database it replaces, in the
-// backup folder: base + yyyy-mm-dd + "-" + hhmmss + ".mdb".
+// backup folder: base + yyyy-mm-dd + "-" + hhmmss + ".mdb". A restore takes
+// the next free second where a file has that name already, and restores such
+// a copy as any backup.
 QString replaced_copy_path(const QString& base, const QDateTime& when);
 
 // 数据还原: the dialog (opened in the backup folder, several files selectable),

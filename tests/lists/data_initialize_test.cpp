@@ -566,6 +566,7 @@ TEST_F(DataInitialize, ABackupThatFailsOnAFullDiskLeavesNoSetFolder)
     EXPECT_TRUE(rec.last()->text.startsWith(QStringLiteral("数据备份失败，没有清除任何数据")))
         << rec.last()->text.toStdString();
     EXPECT_TRUE(rec.last()->text.contains(QStringLiteral("磁盘空间已满"))) << rec.last()->text.toStdString();
+    EXPECT_FALSE(rec.last()->text.contains(QStringLiteral("full"), Qt::CaseInsensitive)) << "told in Chinese alone";
     EXPECT_EQ(QDir(maintenance::backup_folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("filler")});
 }

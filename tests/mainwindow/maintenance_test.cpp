@@ -117,6 +117,20 @@ private:
     void (*old_handler_)(int) = nullptr;
 };
 
+// A box that tells a full disk: an error message captioned 运行错误 that says
+// so in Chinese, without SQLite's English for it and without the key.
+void expect_told_full_disk(const dialogs::Recorder::Call& call)
+{
+    SCOPED_TRACE(call.text.toStdString());
+    EXPECT_EQ(call.kind, QStringLiteral("message"));
+    EXPECT_EQ(call.caption, QStringLiteral("运行错误"));
+    EXPECT_EQ(call.style, dialogs::Error);
+    EXPECT_TRUE(call.text.contains(QStringLiteral("磁盘空间已满")));
+    EXPECT_FALSE(call.text.contains(QStringLiteral("full"), Qt::CaseInsensitive));
+    EXPECT_FALSE(call.text.contains(QStringLiteral("space"), Qt::CaseInsensitive));
+    EXPECT_FALSE(call.text.contains(fun_ml::db_password()));
+}
+
 struct MenusMaintenance : ::testing::Test {
     ProgramFolder home;
     dialogs::Recorder rec;
@@ -166,7 +180,16 @@ TEST_F(MenusMaintenance, NamesOfBackupsAndTheRestoreRule)
         {"Sizedata2024-03-05.mdb", ""},
         {"sizedata.mdb", ""},
         {"systemdata2024-3-5.mdb", ""},
-        {"sizedata2024-03-05-101500.mdb", ""},
+        // The copies a restore keeps of the database it replaces.
+        {"sizedata2024-03-05-101500.mdb", "sizedata"},
+        {"systemdata2024-12-31-235959.mdb", "systemdata"},
+        {"Systemdata2024-12-31-235959.mdb", ""},
+        {"sizedata2024-03-05-10150.mdb", ""},
+        {"sizedata2024-03-05-1015000.mdb", ""},
+        {"sizedata2024-03-05-10150x.mdb", ""},
+        {"sizedata2024-03-05_101500.mdb", ""},
+        {"sizedata2024-03-05-101500.MDB", ""},
+        {"notes2024-03-05-101500.mdb", ""},
         {"", ""},
     };
     for (const auto& c : cases)
@@ -276,6 +299,7 @@ TEST_F(MenusMaintenance, ABackupThatCannotBeWrittenNamesTheCause)
         EXPECT_EQ(rec.calls[0].style, dialogs::Error);
         EXPECT_TRUE(rec.calls[0].text.contains(c.cause)) << rec.calls[0].text.toStdString();
         EXPECT_FALSE(rec.calls[0].text.contains(fun_ml::db_password()));
+        if (c.cause == QStringLiteral("磁盘空间已满")) expect_told_full_disk(rec.calls[0]);
         EXPECT_EQ(rec.calls[1].text, QStringLiteral("不能完成数据备份！"));
         EXPECT_TRUE(left.isEmpty() || left == QStringList{QStringLiteral("filler")}) << left.join('|').toStdString();
     }
@@ -300,6 +324,88 @@ TEST_F(MenusMaintenance, RestoreReplacesTheDatabaseAndKeepsADatedCopyOfTheOldOne
     EXPECT_EQ(rec.last()->timeout_ms, 2000);
     // Nothing of the work is left behind beside the databases.
     EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral(".*part*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Every file the restore keeps restores as any backup does: the copy of the
+// replaced database is taken back, is only read, and the restore of it keeps
+// a copy of its own under a name of its own, also within the same second.
+TEST_F(MenusMaintenance, TheCopyARestoreKeptRestoresAsAnyBackup)
+{
+    add_customer(QStringLiteral("还原前"));
+    ASSERT_EQ(maintenance::data_backup(home.system_db()), Result::Done);
+    exec_sql(home.system_db(), QStringLiteral("DELETE FROM \"顾客名称\""));
+    add_customer(QStringLiteral("备份之后"));
+    rec.yes_no = {true};
+    ASSERT_EQ(maintenance::data_restore(backup(QStringLiteral("systemdata2024-03-05.mdb"))), Result::Done);
+    const QString kept = backup(QStringLiteral("systemdata2024-03-05-100000.mdb"));
+    ASSERT_TRUE(has_customer(kept, QStringLiteral("备份之后")));
+    const QByteArray kept_bytes = bytes(kept);
+
+    for (const QDateTime& when : {wallclock::now(), QDateTime(QDate(2024, 3, 5), QTime(11, 30, 15))}) {
+        SCOPED_TRACE(when.toString(Qt::ISODate).toStdString());
+        wallclock::set_now(when);
+        const QStringList before = backup_files();
+        rec.clear();
+        rec.files = {kept};
+        rec.yes_no = {true};
+        EXPECT_EQ(maintenance::data_restore(), Result::Done);
+        EXPECT_EQ(rec.texts(),
+                  (QStringList{QStringLiteral("选择还原文件"), QStringLiteral("还原后将覆盖原有数据，确定还原吗?"),
+                               QStringLiteral("数据已经成功还原")}));
+        EXPECT_TRUE(has_customer(home.system_db(), QStringLiteral("备份之后")));
+        EXPECT_FALSE(has_customer(home.system_db(), QStringLiteral("还原前")));
+        EXPECT_EQ(bytes(kept), kept_bytes) << "the chosen copy is only read";
+        // One new copy, of the database as it was before this restore.
+        QStringList added = backup_files();
+        for (const QString& name : before) added.removeOne(name);
+        ASSERT_EQ(added.size(), 1) << backup_files().join(' ').toStdString();
+        EXPECT_EQ(maintenance::restore_base(added[0]), QStringLiteral("systemdata")) << added[0].toStdString();
+        EXPECT_TRUE(maintenance::is_valid_database(backup(added[0]), QStringLiteral("systemdata")));
+    }
+    EXPECT_TRUE(backup_files().contains(QStringLiteral("systemdata2024-03-05-113015.mdb")));
+    // Whatever the restores left in the backup folder restores.
+    for (const QString& name : backup_files()) {
+        SCOPED_TRACE(name.toStdString());
+        rec.clear();
+        rec.yes_no = {true};
+        EXPECT_EQ(maintenance::data_restore(backup(name)), Result::Done) << rec.texts().join('|').toStdString();
+    }
+}
+
+// A restore whose copy of the replaced database cannot be written says why, in
+// Chinese, before its own notice, whether that copy is an export of a sound
+// database or the bytes of a damaged one; the files are as they were.
+TEST_F(MenusMaintenance, ARestoreOnAFullDiskSaysTheDiskIsFull)
+{
+    ASSERT_EQ(maintenance::data_backup(home.size_db()), Result::Done);
+    const QString chosen = home.file(QStringLiteral("sizedata2024-03-05.mdb"));
+    ASSERT_TRUE(QFile::rename(backup(QStringLiteral("sizedata2024-03-05.mdb")), chosen));
+    SmallDisk disk(home.file(QStringLiteral("backup")));
+    if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    disk.fill();
+    const QByteArray chosen_before = bytes(chosen);
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "over a damaged database" : "over a sound database");
+        if (damaged) {
+            QFile file(home.size_db());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(8192, 'x'));
+        }
+        const QByteArray size_before = bytes(home.size_db());
+        rec.clear();
+        rec.yes_no = {true};
+        EXPECT_EQ(maintenance::data_restore(chosen), Result::Failed);
+        ASSERT_EQ(rec.calls.size(), 3u) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(rec.calls[0].text, QStringLiteral("还原后将覆盖原有数据，确定还原吗?"));
+        expect_told_full_disk(rec.calls[1]);
+        EXPECT_EQ(rec.calls[2].text, QStringLiteral("不能完成数据还原，请进入系统后未做任何操作时进行！"));
+        EXPECT_EQ(rec.calls[2].caption, QStringLiteral("运行错误"));
+        EXPECT_EQ(rec.calls[2].style, dialogs::Error);
+        EXPECT_EQ(bytes(home.size_db()), size_before);
+        EXPECT_EQ(bytes(chosen), chosen_before);
+        EXPECT_EQ(backup_files(), QStringList{QStringLiteral("filler")});
+        EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden), QStringList());
+    }
 }
 
 TEST_F(MenusMaintenance, RestoreRefusesWrongNamesAndFilesThatAreNoSuchDatabase)
@@ -617,6 +723,9 @@ TEST_F(MenusMaintenance, CompactionOnAFullDiskKeepsTheDaysBackupAndSaysTheDiskIs
     if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
     expect_failed_compaction_loses_nothing(
         *this, [&] { return (disk.fill(), 0); }, QStringLiteral("磁盘空间已满"));
+    ASSERT_EQ(rec.calls.size(), 3u);
+    expect_told_full_disk(rec.calls[0]);
+    expect_told_full_disk(rec.calls[1]);
 }
 
 TEST_F(MenusMaintenance, CompactionWhoseWritesFailKeepsTheDaysBackupAndNamesTheCause)
@@ -711,7 +820,7 @@ TEST_F(MenusMaintenance, CompactionWithRoomForOnlyTheSmallFileEndsWithTheFailure
     EXPECT_TRUE(QFileInfo::exists(backup(QStringLiteral("sizedata2024-03-05.mdb"))));
     EXPECT_FALSE(QFileInfo::exists(backup(QStringLiteral("systemdata2024-03-05.mdb"))));
     ASSERT_EQ(rec.calls.size(), 2u) << rec.texts().join('|').toStdString();
-    EXPECT_TRUE(rec.calls[0].text.contains(QStringLiteral("磁盘空间已满"))) << rec.calls[0].text.toStdString();
+    expect_told_full_disk(rec.calls[0]);
     EXPECT_EQ(rec.calls[1].text, QStringLiteral("压缩和修复数据库失败！\r未能压缩：systemdata.mdb"));
 }
 
@@ -787,6 +896,52 @@ TEST_F(MenusMaintenance, TheNextStartRemovesWhatAKilledRestoreLeftInTheBackupFol
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral(".notes"), QStringLiteral("sizedata2024-03-05.mdb")}));
     expect_sound_with_mails(home.size_db(), 0);
+}
+
+// Hidden files of the backup folder that only look like scratch files are the
+// user's: the start (and every backup, restore and compaction) removes there
+// only the scratch copies of what the program writes into it, its backups
+// (dated, of any file 数据备份 took) and the copies a restore keeps.
+TEST_F(MenusMaintenance, TheStartRemovesInTheBackupFolderOnlyTheScratchFilesOfItsOwnCopies)
+{
+    const QDir folder(home.file(QStringLiteral("backup")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    const QStringList users = {
+        QStringLiteral(".report.docx.0123456789abcdef.part"),
+        QStringLiteral(".report.docx.0123456789abcdef.part-journal"),
+        QStringLiteral(".notes.0123456789abcdef.part"),
+        QStringLiteral(".systemdata.mdb.0123456789abcdef.part"),
+        QStringLiteral(".sizedata2024-03-05.docx.0123456789abcdef.part"),
+        QStringLiteral(".sizedata2024-03-05.mdb.0123456789ABCDEF.part"),
+        QStringLiteral(".sizedata2024-03-05.mdb.0123456789abcdef.part.old"),
+        QStringLiteral(".sizedata2024-03-05.mdb.0123456789abcdef.compacting"),
+        QStringLiteral(".notes2024-03-05-101500.mdb.0123456789abcdef.part"),
+    };
+    const QStringList left_by_killed_runs = {
+        QStringLiteral(".sizedata2024-03-05.mdb.0123456789abcdef.part"),
+        QStringLiteral(".sizedata2024-03-05.mdb.0123456789abcdef.part-journal"),
+        QStringLiteral(".systemdata2024-03-05-101500.mdb.fedcba9876543210.part"),
+        QStringLiteral(".客户资料2024-03-05.mdb.fedcba9876543210.part"),
+    };
+    for (const QString& name : users + left_by_killed_runs) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+    }
+    const auto hidden = [&] {
+        QStringList names = folder.entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
+        names.sort();
+        return names.join(QLatin1Char(' ')).toStdString();
+    };
+    QStringList sorted = users;
+    sorted.sort();
+    const std::string expected = sorted.join(QLatin1Char(' ')).toStdString();
+
+    fun_ml::remove_half_written_copies();
+    EXPECT_EQ(hidden(), expected);
+
+    // A backup leaves them too.
+    EXPECT_EQ(maintenance::data_backup(home.size_db()), Result::Done);
+    EXPECT_EQ(hidden(), expected);
 }
 
 // A compaction killed while it writes the compacted copy leaves it, with its

@@ -231,7 +231,8 @@ QString failure_text(int code, const QString& sqlite_words)
 {
     if (const QString missing = missing_name(code, sqlite_words); !missing.isEmpty()) return missing;
     const QString what = what_failed(code, sqlite_words);
-    if (sqlite_words.isEmpty()) return what;
+    // SQLite's words for a full disk say nothing more than the kind does.
+    if (sqlite_words.isEmpty() || (real_code(code, sqlite_words) & 0xff) == SQLITE_FULL) return what;
     return what + QStringLiteral("（") + sqlite_words + QStringLiteral("）");
 }
 

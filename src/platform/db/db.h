@@ -126,9 +126,9 @@ QString create_table_sql(const QString& table, const std::vector<ColumnDef>& col
 // What a failure of the database is, in the user's words, from SQLite's
 // extended result code and SQLite's own words, which follow in brackets: a
 // value too long for its column (named with the column and its limit), a
-// rule of the file refusing a write, a full disk, a file another program
-// holds, a read-only file, a read or a write that failed, a damaged file, a
-// wrong key. Never holds the key.
+// rule of the file refusing a write, a full disk (told by those words alone),
+// a file another program holds, a read-only file, a read or a write that
+// failed, a damaged file, a wrong key. Never holds the key.
 QString failure_text(int code, const QString& sqlite_words);
 
 // What exec_single tells for a text that holds more than one statement.

@@ -749,7 +749,8 @@ private:
 
 // Each kind of failure forced, and the text the program shows for it: the
 // kind in the user's words (a value too long names its column and the
-// column's limit), SQLite's own words only behind it in brackets.
+// column's limit), SQLite's own words only behind it in brackets, and not
+// for a full disk, which they only name again.
 TEST(Failure, EachKindIsToldByWhatHappenedWithSQLitesWordsInBrackets)
 {
     struct Case {
@@ -794,7 +795,7 @@ TEST(Failure, EachKindIsToldByWhatHappenedWithSQLitesWordsInBrackets)
              return c.exec(QStringLiteral("INSERT INTO big VALUES (zeroblob(100000))")) ? QStringLiteral("(written)")
                                                                                         : c.error();
          },
-         "磁盘空间已满（database or disk is full）"},
+         "磁盘空间已满"},
         {"a read-only file",
          [&](Scratch& s) {
              QFile::setPermissions(s.path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
