@@ -3,12 +3,16 @@
 // the workbook and reading its sheet, and the peak of the resident memory
 // against the memory of the cells read. Each run happens in a child process
 // of its own, so that its peak (VmHWM, reset before the reading) belongs to
-// the reading alone.
+// the reading alone. The same list is read as a writer that gives every cell
+// a <row> of its own writes it (a row's number repeated for each of its
+// cells), and with those elements in the reverse order of their rows.
 #include "platform/sheets/sheet.h"
 #include "platform/sheets/xlsx_reader.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <zip.h>
 
 #include <malloc.h>
 #include <sys/wait.h>
@@ -20,6 +24,7 @@
 #include <cstdlib>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -85,6 +90,59 @@ double grid_bytes(const sheet_grid::Grid& g)
     double bytes = sizeof(sheet_grid::Grid) + 16 + double(g.header.capacity()) * sizeof(QString);
     for (const QString& s : g.header) bytes += text_bytes(s, seen) - sizeof(QString);
     return bytes + double(g.rows.bytes());
+}
+
+// The workbook at from written to to with every cell of its sheet in a
+// <row> of its own, as it comes or with the elements of its rows reversed.
+void one_row_a_cell(const QString& from, const QString& to, bool reversed)
+{
+    const char* part = "xl/worksheets/sheet1.xml";
+    std::string xml;
+    {
+        int error = 0;
+        zip_t* z = zip_open(QFile::encodeName(from).constData(), ZIP_RDONLY, &error);
+        zip_stat_t st;
+        zip_file_t* f = z && zip_stat(z, part, 0, &st) == 0 ? zip_fopen(z, part, 0) : nullptr;
+        if (f) {
+            xml.resize(st.size);
+            if (zip_fread(f, xml.data(), st.size) != zip_int64_t(st.size)) xml.clear();
+            zip_fclose(f);
+        }
+        if (z) zip_discard(z);
+    }
+    const std::size_t data = xml.find("<sheetData>"), data_end = xml.find("</sheetData>");
+    if (xml.empty() || data == std::string::npos || data_end == std::string::npos) {
+        std::fprintf(stderr, "no sheet to rewrite\n");
+        std::exit(1);
+    }
+    std::vector<std::string> rows;  // the elements of each row
+    for (std::size_t at = xml.find("<row ", data); at < data_end; at = xml.find("<row ", at)) {
+        const std::size_t open_end = xml.find('>', at), row_end = xml.find("</row>", at);
+        const std::size_t r = xml.find(" r=\"", at) + 4;
+        const std::string opening = "<row r=\"" + xml.substr(r, xml.find('"', r) - r) + "\">";
+        std::string elements;
+        for (std::size_t c = xml.find("<c ", open_end); c < row_end; c = xml.find("<c ", c)) {
+            const std::size_t tag_end = xml.find('>', c);
+            const std::size_t end = xml[tag_end - 1] == '/' ? tag_end + 1 : xml.find("</c>", c) + 4;
+            elements += opening + xml.substr(c, end - c) + "</row>";
+            c = end;
+        }
+        rows.push_back(std::move(elements));
+        at = row_end + 6;
+    }
+    if (reversed) std::reverse(rows.begin(), rows.end());
+    std::string sheet = xml.substr(0, data + 11);
+    for (const std::string& r : rows) sheet += r;
+    sheet += xml.substr(data_end);
+    rows.clear();
+    if (!QFile::copy(from, to)) std::exit(1);
+    int error = 0;
+    zip_t* z = zip_open(QFile::encodeName(to).constData(), 0, &error);
+    zip_source_t* src = z ? zip_source_buffer(z, sheet.data(), sheet.size(), 0) : nullptr;
+    if (!src || zip_file_add(z, part, src, ZIP_FL_OVERWRITE) < 0 || zip_close(z) != 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(to));
+        std::exit(1);
+    }
 }
 
 struct Run {
@@ -159,24 +217,34 @@ int main()
     }
     std::printf("reading a %d x %d export back (%.1f MB file), %d runs, median time\n", kLines, kColumns,
                 double(QFile(path).size()) / 1e6, kRuns);
-    std::vector<Run> runs;
-    for (int i = 0; i < kRuns; ++i) runs.push_back(run_in_child(path));
-    if (runs[0].error[0]) {
-        std::printf("%-52s refused: %s\n", "xlsx read", runs[0].error);
-        return 1;
+    const QString per_cell = dir.filePath(QStringLiteral("每格一行.xlsx"));
+    const QString reversed = dir.filePath(QStringLiteral("倒序.xlsx"));
+    one_row_a_cell(path, per_cell, false);
+    one_row_a_cell(path, reversed, true);
+    bool missed = false;
+    for (const auto& [what, file] :
+         {std::pair{"xlsx read of our own export", path}, std::pair{"xlsx read, a <row> for each cell", per_cell},
+          std::pair{"xlsx read, a <row> for each cell, rows reversed", reversed}}) {
+        std::vector<Run> runs;
+        for (int i = 0; i < kRuns; ++i) runs.push_back(run_in_child(file));
+        if (runs[0].error[0]) {
+            std::printf("%-52s refused: %s\n", what, runs[0].error);
+            missed = true;
+            continue;
+        }
+        if (runs[0].rows != kLines || runs[0].width != kColumns) {
+            std::fprintf(stderr, "%s: read %d records of %d columns\n", what, runs[0].rows, runs[0].width);
+            return 1;
+        }
+        std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
+        const Run& m = runs[runs.size() / 2];
+        double peak = 0;
+        for (const Run& r : runs) peak = std::max(peak, r.peak_mib);
+        const double ratio = peak / m.cells_mib;
+        missed = missed || ratio > kPeakTarget;
+        std::printf(
+            "%-52s %10.1f ms   peak %8.1f MiB   cells %7.1f MiB (held %7.1f MiB)   ratio %5.2f   target <= %.1f  %s\n",
+            what, m.ms, peak, m.cells_mib, m.held_mib, ratio, kPeakTarget, ratio <= kPeakTarget ? "ok" : "MISSED");
     }
-    if (runs[0].rows != kLines || runs[0].width != kColumns) {
-        std::fprintf(stderr, "read %d records of %d columns\n", runs[0].rows, runs[0].width);
-        return 1;
-    }
-    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.ms < b.ms; });
-    const Run& m = runs[runs.size() / 2];
-    double peak = 0;
-    for (const Run& r : runs) peak = std::max(peak, r.peak_mib);
-    const double ratio = peak / m.cells_mib;
-    std::printf(
-        "%-52s %10.1f ms   peak %8.1f MiB   cells %7.1f MiB (held %7.1f MiB)   ratio %5.2f   target <= %.1f  %s\n",
-        "xlsx read of our own export", m.ms, peak, m.cells_mib, m.held_mib, ratio, kPeakTarget,
-        ratio <= kPeakTarget ? "ok" : "MISSED");
-    return 0;
+    return missed ? 1 : 0;
 }

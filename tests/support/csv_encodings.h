@@ -1,6 +1,6 @@
 // CSV text in the encodings the programs of users write it in: GB18030 (the
-// code page of a Chinese desktop), UTF-16 with its mark, UTF-32 with its mark
-// in either byte order, and UTF-8 with its mark and without (LibreOffice's
+// code page of a Chinese desktop), UTF-16 and UTF-32 with their marks in
+// either byte order, and UTF-8 with its mark and without (LibreOffice's
 // default).
 #pragma once
 
@@ -24,6 +24,13 @@ inline QByteArray utf16_with_mark(const QString& text)
 {
     QByteArray out("\xFF\xFE");
     for (QChar ch : text) out += char(ch.unicode() & 0xFF), out += char(ch.unicode() >> 8);
+    return out;
+}
+
+inline QByteArray utf16be_with_mark(const QString& text)
+{
+    QByteArray out("\xFE\xFF");
+    for (QChar ch : text) out += char(ch.unicode() >> 8), out += char(ch.unicode() & 0xFF);
     return out;
 }
 
@@ -58,6 +65,7 @@ struct Encoding {
 inline const Encoding kAll[] = {
     {"GB18030", gb18030},
     {"UTF-16", utf16_with_mark},
+    {"UTF-16BE", utf16be_with_mark},
     {"UTF-32LE", utf32_with_mark<false>},
     {"UTF-32BE", utf32_with_mark<true>},
     {"UTF-8 with its mark", utf8_with_mark},

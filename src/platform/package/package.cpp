@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace package {
@@ -105,28 +106,38 @@ QString entry_without_its_64_bit_field(int fd)
     return QString();
 }
 
-// The first name that two entries of the zip directory share, as stored;
-// empty when every name is its own. Such a package is none: which of the two
-// a reader takes is the reader's guess, and a package written from it could
-// not hold both.
-QString repeated_name(zip_t* z)
+// What makes a package none because two of its entries name one part: two
+// entries stored under one name, or under names that differ in ASCII letter
+// case alone, as part names are compared. Which of the two a reader takes is
+// the reader's guess, and a package written from it could not hold both.
+// Empty when every name is its own.
+QString repeated_text(zip_t* z)
 {
     const zip_int64_t n = zip_get_num_entries(z, 0);
+    const auto shown = [z](zip_int64_t i) {
+        const char* name = zip_get_name(z, zip_uint64_t(i), 0);
+        return QString::fromUtf8(name ? name : "");
+    };
     std::unordered_set<std::string_view> seen;
+    std::unordered_map<std::string, zip_int64_t> folded;  // each name in ASCII lower case, and its first entry
     seen.reserve(size_t(std::max<zip_int64_t>(n, 0)));
+    folded.reserve(size_t(std::max<zip_int64_t>(n, 0)));
     for (zip_int64_t i = 0; i < n; ++i) {
         const char* raw = zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_RAW);
-        if (raw && !seen.insert(raw).second) {
-            const char* shown = zip_get_name(z, zip_uint64_t(i), 0);
-            return QString::fromUtf8(shown ? shown : raw);
-        }
+        if (!raw) continue;
+        if (!seen.insert(raw).second)
+            return QStringLiteral("zip压缩包中有两个同名的部件“%1”，不能确定该读哪一个").arg(shown(i));
+        std::string lower(raw);
+        for (char& ch : lower)
+            if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+        const auto [at, added] = folded.emplace(std::move(lower), i);
+        if (!added)
+            return QStringLiteral(
+                       "zip压缩包中的部件“%1”与“%2”只有字母的大小写不同，按部件名称的规则是同一个部件，"
+                       "不能确定该读哪一个")
+                .arg(shown(at->second), shown(i));
     }
     return QString();
-}
-
-QString repeated_text(const QString& name)
-{
-    return QStringLiteral("zip压缩包中有两个同名的部件“%1”，不能确定该读哪一个").arg(name);
 }
 
 }  // namespace
@@ -161,9 +172,9 @@ Reader::Opened Reader::open(const QString& path, Limits limits)
         return {nullptr, QStringLiteral("不是zip压缩包（%1）").arg(why), why};
     }
     try {
-        if (const QString repeated = repeated_name(z); !repeated.isEmpty()) {
+        if (const QString repeated = repeated_text(z); !repeated.isEmpty()) {
             zip_discard(z);  // closes fd
-            return {nullptr, repeated_text(repeated)};
+            return {nullptr, repeated};
         }
         return {std::unique_ptr<Reader>(new Reader(z, limits)), QString()};
     } catch (const std::bad_alloc&) {
@@ -257,9 +268,9 @@ Reader::Opened Reader::open_source(std::unique_ptr<Source> source, Limits limits
     }
     zip_error_fini(&ze);
     try {
-        if (const QString repeated = repeated_name(z); !repeated.isEmpty()) {
+        if (const QString repeated = repeated_text(z); !repeated.isEmpty()) {
             zip_discard(z);
-            return {nullptr, repeated_text(repeated)};
+            return {nullptr, repeated};
         }
         std::unique_ptr<Reader> r(new Reader(z, limits));
         r->feed_ = std::move(feed);

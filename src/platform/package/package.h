@@ -64,7 +64,8 @@ public:
     struct Opened;
     // Opens the package at path. Fails when the file cannot be read, is no
     // regular file, or is not a zip package, or when two of its parts have
-    // one name.
+    // one name, or names that differ in ASCII letter case alone (part names
+    // compare without it).
     static Opened open(const QString& path, Limits limits = {});
     // Opens the package source holds, on the same terms; the reader keeps it
     // while it lives.

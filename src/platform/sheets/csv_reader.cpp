@@ -83,6 +83,7 @@ Encoding encoding_of(const QByteArray& bytes)
     if (bytes.startsWith(QByteArray("\xFF\xFE\x00\x00", 4))) return {"UTF-32LE", "UTF-32", 4, 4};
     if (bytes.startsWith(QByteArray("\x00\x00\xFE\xFF", 4))) return {"UTF-32BE", "UTF-32", 4, 4, true};
     if (bytes.startsWith("\xFF\xFE")) return {"UTF-16LE", "UTF-16", 2, 2};
+    if (bytes.startsWith("\xFE\xFF")) return {"UTF-16BE", "UTF-16", 2, 2, true};
     if (bytes.startsWith("\xEF\xBB\xBF")) return {"UTF-8", "UTF-8", 3, 1};
     if (utf8_with_multibyte(p, bytes.size())) return {"UTF-8", "UTF-8", 0, 1};
     return {"GB18030", "GB18030", 0, 1};
@@ -102,7 +103,7 @@ struct Units {
         if constexpr (Unit == 1) {
             return p[i];
         } else if constexpr (Unit == 2) {
-            return char32_t(p[2 * i] | p[2 * i + 1] << 8);
+            return BigEndian ? char32_t(p[2 * i] << 8 | p[2 * i + 1]) : char32_t(p[2 * i] | p[2 * i + 1] << 8);
         } else {
             const uchar* u = p + 4 * i;
             return BigEndian ? char32_t(u[0]) << 24 | char32_t(u[1]) << 16 | char32_t(u[2]) << 8 | u[3]
@@ -356,6 +357,8 @@ public:
             read_units(Units<4, true>{p, units});
         else if (enc_.unit == 4)
             read_units(Units<4>{p, units});
+        else if (enc_.unit == 2 && enc_.big_endian)
+            read_units(Units<2, true>{p, units});
         else if (enc_.unit == 2)
             read_units(Units<2>{p, units});
         else

@@ -3,8 +3,8 @@
 // A file that starts with the bytes FF FE 00 00 is UTF-32 little-endian
 // text, one that starts with 00 00 FE FF UTF-32 big-endian text, one that
 // starts with FF FE otherwise UTF-16 little-endian text, one that starts
-// with EF BB BF UTF-8 text (the mark is dropped). A file
-// without a mark is UTF-8 when all its bytes are UTF-8 and some character
+// with FE FF UTF-16 big-endian text, one that starts with EF BB BF UTF-8
+// text (the mark is dropped). A file without a mark is UTF-8 when all its bytes are UTF-8 and some character
 // takes more than one byte (as LibreOffice writes CSV), else GB18030. Text is
 // decoded strictly: bytes that are no text of the encoding are refused with
 // their line, field and place in the file instead of read as something else.

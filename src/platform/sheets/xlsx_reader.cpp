@@ -1,13 +1,16 @@
 #include "platform/sheets/xlsx_reader.h"
 
 #include "platform/package/compound_directory.h"
+#include "platform/package/xml_chars.h"
 #include "platform/sheets/number_format.h"
 #include "platform/sheets/workbook_crypto.h"
+#include "platform/sheets/xml_pull.h"
 
 #include <QFile>
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <map>
@@ -22,17 +25,12 @@ namespace {
 // A compound file, as an encrypted workbook (or an .xls one) is stored.
 constexpr char kCompoundFile[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
 
-// A constant name of the file format: an element's name without the prefix
-// a writer may give its namespace ("x:row" is a row).
-std::string_view local_name(std::string_view name)
-{
-    const std::size_t colon = name.find(':');
-    return colon == std::string_view::npos ? name : name.substr(colon + 1);
-}
+using xml_pull::XmlPull;
 
+// The name of an element without its prefix (xml_pull::local_name).
 std::string_view local_name(const pugi::xml_node& n)
 {
-    return local_name(std::string_view(n.name()));
+    return xml_pull::local_name(std::string_view(n.name()));
 }
 
 // The first child element of that name, and all of them.
@@ -91,341 +89,6 @@ QString xml_fault(pugi::xml_parse_status status)
             return QStringLiteral("内存不足");
         default:
             return QStringLiteral("无法解析");
-    }
-}
-
-// ---------------------------------------------------------------- XML read as it unpacks
-
-// The elements and texts of a part, pulled one by one from its bytes as they
-// unpack: only the markup at hand is held, never the document. The document
-// must be well-formed as far as its elements go (every element ended, in
-// order); comments, processing instructions and a document type are passed
-// over; the five named entities and character references are decoded, an
-// unknown entity stays as it is written, and line ends read as LF.
-class XmlPull {
-public:
-    enum Event { Start, End, Text, Done, Failed };
-
-    explicit XmlPull(package::Reader::Stream& in) : in_(in) {}
-
-    Event next();
-
-    // The name of the element of a Start or End, without its prefix.
-    std::string_view name() const { return local_name(qname_); }
-    // The attribute of that exact name of the element just started, decoded.
-    std::optional<std::string_view> attribute(std::string_view wanted);
-    // The piece of text of a Text event (a text may come in several pieces).
-    std::string_view text() const { return text_; }
-    // Why it failed: the part could not be read (read_failed), or is no well-formed XML.
-    const QString& error() const { return error_; }
-    bool read_failed() const { return read_failed_; }
-    int depth() const { return int(open_.size()); }
-
-private:
-    // The longest markup (a tag, a comment, a section of character data) taken.
-    static constexpr std::size_t kMaxMarkup = std::size_t(1) << 20;
-    static constexpr std::size_t kChunk = std::size_t(256) << 10;
-    // An entity or character reference is this long at most, "&" and ";" included.
-    static constexpr std::size_t kMaxEntity = 12;
-    static constexpr std::size_t kMaxDepth = 256;
-
-    Event fail(const QString& why)
-    {
-        error_ = why;
-        return Failed;
-    }
-    // Reads more bytes behind what is at hand; false at the end of the part or on failure.
-    bool more();
-    // The end of a markup from pos_ on: the index just past it, or npos while it is not all at hand.
-    std::size_t markup_end(std::string_view& kind);
-    void decode(std::string_view raw, std::string& out, bool text);
-
-    package::Reader::Stream& in_;
-    std::vector<char> buf_;
-    std::size_t pos_ = 0, end_ = 0;
-    bool at_end_ = false;
-    bool read_failed_ = false;
-    qint64 consumed_ = 0;  // bytes of the part before buf_[0]
-    std::vector<std::string> open_;
-    std::string qname_;
-    std::string_view attrs_;
-    bool close_pending_ = false;
-    bool after_cr_ = false;
-    std::string text_buf_, attr_buf_;
-    std::string_view text_;
-    QString error_;
-};
-
-bool XmlPull::more()
-{
-    if (at_end_) return false;
-    if (pos_ > 0) {
-        std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
-        consumed_ += qint64(pos_);
-        end_ -= pos_;
-        pos_ = 0;
-    }
-    if (buf_.size() < end_ + kChunk) buf_.resize(end_ + kChunk);
-    const qint64 n = in_.read(buf_.data() + end_, qint64(kChunk));
-    if (n < 0) {
-        error_ = in_.error();
-        read_failed_ = true;
-        at_end_ = true;
-        return false;
-    }
-    if (n == 0) {
-        at_end_ = true;
-        return false;
-    }
-    end_ += std::size_t(n);
-    return true;
-}
-
-namespace {
-
-void append_utf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-// The character an entity (what lies between "&" and ";") stands for; 0 when it is none.
-char32_t entity_value(std::string_view e)
-{
-    if (e == "lt") return '<';
-    if (e == "gt") return '>';
-    if (e == "amp") return '&';
-    if (e == "quot") return '"';
-    if (e == "apos") return '\'';
-    if (e.size() < 2 || e[0] != '#') return 0;
-    const bool hex = e[1] == 'x';
-    const std::string_view digits = e.substr(hex ? 2 : 1);
-    if (digits.empty()) return 0;
-    std::uint32_t v = 0;
-    const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), v, hex ? 16 : 10);
-    if (res.ec != std::errc() || res.ptr != digits.data() + digits.size()) return 0;
-    if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-    return char32_t(v);
-}
-
-}  // namespace
-
-void XmlPull::decode(std::string_view raw, std::string& out, bool text)
-{
-    out.clear();
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const char ch = raw[i];
-        if (ch == '&') {
-            const std::size_t semi = raw.find(';', i + 1);
-            if (semi != std::string_view::npos && semi - i < kMaxEntity) {
-                if (const char32_t c = entity_value(raw.substr(i + 1, semi - i - 1))) {
-                    append_utf8(out, c);
-                    i = semi;
-                    after_cr_ = false;
-                    continue;
-                }
-            }
-            out += ch;
-        } else if (ch == '\r') {
-            out += '\n';
-            if (text) after_cr_ = true;
-            continue;
-        } else if (ch == '\n' && text && after_cr_) {
-            // the LF of a CR LF, the CR already read as LF
-        } else {
-            out += ch;
-        }
-        after_cr_ = false;
-    }
-    if (!text) after_cr_ = false;
-}
-
-std::size_t XmlPull::markup_end(std::string_view& kind)
-{
-    const std::string_view at(buf_.data() + pos_, end_ - pos_);
-    const auto starts = [&](std::string_view s) { return at.substr(0, s.size()) == s; };
-    const auto after = [&](std::string_view close, std::size_t from) {
-        const std::size_t i = at.find(close, from);
-        return i == std::string_view::npos ? i : pos_ + i + close.size();
-    };
-    // Too short yet to tell its kind.
-    if (at.size() < 9 && !at_end_ && (at.size() < 2 || at[1] == '!' || at[1] == '?')) return std::string_view::npos;
-    if (starts("<!--")) {
-        kind = "comment";
-        return after("-->", 4);
-    }
-    if (starts("<![CDATA[")) {
-        kind = "cdata";
-        return after("]]>", 9);
-    }
-    if (starts("<?")) {
-        kind = "pi";
-        return after("?>", 2);
-    }
-    if (starts("<!")) {
-        kind = "doctype";
-        int nested = 0;
-        for (std::size_t i = 2; i < at.size(); ++i) {
-            if (at[i] == '[') ++nested;
-            if (at[i] == ']') --nested;
-            if (at[i] == '>' && nested <= 0) return pos_ + i + 1;
-        }
-        return std::string_view::npos;
-    }
-    kind = "tag";
-    char quote = 0;
-    for (std::size_t i = 1; i < at.size(); ++i) {
-        const char ch = at[i];
-        if (quote) {
-            if (ch == quote) quote = 0;
-        } else if (ch == '"' || ch == '\'') {
-            quote = ch;
-        } else if (ch == '>') {
-            return pos_ + i + 1;
-        } else if (ch == '<') {
-            return pos_ + i;  // no tag: told by the caller
-        }
-    }
-    return std::string_view::npos;
-}
-
-XmlPull::Event XmlPull::next()
-{
-    if (close_pending_) {
-        close_pending_ = false;
-        qname_ = std::move(open_.back());
-        open_.pop_back();
-        return End;
-    }
-    for (;;) {
-        if (pos_ == end_ && !more()) {
-            if (read_failed_) return Failed;
-            if (!open_.empty())
-                return fail(QStringLiteral("元素“%1”没有结束").arg(QString::fromStdString(open_.back())));
-            return Done;
-        }
-        if (buf_[pos_] != '<') {
-            const char* lt = static_cast<const char*>(std::memchr(buf_.data() + pos_, '<', end_ - pos_));
-            std::size_t stop;
-            if (lt) {
-                stop = std::size_t(lt - buf_.data());
-            } else if (at_end_) {
-                stop = end_;
-            } else {
-                // Hand on what is at hand, but never half an entity.
-                stop = end_;
-                const std::size_t from = end_ - std::min(end_ - pos_, kMaxEntity);
-                const char* amp = static_cast<const char*>(std::memchr(buf_.data() + from, '&', end_ - from));
-                if (amp) stop = std::size_t(amp - buf_.data());
-                if (stop == pos_) {
-                    if (!more() && read_failed_) return Failed;
-                    continue;
-                }
-            }
-            const std::string_view raw(buf_.data() + pos_, stop - pos_);
-            pos_ = stop;
-            if (open_.empty()) continue;  // text around the document element is no content
-            if (raw.find_first_of("&\r") == std::string_view::npos && !after_cr_) {
-                text_ = raw;
-            } else {
-                decode(raw, text_buf_, true);
-                text_ = text_buf_;
-            }
-            if (text_.empty()) continue;
-            return Text;
-        }
-        std::string_view kind;
-        std::size_t stop = markup_end(kind);
-        while (stop == std::string_view::npos) {
-            if (end_ - pos_ > kMaxMarkup) return fail(QStringLiteral("一个标记超过%1字节").arg(kMaxMarkup));
-            const bool got = more();
-            if (!got && read_failed_) return Failed;
-            stop = markup_end(kind);
-            if (stop == std::string_view::npos && !got) return fail(QStringLiteral("文档在标记中间结束"));
-        }
-        const std::string_view markup(buf_.data() + pos_, stop - pos_);
-        const qint64 where = consumed_ + qint64(pos_);
-        pos_ = stop;
-        if (kind == "comment" || kind == "pi" || kind == "doctype") continue;
-        if (kind == "cdata") {
-            if (open_.empty()) return fail(QStringLiteral("第%1字节：字符数据在文档元素之外").arg(where));
-            std::string& out = text_buf_;
-            out.clear();
-            for (const char ch : markup.substr(9, markup.size() - 12)) {
-                if (ch == '\r') {
-                    out += '\n';
-                    after_cr_ = true;
-                    continue;
-                }
-                if (!(ch == '\n' && after_cr_)) out += ch;
-                after_cr_ = false;
-            }
-            text_ = out;
-            if (text_.empty()) continue;
-            return Text;
-        }
-        after_cr_ = false;
-        if (markup.back() != '>') return fail(QStringLiteral("第%1字节：标记没有结束").arg(where));
-        const bool closing = markup.size() > 1 && markup[1] == '/';
-        std::string_view inner = markup.substr(closing ? 2 : 1, markup.size() - (closing ? 3 : 2));
-        const bool empty = !closing && !inner.empty() && inner.back() == '/';
-        if (empty) inner.remove_suffix(1);
-        const std::size_t name_end = inner.find_first_of(" \t\r\n");
-        const std::string_view qname = inner.substr(0, name_end);
-        if (qname.empty()) return fail(QStringLiteral("第%1字节：标记没有名称").arg(where));
-        if (closing) {
-            if (open_.empty() || open_.back() != qname)
-                return fail(QStringLiteral("第%1字节：结束标记“%2”与开始标记不符")
-                                .arg(where)
-                                .arg(QString::fromUtf8(qname.data(), qsizetype(qname.size()))));
-            qname_ = std::move(open_.back());
-            open_.pop_back();
-            return End;
-        }
-        if (open_.size() >= kMaxDepth) return fail(QStringLiteral("元素嵌套超过%1层").arg(kMaxDepth));
-        open_.emplace_back(qname);
-        qname_ = open_.back();
-        attrs_ = name_end == std::string_view::npos ? std::string_view() : inner.substr(name_end);
-        close_pending_ = empty;
-        return Start;
-    }
-}
-
-std::optional<std::string_view> XmlPull::attribute(std::string_view wanted)
-{
-    std::string_view rest = attrs_;
-    for (;;) {
-        const std::size_t n = rest.find_first_not_of(" \t\r\n");
-        if (n == std::string_view::npos) return std::nullopt;
-        rest.remove_prefix(n);
-        const std::size_t eq = rest.find('=');
-        if (eq == std::string_view::npos) return std::nullopt;
-        std::string_view name = rest.substr(0, eq);
-        while (!name.empty() && std::strchr(" \t\r\n", name.back())) name.remove_suffix(1);
-        rest.remove_prefix(eq + 1);
-        const std::size_t q = rest.find_first_not_of(" \t\r\n");
-        if (q == std::string_view::npos || (rest[q] != '"' && rest[q] != '\'')) return std::nullopt;
-        const std::size_t close = rest.find(rest[q], q + 1);
-        if (close == std::string_view::npos) return std::nullopt;
-        const std::string_view value = rest.substr(q + 1, close - q - 1);
-        rest.remove_prefix(close + 1);
-        if (name != wanted) continue;
-        if (value.find('&') == std::string_view::npos) return value;
-        decode(value, attr_buf_, false);
-        return std::string_view(attr_buf_);
     }
 }
 
@@ -558,7 +221,8 @@ std::optional<qint64> whole_number(std::string_view s)
 }
 
 // A cell reference "B7": its column (from 1) and row (from 1), each as
-// written however large; nullopt when it is no reference.
+// written however large; nullopt when it is no reference. Its letters are
+// read in either case ("b7"), as some writers give them.
 struct Ref {
     qint64 column = 0, row = 0;
 };
@@ -567,10 +231,11 @@ std::optional<Ref> parse_ref(std::string_view ref)
 {
     Ref out;
     std::size_t i = 0;
-    while (i < ref.size() && ref[i] >= 'A' && ref[i] <= 'Z') {
+    for (; i < ref.size(); ++i) {
+        const char letter = ref[i] >= 'a' && ref[i] <= 'z' ? char(ref[i] - 'a' + 'A') : ref[i];
+        if (letter < 'A' || letter > 'Z') break;
         if (i >= 12) return std::nullopt;
-        out.column = out.column * 26 + (ref[i] - 'A' + 1);
-        ++i;
+        out.column = out.column * 26 + (letter - 'A' + 1);
     }
     if (i == 0) return std::nullopt;
     const std::optional<qint64> row = whole_number(ref.substr(i));
@@ -665,6 +330,11 @@ Xml parse_part(package::Reader& r, const std::string& part, bool required = true
     const package::Part p = r.read(*i);
     if (!p) {
         x.error = p.error;
+        return x;
+    }
+    if (const std::optional<xml_chars::Forbidden> bad =
+            xml_chars::first_forbidden(std::string_view(p.bytes.constData(), std::size_t(p.bytes.size())))) {
+        x.error = not_xml(part, xml_chars::told(*bad));
         return x;
     }
     const pugi::xml_parse_result res = x.doc.load_buffer(p.bytes.constData(), std::size_t(p.bytes.size()),
@@ -878,27 +548,129 @@ namespace {
 // The characters held, the header's and the row's at hand among them, are
 // counted as each cell comes: a sheet can show one long shared string in
 // every cell, which its file holds once but the grid as often as it is shown.
+//
+// A writer may give a row's cells in several <row> elements of its number
+// (one for each cell), in any order: the cells of all of them belong to that
+// row, and where two give one cell, the later value holds, as LibreOffice
+// shows such a sheet. Elements of one number that follow each other are
+// joined as they come. Read in order, a row is built once a later one
+// begins; an element whose number lies before the row at hand cannot be
+// built so, and the sheet is then read again scattered: every element's
+// cells are kept as they come and put in order of their rows at the end.
 struct GridBuilder {
     sheet_grid::Grid& grid;
-    std::vector<std::pair<int, QString>> row_cells;
+    bool scattered = false;
+    std::vector<std::pair<int, QString>> row_cells = {};  // of the pending row, as they came
+    int pending = -1;                                     // the row (from 0) whose cells row_cells holds
+    bool joined = false;                                  // whether several elements gave them
     int first = -1, last = -1;
     int width = 0;
     qint64 header_chars = 0, row_chars = 0;
+    // Read scattered: the cells of each element (one record each), the
+    // element's row, the column of every cell, and where each element's
+    // cells end.
+    sheet_grid::Records store = {};
+    std::vector<int> element_rows = {};
+    std::vector<int> cell_columns = {};
+    std::vector<quint32> element_ends = {};
 
-    // Takes a cell of the row at hand; false, taking nothing, when the grid
-    // would hold more than sheet_grid::kMaxTableChars characters with it.
+    // Begins the sheet anew, to be read scattered.
+    void read_scattered()
+    {
+        grid = sheet_grid::Grid();
+        row_cells.clear();
+        pending = first = last = -1;
+        joined = false;
+        width = 0;
+        header_chars = row_chars = 0;
+        scattered = true;
+    }
+
+    // An element of the row (from 0) begins; false when, read in order, it
+    // lies before the row at hand.
+    bool start_row(int row)
+    {
+        if (scattered) {
+            element_rows.push_back(row);
+            return true;
+        }
+        if (row < pending) return false;
+        if (row == pending) {
+            joined = true;
+            return true;
+        }
+        end_row();
+        pending = row;
+        return true;
+    }
+
+    void end_element()
+    {
+        if (!scattered) return;
+        store.end_row();
+        element_ends.push_back(quint32(cell_columns.size()));
+    }
+
+    // Takes a cell of the element at hand; false, taking nothing, when the
+    // grid would hold more than sheet_grid::kMaxTableChars characters with it.
     bool add(int column, QString text)
     {
-        if (header_chars + grid.rows.chars() + row_chars + text.size() > sheet_grid::kMaxTableChars) return false;
-        row_chars += text.size();
+        const qint64 held = scattered ? store.chars() : header_chars + grid.rows.chars() + row_chars;
+        if (held + text.size() > sheet_grid::kMaxTableChars) return false;
         width = std::max(width, column + 1);
+        if (scattered) {
+            store.add(text);
+            cell_columns.push_back(column);
+            return true;
+        }
+        row_chars += text.size();
         row_cells.emplace_back(column, std::move(text));
         return true;
     }
 
-    void end_row(int row)
+    // The sheet's cells have all come.
+    void finish()
     {
+        if (!scattered) return end_row();
+        std::vector<quint32> order(element_rows.size());
+        for (std::size_t e = 0; e < order.size(); ++e) order[e] = quint32(e);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](quint32 a, quint32 b) { return element_rows[a] < element_rows[b]; });
+        for (std::size_t i = 0; i < order.size();) {
+            pending = element_rows[order[i]];
+            joined = true;
+            for (; i < order.size() && element_rows[order[i]] == pending; ++i) {
+                const quint32 e = order[i];
+                const quint32 from = e == 0 ? 0 : element_ends[e - 1];
+                for (quint32 k = from; k < element_ends[e]; ++k)
+                    row_cells.emplace_back(cell_columns[k], store.at(e, int(k - from)).toString());
+            }
+            end_row();
+        }
+        store = sheet_grid::Records();
+    }
+
+private:
+    // Builds the pending row.
+    void end_row()
+    {
+        const bool several = joined;
+        joined = false;
         if (row_cells.empty()) return;
+        const int row = pending;
+        if (several) {
+            // In order of their columns; of the cells of one column, the last to come.
+            std::stable_sort(row_cells.begin(), row_cells.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::size_t kept = 0;
+            row_chars = 0;
+            for (std::size_t i = 0; i < row_cells.size(); ++i) {
+                if (i + 1 < row_cells.size() && row_cells[i + 1].first == row_cells[i].first) continue;
+                if (kept != i) row_cells[kept] = std::move(row_cells[i]);
+                row_chars += row_cells[kept++].second.size();
+            }
+            row_cells.resize(kept);
+        }
         if (first < 0) first = row;
         last = row;
         const bool header = first == row;
@@ -938,193 +710,203 @@ sheet_grid::Grid Workbook::read_sheet(int index)
     };
     try {
         const std::string& part = d_->sheet_parts[std::size_t(index)];
-        QString error;
-        const std::unique_ptr<package::Reader::Stream> in = open_stream(*d_->reader, part, error);
-        if (!in) return fail(QString(), error);
-        XmlPull xml(*in);
-        GridBuilder built{grid, {}};
-
-        // Where the walk stands: the document element a worksheet, inside its
-        // (first) sheetData, a row, a cell.
-        bool worksheet = false, sheet_data = false, sheet_data_seen = false, in_row = false, in_cell = false;
-        int row = -1;     // the row (from 0) being read
-        int column = -1;  // the column (from 0) of the cell before
-        qint64 count = 0;
-        // The cell being read.
-        std::string type, style, ref;
-        bool has_ref = false, has_v = false, has_is = false, formula = false;
-        bool in_is = false;      // inside the cell's first <is>
-        StringText string_text;  // of that <is>
-        int gather_depth = -1;
-        Gathered value, inline_text;
-        Gathered* gathering = nullptr;
-        const QString row_where = QStringLiteral("第%1行");
-
+        GridBuilder built{grid};
+        // Read in order, and once more scattered where the rows' order asks it (GridBuilder).
         for (;;) {
-            const XmlPull::Event e = xml.next();
-            if (e == XmlPull::Failed)
-                return fail(QString(), xml.read_failed() ? xml.error() : not_xml(part, xml.error()));
-            if (e == XmlPull::Done) break;
-            const int depth = xml.depth();
-            if (e == XmlPull::Text) {
-                if (gathering && depth == gather_depth) gathering->add(xml.text());
-                continue;
-            }
-            const std::string_view name = xml.name();
-            if (e == XmlPull::Start) {
-                if (depth == 1) {
-                    worksheet = name == "worksheet";
-                } else if (depth == 2) {
-                    sheet_data = worksheet && name == "sheetData" && !sheet_data_seen;
-                    sheet_data_seen = sheet_data_seen || sheet_data;
-                } else if (depth == 3 && sheet_data && name == "row") {
-                    in_row = true;
-                    const std::optional<std::string_view> r = xml.attribute("r");
-                    qint64 next = row + 1;
-                    if (r) {
-                        const std::optional<qint64> n = whole_number(*r);
-                        if (!n || *n < 1) return fail(QString(), QStringLiteral("行号“%1”无效").arg(view_text(*r)));
-                        if (*n > sheet_grid::kMaxRows) return fail(QString(), sheet_grid::too_long(*n));
-                        next = *n - 1;
-                    }
-                    if (next <= row)
-                        return fail(QString(),
-                                    QStringLiteral("行号“%1”不大于上一行的行号%2").arg(next + 1).arg(row + 1));
-                    if (next >= sheet_grid::kMaxRows) return fail(QString(), sheet_grid::too_long(next + 1));
-                    row = int(next);
-                    column = -1;
-                } else if (depth == 4 && in_row && name == "c") {
-                    in_cell = true;
-                    const std::optional<std::string_view> r = xml.attribute("r");
-                    has_ref = bool(r);
-                    ref = r ? std::string(*r) : std::string();
-                    const std::optional<std::string_view> t = xml.attribute("t");
-                    type = t ? std::string(*t) : std::string();
-                    const std::optional<std::string_view> s = xml.attribute("s");
-                    style = s ? std::string(*s) : std::string();
-                    has_v = has_is = in_is = formula = false;
-                    value.clear();
-                    inline_text.clear();
-                } else if (depth == 5 && in_cell) {
-                    in_is = false;
-                    if (name == "v" && !has_v) {
-                        has_v = true;
-                        gathering = &value;
-                        gather_depth = depth;
-                    } else if (name == "f") {
-                        formula = true;
-                    } else if (name == "is" && !has_is) {
-                        has_is = true;
-                        in_is = true;
-                        string_text.start_string();
-                    }
-                } else if ((depth == 6 || depth == 7) && in_cell && in_is && gather_depth < 0 &&
-                           string_text.starts(depth - 5, name)) {
-                    gathering = &inline_text;
-                    gather_depth = depth;
-                }
-                continue;
-            }
-            // The end of an element: depth is that of its parent now.
-            if (gathering && depth < gather_depth) {
-                gathering = nullptr;
-                gather_depth = -1;
-            }
-            if (depth == 1 && sheet_data && name == "sheetData") {
-                sheet_data = false;
-            } else if (depth == 2 && in_row && name == "row") {
-                in_row = false;
-                built.end_row(row);
-            } else if (depth == 3 && in_cell && name == "c") {
-                in_cell = false;
-                int cc = column + 1;
-                if (has_ref) {
-                    const std::optional<Ref> at = parse_ref(ref);
-                    if (!at)
-                        return fail(row_where.arg(row + 1),
-                                    QStringLiteral("单元格引用“%1”无效").arg(QString::fromStdString(ref)));
-                    if (at->column > sheet_grid::kMaxColumns)
-                        return fail(row_where.arg(row + 1), sheet_grid::too_wide(at->column));
-                    if (at->row != row + 1)
-                        return fail(row_where.arg(row + 1),
-                                    QStringLiteral("单元格引用“%1”不在这一行").arg(QString::fromStdString(ref)));
-                    if (at->column - 1 <= column)
-                        return fail(
-                            row_where.arg(row + 1),
-                            QStringLiteral("单元格引用“%1”不在前一个单元格之后").arg(QString::fromStdString(ref)));
-                    cc = int(at->column - 1);
-                }
-                if (cc >= sheet_grid::kMaxColumns) return fail(row_where.arg(row + 1), sheet_grid::too_wide(cc + 1));
-                column = cc;
-                const QString where = sheet_grid::cell_place(cc, row + 1);
+            bool again = false;
+            QString error;
+            const std::unique_ptr<package::Reader::Stream> in = open_stream(*d_->reader, part, error);
+            if (!in) return fail(QString(), error);
+            XmlPull xml(*in);
 
-                // A number, a truth value, an error, a day or a shared string
-                // whose <v> is empty or holds XML blanks alone holds no
-                // value, as one without <v>; a formula's text may be empty,
-                // and an inline string's may be blanks.
-                const bool valued = has_v && (type == "str" || (type == "inlineStr" ? !value.empty() : !value.blank()));
-                QString text;
-                QString why;
-                if (type == "inlineStr" && (has_is || valued)) {
-                    // Its text in <is>, or, as LibreOffice 4 wrote it, in <v>.
-                    std::optional<QString> t = (has_is ? inline_text : value).text(why);
-                    if (!t) return fail(where, why);
-                    text = std::move(*t);
-                } else if (type == "inlineStr") {
-                    continue;  // no text: no cell
-                } else if (formula && !valued) {
-                    return fail(where, QStringLiteral("公式没有保存的结果，请在能计算公式的电子表格程序中"
-                                                      "保存该工作簿后再导入"));
-                } else if (!valued) {
-                    continue;  // a cell with a format only
-                } else if (type == "s") {
-                    const std::optional<qint64> i = whole_number(value.bytes());
-                    const QString written = view_text(value.bytes().substr(0, 40));
-                    if (!i) return fail(where, QStringLiteral("共享字符串索引“%1”无效，文件已损坏").arg(written));
-                    if (*i >= d_->shared.size())
-                        return fail(where,
-                                    QStringLiteral("共享字符串索引“%1”超出范围（共有%2个共享字符串），文件已损坏")
-                                        .arg(written)
-                                        .arg(d_->shared.size()));
-                    text = d_->shared[qsizetype(*i)];
-                } else if (type == "str" || type == "e") {
-                    std::optional<QString> t = value.text(why);
-                    if (!t) return fail(where, why);
-                    text = std::move(*t);
-                } else if (type == "b") {
-                    text = xml_trimmed(value.bytes()) == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-                } else if (type == "d") {
-                    text = view_text(value.bytes()).left(10);
-                } else {
-                    // XML blanks around a number are no part of it; a "+"
-                    // may stand before it, as before a double of the schema.
-                    const std::string_view raw = xml_trimmed(value.bytes());
-                    std::string_view digits = raw;
-                    if (digits.size() > 1 && digits[0] == '+' && digits[1] != '+' && digits[1] != '-')
-                        digits.remove_prefix(1);
-                    double number = 0;
-                    const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-                    if (res.ec != std::errc() || res.ptr != digits.data() + digits.size())
-                        return fail(where,
-                                    QStringLiteral("单元格的内容“%1”不是数字").arg(view_text(raw.substr(0, 40))));
-                    static const number_format::Format general;
-                    const std::optional<qint64> s = whole_number(style);
-                    const number_format::Format& format =
-                        s && std::size_t(*s) < d_->formats.size() ? d_->formats[std::size_t(*s)] : general;
-                    if (const std::optional<std::string>& own = format.texts.of(number)) {
-                        text = QString::fromUtf8(own->data(), qsizetype(own->size()));
-                    } else {
-                        const std::optional<QString> shown =
-                            sheet_grid::serial_text(number, format.shows, d_->base1904);
-                        text = shown ? *shown : sheet_grid::number_text(number);
-                    }
+            // Where the walk stands: the document element a worksheet, inside its
+            // (first) sheetData, a row, a cell.
+            bool worksheet = false, sheet_data = false, sheet_data_seen = false, in_row = false, in_cell = false;
+            int row = -1;     // the row (from 0) being read
+            int column = -1;  // the column (from 0) of the cell before
+            qint64 count = 0;
+            // The cell being read.
+            std::string type, style, ref;
+            bool has_ref = false, has_v = false, has_is = false, formula = false;
+            bool in_is = false;      // inside the cell's first <is>
+            StringText string_text;  // of that <is>
+            int gather_depth = -1;
+            Gathered value, inline_text;
+            Gathered* gathering = nullptr;
+            const QString row_where = QStringLiteral("第%1行");
+
+            for (;;) {
+                const XmlPull::Event e = xml.next();
+                if (e == XmlPull::Failed)
+                    return fail(QString(), xml.read_failed() ? xml.error() : not_xml(part, xml.error()));
+                if (e == XmlPull::Done) break;
+                const int depth = xml.depth();
+                if (e == XmlPull::Text) {
+                    if (gathering && depth == gather_depth) gathering->add(xml.text());
+                    continue;
                 }
-                why = sheet_grid::overlong(text);
-                if (!why.isEmpty()) return fail(where, why);
-                if (++count > sheet_grid::kMaxCells) return fail(where, sheet_grid::too_many_cells());
-                if (!built.add(cc, std::move(text))) return fail(where, sheet_grid::too_much_text());
+                const std::string_view name = xml.name();
+                if (e == XmlPull::Start) {
+                    if (depth == 1) {
+                        worksheet = name == "worksheet";
+                    } else if (depth == 2) {
+                        sheet_data = worksheet && name == "sheetData" && !sheet_data_seen;
+                        sheet_data_seen = sheet_data_seen || sheet_data;
+                    } else if (depth == 3 && sheet_data && name == "row") {
+                        in_row = true;
+                        const std::optional<std::string_view> r = xml.attribute("r");
+                        qint64 next = row + 1;
+                        if (r) {
+                            const std::optional<qint64> n = whole_number(*r);
+                            if (!n || *n < 1) return fail(QString(), QStringLiteral("行号“%1”无效").arg(view_text(*r)));
+                            if (*n > sheet_grid::kMaxRows) return fail(QString(), sheet_grid::too_long(*n));
+                            next = *n - 1;
+                        }
+                        if (next >= sheet_grid::kMaxRows) return fail(QString(), sheet_grid::too_long(next + 1));
+                        row = int(next);
+                        column = -1;
+                        if (!built.start_row(row)) {
+                            again = true;
+                            break;
+                        }
+                    } else if (depth == 4 && in_row && name == "c") {
+                        in_cell = true;
+                        const std::optional<std::string_view> r = xml.attribute("r");
+                        has_ref = bool(r);
+                        ref = r ? std::string(*r) : std::string();
+                        const std::optional<std::string_view> t = xml.attribute("t");
+                        type = t ? std::string(*t) : std::string();
+                        const std::optional<std::string_view> s = xml.attribute("s");
+                        style = s ? std::string(*s) : std::string();
+                        has_v = has_is = in_is = formula = false;
+                        value.clear();
+                        inline_text.clear();
+                    } else if (depth == 5 && in_cell) {
+                        in_is = false;
+                        if (name == "v" && !has_v) {
+                            has_v = true;
+                            gathering = &value;
+                            gather_depth = depth;
+                        } else if (name == "f") {
+                            formula = true;
+                        } else if (name == "is" && !has_is) {
+                            has_is = true;
+                            in_is = true;
+                            string_text.start_string();
+                        }
+                    } else if ((depth == 6 || depth == 7) && in_cell && in_is && gather_depth < 0 &&
+                               string_text.starts(depth - 5, name)) {
+                        gathering = &inline_text;
+                        gather_depth = depth;
+                    }
+                    continue;
+                }
+                // The end of an element: depth is that of its parent now.
+                if (gathering && depth < gather_depth) {
+                    gathering = nullptr;
+                    gather_depth = -1;
+                }
+                if (depth == 1 && sheet_data && name == "sheetData") {
+                    sheet_data = false;
+                } else if (depth == 2 && in_row && name == "row") {
+                    in_row = false;
+                    built.end_element();
+                } else if (depth == 3 && in_cell && name == "c") {
+                    in_cell = false;
+                    int cc = column + 1;
+                    if (has_ref) {
+                        const std::optional<Ref> at = parse_ref(ref);
+                        if (!at)
+                            return fail(row_where.arg(row + 1),
+                                        QStringLiteral("单元格引用“%1”无效").arg(QString::fromStdString(ref)));
+                        if (at->column > sheet_grid::kMaxColumns)
+                            return fail(row_where.arg(row + 1), sheet_grid::too_wide(at->column));
+                        if (at->row != row + 1)
+                            return fail(row_where.arg(row + 1),
+                                        QStringLiteral("单元格引用“%1”不在这一行").arg(QString::fromStdString(ref)));
+                        if (at->column - 1 <= column)
+                            return fail(
+                                row_where.arg(row + 1),
+                                QStringLiteral("单元格引用“%1”不在前一个单元格之后").arg(QString::fromStdString(ref)));
+                        cc = int(at->column - 1);
+                    }
+                    if (cc >= sheet_grid::kMaxColumns)
+                        return fail(row_where.arg(row + 1), sheet_grid::too_wide(cc + 1));
+                    column = cc;
+                    const QString where = sheet_grid::cell_place(cc, row + 1);
+
+                    // A number, a truth value, an error, a day or a shared string
+                    // whose <v> is empty or holds XML blanks alone holds no
+                    // value, as one without <v>; a formula's text may be empty,
+                    // and an inline string's may be blanks.
+                    const bool valued =
+                        has_v && (type == "str" || (type == "inlineStr" ? !value.empty() : !value.blank()));
+                    QString text;
+                    QString why;
+                    if (type == "inlineStr" && (has_is || valued)) {
+                        // Its text in <is>, or, as LibreOffice 4 wrote it, in <v>.
+                        std::optional<QString> t = (has_is ? inline_text : value).text(why);
+                        if (!t) return fail(where, why);
+                        text = std::move(*t);
+                    } else if (type == "inlineStr") {
+                        continue;  // no text: no cell
+                    } else if (formula && !valued) {
+                        return fail(where, QStringLiteral("公式没有保存的结果，请在能计算公式的电子表格程序中"
+                                                          "保存该工作簿后再导入"));
+                    } else if (!valued) {
+                        continue;  // a cell with a format only
+                    } else if (type == "s") {
+                        const std::optional<qint64> i = whole_number(value.bytes());
+                        const QString written = view_text(value.bytes().substr(0, 40));
+                        if (!i) return fail(where, QStringLiteral("共享字符串索引“%1”无效，文件已损坏").arg(written));
+                        if (*i >= d_->shared.size())
+                            return fail(where,
+                                        QStringLiteral("共享字符串索引“%1”超出范围（共有%2个共享字符串），文件已损坏")
+                                            .arg(written)
+                                            .arg(d_->shared.size()));
+                        text = d_->shared[qsizetype(*i)];
+                    } else if (type == "str" || type == "e") {
+                        std::optional<QString> t = value.text(why);
+                        if (!t) return fail(where, why);
+                        text = std::move(*t);
+                    } else if (type == "b") {
+                        text = xml_trimmed(value.bytes()) == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+                    } else if (type == "d") {
+                        text = view_text(value.bytes()).left(10);
+                    } else {
+                        // XML blanks around a number are no part of it; a "+"
+                        // may stand before it, as before a double of the schema.
+                        const std::string_view raw = xml_trimmed(value.bytes());
+                        std::string_view digits = raw;
+                        if (digits.size() > 1 && digits[0] == '+' && digits[1] != '+' && digits[1] != '-')
+                            digits.remove_prefix(1);
+                        double number = 0;
+                        const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+                        if (res.ec != std::errc() || res.ptr != digits.data() + digits.size())
+                            return fail(where,
+                                        QStringLiteral("单元格的内容“%1”不是数字").arg(view_text(raw.substr(0, 40))));
+                        static const number_format::Format general;
+                        const std::optional<qint64> s = whole_number(style);
+                        const number_format::Format& format =
+                            s && std::size_t(*s) < d_->formats.size() ? d_->formats[std::size_t(*s)] : general;
+                        if (const std::optional<std::string>& own = format.texts.of(number)) {
+                            text = QString::fromUtf8(own->data(), qsizetype(own->size()));
+                        } else {
+                            const std::optional<QString> shown =
+                                sheet_grid::serial_text(number, format.shows, d_->base1904);
+                            text = shown ? *shown : sheet_grid::number_text(number);
+                        }
+                    }
+                    why = sheet_grid::overlong(text);
+                    if (!why.isEmpty()) return fail(where, why);
+                    if (++count > sheet_grid::kMaxCells) return fail(where, sheet_grid::too_many_cells());
+                    if (!built.add(cc, std::move(text))) return fail(where, sheet_grid::too_much_text());
+                }
             }
+            if (!again) break;
+            built.read_scattered();
         }
+        built.finish();
         if (built.first < 0) return grid;
 
         // The used range starts at the first row that holds a cell, as a provider reads it.

@@ -20,7 +20,14 @@
 // the file, the sheet and the cell, in Chinese. Of the parts the workbook's
 // relationships name, the shared strings and the styles may be missing: they
 // read as none (no number formats; a cell that shows a shared string is
-// refused at its place); the workbook part and its sheets may not.
+// refused at its place); the workbook part and its sheets may not. A
+// character XML forbids, as it stands or as a reference, makes a part no
+// well-formed XML (xml_chars.h).
+//
+// Cell references are read in either letter case. A row's cells may come in
+// several <row> elements of its number, in any order: all of them belong to
+// that row, and where two give one cell, the later value holds, as
+// LibreOffice shows such a sheet.
 //
 // A sheet and the shared strings are read as they unpack, never held whole:
 // the cells read, not the size of the part, take the memory. Each of those

@@ -123,11 +123,23 @@ TEST(PackageReader, WhatIsNoPackageIsRefusedWithItsReason)
                              {QStringLiteral("b.xml"), QByteArray("<b/>")},
                              {QStringLiteral("c.xml"), QByteArray("<c/>")}});
     docx::rename_part(repeated, "c.xml", "b.xml");
+    // Part names compare without regard to ASCII letter case: two names that
+    // differ in case alone name one part twice, whichever is found first.
+    const QString cased = dir.filePath(QStringLiteral("cased.zip"));
+    docx::package(cased, {{QStringLiteral("customXml/item7.xml"), QByteArray("<a/>")},
+                          {QStringLiteral("xl/worksheets/sheet1.xml"), QByteArray("<b/>")},
+                          {QStringLiteral("xl/worksheets/Sheet1.xml"), QByteArray("<c/>")}});
+    // Letters outside ASCII keep their case: these are two names.
+    const QString wide = dir.filePath(QStringLiteral("wide.zip"));
+    docx::package(wide, {{QStringLiteral("Ä.xml"), QByteArray("<a/>")}, {QStringLiteral("ä.xml"), QByteArray("<b/>")}});
     for (const auto& [path, reason] :
          {std::pair{text, "不是zip压缩包（"}, std::pair{dir.path(), "不是普通文件"},
           std::pair{dir.filePath(QStringLiteral("missing")), "无法读取（"},
           std::pair{marked, "zip压缩包的目录已损坏：部件“b.xml”的大小或位置记为64位数值的标记"},
-          std::pair{repeated, "zip压缩包中有两个同名的部件“b.xml”"}}) {
+          std::pair{repeated, "zip压缩包中有两个同名的部件“b.xml”，不能确定该读哪一个"},
+          std::pair{cased,
+                    "zip压缩包中的部件“xl/worksheets/sheet1.xml”与“xl/worksheets/Sheet1.xml”只有字母的大小写不同，"
+                    "按部件名称的规则是同一个部件，不能确定该读哪一个"}}) {
         const package::Reader::Opened opened = package::Reader::open(path);
         EXPECT_FALSE(opened.reader);
         EXPECT_TRUE(opened.error.contains(QString::fromUtf8(reason))) << opened.error.toStdString();
@@ -144,14 +156,21 @@ TEST(PackageReader, WhatIsNoPackageIsRefusedWithItsReason)
             return true;
         }
     };
-    auto bytes = std::make_unique<Bytes>();
-    QFile r(repeated);
-    ASSERT_TRUE(r.open(QIODevice::ReadOnly));
-    bytes->bytes = r.readAll();
-    const package::Reader::Opened opened = package::Reader::open_source(std::move(bytes));
-    EXPECT_FALSE(opened.reader);
-    EXPECT_TRUE(opened.error.contains(QStringLiteral("zip压缩包中有两个同名的部件“b.xml”")))
-        << opened.error.toStdString();
+    for (const auto& [path, reason] :
+         {std::pair{repeated, QStringLiteral("zip压缩包中有两个同名的部件“b.xml”")},
+          std::pair{cased, QStringLiteral("“xl/worksheets/Sheet1.xml”只有字母的大小写不同")}}) {
+        auto bytes = std::make_unique<Bytes>();
+        QFile r(path);
+        ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+        bytes->bytes = r.readAll();
+        const package::Reader::Opened opened = package::Reader::open_source(std::move(bytes));
+        EXPECT_FALSE(opened.reader);
+        EXPECT_TRUE(opened.error.contains(reason)) << opened.error.toStdString();
+    }
+
+    const package::Reader::Opened two = package::Reader::open(wide);
+    ASSERT_TRUE(two.reader) << two.error.toStdString();
+    EXPECT_EQ(two.reader->count(), 2);
 }
 
 }  // namespace

@@ -829,10 +829,11 @@ QString foreign_words(const QString& error)
 {
     static const QRegularExpression word(QStringLiteral("[A-Za-z][A-Za-z0-9_.+-]*"));
     static const QRegularExpression quoted(QStringLiteral("“[^”]*”"));
+    static const QRegularExpression hex(QStringLiteral("0x[0-9A-F]+"));
     static const QStringList kept{QStringLiteral("zip"), QStringLiteral("XML"), QStringLiteral("xlsx"),
                                   QStringLiteral("AES"), QStringLiteral("SHA-1")};
     QStringList out;
-    const QString text = QString(error).remove(quoted);
+    const QString text = QString(error).remove(quoted).remove(hex);
     for (auto it = word.globalMatch(text); it.hasNext();)
         if (const QString w = it.next().captured(); !kept.contains(w)) out << w;
     return out.join(' ');
@@ -851,7 +852,9 @@ TEST_F(XlsxReader, APartThatIsNoXmlIsToldAsDamageInChinese)
     } cases[] = {
         {"text", "xl/workbook.xml", "序号,名称\r\n1,2\r\n", QStringLiteral("没有文档元素")},
         {"blanks", "_rels/.rels", "   ", QStringLiteral("没有文档元素")},
-        {"bytes", "xl/_rels/workbook.xml.rels", QByteArray("\x01\x02<\x03\x04", 5), QStringLiteral("标记无法识别")},
+        {"bytes", "xl/_rels/workbook.xml.rels", QByteArray("\x01\x02<\x03\x04", 5),
+         QStringLiteral("有XML不允许的字符（0x01）")},
+        {"bytes XML allows", "xl/_rels/workbook.xml.rels", "\x80\x81<\x82\x83", QStringLiteral("开始标记有误")},
         {"an element never ended", "xl/workbook.xml", "<workbook><sheets>",
          QStringLiteral("元素的开始标记与结束标记不成对")},
         {"ends that do not match", "xl/workbook.xml", "<workbook></sheets>",
@@ -1095,7 +1098,7 @@ TEST_F(XlsxReader, RowNumbersReferencesAndIndexesAreWholeNumbersWithinTheLimits)
         {"index huge", "<c r=\"B2\" t=\"s\"><v>18446744073709551617</v></c>",
          QStringLiteral("共享字符串索引“18446744073709551617”无效")},
         {"reference A0", "<c r=\"A0\"><v>1</v></c>", QStringLiteral("第2行：单元格引用“A0”无效")},
-        {"reference a2", "<c r=\"a2\"><v>1</v></c>", QStringLiteral("单元格引用“a2”无效")},
+        {"reference in lower case", "<c r=\"c2\" t=\"s\"><v>1</v></c>", QString()},
         {"reference of another row", "<c r=\"B3\"><v>1</v></c>", QStringLiteral("单元格引用“B3”不在这一行")},
         {"reference of a huge row", "<c r=\"B99999999999999999999\"><v>1</v></c>",
          QStringLiteral("单元格引用“B99999999999999999999”无效")},
@@ -1140,7 +1143,6 @@ TEST_F(XlsxReader, RowNumbersReferencesAndIndexesAreWholeNumbersWithinTheLimits)
         {"abc", QStringLiteral("行号“abc”无效")},
         {"99999999999", sheet_grid::too_long(99999999999)},
         {"1048577", sheet_grid::too_long(1048577)},
-        {"1", QStringLiteral("行号“1”不大于上一行的行号1")},
     };
     for (const RowCase& k : row_cases) {
         SCOPED_TRACE(k.r);

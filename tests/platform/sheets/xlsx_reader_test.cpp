@@ -5,8 +5,10 @@
 #include "support/child_memory.h"
 #include "support/serial_dates.h"
 #include "support/sheet_reading.h"
+#include "support/user_text.h"
 #include "support/workbook_fixture.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QRegularExpression>
@@ -205,6 +207,159 @@ TEST_F(XlsxParts, PartNamesCompareWithoutLetterCase)
          })
         ASSERT_TRUE(workbook::rename_part(path, from, to)) << from;
     EXPECT_EQ(every_sheet(path), plain);
+
+    // So two parts whose names differ in letter case alone are one part named
+    // twice, and the workbook is refused as it opens.
+    ASSERT_TRUE(workbook::replace_part(path, "xl/worksheets/sheet1.xml", workbook::sheet_xml(QByteArray())));
+    EXPECT_EQ(xlsx_reader::Workbook::open(path).error,
+              QStringLiteral("文件“导入.xlsx”：文件不完整或已损坏（zip压缩包中的部件“XL/Worksheets/Sheet1.xml”与"
+                             "“xl/worksheets/sheet1.xml”只有字母的大小写不同，按部件名称的规则是同一个部件，"
+                             "不能确定该读哪一个）"));
+}
+
+// Some exports write every cell reference and the dimension in lower case:
+// the sheet reads as the same sheet written in upper case.
+TEST_F(XlsxParts, CellReferencesInLowerCaseReadAsInUpperCase)
+{
+    const std::vector<QStringList> plain = every_sheet(path);
+    ASSERT_EQ(plain.front(), (QStringList{"a$b", "x'y", "1"}));
+    static const QRegularExpression reference(QStringLiteral("( r| ref)=\"([A-Z]+[0-9]+(:[A-Z]+[0-9]+)?)\""));
+    for (const char* part : {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml"}) {
+        QString xml = sheet_reading::part(path, part);
+        QString lower;
+        qsizetype from = 0, changed = 0;
+        for (auto it = reference.globalMatch(xml); it.hasNext(); ++changed) {
+            const QRegularExpressionMatch m = it.next();
+            lower += xml.mid(from, m.capturedStart(2) - from) + m.captured(2).toLower();
+            from = m.capturedEnd(2);
+        }
+        lower += xml.mid(from);
+        ASSERT_GT(changed, 1) << part;
+        ASSERT_TRUE(lower.contains(QStringLiteral("<dimension ref=\"a1:"))) << part;
+        ASSERT_TRUE(workbook::replace_part(path, part, lower.toUtf8()));
+    }
+    EXPECT_EQ(every_sheet(path), plain);
+}
+
+// A writer that gives every cell a <row> of its own repeats a row's number.
+// The cells of every element of one number belong to that row, in whatever
+// order the elements come, as LibreOffice shows them: where two elements give
+// one cell, the later value holds, and a cell without a value changes
+// nothing; a cell without a reference follows the one before it in its own
+// element, the first from column A.
+TEST_F(XlsxParts, RowsWhoseNumbersRepeatReadAsTheOfficeProgramShowsThem)
+{
+    const auto c = [](const char* ref, int v) {
+        return "<c r=\"" + QByteArray(ref) + "\"><v>" + QByteArray::number(v) + "</v></c>";
+    };
+    const auto row = [](const char* r, const QByteArray& cells) {
+        return "<row r=\"" + QByteArray(r) + "\">" + cells + "</row>";
+    };
+    const struct Case {
+        const char* what;
+        QByteArray rows;
+        std::vector<QStringList> shown;  // every row, as the office program shows it
+    } cases[] = {
+        {"an element for each cell",
+         row("1", c("A1", 1)) + row("1", c("B1", 2)) + row("1", c("C1", 3)) + row("2", c("A2", 4)) +
+             row("2", c("C2", 6)) + row("3", c("A3", 7)) + row("3", c("B3", 8)),
+         {{"1", "2", "3"}, {"4", "", "6"}, {"7", "8", ""}}},
+        {"numbers out of order",
+         row("1", c("A1", 1)) + row("2", c("A2", 4)) + row("1", c("B1", 2)) + row("3", c("A3", 7)) +
+             row("2", c("B2", 5)),
+         {{"1", "2"}, {"4", "5"}, {"7", ""}}},
+        {"the header last, a first value after the rest of its row",
+         row("3", c("B3", 8)) + row("2", c("A2", 4)) + row("3", c("A3", 7)) + row("1", c("A1", 1) + c("B1", 2)),
+         {{"1", "2"}, {"4", ""}, {"7", "8"}}},
+        {"one cell twice",
+         row("1", c("A1", 1) + c("B1", 2)) + row("2", c("A2", 4)) + row("1", c("B1", 99)) + row("2", c("A2", 5)),
+         {{"1", "99"}, {"5", ""}}},
+        {"a cell without a value later",
+         row("1", c("A1", 1) + c("B1", 2)) + row("1", "<c r=\"A1\" s=\"0\"></c><c r=\"B1\"/>") + row("2", c("A2", 4)),
+         {{"1", "2"}, {"4", ""}}},
+        {"cells without references",
+         row("1", "<c><v>1</v></c><c><v>2</v></c>") + row("1", "<c><v>3</v></c>") + row("2", "<c><v>4</v></c>") +
+             "<row><c><v>5</v></c></row>" + row("3", "<c r=\"B3\"><v>6</v></c>"),
+         {{"3", "2"}, {"4", ""}, {"5", "6"}}},
+    };
+    QStringList files;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString file = dir.filePath(QString::number(files.size()) + QStringLiteral(".xlsx"));
+        ASSERT_TRUE(QFile::copy(path, file));
+        ASSERT_TRUE(workbook::replace_part(file, "xl/worksheets/sheet1.xml", workbook::sheet_xml(k.rows)));
+        files << file;
+        const sheet_grid::Grid g = sheet_reading::first_sheet<xlsx_reader::Workbook>(file);
+        ASSERT_TRUE(g.ok()) << g.error.toStdString();
+        EXPECT_EQ(g.header, k.shown.front());
+        EXPECT_EQ(g.rows.lists(), std::vector<QStringList>(k.shown.begin() + 1, k.shown.end()));
+    }
+    if (docx::Office::program().isEmpty()) GTEST_SKIP() << "soffice is not installed";
+    const std::vector<std::vector<QStringList>> shown = sheet_reading::xlsx_cells_all(files);
+    ASSERT_EQ(shown.size(), std::size(cases));
+    for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], cases[i].shown) << cases[i].what;
+}
+
+// A character XML does not allow (a control character other than tab, line
+// feed and carriage return, written as it is or as a character reference)
+// makes a part no well-formed XML: the part is told as damage, as the office
+// program tells it, wherever it lies, and no such character reaches a value
+// or the message. Tab, line feed and carriage return written as references read.
+TEST_F(XlsxParts, CharactersXmlForbidsTellThePartAsDamage)
+{
+    const QByteArray sheet = sheet_reading::part(path, "xl/worksheets/sheet1.xml").toUtf8();
+    const QByteArray strings = sheet_reading::part(path, "xl/sharedStrings.xml").toUtf8();
+    const QByteArray book = sheet_reading::part(path, "xl/workbook.xml").toUtf8();
+    const QByteArray styles = sheet_reading::part(path, "xl/styles.xml").toUtf8();
+    ASSERT_TRUE(strings.contains("<t>甲</t>") && sheet.contains("<v>1.5</v>") && sheet.contains("r=\"C2\"") &&
+                book.contains("name=\"x'y\"") && styles.contains("<cellXfs"));
+    const auto with = [](QByteArray xml, const char* from, const QByteArray& to) { return xml.replace(from, to); };
+    const struct Case {
+        const char* what;
+        const char* part;
+        QByteArray bytes;
+        QByteArray bad;  // as the part holds it
+        const char* code;
+    } cases[] = {
+        {"a NUL in a shared string", "xl/sharedStrings.xml",
+         with(strings, "<t>甲</t>", QByteArray("<t>外\0径</t>", 14)), QByteArray("\0", 1), "00"},
+        {"a reference to NUL", "xl/sharedStrings.xml", with(strings, "<t>甲</t>", "<t>外&#0;径</t>"), "&#0;", "00"},
+        {"a reference to U+0001", "xl/sharedStrings.xml", with(strings, "<t>甲</t>", "<t>外&#1;径</t>"), "&#1;", "01"},
+        {"a reference in hex", "xl/sharedStrings.xml", with(strings, "<t>甲</t>", "<t>&#x1F;</t>"), "&#x1F;", "1F"},
+        {"a reference to U+FFFE", "xl/sharedStrings.xml", with(strings, "<t>甲</t>", "<t>&#xFFFE;</t>"), "&#xFFFE;",
+         "FFFE"},
+        {"a vertical tab in a value", "xl/worksheets/sheet1.xml", with(sheet, "<v>1.5</v>", "<v>1.5\v</v>"), "\v",
+         "0B"},
+        {"a reference in a cell reference", "xl/worksheets/sheet1.xml", with(sheet, "r=\"C2\"", "r=\"C&#2;2\""), "&#2;",
+         "02"},
+        {"a form feed in a sheet name", "xl/workbook.xml", with(book, "name=\"x'y\"", "name=\"x'\fy\""), "\f", "0C"},
+        {"a reference in a sheet name", "xl/workbook.xml", with(book, "name=\"x'y\"", "name=\"x'&#27;y\""), "&#27;",
+         "1B"},
+        {"a reference to NUL in the styles", "xl/styles.xml", with(styles, "<cellXfs", "<cellXfs a=\"&#x0;\""), "&#x0;",
+         "00"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(workbook::write(path));
+        ASSERT_TRUE(workbook::replace_part(path, k.part, k.bytes));
+        auto opened = xlsx_reader::Workbook::open(path);
+        const QString error = opened.workbook ? opened.workbook->read_sheet(0).error : opened.error;
+        EXPECT_TRUE(error.startsWith(QStringLiteral("文件“导入.xlsx”"))) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QStringLiteral("：部件“%1”不是格式正确的XML（有XML不允许的字符（0x%2），第%3字节），"
+                                                  "文件已损坏")
+                                       .arg(QLatin1String(k.part), QLatin1String(k.code))
+                                       .arg(k.bytes.indexOf(k.bad) + 1)))
+            << error.toStdString();
+        EXPECT_FALSE(error.contains(QRegularExpression(QStringLiteral("[\\x00-\\x1F]")))) << error.toStdString();
+        EXPECT_TRUE(user_text::latin_words(error).isEmpty()) << error.toStdString();
+    }
+
+    ASSERT_TRUE(workbook::write(path));
+    ASSERT_TRUE(workbook::replace_part(path, "xl/sharedStrings.xml",
+                                       with(strings, "<t>甲</t>", "<t>甲&#9;&#10;&#13;&#x9;乙</t>")));
+    const sheet_grid::Grid g = first_sheet();
+    ASSERT_TRUE(g.ok()) << g.error.toStdString();
+    EXPECT_EQ(g.rows.at(0, 1).toString(), QStringLiteral("甲\t\n\r\t乙"));
 }
 
 // Every serial of the table shared with the .xls reader, as a number cell in
