@@ -3,12 +3,14 @@
 // comments parts a page copy draws on), the tables of its body, its parts as
 // stored, and the package saved under a new name.
 #include "platform/package/compound_directory.h"
+#include "platform/package/xml_chars.h"
 #include "platform/word/document_data.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QStringDecoder>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +24,38 @@
 namespace word {
 
 namespace {
+
+// A character XML forbids in a part (a NUL, a control character, as it
+// stands or as a reference) makes the part no well-formed XML: it is told as
+// such by its place and code, and never reaches a text of the document.
+// A part stored in UTF-16 or UTF-32 is looked at as the text it holds (its
+// place then counted in that text's UTF-8 bytes); every other part as it is.
+std::optional<QString> forbidden_in(const QByteArray& bytes)
+{
+    const auto starts = [&bytes](std::initializer_list<unsigned char> head) {
+        if (bytes.size() < qsizetype(head.size())) return false;
+        qsizetype i = 0;
+        for (unsigned char b : head)
+            if (static_cast<unsigned char>(bytes[i++]) != b) return false;
+        return true;
+    };
+    std::optional<QStringConverter::Encoding> wide;
+    if (starts({0x00, 0x00, 0xFE, 0xFF}) || starts({0x00, 0x00, 0x00, 0x3C}))
+        wide = QStringConverter::Utf32BE;
+    else if (starts({0xFF, 0xFE, 0x00, 0x00}) || starts({0x3C, 0x00, 0x00, 0x00}))
+        wide = QStringConverter::Utf32LE;
+    else if (starts({0xFE, 0xFF}) || starts({0x00, 0x3C}))
+        wide = QStringConverter::Utf16BE;
+    else if (starts({0xFF, 0xFE}) || starts({0x3C, 0x00}))
+        wide = QStringConverter::Utf16LE;
+    QByteArray decoded;
+    if (wide) decoded = QString(QStringDecoder(*wide)(bytes)).toUtf8();
+    const QByteArray& text = wide ? decoded : bytes;
+    const std::optional<xml_chars::Forbidden> bad =
+        xml_chars::first_forbidden(std::string_view(text.constData(), std::size_t(text.size())));
+    if (!bad) return std::nullopt;
+    return xml_chars::told(*bad);
+}
 
 constexpr const char* kMainNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 constexpr const char* kStrictMainNs = "http://purl.oclc.org/ooxml/wordprocessingml/main";
@@ -116,6 +150,8 @@ Status DocumentData::load_part(XmlPart& part, const std::string& name, const cha
     if (i) {
         const package::Part bytes = package->read(*i);
         if (!bytes) return Status::failed(bytes.error);
+        if (const std::optional<QString> bad = forbidden_in(bytes.bytes))
+            return Status::failed(with_cause(part_text(name) + QStringLiteral("不是有效的XML"), *bad));
         parsed = part.xml.load_buffer(bytes.bytes.constData(), size_t(bytes.bytes.size()), kParseFlags);
     } else if (empty_text) {
         parsed = part.xml.load_string(empty_text, kParseFlags);
@@ -218,6 +254,9 @@ try {
     const package::Part rels = d.package->read("_rels/.rels");
     if (!rels) return fail(rels.error);
     pugi::xml_document rels_xml;
+    if (const std::optional<QString> bad = forbidden_in(rels.bytes))
+        return fail(QStringLiteral("没有主文档：") + part_text(QStringLiteral("_rels/.rels")) +
+                    QStringLiteral("不是有效的XML（%1）").arg(*bad));
     if (!rels_xml.load_buffer(rels.bytes.constData(), size_t(rels.bytes.size())))
         return fail(QStringLiteral("没有主文档：") + part_text(QStringLiteral("_rels/.rels")) +
                     QStringLiteral("不是有效的XML"));
@@ -241,6 +280,9 @@ try {
     if (!main) return fail(main.error);
     d.main_bytes = std::move(main.bytes);
     d.main_size = d.main_bytes.size();
+    if (const std::optional<QString> bad = forbidden_in(d.main_bytes))
+        return fail(QStringLiteral("主文档") + part_text(d.main_part) +
+                    QStringLiteral("不是有效的XML（%1）").arg(*bad));
     const pugi::xml_parse_result parsed =
         d.xml.load_buffer_inplace(d.main_bytes.data(), size_t(d.main_bytes.size()), kParseFlags);
     if (!parsed)

@@ -398,11 +398,35 @@ TEST_F(WordDocument, FilesThatAreNoDocumentAreRefusedWithTheirReason)
     docx::package(repeated, twice);
     docx::rename_part(repeated, "word/stylez.xml", "word/styles.xml");
 
+    // Characters XML forbids, as they stand or as references, in the main
+    // part or the package's relationships: never text.
+    const QString nul_ref = dir.filePath(QStringLiteral("nulref.docx"));
+    docx::package(nul_ref,
+                  docx::parts_with(docx::document_xml(docx::table(1, {docx::text_cell(QStringLiteral("外&#0;径"))}))));
+    const QString raw_control = dir.filePath(QStringLiteral("control.docx"));
+    docx::package(raw_control,
+                  docx::parts_with(docx::document_xml(docx::table(1, {docx::text_cell(QStringLiteral("外\x01径"))}))));
+    const QString wide_ref = dir.filePath(QStringLiteral("wideref.docx"));
+    docx::Parts wide =
+        docx::parts_with(docx::document_xml(docx::table(1, {docx::text_cell(QStringLiteral("外&#1;径"))})));
+    for (auto& part : wide)
+        if (part.first == QLatin1String("word/document.xml")) part.second = docx::in_utf16(part.second);
+    docx::package(wide_ref, wide);
+    const QString rels_ref = dir.filePath(QStringLiteral("relsref.docx"));
+    docx::Parts bad_rels = docx::parts_with(docx::document_xml(docx::report_template_body()));
+    for (auto& part : bad_rels)
+        if (part.first == QLatin1String("_rels/.rels")) part.second.replace("Id=\"rId1", "Id=\"rId&#x1F;1");
+    docx::package(rels_ref, bad_rels);
+
     struct Case {
         QString path;
         const char* reason;
     };
-    for (const Case& k : {Case{broken, "不是zip压缩包"}, Case{doc_file, "是Word 97-2003文档（.doc）"},
+    for (const Case& k : {Case{nul_ref, "主文档部件“word/document.xml”不是有效的XML（有XML不允许的字符（0x00）"},
+                          Case{raw_control, "不是有效的XML（有XML不允许的字符（0x01）"},
+                          Case{wide_ref, "不是有效的XML（有XML不允许的字符（0x01）"},
+                          Case{rels_ref, "部件“_rels/.rels”不是有效的XML（有XML不允许的字符（0x1F）"},
+                          Case{broken, "不是zip压缩包"}, Case{doc_file, "是Word 97-2003文档（.doc）"},
                           Case{no_main, "没有主文档：缺少部件“word/document.xml”"}, Case{not_word, "没有主文档"},
                           Case{unparsed, "不是有效的XML（"}, Case{no_rels, "没有主文档：缺少部件“_rels/.rels”"},
                           Case{dir.filePath(QStringLiteral("missing.docx")), "无法读取（"},
