@@ -27,8 +27,11 @@
 // failed check ends the benchmark with 1, a missed target is printed as MISSED.
 // The import and its bare are timed by turns: a case reports the least time
 // of each and the median of the runs' ratios, which its target holds (see
-// time_case); the growth line holds the growth of that ratio from 10,000 to
-// 200,000 records of one day.
+// time_case). The growth line holds the growth of the import from 10,000 to
+// 200,000 records of one day against the bare's, each the growth of its
+// least time, as the line shows them: their quotient, the growth of the
+// ratio of the least times, may reach 1.1, so that an import that grows as
+// the bare does or slower never misses it.
 //
 //   import_bench [runs] [case ...]
 #include "app/window_registry.h"
@@ -949,10 +952,13 @@ int main(int argc, char** argv)
         const std::optional<Timed> small = run_case("import: 10,000 records of one day", {1, 10000, false}, false);
         run_case("import: 40,000 records of one day", {1, 40000, false}, false);
         const std::optional<Timed> big = run_case("import: 200,000 records of one day", {1, 200000, false}, false);
-        // The import's growth over the bare's is the growth of its ratio to the bare.
-        if (small && big)
-            lines.emplace_back("growth",
-                               Timed{big->ours / small->ours, big->bare / small->bare, big->ratio / small->ratio});
+        // The growth of each is that of its least time, and the import's over
+        // the bare's is their quotient: the growth of the ratio of the least
+        // times. An import that grows no faster than its bare reads 1 or less.
+        if (small && big) {
+            const double ours = big->ours / small->ours, bare = big->bare / small->bare;
+            lines.emplace_back("growth", Timed{ours, bare, ours / bare});
+        }
     }
     if (wanted("undated")) run_case("import: 100,000 records without dates", {1, 100000, true}, false);
     std::vector<std::string> window_lines;
@@ -962,8 +968,7 @@ int main(int argc, char** argv)
     std::printf("\n");
     for (const auto& [what, t] : lines) {
         if (what == "growth") {
-            // The import may grow with the day's records at most a tenth faster than the bare: its ratio to the
-            // bare may grow by a tenth.
+            // The import may grow with the day's records at most a tenth faster than the bare.
             std::printf("%-52s x %5.2f   bare x %5.2f   ratio x %5.2f   target <= %.2f  %s\n",
                         "import: one day, 10,000 -> 200,000 records", t.ours, t.bare, t.ratio, kGrowthOverBare,
                         t.ratio <= kGrowthOverBare ? "ok" : "MISSED");

@@ -5,7 +5,10 @@
 //      the same SELECT prepared on an open connection, each cell's text touched;
 //   2. the colouring: the rules of the item columns, then the colour of every
 //      item cell of the found lines as the view asks the record list for it,
-//      against classify_value per cell with a rule made beforehand;
+//      against the least work for the same colours: with the rules made
+//      beforehand, each distinct text of an item column classified once
+//      (the values of a column repeat) and every other cell of it taking
+//      the colour kept for its text;
 //   3. the record list filled with the found lines (begin_fill, add_line,
 //      end_fill, set_rules), against appending the same cells to a flat buffer;
 //      both are filled again and again, each into the memory of the fill
@@ -27,6 +30,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -243,11 +248,10 @@ int main(int argc, char** argv)
             }
         });
 
-    // 2. The colouring pass over the filled list, against classify_value per cell.
-    std::vector<QString> texts;
-    texts.reserve(cells.size());
-    for (const QByteArrayView& v : cells) texts.push_back(QString::fromUtf8(v));
-    long sum = 0;
+    // 2. The colouring pass over the filled list, against each distinct text
+    //    of an item column classified once, the colours of the texts kept by
+    //    column in a hash table.
+    long sum = 0, bare_sum = 0;
     const Pair coloured = paired_medians(
         runs,
         [&] {
@@ -256,14 +260,24 @@ int main(int argc, char** argv)
                 for (const auto& rule : rules) sum += model.colour(r, rule.first);
         },
         [&] {
+            std::vector<std::unordered_map<std::string_view, int>> seen(rules.size());
             for (int r = 0; r < kept.lines; ++r)
-                for (const auto& [column, rule] : rules) {
-                    const std::optional<entry::Classified> c =
-                        entry::classify_value(texts[std::size_t(r) * columns + column], rule);
-                    sum += c ? c->colour : 0;
+                for (std::size_t i = 0; i < rules.size(); ++i) {
+                    const QByteArrayView v = cells[std::size_t(r) * columns + rules[i].first];
+                    const auto [at, fresh] = seen[i].try_emplace(std::string_view(v.data(), std::size_t(v.size())), 0);
+                    if (fresh) {
+                        const std::optional<entry::Classified> c =
+                            entry::classify_value(QString::fromUtf8(v), rules[i].second);
+                        at->second = c ? c->colour : 0;
+                    }
+                    bare_sum += at->second;
                 }
         });
 
+    if (sum != bare_sum) {
+        std::fprintf(stderr, "the colours differ from the bare's (%ld against %ld)\n", sum, bare_sum);
+        return 1;
+    }
     report("record search, found lines into the list", found, 1.5);
     report("colouring of the found item cells", coloured, 1.3);
     report("record list filled with the found lines", filled, 2.0);

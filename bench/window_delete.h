@@ -13,7 +13,10 @@
 // The bare is the same list (bare_list.h) opened the same way, and the least
 // the delete must do: the database work of bare_delete.h on connections of its
 // own, then the list without the ticked rows and with the later pieces
-// numbered down, told to the view at once.
+// numbered down, told to the view at once. The opening and the delete are
+// each held to their bare (the median of the runs' ratios), not to a time of
+// their own, which a loaded machine makes the bare miss too; the memory in
+// all to a bound of its own.
 //
 // Each measurement runs in a child process of its own, as the openings do
 // (record_open.h); before each child the record table is put back as it was.
@@ -32,6 +35,16 @@ using namespace record_open;
 
 constexpr int kRecords = kBig, kTicked = 1000;
 constexpr int kAuditColumn = 10;
+// What ours may take against its bare: the opening as the openings may, the
+// delete half as long again; and the memory in all, whatever the bare needs.
+constexpr double kOpeningRatio = 2.0, kDeleteRatio = 1.5;
+
+inline void print_against_bare(const char* what, double ratio, double target, long total_kib)
+{
+    const bool ok = ratio <= target && total_kib / 1024.0 <= kBoundMiB;
+    std::printf("%-9d %-34s ratio %5.2f %8.1f MiB in all   target <= %.1f and <= %.0f MiB  %s\n", kBig, what, ratio,
+                total_kib / 1024.0, target, kBoundMiB, ok ? "ok" : "MISSED");
+}
 
 struct Case {
     const char* what;
@@ -250,10 +263,19 @@ inline void run(const QString& self, int runs)
                     mid(os, &Figures::total_kib) / 1024, mid(os, &Figures::kept_kib) / 1024,
                     mid(bs, &Figures::peak_kib) / 1024, mid(bs, &Figures::total_kib) / 1024,
                     mid(bs, &Figures::kept_kib) / 1024);
+        // Each against its bare, by the median of the runs' ratios: a child of
+        // ours against the bare's child run just after it.
+        const auto ratio = [&](double Figures::*field) {
+            std::vector<double> v;
+            for (std::size_t i = 0; i < os.size(); ++i) v.push_back(os[i].*field / bs[i].*field);
+            return median(v);
+        };
         const QByteArray what = QStringLiteral("%1: opening, ours").arg(QString::fromLatin1(c.what)).toUtf8();
-        print_bound(what.constData(), oo, long(mid(os, &Figures::open_total_kib)));
+        print_against_bare(what.constData(), ratio(&Figures::open_us), kOpeningRatio,
+                           long(mid(os, &Figures::open_total_kib)));
         const QByteArray del = QStringLiteral("%1: delete, ours").arg(QString::fromLatin1(c.what)).toUtf8();
-        print_bound(del.constData(), od, long(mid(os, &Figures::total_kib)));
+        print_against_bare(del.constData(), ratio(&Figures::delete_us), kDeleteRatio,
+                           long(mid(os, &Figures::total_kib)));
     }
 }
 

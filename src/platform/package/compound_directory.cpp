@@ -278,13 +278,18 @@ std::optional<std::vector<QString>> entry_names(const QString& path, Cut* cut)
     };
     if (!sectors.open()) return refused();
 
+    // The directory starts with the root storage: one that does not (none at
+    // all, or a sector of something else read as the directory) is damaged.
     std::vector<QString> names;
+    bool rooted = false, first = true;
     const bool ok = each_entry(sectors, [&](const char* entry) {
+        if (first) rooted = entry[66] == 5;
+        first = false;
         const std::optional<QString> name = entry_name(entry);
         if (name && !name->isEmpty()) names.push_back(*name);
         return name.has_value();
     });
-    if (!ok) return refused();
+    if (!ok || !rooted) return refused();
     return names;
 }
 

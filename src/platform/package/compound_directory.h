@@ -31,8 +31,9 @@ QString cut_text(Cut cut);
 
 // The names of the storages and streams of the compound file at path (the
 // root storage's own name among them), in directory order; nullopt when the
-// file cannot be read, is no compound file, or its directory is damaged
-// (cut, where given, then tells whether and where the file was cut short).
+// file cannot be read, is no compound file, or its directory is damaged or
+// does not start with the root storage (cut, where given, then tells whether
+// and where the file was cut short).
 std::optional<std::vector<QString>> entry_names(const QString& path, Cut* cut = nullptr);
 
 // Whether names hold name, the letter case ignored as the format compares them.

@@ -2,6 +2,8 @@
 
 #include "platform/package/compound_directory.h"
 
+#include <QFile>
+
 #include <openssl/evp.h>
 #include <pugixml.hpp>
 
@@ -473,6 +475,35 @@ void Keys::keep(const QByteArray& info, std::shared_ptr<const Key> key)
     ++derived_;
 }
 
+Held held_by(const QString& path)
+{
+    using compound_directory::Cut;
+    const QString package_stream = QStringLiteral("EncryptedPackage");
+    Cut cut = Cut::None;
+    const std::optional<std::vector<QString>> names = compound_directory::entry_names(path, &cut);
+    if (cut != Cut::None) return {Holding::Cut, compound_directory::cut_text(cut)};
+    if (names) {
+        if (compound_directory::holds(*names, package_stream)) return {Holding::Encrypted, QString()};
+        if (compound_directory::holds(*names, QStringLiteral("Workbook")) ||
+            compound_directory::holds(*names, QStringLiteral("Book")))
+            return {Holding::Xls, QString()};
+        // How the package was encrypted, without the package.
+        if (compound_directory::holds(*names, QStringLiteral("EncryptionInfo")) ||
+            compound_directory::holds(*names, QString(QChar(6)) + QStringLiteral("DataSpaces")))
+            return {Holding::Damaged, QStringLiteral("加密的工作簿已损坏（复合文档中没有加密的包）")};
+        return {Holding::Xls, QString()};
+    }
+    // A directory that cannot be read: an encrypted package where the start
+    // of the file names its stream (unlock tells what is damaged), else a
+    // damaged compound file, whatever it held.
+    QFile f(path);
+    const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(qint64(1) << 20) : QByteArray();
+    QByteArray utf16;
+    for (const char ch : package_stream.toLatin1()) utf16 += ch, utf16 += '\0';
+    if (head.contains(utf16)) return {Holding::Encrypted, QString()};
+    return {Holding::Damaged, QStringLiteral("文件已损坏（复合文档的目录已损坏）")};
+}
+
 Unlocked unlock(const QString& path, Keys* keys)
 {
     const auto refused = [](Refusal why, const QString& what = QString()) { return Unlocked{nullptr, why, what}; };
@@ -495,10 +526,6 @@ Unlocked unlock(const QString& path, Keys* keys)
     const quint64 room = quint64(encrypted->size() - 8);
     if (size > room)
         return refused(Refusal::Damaged, QStringLiteral("所记的包大小%1字节超出其数据流的%2字节").arg(size).arg(room));
-    if (const quint64 blocks = (size + kBlock - 1) / kBlock * kBlock; blocks > room)
-        return refused(
-            Refusal::Damaged,
-            QStringLiteral("所记的包大小%1字节补足整块为%2字节，超出其数据流的%3字节").arg(size).arg(blocks).arg(room));
 
     std::shared_ptr<const Key> key = keys ? keys->find(*info) : nullptr;
     if (!key) {
@@ -507,6 +534,13 @@ Unlocked unlock(const QString& path, Keys* keys)
         key = d.key;
         if (keys) keys->keep(*info, key);
     }
+    // Whole blocks are those of the cipher, known once the key is: the
+    // format allows ciphers of 8-byte blocks beside AES, and a package in
+    // one of them is refused above as one the program does not decrypt.
+    if (const quint64 blocks = (size + kBlock - 1) / kBlock * kBlock; blocks > room)
+        return refused(
+            Refusal::Damaged,
+            QStringLiteral("所记的包大小%1字节补足整块为%2字节，超出其数据流的%3字节").arg(size).arg(blocks).arg(room));
     return {std::make_unique<Decrypting>(std::move(encrypted), std::move(key), qint64(size)), Refusal::None, QString()};
 }
 

@@ -56,6 +56,20 @@ struct Unlocked {
     QString what;  // damaged or cut: what is wrong, in Chinese
 };
 
+// What a compound file given as an .xlsx workbook holds: a package encrypted
+// (for unlock), a workbook saved in the .xls format (its cells in a stream
+// of their own), or neither: a file cut short, or a compound file damaged
+// (a directory that cannot be read or names no root, or the encryption's
+// data without the package it goes with).
+enum class Holding { Encrypted, Xls, Cut, Damaged };
+
+struct Held {
+    Holding holding = Holding::Damaged;
+    QString what;  // cut: where, in Chinese; damaged: the whole refusal, in Chinese
+};
+
+Held held_by(const QString& path);
+
 // The package of the encrypted workbook at path, where Excel encrypted it
 // with the password it opens a workbook with unasked. keys, where given,
 // keeps the key for the next opening.

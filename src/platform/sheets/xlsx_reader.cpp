@@ -1,6 +1,5 @@
 #include "platform/sheets/xlsx_reader.h"
 
-#include "platform/package/compound_directory.h"
 #include "platform/package/xml_chars.h"
 #include "platform/sheets/number_format.h"
 #include "platform/sheets/workbook_crypto.h"
@@ -428,23 +427,14 @@ Workbook::Opened Workbook::open(const QString& path, package::Limits limits, wor
             const QByteArray start = f.open(QIODevice::ReadOnly) ? f.peek(8) : QByteArray();
             if (!start.isEmpty() && signature.startsWith(start)) {
                 // An encrypted workbook is a compound file holding the package
-                // encrypted, as its directory tells, wherever the directory lies;
-                // where it cannot be read, as the start of the file names it.
-                const QString package_stream = QStringLiteral("EncryptedPackage");
-                compound_directory::Cut cut = compound_directory::Cut::None;
-                const std::optional<std::vector<QString>> names = compound_directory::entry_names(path, &cut);
-                bool encrypted = names && compound_directory::holds(*names, package_stream);
-                // A compound file that ends before its header, its directory or
-                // a sector they name does was cut short.
-                if (cut != compound_directory::Cut::None)
-                    return fail(QStringLiteral("文件不完整或已损坏（%1）").arg(compound_directory::cut_text(cut)));
-                if (!names) {
-                    const QByteArray head = f.read(qint64(1) << 20);
-                    QByteArray utf16;
-                    for (char ch : package_stream.toLatin1()) utf16 += ch, utf16 += '\0';
-                    encrypted = head.contains(utf16);
-                }
-                if (!encrypted) return fail(QStringLiteral("不是.xlsx工作簿，而是按.xls工作簿的格式保存的文件"));
+                // encrypted, as its directory tells; a workbook of the .xls
+                // format is one too.
+                const workbook_crypto::Held held = workbook_crypto::held_by(path);
+                if (held.holding == workbook_crypto::Holding::Cut)
+                    return fail(QStringLiteral("文件不完整或已损坏（%1）").arg(held.what));
+                if (held.holding == workbook_crypto::Holding::Damaged) return fail(held.what);
+                if (held.holding == workbook_crypto::Holding::Xls)
+                    return fail(QStringLiteral("不是.xlsx工作簿，而是按.xls工作簿的格式保存的文件"));
                 workbook_crypto::Unlocked unlocked = workbook_crypto::unlock(path, keys);
                 if (unlocked.refusal == workbook_crypto::Refusal::Cut)
                     return fail(QStringLiteral("文件不完整或已损坏（%1）").arg(unlocked.what));

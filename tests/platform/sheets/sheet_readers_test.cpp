@@ -783,6 +783,21 @@ TEST_F(XlsxReader, AnEncryptedWorkbookEndingInsideASectorReadsAndDamagedEncrypti
         EXPECT_EQ(xlsx_reader::Workbook::open(encrypted).error,
                   QStringLiteral("文件“加密.xlsx”：工作簿已用密码加密，无法读取"));
     }
+    // So are the ciphers of 8-byte blocks the format allows beside AES, their
+    // package in whole blocks of 8 bytes and not of 16.
+    for (const auto& [cipher, bits] : {std::pair{"DES", "64"}, std::pair{"3DES", "192"},
+                                       std::pair{"3DES_112", "128"}, std::pair{"RC2", "128"}}) {
+        SCOPED_TRACE(cipher);
+        package_encryption::Encrypted e = good;
+        e.info.replace(R"(cipherAlgorithm="AES")", QByteArray(R"(cipherAlgorithm=")") + cipher + '"')
+            .replace(R"(blockSize="16")", R"(blockSize="8")")
+            .replace(R"(keyBits="256")", QByteArray(R"(keyBits=")") + bits + '"');
+        e.package.chop(8);
+        e.package.replace(0, 4, package_encryption::le32(quint32(e.package.size() - 8) - 2));
+        ASSERT_TRUE(xls_fixture::write(encrypted, package_encryption::compound(e)));
+        EXPECT_EQ(xlsx_reader::Workbook::open(encrypted).error,
+                  QStringLiteral("文件“加密.xlsx”：工作簿已用密码加密，无法读取"));
+    }
 }
 
 // A workbook cut inside its package is told as damage in Chinese, the same
@@ -936,6 +951,39 @@ TEST_F(XlsxReader, AnEncryptedWorkbookCutInItsHeaderOrDirectoryOrWithoutItsKeysI
         ASSERT_TRUE(xls_fixture::write(encrypted, package_encryption::compound(with_info(c.info))));
         EXPECT_EQ(xlsx_reader::Workbook::open(encrypted).error.toStdString(),
                   QStringLiteral("文件“加密.xlsx”：加密的工作簿已损坏（%1）").arg(c.cause).toStdString());
+    }
+
+    // A directory that names no EncryptedPackage beside EncryptionInfo, or
+    // cannot be read, is a damaged compound file, never an .xls workbook;
+    // one that names an .xls workbook's stream is told as one.
+    const auto at = [&](qsizetype where, quint32 value, QByteArray file) {
+        return file.replace(where, 4, package_encryption::le32(value));
+    };
+    const QByteArray package_name("E\0n\0c\0r\0y\0p\0t\0e\0d\0P\0a\0c\0k\0a\0g\0e\0", 32);
+    const QByteArray renamed = QByteArray(whole).replace(package_name, QByteArray(package_name).replace(30, 1, "f"));
+    xls_fixture::Tweaks xls_with_info;
+    xls_with_info.beside = QStringList{QStringLiteral("EncryptionInfo")};
+    const QString unreadable = QStringLiteral("文件“加密.xlsx”：加密的工作簿已损坏（复合文档中的加密数据无法读取）");
+    const QString xls = QStringLiteral("文件“加密.xlsx”：不是.xlsx工作簿，而是按.xls工作簿的格式保存的文件");
+    const struct Directory {
+        const char* what;
+        QByteArray file;
+        QString error;
+    } directories[] = {
+        {"the directory at sector 0", at(48, 0, whole), unreadable},
+        {"the directory at a chain's end", at(48, 0xFFFFFFFE, whole), unreadable},
+        {"the package's entry misnamed", renamed,
+         QStringLiteral("文件“加密.xlsx”：加密的工作簿已损坏（复合文档中没有加密的包）")},
+        {"the directory at sector 0, no package named", at(48, 0, renamed),
+         QStringLiteral("文件“加密.xlsx”：文件已损坏（复合文档的目录已损坏）")},
+        {"an .xls workbook", xls_fixture::compound(QByteArray("x")), xls},
+        {"an .xls workbook beside encryption data", xls_fixture::compound(QByteArray("x"), xls_with_info), xls},
+    };
+    ASSERT_TRUE(whole.contains(package_name));
+    for (const Directory& d : directories) {
+        SCOPED_TRACE(d.what);
+        write_file(dir, QStringLiteral("加密.xlsx"), d.file);
+        EXPECT_EQ(xlsx_reader::Workbook::open(encrypted).error.toStdString(), d.error.toStdString());
     }
 }
 
