@@ -402,11 +402,13 @@ RowSet Connection::query(const QString& sql, const std::vector<Value>& params)
     sqlite3_stmt* st = prepare(sql, params);
     if (!st) return RowSet::failure(error_);
     RowSet rs;
+    // A statement kept from before its tables changed is prepared anew by its
+    // first step: its columns are those after it.
+    int rc = sqlite3_step(st);
     const int n = sqlite3_column_count(st);
     rs.names_.reserve(n);
     for (int i = 0; i < n; ++i) rs.names_ << QString::fromUtf8(sqlite3_column_name(st, i));
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(st, i)) {
                 case SQLITE_INTEGER:
@@ -462,9 +464,9 @@ bool Connection::read_rows(const QString& sql, const std::vector<Value>& params,
 {
     sqlite3_stmt* st = prepare(sql, params);
     if (!st) return false;
+    int rc = sqlite3_step(st);  // first, as in query(): the columns are those after it
     const RowCursor cursor(st);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) record(cursor);
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) record(cursor);
     const bool ok = rc == SQLITE_DONE;
     if (!ok) setError();
     finish(st);
