@@ -212,6 +212,11 @@ QString what_failed(int code, const QString& words)
 
 const QString kNotOpen = QStringLiteral("数据库没有打开");
 
+QString missing_text(const QString& kind, const QString& name)
+{
+    return QStringLiteral("数据库中没有%1“%2”，请不要更改数据库").arg(kind, name);
+}
+
 // A table or a column the statement names that the file does not hold: the
 // program's own files hold every one it names, so the file was changed
 // (or damaged) outside the program. Told by its name alone.
@@ -221,11 +226,16 @@ QString missing_name(int code, const QString& words)
     static const QRegularExpression missing(QStringLiteral("^no such (table|column): (.+)$"));
     const QRegularExpressionMatch m = missing.match(words);
     if (!m.hasMatch()) return QString();
-    return QStringLiteral("数据库中没有%1“%2”，请不要更改数据库")
-        .arg(m.captured(1) == QLatin1String("table") ? QStringLiteral("表") : QStringLiteral("列"), m.captured(2));
+    return missing_text(m.captured(1) == QLatin1String("table") ? QStringLiteral("表") : QStringLiteral("列"),
+                        m.captured(2));
 }
 
 }  // namespace
+
+QString missing_column_text(const QString& column)
+{
+    return missing_text(QStringLiteral("列"), column);
+}
 
 QString failure_text(int code, const QString& sqlite_words)
 {
