@@ -329,7 +329,7 @@ TEST_F(MailWindow, DeletingTickedRecipientsRenumbersAndStoresTheRest)
     const int before = logged();
     rec.yes_no = {true};
     QTest::mouseClick(w->Commdel(), Qt::LeftButton);
-    EXPECT_EQ(rec.texts(), QStringList{"删除不可撤销，确定删除吗？"});
+    EXPECT_EQ(rec.texts(), QStringList{"删除不可撤销，确定删除吗？（将删除2条记录）"});
     EXPECT_EQ(column(w, 0), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(column(w, 2), (QStringList{"张一", "张三", "张五"}));
     EXPECT_EQ(people(), (QStringList{"1|张一", "2|张三", "3|张五"}));
@@ -355,7 +355,7 @@ TEST_F(MailWindow, DeleteRefusalsAndFailuresLeaveTableAndList)
     tick(w->ListView1(), 2);
     rec.clear();
     w->Commdel_Click();
-    EXPECT_EQ(rec.texts(), QStringList{"删除不可撤销，确定删除吗？"});
+    EXPECT_EQ(rec.texts(), QStringList{"删除不可撤销，确定删除吗？（将删除1条记录）"});
 
     // A delete the table refuses.
     exec_sql(home.system_db(),
