@@ -76,6 +76,7 @@ list_frame::DeleteSteps delete_steps()
     steps.confirm_text = QStringLiteral("将删除数据，确定删除吗？");
     steps.confirm_title = QStringLiteral("提示");
     steps.confirm_icon = dialogs::Exclamation;
+    steps.count_in_question = false;  // the picked operator, not ticked lines
     steps.delete_line = [](db::Connection& c, const list_frame::ListState& list, int line, QString& what) {
         const list_frame::Line& l = list.lines[std::size_t(line)];
         // The reset addresses confirmed for the account go with it.

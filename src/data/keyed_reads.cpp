@@ -170,10 +170,16 @@ RowSet select_rows(const QString& path, const ReadKey& read_key, const QString& 
         return read(path, select(QStringLiteral("mail_man_set"), {{QStringLiteral("工作部门"), value}}));
     if (key == QLatin1String("mail_man_set")) {
         RowSet rs = read(path, select(key, {}));
-        if (value.isEmpty() || rs.isEmpty()) return rs;
+        if (value.isEmpty() || rs.failed()) return rs;
+        // A receiver of the series is a name and an address whose 接收数据 names
+        // it: a table without one of them was changed outside the program,
+        // which is not a series that nobody receives.
+        for (const QString& column :
+             {QStringLiteral("收件人姓名"), QStringLiteral("收件人邮箱"), QStringLiteral("接收数据")})
+            if (rs.fieldIndex(column) < 0) return RowSet::failure(db::missing_column_text(column));
+        if (rs.isEmpty()) return rs;
         // Only recipients that receive the series itself, not one whose name merely contains it.
         const int col = rs.fieldIndex(QStringLiteral("接收数据"));
-        if (col < 0) return RowSet();
         std::vector<int> keep;
         for (int r = 0; r < rs.recordCount(); ++r)
             if (series_list_contains(rs.text(col, r), value)) keep.push_back(r);

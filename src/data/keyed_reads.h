@@ -59,7 +59,8 @@ inline const ReadKey kUseLog = ReadKey::table(QStringLiteral("使用日志"));  
 inline const ReadKey kOutbox = ReadKey::table(QStringLiteral("mail_data"));                // unsent rows of a mail type
 inline const ReadKey kOpenToleranceMail = ReadKey::table(QStringLiteral("超差数据查询"));  // "date\drawing"
 inline const ReadKey kPasswordRecovery = ReadKey::table(QStringLiteral("找回密码"));       // recipients of a department
-inline const ReadKey kRecipients = ReadKey::table(QStringLiteral("mail_man_set"));         // receivers of a series
+// The receivers of a series; a table without 收件人姓名, 收件人邮箱 or 接收数据 fails the read, naming the column.
+inline const ReadKey kRecipients = ReadKey::table(QStringLiteral("mail_man_set"));
 inline const ReadKey kProcessParameters = ReadKey::table(QStringLiteral("过程参数"));
 inline const ReadKey kReportCells = ReadKey::table(QStringLiteral("reportlist"));
 inline const ReadKey kInspectionItems = ReadKey::table(QStringLiteral("sizebase_data"));

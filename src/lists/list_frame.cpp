@@ -407,7 +407,9 @@ bool guards_pass(ShellState& shell, const ListState& list, const DeleteSteps& st
         steps.nothing_ticked.show();
         return false;
     }
-    if (!dialogs::ask_yes_no(steps.confirm_text, steps.confirm_title, steps.confirm_icon)) {
+    const QString question =
+        steps.count_in_question ? delete_question(steps.confirm_text, list.ticked) : steps.confirm_text;
+    if (!dialogs::ask_yes_no(question, steps.confirm_title, steps.confirm_icon)) {
         out.kind = DeleteOutcome::Cancelled;
         out.focus_list = true;
         return false;
@@ -526,6 +528,13 @@ void walk_lines(const ListState& list, const DeleteSteps& steps, DeleteOutcome& 
 }
 
 }  // namespace
+
+QString delete_question(const QString& question, const std::vector<bool>& ticked)
+{
+    const auto n = std::count(ticked.begin(), ticked.end(), true);
+    if (n == 0) return question;
+    return question + QStringLiteral("（将删除%1条记录）").arg(n);
+}
 
 std::function<std::optional<int>(const ListState&, QString& failure)> category_count(const QString& path,
                                                                                      const QString& table,

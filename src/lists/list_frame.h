@@ -168,6 +168,9 @@ struct DeleteSteps {
     QString confirm_text = QStringLiteral("删除不可撤销，确定删除吗？");
     QString confirm_title = QStringLiteral("提示");
     int confirm_icon = 32;  // dialogs::Question
+    // The question says how many ticked lines a Yes deletes (delete_question);
+    // a delete of the one picked line asks it bare.
+    bool count_in_question = true;
 
     // Per ticked line, before anything is deleted: a refusal stops the run
     // with its box and nothing is deleted.
@@ -197,6 +200,11 @@ struct DeleteSteps {
     std::function<bool(db::Connection&, QString& what)> before_begin;
     std::function<void(db::Connection&)> after_end;
 };
+
+// The delete question with how many ticked lines a Yes deletes:
+// question + "（将删除N条记录）"; the bare question while none is ticked (where
+// it is asked before the ticks are looked at). Every delete of ticked lines asks this.
+QString delete_question(const QString& question, const std::vector<bool>& ticked);
 
 // A stored_count that counts the rows of the table whose `column` holds the
 // category shown.

@@ -5,6 +5,7 @@
 #include "data/saver_kit.h"
 #include "data/statements.h"
 #include "data/use_log.h"
+#include "lists/list_frame.h"
 #include "platform/desktop/dialogs.h"
 #include "records/size_input.h"
 #include "startup/rights.h"
@@ -536,8 +537,8 @@ Outcome Commdel_Click(ShellState& shell, const ListState& list)
         dialogs::notice(QStringLiteral("请勾选要删除的数据"), dialogs::None, 1500);
         return out;
     }
-    if (!dialogs::ask_yes_no(QStringLiteral("删除不可撤销，确定要删除吗？"), QStringLiteral("提示"),
-                             dialogs::Question)) {
+    if (!dialogs::ask_yes_no(list_frame::delete_question(QStringLiteral("删除不可撤销，确定要删除吗？"), list.ticked),
+                             QStringLiteral("提示"), dialogs::Question)) {
         out.kind = Outcome::Cancelled;
         out.focus_list = true;
         return out;

@@ -115,7 +115,8 @@ bool by_administrator_hand(const SaveContext& ctx)
 // by typing it (a new row, a changed address); an address the row already
 // held and nobody confirmed for that operator (a row written before him, by
 // someone else, imported, or just turned into his) he chooses only by saying
-// Yes to the question that names both.
+// Yes to the question that names both; its Enter and Esc are No, so that the
+// habit of closing boxes with Enter hands no account over.
 bool address_chosen(const SaveContext& ctx, const QString& replaced, const QString& department, const QString& name,
                     const QString& address)
 {
@@ -129,7 +130,7 @@ bool address_chosen(const SaveContext& ctx, const QString& replaced, const QStri
                                    QStringLiteral("】找回密码的邮箱吗？\r\r本行邮箱尚未经系统管理员确认：选【是】，"
                                                   "该操作员忘了密码时新密码将发送到此邮箱；选【否】仍保存本行，但不能"
                                                   "用此邮箱重置密码"),
-                               QStringLiteral("确认找回密码邮箱"), dialogs::Question);
+                               QStringLiteral("确认找回密码邮箱"), dialogs::Question | dialogs::DefaultNo);
 }
 
 // What a recipient row written at `address` (in place of `replaced`) leaves

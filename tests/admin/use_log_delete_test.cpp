@@ -54,7 +54,7 @@ TEST_F(UseLogDelete, TickedRowsGoByTheirNumberTheRestKeepTheirsAndNothingIsLogge
     EXPECT_EQ(out.lines, (std::vector<Line>{{"7", "系统管理"}})) << "no renumbering";
     EXPECT_EQ(stored(), QStringList{"7"}) << "the prune leaves no row of its own";
     ASSERT_EQ(rec.calls.size(), 1u);
-    EXPECT_EQ(rec.calls[0].text, QStringLiteral("将删除数据，确定删除吗？"));
+    EXPECT_EQ(rec.calls[0].text, QStringLiteral("将删除数据，确定删除吗？（将删除2条记录）"));
     EXPECT_EQ(rec.calls[0].caption, QStringLiteral("提示"));
     EXPECT_EQ(rec.calls[0].style, int(dialogs::Exclamation));
 }

@@ -117,7 +117,7 @@ TEST_F(CheckSetSteps, ADrawingGoesEverywhereAndItsProcessStepsStay)
     EXPECT_EQ(system(QStringLiteral("SELECT 序号 FROM S1 WHERE 图号 = 'A2'")), 1) << "the order is stored";
     EXPECT_EQ(logged(), log + 1);
     ASSERT_GE(rec.calls.size(), 2u);
-    EXPECT_EQ(rec.calls[0].text, QStringLiteral("删除不可撤销，确定删除吗？"));
+    EXPECT_EQ(rec.calls[0].text, QStringLiteral("删除不可撤销，确定删除吗？（将删除1条记录）"));
     EXPECT_EQ(rec.calls[1].caption, QStringLiteral("删除【A1】图号对应全部数据"));
 }
 

@@ -218,6 +218,37 @@ TEST_F(Chain, GuardsStopBeforeTheConfirmationInTheirOrder)
     EXPECT_EQ(stored().size(), 3);
 }
 
+// The question names how many ticked lines the Yes deletes, on both roads;
+// where it comes before the ticks are looked at and none is ticked it stays
+// the bare question.
+TEST_F(Chain, TheQuestionSaysHowManyTickedLinesItDeletes)
+{
+    struct Case {
+        const char* what;
+        std::vector<bool> ticked;
+        bool line_by_line, ticks_after_confirmation;
+        QString question;
+    } cases[] = {
+        {"two at once", {false, true, true}, false, false, "删除不可撤销，确定删除吗？（将删除2条记录）"},
+        {"all line by line", {true, true, true}, true, false, "删除不可撤销，确定删除吗？（将删除3条记录）"},
+        {"one, asked first", {true, false, false}, false, true, "删除不可撤销，确定删除吗？（将删除1条记录）"},
+        {"none, asked first", {false, false, false}, false, true, "删除不可撤销，确定删除吗？"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list.ticked = c.ticked;
+        steps.line_by_line = c.line_by_line;
+        steps.ticks_after_confirmation = c.ticks_after_confirmation;
+        rec.clear();
+        rec.yes_no = {false};
+        EXPECT_EQ(list_frame::run_delete(shell, list, steps).kind, list_frame::DeleteOutcome::Cancelled);
+        ASSERT_EQ(rec.calls.size(), 1u) << rec.texts().join('|').toStdString();
+        EXPECT_EQ(rec.calls[0].kind, QStringLiteral("question"));
+        EXPECT_EQ(rec.calls[0].text.toStdString(), c.question.toStdString());
+    }
+    EXPECT_TRUE(deleted.isEmpty());
+}
+
 TEST_F(Chain, ARefusedLineOrAFailureDeletesNothing)
 {
     steps.refuse_line = [](const list_frame::ListState& l, int i) -> std::optional<list_frame::Box> {
@@ -263,7 +294,6 @@ TEST_F(Chain, AStoredOrderWithAMissingRowStoresNothing)
     EXPECT_EQ(failed.failure, QStringLiteral("rebuild"));
     EXPECT_EQ(stored(), (QStringList{"1红", "2绿", "3蓝"}));
 }
-
 
 // On a table whose key no index serves (an archive table, keyed by 图号) the
 // whole order goes at once; it must number the rows the store line by line

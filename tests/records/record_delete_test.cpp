@@ -155,7 +155,8 @@ TEST_F(RecordDelete, TickedRecordsGoAndTheirDayClosesUpInTableAndList)
         EXPECT_EQ(log_rows(), 1);
         ASSERT_EQ(dialogs.calls.size(), 1u);  // the question only
         EXPECT_EQ(dialogs.calls[0].kind, QStringLiteral("question"));
-        EXPECT_EQ(dialogs.calls[0].text, QStringLiteral("删除不可撤销，确定要删除吗？"));
+        EXPECT_EQ(dialogs.calls[0].text.toStdString(),
+                  QStringLiteral("删除不可撤销，确定要删除吗？（将删除%1条记录）").arg(c.ticks.size()).toStdString());
         EXPECT_EQ(dialogs.calls[0].caption, QStringLiteral("提示"));
         EXPECT_EQ(dialogs.calls[0].style, int(dialogs::Question));
     }
@@ -319,7 +320,7 @@ TEST_F(RecordDelete, GuardsStopBeforeAnythingIsDeleted)
         {"nothing ticked", [](ShellState&, record_delete::ListState& s) { s.ticked.assign(s.ticked.size(), false); },
          Outcome::Refused, QStringLiteral("请勾选要删除的数据")},
         {"answered No", [](ShellState&, record_delete::ListState&) {}, Outcome::Cancelled,
-         QStringLiteral("删除不可撤销，确定要删除吗？"), true},
+         QStringLiteral("删除不可撤销，确定要删除吗？（将删除1条记录）"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -132,7 +132,7 @@ TEST_F(TableStructureSteps, ArchiveDeleteGoesBottomUpAndRebuildsTheTable)
     EXPECT_EQ(archive_columns(), names(kArchive));
     EXPECT_EQ(use_log_rows(), logged + 1);
     ASSERT_FALSE(dialogs_seen.calls.empty());
-    EXPECT_EQ(dialogs_seen.calls.front().text, QStringLiteral("删除不可撤销，确定要删除吗？"));
+    EXPECT_EQ(dialogs_seen.calls.front().text, QStringLiteral("删除不可撤销，确定要删除吗？（将删除2条记录）"));
     EXPECT_EQ(dialogs_seen.calls.front().caption, QStringLiteral("提示"));
 }
 

@@ -731,7 +731,7 @@ TEST_F(ResetFixture, TheQuestionNamesTheAccountAndTheAddressAndComesOnlyWhereACh
                                  "但不能用此邮箱重置密码")
                       .toStdString());
         EXPECT_EQ(seen.calls[0].caption, QStringLiteral("确认找回密码邮箱"));
-        EXPECT_EQ(seen.calls[0].style, int(dialogs::Question));
+        EXPECT_EQ(seen.calls[0].style, dialogs::Question | dialogs::DefaultNo);
     }
     EXPECT_EQ(people().filter(kPlanted), QStringList{"3|三车间|外人|planted@x.cn||四"}) << "No saved the row";
     EXPECT_EQ(reset(kShop, kStranger, kPlanted), login::ResetOutcome::NotSent);

@@ -274,6 +274,43 @@ TEST_F(RecordSaver, RecordWithoutRecipientsIsStoredAndTellsOnlyWhenTheOptionAsks
     EXPECT_EQ(outbox().recordCount(), 0);
 }
 
+// A recipients' table rebuilt outside the program without a column the
+// mail is addressed by: told as a changed database, the record is not stored
+// (as when the table is gone) and its typed cells stay; no "没有设置人员接收".
+TEST_F(RecordSaver, ARecipientsColumnGoneIsToldAsAChangedDatabase)
+{
+    const QStringList columns = {"序号", "工作部门", "收件人姓名", "收件人邮箱", "接收数据", "备注"};
+    for (const QString& gone :
+         {QStringLiteral("接收数据"), QStringLiteral("收件人邮箱"), QStringLiteral("收件人姓名")}) {
+        SCOPED_TRACE(gone.toStdString());
+        QStringList kept = columns;
+        kept.removeAll(gone);
+        exec_sql(home.system_db(), QStringLiteral("ALTER TABLE mail_man_set RENAME TO old_set;"
+                                                  "CREATE TABLE mail_man_set AS SELECT %1 FROM old_set;"
+                                                  "DROP TABLE old_set;")
+                                       .arg(kept.join(',')));
+        for (const QString& item : {QStringLiteral("10.12"), QStringLiteral("10")}) {
+            dialogs_seen.clear();
+            const saving::EntryCells cells = piece(item);
+            const auto r = press(cells);
+            EXPECT_EQ(r.outcome.result, SaveResult::Failed) << item.toStdString();
+            EXPECT_EQ(r.texts, cells.texts);
+            ASSERT_EQ(dialogs_seen.calls.size(), 1u) << dialogs_seen.texts().join('|').toStdString();
+            EXPECT_EQ(dialogs_seen.calls[0].caption, QStringLiteral("保存数据错误"));
+            EXPECT_TRUE(dialogs_seen.calls[0].text.contains(QStringLiteral("邮件接收人无法读取：数据库中没有列“") +
+                                                            gone + QStringLiteral("”，请不要更改数据库")))
+                << dialogs_seen.calls[0].text.toStdString();
+        }
+        EXPECT_EQ(records().recordCount(), 0);
+        EXPECT_EQ(outbox().recordCount(), 0);
+        EXPECT_EQ(log_rows(), 0);
+        exec_sql(home.system_db(), QStringLiteral("ALTER TABLE mail_man_set RENAME TO old_set;"
+                                                  "CREATE TABLE mail_man_set AS SELECT *, '' AS %1 FROM old_set;"
+                                                  "DROP TABLE old_set;")
+                                       .arg(gone));
+    }
+}
+
 TEST_F(RecordSaver, AFailureInTheMiddleLeavesNeitherRecordNorOutboxChange)
 {
     // The outbox refuses a new row: the record written before it is rolled back.

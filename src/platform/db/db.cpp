@@ -212,6 +212,11 @@ QString what_failed(int code, const QString& words)
 
 const QString kNotOpen = QStringLiteral("数据库没有打开");
 
+QString missing_text(const QString& kind, const QString& name)
+{
+    return QStringLiteral("数据库中没有%1“%2”，请不要更改数据库").arg(kind, name);
+}
+
 // A table or a column the statement names that the file does not hold: the
 // program's own files hold every one it names, so the file was changed
 // (or damaged) outside the program. Told by its name alone.
@@ -221,11 +226,16 @@ QString missing_name(int code, const QString& words)
     static const QRegularExpression missing(QStringLiteral("^no such (table|column): (.+)$"));
     const QRegularExpressionMatch m = missing.match(words);
     if (!m.hasMatch()) return QString();
-    return QStringLiteral("数据库中没有%1“%2”，请不要更改数据库")
-        .arg(m.captured(1) == QLatin1String("table") ? QStringLiteral("表") : QStringLiteral("列"), m.captured(2));
+    return missing_text(m.captured(1) == QLatin1String("table") ? QStringLiteral("表") : QStringLiteral("列"),
+                        m.captured(2));
 }
 
 }  // namespace
+
+QString missing_column_text(const QString& column)
+{
+    return missing_text(QStringLiteral("列"), column);
+}
 
 QString failure_text(int code, const QString& sqlite_words)
 {
@@ -403,11 +413,13 @@ RowSet Connection::query(const QString& sql, const std::vector<Value>& params)
     sqlite3_stmt* st = prepare(sql, params);
     if (!st) return RowSet::failure(error_);
     RowSet rs;
+    // A statement kept from before its tables changed is prepared anew by its
+    // first step: its columns are those after it.
+    int rc = sqlite3_step(st);
     const int n = sqlite3_column_count(st);
     rs.names_.reserve(n);
     for (int i = 0; i < n; ++i) rs.names_ << QString::fromUtf8(sqlite3_column_name(st, i));
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         for (int i = 0; i < n; ++i) {
             switch (sqlite3_column_type(st, i)) {
                 case SQLITE_INTEGER:
@@ -463,9 +475,9 @@ bool Connection::read_rows(const QString& sql, const std::vector<Value>& params,
 {
     sqlite3_stmt* st = prepare(sql, params);
     if (!st) return false;
+    int rc = sqlite3_step(st);  // first, as in query(): the columns are those after it
     const RowCursor cursor(st);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) record(cursor);
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) record(cursor);
     const bool ok = rc == SQLITE_DONE;
     if (!ok) setError();
     finish(st);

@@ -130,6 +130,10 @@ QString create_table_sql(const QString& table, const std::vector<ColumnDef>& col
 // a file another program holds, a read-only file, a read or a write that
 // failed, a damaged file, a wrong key. Never holds the key.
 QString failure_text(int code, const QString& sqlite_words);
+// What failure_text tells for a column the program names that the file does
+// not hold (the file was changed outside the program), for a read that finds
+// the column missing from its result rather than from a statement.
+QString missing_column_text(const QString& column);
 
 // What exec_single tells for a text that holds more than one statement.
 inline const QString kOneStatementOnly = QStringLiteral("只能执行一条语句");

@@ -12,8 +12,9 @@
 
 namespace dialogs {
 
-// Style numbers select the icon.
-enum Style { None = 0, Error = 16, Question = 32, Exclamation = 48, Information = 64 };
+// Style numbers select the icon; DefaultNo, added to a question's, makes 否
+// its default and Esc button, so that Enter answers No.
+enum Style { None = 0, Error = 16, Question = 32, Exclamation = 48, Information = 64, DefaultNo = 256 };
 
 // The caption of notices that name none: the program's file name.
 QString program_caption();

@@ -162,7 +162,7 @@ TEST_F(UseLogWindow, DeletingTickedRowsLeavesGapsAndNoLogRow)
     rec.clear();
     rec.yes_no = {true};
     QTest::mouseClick(w->Commdel(), Qt::LeftButton);
-    EXPECT_EQ(rec.texts(), QStringList{"将删除数据，确定删除吗？"});
+    EXPECT_EQ(rec.texts(), QStringList{"将删除数据，确定删除吗？（将删除2条记录）"});
     EXPECT_EQ(column(list, 0), QStringList{"8"});
     EXPECT_EQ(stored(), (QStringList{"3", "8", "9"})) << "no row for the delete itself";
     EXPECT_EQ(cell(0), QStringLiteral("4")) << "the next number is not rewritten";

@@ -167,7 +167,7 @@ TEST_F(CustomerWindow, DeleteChecksTheListThenDeletesBySeriesAndName)
     rec.yes_no = {true};
     w->Commdel_Click();
     ASSERT_FALSE(rec.calls.empty());
-    EXPECT_EQ(rec.calls.front().text, QStringLiteral("将删除数据，确定删除吗？"));
+    EXPECT_EQ(rec.calls.front().text, QStringLiteral("将删除数据，确定删除吗？（将删除2条记录）"));
     EXPECT_EQ(rec.calls.front().style, int(dialogs::Exclamation));
     // The shown name order becomes the stored order; 乙's a stays.
     EXPECT_EQ(stored(QStringLiteral("甲")), numbered(QStringLiteral("bdefghijk")));

@@ -162,7 +162,7 @@ TEST_F(ProductRequireWindow, AddedRowsCarryTheirAutonumberForModifyAndDelete)
     rec.yes_no = {true};
     w->Commdel_Click();
     ASSERT_FALSE(rec.calls.empty());
-    EXPECT_EQ(rec.calls[0].text, QStringLiteral("将删除数据，确定删除吗？"));
+    EXPECT_EQ(rec.calls[0].text, QStringLiteral("将删除数据，确定删除吗？（将删除1条记录）"));
     EXPECT_EQ(rec.calls[0].style, dialogs::Exclamation);
     EXPECT_EQ(stored(QStringLiteral("S1")), (QStringList{"1甲镀锌#7", "2乙发黑#9", "3丙木箱#32"}));
     EXPECT_EQ(stored(QStringLiteral("S2")), QStringList{"1甲镀锌#30"});

@@ -3,6 +3,7 @@
 #include "mail/forms/frm_mail_man.h"
 #include "mail/forms/frm_mail_set.h"
 #include "platform/desktop/clock.h"
+#include "platform/desktop/forms/qt_dialogs.h"
 #include "startup/login.h"
 #include "support/focus.h"
 #include "support/list_window_fixture.h"
@@ -16,9 +17,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -298,6 +301,63 @@ TEST_F(MailWindow, ARemarkEditOfAnOperatorsRowConfirmsItsAddressOnlyOnAYes)
     EXPECT_EQ(mails.mailed, QStringList{QStringLiteral("张四\\a4@x.cn")});
 }
 
+// The same question in the program's own box: the key the administrator
+// closes every other box with, Enter on the button that holds the focus,
+// answers 否 here, as Esc does; the row is saved and its address stays
+// unconfirmed for 忘了密码.
+TEST_F(MailWindow, EnterOnTheResetAddressQuestionAnswersNo)
+{
+    test_operators::add(home, QStringLiteral("张四"), QStringLiteral("质检"), QStringLiteral("old-pw"));
+    test_operators::ResetMails mails(home);
+    Frm_mail_man* w = open();
+    ASSERT_NE(w, nullptr);
+    w->Toolbar1_ButtonClick(3);
+    dialogs::QtProvider boxes;
+    int round = 0;
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        const QString remark = QStringLiteral("核对") + QString::number(++round);
+        w->select_mode(2);
+        select(w->ListView1(), 3);
+        w->ListView1_Click();
+        ASSERT_EQ(cell(3), QStringLiteral("a4@x.cn"));
+        type(5, remark);
+        QString asked, title, focused;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return;
+            poll.stop();
+            asked = box->text();
+            title = box->windowTitle();
+            focus::activate(box);
+            QWidget* at = QApplication::focusWidget();
+            if (!at || at->window() != box) at = box;
+            if (auto* button = qobject_cast<QPushButton*>(at)) focused = button->text();
+            QTest::keyClick(at, key);
+            if (box->isVisible()) box->reject();
+        });
+        poll.start();
+        dialogs::install(&boxes);
+        save();
+        dialogs::install(&rec);
+        poll.stop();
+        EXPECT_EQ(title, QStringLiteral("确认找回密码邮箱"));
+        EXPECT_TRUE(asked.startsWith(QStringLiteral("确认【a4@x.cn】为操作员【质检/张四】找回密码的邮箱吗？")))
+            << asked.toStdString();
+        if (key != Qt::Key_Escape) {
+            EXPECT_EQ(focused, QStringLiteral("否"));
+        }
+        EXPECT_EQ(stored(home.system_db(), "SELECT 备注 FROM mail_man_set WHERE 序号 = 4"), QStringList{remark})
+            << rec.texts().join('|').toStdString();
+        rec.clear();
+        EXPECT_EQ(mails.reset(QStringLiteral("质检"), QStringLiteral("张四"), QStringLiteral("a4@x.cn")),
+                  login::ResetOutcome::NotSent);
+    }
+    EXPECT_TRUE(mails.mailed.isEmpty());
+}
+
 TEST_F(MailWindow, ABulkMailTypedInIsStoredAndListedWithItsAutonumber)
 {
     Frm_mail_man* w = open();
@@ -329,7 +389,7 @@ TEST_F(MailWindow, DeletingTickedRecipientsRenumbersAndStoresTheRest)
     const int before = logged();
     rec.yes_no = {true};
     QTest::mouseClick(w->Commdel(), Qt::LeftButton);
-    EXPECT_EQ(rec.texts(), QStringList{"删除不可撤销，确定删除吗？"});
+    EXPECT_EQ(rec.texts(), QStringList{"删除不可撤销，确定删除吗？（将删除2条记录）"});
     EXPECT_EQ(column(w, 0), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(column(w, 2), (QStringList{"张一", "张三", "张五"}));
     EXPECT_EQ(people(), (QStringList{"1|张一", "2|张三", "3|张五"}));
@@ -355,7 +415,7 @@ TEST_F(MailWindow, DeleteRefusalsAndFailuresLeaveTableAndList)
     tick(w->ListView1(), 2);
     rec.clear();
     w->Commdel_Click();
-    EXPECT_EQ(rec.texts(), QStringList{"删除不可撤销，确定删除吗？"});
+    EXPECT_EQ(rec.texts(), QStringList{"删除不可撤销，确定删除吗？（将删除1条记录）"});
 
     // A delete the table refuses.
     exec_sql(home.system_db(),

@@ -274,6 +274,49 @@ TEST(Connection, ColumnsOfATableAnotherConnectionMadeAreSeen)
     EXPECT_EQ(reader.query(QStringLiteral("SELECT * FROM u")).fieldNames(), (QStringList{"a", "c"}));
 }
 
+// A statement the connection keeps from before its table was rebuilt, by
+// another connection or by itself, reads the columns the table has now, each
+// name over its own values, also when it finds no row.
+TEST(Connection, AKeptStatementReadsTheColumnsOfATableRebuiltSince)
+{
+    Scratch s;
+    auto reader = s.open(db::Connection::Mode::Create);
+    ASSERT_TRUE(
+        reader.execScript(QStringLiteral("CREATE TABLE t (a TEXT, b TEXT, c TEXT); INSERT INTO t VALUES (1, 2, 3)")));
+    // One statement for each way of reading, so that neither prepares the other's anew.
+    const QString select = QStringLiteral("SELECT * FROM t"), one_by_one = QStringLiteral("SELECT * FROM t WHERE 1");
+    ASSERT_EQ(reader.query(select).fieldNames(), (QStringList{"a", "b", "c"}));
+    ASSERT_TRUE(reader.read_rows(one_by_one, {}, [](const db::RowCursor&) {}));
+    auto other = s.open();
+    struct Case {
+        const char* what;
+        db::Connection& by;
+        QString rebuild;
+        QStringList names, values;
+    } cases[] = {
+        {"a column gone",
+         other,
+         "CREATE TABLE n AS SELECT a, c FROM t; DROP TABLE t; ALTER TABLE n RENAME TO t",
+         {"a", "c"},
+         {"1", "3"}},
+        {"a column added", reader, "ALTER TABLE t ADD COLUMN d TEXT DEFAULT 4", {"a", "c", "d"}, {"1", "3", "4"}},
+        {"emptied and rebuilt", other, "CREATE TABLE n (c TEXT); DROP TABLE t; ALTER TABLE n RENAME TO t", {"c"}, {}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.by.execScript(c.rebuild)) << c.by.error().toStdString();
+        const db::RowSet rows = reader.query(select);
+        ASSERT_FALSE(rows.failed()) << rows.error().toStdString();
+        EXPECT_EQ(rows.fieldNames(), c.names);
+        QStringList values;
+        for (int f = 0; f < rows.fieldCount() && rows.recordCount() > 0; ++f) values << rows.text(f, 0);
+        EXPECT_EQ(values, c.values);
+        int fields = -1;
+        ASSERT_TRUE(reader.read_rows(one_by_one, {}, [&fields](const db::RowCursor& r) { fields = r.fieldCount(); }));
+        EXPECT_EQ(fields, c.values.isEmpty() ? -1 : int(c.names.size()));
+    }
+}
+
 TEST(Connection, TransactionRollsBackUnlessCommitted)
 {
     Scratch s;

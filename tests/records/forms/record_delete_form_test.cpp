@@ -144,6 +144,27 @@ TEST_F(RecordDeleteWindow, TickedRecordsLeaveTheListOnceDeletedAndAnAuditedDaySt
     EXPECT_EQ(log().size(), 2);
 }
 
+// Records ticked in 新增 for an export are still ticked in 删除: the question
+// says how many the Yes would delete, and No keeps them all.
+TEST_F(RecordDeleteWindow, TheQuestionCountsTheTicksLeftFromAnExport)
+{
+    Frm_size_input* w = open();
+    ASSERT_NE(w, nullptr);
+    record_list::Model* list = w->records();
+    ASSERT_EQ(list->line_count(), 3);
+    ASSERT_EQ(main->shell().mode, EntryMode::Add) << "the mode the export ticks are made in";
+    for (int line : {0, 2}) list->setData(list->index(line, 0), Qt::Checked, Qt::CheckStateRole);
+    w->select_mode(3);
+    dialogs.clear();
+    dialogs.yes_no = {false};
+    w->Commdel()->click();
+    ASSERT_EQ(dialogs.calls.size(), 1u) << dialogs.texts().join('|').toStdString();
+    EXPECT_EQ(dialogs.calls[0].kind, QStringLiteral("question"));
+    EXPECT_EQ(dialogs.calls[0].text.toStdString(), "删除不可撤销，确定要删除吗？（将删除2条记录）");
+    EXPECT_EQ(list->line_count(), 3);
+    EXPECT_EQ(query(home.size_db(), QStringLiteral("SELECT count(*) FROM A1")).text(0, 0), QStringLiteral("4"));
+}
+
 TEST_F(RecordDeleteWindow, TickedProcessRowsGoAndTheListIsNumberedAgain)
 {
     exec_sql(home.system_db(), QStringLiteral(R"(

@@ -231,7 +231,8 @@ TEST_F(SizeBaseSetWindow, DeleteGuardsAndReservedEntriesRefuseBeforeAnythingIsDe
     exec_sql(home.system_db(), QStringLiteral("ALTER TABLE Retain_data RENAME TO Retain_gone"));
     choose(w, QStringLiteral("颜色"));
     delete_lines(w, {1});
-    EXPECT_EQ(rec.texts(), (QStringList{"删除不可撤销，确定删除吗？", "系统保留名称无法读取，不能删除"}));
+    EXPECT_EQ(rec.texts(),
+              (QStringList{"删除不可撤销，确定删除吗？（将删除1条记录）", "系统保留名称无法读取，不能删除"}));
     EXPECT_EQ(stored(QStringLiteral("颜色")).size(), 3);
 }
 

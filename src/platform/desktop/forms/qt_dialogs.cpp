@@ -415,6 +415,10 @@ bool QtProvider::ask_yes_no(const QString& text, const QString& title, int style
     QMessageBox box(icon_of(style), title, shown(text), QMessageBox::Yes | QMessageBox::No);
     box.button(QMessageBox::Yes)->setText(QStringLiteral("是"));
     box.button(QMessageBox::No)->setText(QStringLiteral("否"));
+    if (style & DefaultNo) {
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+    }
     return box.exec() == QMessageBox::Yes;
 }
 

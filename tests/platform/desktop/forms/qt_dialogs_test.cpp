@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -102,6 +103,41 @@ TEST_F(QtDialogs, AnOkCancelQuestionOffersOkAndCancel)
         expected.sort();
         EXPECT_EQ(buttons, expected) << buttons.join('|').toStdString();
         EXPECT_EQ(caption, dialogs::program_caption());
+    }
+}
+
+// Enter on the button that holds the focus answers a question's default:
+// 是, or 否 where the question asks for it; Esc is 否 either way, and the
+// question icon stays.
+TEST_F(QtDialogs, EnterAnswersTheDefaultOfAQuestionAndEscNo)
+{
+    struct Case {
+        int style;
+        Qt::Key key;
+        bool yes;
+    } cases[] = {
+        {dialogs::Question, Qt::Key_Return, true},
+        {dialogs::Question, Qt::Key_Escape, false},
+        {dialogs::Question | dialogs::DefaultNo, Qt::Key_Return, false},
+        {dialogs::Question | dialogs::DefaultNo, Qt::Key_Enter, false},
+        {dialogs::Question | dialogs::DefaultNo, Qt::Key_Escape, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.style << " " << QKeySequence(c.key).toString().toStdString());
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        on_next_modal([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_TRUE(box);
+            icon = box->icon();
+            box->activateWindow();
+            if (!QTest::qWaitForWindowActive(box)) ADD_FAILURE() << "the question did not become active";
+            QWidget* at = QApplication::focusWidget();
+            if (!at || at->window() != box) at = box;
+            QTest::keyClick(at, c.key);
+            if (box->isVisible()) box->done(-1);
+        });
+        EXPECT_EQ(provider.ask_yes_no(QStringLiteral("确定吗？"), QStringLiteral("提示"), c.style), c.yes);
+        EXPECT_EQ(icon, QMessageBox::Question);
     }
 }
 
