@@ -121,11 +121,13 @@ private:
     bool done_ = false;
 };
 
-// The control that had the keyboard when a button was pressed. A press into
-// a child window that is not the one the keyboard is in (the entry cells
-// stand beside the child windows' area) makes the area give the keyboard to
-// that window's own control before the press reaches the button: the control
-// is taken as the press reaches the window, before any widget sees it.
+// A press on a button of these toolbars leaves the keyboard where it is, as
+// a press on the main window's toolbar does. The buttons take no keyboard,
+// but a press hands it to the first control around them that does: the
+// child window's frame, which gives it to the window's own control (its list),
+// and the entry cell the user was typing in would be left, and judged, for a
+// click that meant no leaving. Around the press those controls take none.
+// The control that had the keyboard at the press is kept besides.
 class PressWatch : public QObject {
 public:
     static PressWatch& get()
@@ -133,6 +135,8 @@ public:
         static auto* watch = new PressWatch(qApp);
         return *watch;
     }
+
+    static void watch(QAction* button) { button->setProperty(kGivesBack, true); }
 
     // The control that had the keyboard when `button` was pressed, where it
     // was the last control pressed; whether it was. A press counts once.
@@ -156,12 +160,34 @@ protected:
                 const QPoint at = top->mapFromGlobal(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
                 pressed_ = top->childAt(at);
                 had_ = QApplication::focusWidget();
+                if (const auto* tool = qobject_cast<const QToolButton*>(pressed_.data());
+                    tool && tool->focusPolicy() == Qt::NoFocus && tool->defaultAction() &&
+                    tool->defaultAction()->property(kGivesBack).toBool())
+                    keep_keyboard(tool);
                 break;
             }
         return false;
     }
 
 private:
+    static constexpr const char* kGivesBack = "gives_keyboard_back";
+
+    // The controls around the button take no keyboard until the press has been handled.
+    static void keep_keyboard(const QToolButton* tool)
+    {
+        QList<QPair<QPointer<QWidget>, Qt::FocusPolicy>> taken;
+        for (QWidget* w = tool->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+            if (w->focusPolicy() & Qt::ClickFocus) {
+                taken.append({w, w->focusPolicy()});
+                w->setFocusPolicy(Qt::NoFocus);
+            }
+        if (taken.isEmpty()) return;
+        QTimer::singleShot(0, qApp, [taken] {
+            for (const auto& [w, policy] : taken)
+                if (w) w->setFocusPolicy(policy);
+        });
+    }
+
     explicit PressWatch(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
 
     QPointer<QWidget> pressed_;
@@ -173,6 +199,7 @@ private:
 void connect(QAction* button, QWidget* window, ShellApi& shell, std::function<void()> command)
 {
     PressWatch::get();
+    PressWatch::watch(button);
     QObject::connect(button, &QAction::triggered, window, [button, window, &shell, command = std::move(command)] {
         GiveBack::cancel();
         const QPointer<QWidget> guard(window);

@@ -199,7 +199,8 @@ TEST(ProcessSettingsDialog, StepsStoredFromButtonSevenAndTheCurrentStepMarksItem
 }
 
 // 过程设置 clicked on the toolbar while the user types in a cell of the drawing:
-// once the dialog is closed by 关闭, the keys typed on land in that cell.
+// the click does not leave the cell (no check of a value it would refuse), and
+// once the dialog is closed by 关闭 the keys typed on land in that cell.
 TEST(ProcessSettingsDialog, KeysTypedAfterItIsClosedLandInTheCellTheyLeft)
 {
     ensure_gui_app();
@@ -232,6 +233,7 @@ TEST(ProcessSettingsDialog, KeysTypedAfterItIsClosedLandInTheCellTheyLeft)
         },
         [](Frm_size_xuncheck_set& d) { QTest::mouseClick(d.Command2(), Qt::LeftButton); }))
         << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
     EXPECT_TRUE(focus::on(main.Text1(4)));
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cd"));
     EXPECT_EQ(main.Text1(4)->text(), QStringLiteral("abcd"));
