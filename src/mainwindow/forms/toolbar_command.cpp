@@ -41,7 +41,7 @@ int entry_cell_of(ShellApi& shell, const QWidget* w)
     return -1;
 }
 
-// Whether the window is still open and the child window in front.
+// Whether the widget is shown and its child window the one in front.
 bool in_front(const QWidget* window)
 {
     if (!window || !window->isVisible()) return false;
@@ -172,9 +172,12 @@ protected:
 private:
     static constexpr const char* kGivesBack = "gives_keyboard_back";
 
-    // The controls around the button take no keyboard until the press has been handled.
+    // The controls around the button take no keyboard until the press has
+    // been handled. A press on a window behind the one in front brings it to
+    // the front with the keyboard, as any press on it does.
     static void keep_keyboard(const QToolButton* tool)
     {
+        if (!in_front(tool)) return;
         QList<QPair<QPointer<QWidget>, Qt::FocusPolicy>> taken;
         for (QWidget* w = tool->parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
             if (w->focusPolicy() & Qt::ClickFocus) {
