@@ -53,9 +53,9 @@ Frm_size_check_set::Frm_size_check_set(ShellApi& main, entry::Panel* panel, Rese
     setObjectName(QStringLiteral("Frm_size_check_set"));
     const QString names[] = {check_set::kCatalogue, check_set::kItems};
     for (int i = 1; i <= 2; ++i) {
-        QAction* a = add_toolbar_button(names[i - 1], QIcon(QStringLiteral(":/toolbar/%1.png").arg(400 + i)));
+        QAction* a = add_toolbar_button(names[i - 1], QIcon(QStringLiteral(":/toolbar/%1.png").arg(400 + i)),
+                                        [this, i] { Toolbar1_ButtonClick(i); });
         a->setObjectName(QStringLiteral("Button%1").arg(i));
-        connect(a, &QAction::triggered, this, [this, i] { Toolbar1_ButtonClick(i); });
         buttons_.push_back(a);
     }
     Toolbar1()->addSeparator();

@@ -4,6 +4,7 @@
 #include "entry/entry_cells.h"
 #include "mainwindow/forms/list_grid.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
+#include "mainwindow/forms/toolbar_command.h"
 #include "mainwindow/forms/toolbar_row.h"
 #include "mainwindow/forms/tree_list_tools.h"
 #include "mainwindow/layout_engine.h"
@@ -167,9 +168,10 @@ void ListWindow::lay_out()
     main_.refresh_status_bar();
 }
 
-QAction* ListWindow::add_toolbar_button(const QString& caption, const QIcon& icon)
+QAction* ListWindow::add_toolbar_button(const QString& caption, const QIcon& icon, std::function<void()> command)
 {
     QAction* a = toolbar_->addAction(icon, caption);
+    toolbar_command::connect(a, this, main_, std::move(command));
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     toolbar_->setIconSize(QSize(32, 32));
     toolbar_->show();

@@ -13,6 +13,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -174,8 +175,9 @@ protected:
     // After a delete committed and the lines left the list.
     virtual void after_delete(const list_frame::DeleteOutcome&) {}
 
-    // A toolbar button in front of the mode options.
-    QAction* add_toolbar_button(const QString& caption, const QIcon& icon);
+    // A toolbar button in front of the mode options, running its command; the
+    // keyboard goes back to the entry cells after it.
+    QAction* add_toolbar_button(const QString& caption, const QIcon& icon, std::function<void()> command);
     // Removes the list's columns and lines, lays out the list and the entry
     // panel for the window's current page and puts the columns in the list.
     void lay_out();

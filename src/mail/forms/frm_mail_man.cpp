@@ -64,8 +64,7 @@ Frm_mail_man::Frm_mail_man(ShellApi& main, entry::Panel* panel, QWidget* parent)
         if (i == 4) {
             a = Toolbar1()->addSeparator();
         } else {
-            a = add_toolbar_button(captions[i - 1], picture(600 + i));
-            connect(a, &QAction::triggered, this, [this, i] { Toolbar1_ButtonClick(i); });
+            a = add_toolbar_button(captions[i - 1], picture(600 + i), [this, i] { Toolbar1_ButtonClick(i); });
         }
         a->setObjectName(QStringLiteral("Button%1").arg(i));
         buttons_[std::size_t(i)] = a;

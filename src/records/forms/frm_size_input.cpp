@@ -7,6 +7,7 @@
 #include "entry/entry_cells.h"
 #include "inspection/colours.h"
 #include "mainwindow/forms/list_helpers_widgets.h"
+#include "mainwindow/forms/toolbar_command.h"
 #include "mainwindow/forms/toolbar_row.h"
 #include "mainwindow/forms/tree_list_tools.h"
 #include "mainwindow/list_helpers.h"
@@ -196,7 +197,7 @@ Frm_size_input::Frm_size_input(ShellApi& main, QWidget* parent) : QWidget(parent
         a->setText(captions[i - 1]);
         a->setObjectName(QStringLiteral("Button%1").arg(i));
         if (i <= 7) a->setIcon(QIcon(toolbar_picture(i)));
-        connect(a, &QAction::triggered, this, [this, i] { Toolbar1_ButtonClick(i); });
+        toolbar_command::connect(a, this, main_, [this, i] { Toolbar1_ButtonClick(i); });
         buttons_.push_back(a);
     }
 

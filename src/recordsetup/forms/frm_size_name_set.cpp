@@ -60,10 +60,9 @@ Frm_size_name_set::Frm_size_name_set(ShellApi& main, entry::Panel* panel, QWidge
 {
     setObjectName(QStringLiteral("Frm_size_name_set"));
     for (int i = 1; i <= 3; ++i) {
-        QAction* a =
-            add_toolbar_button(kPages[i - 1].name, QIcon(QStringLiteral(":/toolbar/%1.png").arg(300 + i)));
+        QAction* a = add_toolbar_button(kPages[i - 1].name, QIcon(QStringLiteral(":/toolbar/%1.png").arg(300 + i)),
+                                        [this, i] { Toolbar1_ButtonClick(i); });
         a->setObjectName(QStringLiteral("Button%1").arg(i));
-        connect(a, &QAction::triggered, this, [this, i] { Toolbar1_ButtonClick(i); });
         buttons_.push_back(a);
     }
     Form_Load();

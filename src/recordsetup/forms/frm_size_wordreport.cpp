@@ -52,9 +52,8 @@ Frm_size_wordreport::Frm_size_wordreport(ShellApi& main, entry::Panel* panel, QW
     const QString captions[] = {kTemplateList, kCellMap, QStringLiteral("空格定位"), QStringLiteral("测试")};
     for (int i = 1; i <= 4; ++i) {
         const QIcon icon = i <= 3 ? QIcon(QStringLiteral(":/toolbar/%1.png").arg(200 + i)) : QIcon();
-        QAction* a = add_toolbar_button(captions[i - 1], icon);
+        QAction* a = add_toolbar_button(captions[i - 1], icon, [this, i] { Toolbar1_ButtonClick(i); });
         a->setObjectName(QStringLiteral("Button%1").arg(i));
-        connect(a, &QAction::triggered, this, [this, i] { Toolbar1_ButtonClick(i); });
         buttons_.push_back(a);
     }
 

@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -455,6 +456,57 @@ TEST_F(MailWindow, SettingsOpenWhilePanelNineNamesTheCommand)
     EXPECT_TRUE(main->shell().command_path.isEmpty());
     EXPECT_EQ(main->shell().sub_page, kTolerance) << "the list stays as it was";
     EXPECT_EQ(w->ListView1()->topLevelItemCount(), 3);
+}
+
+// After a command of the window's toolbar the keys typed on land in the cell
+// the user left for the click: after 发送邮件 and its notice, after 设置 and its
+// dialog, after a page button. The buttons are clicked as the user clicks
+// them, and the notice is the program's own, shown and closed by the user.
+TEST_F(MailWindow, AfterAToolbarCommandTheKeysLandInTheCellTheyLeft)
+{
+    Frm_mail_man* w = open();
+    ASSERT_NE(w, nullptr);
+    const auto click = [this, w](int button) {
+        QWidget* b = w->Toolbar1()->widgetForAction(w->button(button));
+        QTest::mouseClick(main->windowHandle(), Qt::LeftButton, {}, b->mapTo(main.get(), b->rect().center()));
+    };
+    click(2);  // 群发数据
+    constexpr int kSubject = 3;
+    struct Case {
+        const char* name;
+        std::function<void()> click;
+    };
+    const Case cases[] = {
+        {"发送邮件 and its notice",
+         [&click] {
+             dialogs::QtProvider qt;
+             dialogs::install(&qt);
+             QTimer close;
+             QObject::connect(&close, &QTimer::timeout, [] {
+                 if (auto* box = qobject_cast<QMessageBox*>(dialogs::notice_window()))
+                     if (box->isVisible() && focus::activate(box)) QTest::keyClick(box, Qt::Key_Return);
+             });
+             close.start(20);
+             click(5);
+         }},
+        {"设置 and its dialog",
+         [&click] { EXPECT_TRUE(with_modal<Frm_mail_set>([&click] { click(6); }, [](Frm_mail_set&) {})); }},
+        {"the page button 群发数据", [&click] { click(2); }},
+        {"the page button 人员管理", [&click] { click(3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit* subject = main->Text1(kSubject);
+        ASSERT_TRUE(focus::activate(subject));
+        QTest::mouseClick(subject, Qt::LeftButton);
+        QTest::keyClicks(subject, QStringLiteral("mn"));
+        c.click();
+        dialogs::install(&rec);
+        const QString before = cell(kSubject);
+        EXPECT_TRUE(focus::on(main->Text1(kSubject)));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("q"));
+        EXPECT_EQ(cell(kSubject), before + QStringLiteral("q"));
+    }
 }
 
 // An operator with the right 删除 but not the role 系统管理员.

@@ -9,6 +9,7 @@
 #include "records/forms/frm_size_input.h"
 #include "records/forms/frm_size_xuncheck_set.h"
 #include "support/drawing_fixture.h"
+#include "support/focus.h"
 #include "support/gui_app.h"
 #include "support/login.h"
 #include "support/modal.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -196,4 +198,45 @@ TEST(ProcessSettingsDialog, StepsStoredFromButtonSevenAndTheCurrentStepMarksItem
     main.set_close_switch(false);
 }
 
+// 过程设置 clicked on the toolbar while the user types in a cell of the drawing:
+// the click does not leave the cell (no check of a value it would refuse), and
+// once the dialog is closed by 关闭 the keys typed on land in that cell.
+TEST(ProcessSettingsDialog, KeysTypedAfterItIsClosedLandInTheCellTheyLeft)
+{
+    ensure_gui_app();
+    ProgramFolder home;
+    fixture::build(home);
+    dialogs::Recorder rec;
+    MDImain main(inspector());
+    main.set_agreement([] { return true; });
+    main_wiring::wire_main_window(main);
+    main.resize(1400, 900);
+    main.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(open_drawing(main, QStringLiteral("A1"))) << rec.texts().join('|').toStdString();
+    Frm_size_input* records = main.window<Frm_size_input>();
+    ASSERT_NE(records, nullptr);
+    records->window()->resize(1900, 1000);
+    if (QWidget* frame = records->parentWidget()) frame->showMaximized();
+    QApplication::processEvents();
+    QLineEdit* look = main.Text1(4);  // 外观, a text item
+    ASSERT_TRUE(focus::activate(look));
+    QTest::mouseClick(look, Qt::LeftButton);
+    QTest::keyClicks(look, QStringLiteral("ab"));
+
+    QWidget* button = records->Toolbar1()->widgetForAction(records->button(7));
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isVisible()) << "过程设置 stands in the toolbar's overflow";
+    EXPECT_TRUE(with_modal<Frm_size_xuncheck_set>(
+        [&] {
+            QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {}, button->mapTo(&main, button->rect().center()));
+        },
+        [](Frm_size_xuncheck_set& d) { QTest::mouseClick(d.Command2(), Qt::LeftButton); }))
+        << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(rec.calls.empty()) << rec.texts().join('|').toStdString();
+    EXPECT_TRUE(focus::on(main.Text1(4)));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cd"));
+    EXPECT_EQ(main.Text1(4)->text(), QStringLiteral("abcd"));
+    main.set_close_switch(false);
+}
 }  // namespace

@@ -110,12 +110,20 @@ bool closes_a_notice(int key)
 //   the keyboard then, are dropped: none lands in the cell the user had left;
 // - when the notice closes and no window of the program has the keyboard,
 //   it goes back to the window it was taken from.
+// All of this is about the windows of this program only: while another
+// program has the keyboard (the user clicked into its window or went there by
+// Alt+Tab), a notice that comes up does not take it, and a notice that closes
+// then, by its time-out, leaves it there: what is typed at that program stays
+// there.
 // A window that came up over the notice (a later notice or question) takes its
 // input as usual.
 class NoticeHold : public QObject {
 public:
     explicit NoticeHold(QDialog* box)
-        : box_(box), modal_before_(QApplication::activeModalWidget()), taken_from_(QApplication::activeWindow())
+        : box_(box),
+          modal_before_(QApplication::activeModalWidget()),
+          taken_from_(QApplication::activeWindow()),
+          program_had_keyboard_(QApplication::activeWindow() != nullptr)
     {
         notices_up().append(box);
         qApp->installEventFilter(this);
@@ -131,9 +139,11 @@ public:
     // program has it by then. The caller may close that window meanwhile (the
     // window of a run that the failure told of ends it), and a window manager
     // that gave the keyboard to the window just closed gives it to none: it
-    // then goes to the window that one stood on.
+    // then goes to the window that one stood on. While another program has
+    // the keyboard as the notice closes, it stays there.
     void give_back() const
     {
+        if (!program_had_keyboard_) return;
         QList<QPointer<QWidget>> to;
         for (QWidget* w = taken_from_; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) to.append(w);
         to.append(QApplication::activeModalWidget());
@@ -153,12 +163,12 @@ public:
     void type_on(QWidget* before) const
     {
         if (held_.isEmpty()) return;
-        QTimer::singleShot(0, qApp, [held = held_, before = QPointer<QWidget>(before)] {
+        QTimer::singleShot(0, qApp, [held = held_, before = QPointer<QWidget>(before), take = program_had_keyboard_] {
             QPointer<QWidget> window = before ? before->window() : nullptr;
             bool keys_go = true;
             for (const Held& h : held) {
                 if (h.click) {
-                    keys_go = take_click(h.target);
+                    keys_go = take_click(h.target, take);
                     if (keys_go) window = h.target->window();
                     continue;
                 }
@@ -212,6 +222,7 @@ protected:
             case QEvent::WindowActivate: {
                 // The window manager gave the keyboard to another window of the program.
                 auto* w = qobject_cast<QWidget*>(watched);
+                if (w && w->isWindow()) program_had_keyboard_ = true;
                 if (w && w->isWindow() && w != box_ && !over_the_notice(w) && box_->isVisible())
                     QTimer::singleShot(0, box_, [this] {
                         QWidget* active = QApplication::activeWindow();
@@ -220,6 +231,13 @@ protected:
                     });
                 return false;
             }
+            case QEvent::WindowDeactivate:
+                // Another window has the keyboard now: one of the program, or
+                // none of it while another program has it. Not the notice's
+                // own going, which leaves the keyboard to the window manager.
+                if (!box_->isHidden() && qobject_cast<QWidget*>(watched) && static_cast<QWidget*>(watched)->isWindow())
+                    program_had_keyboard_ = QApplication::activeWindow() != nullptr;
+                return false;
             case QEvent::Close: {
                 auto* w = qobject_cast<QWidget*>(watched);
                 if (!event->spontaneous() || !w || !w->isWindow() || w == box_ || over_the_notice(w)) return false;
@@ -299,11 +317,12 @@ private:
     }
 
     // Moves the keyboard where a held click gave it; false when it did not get there.
-    static bool take_click(QWidget* target)
+    // take: whether the keyboard may be taken for it; else only the window's own focus moves.
+    static bool take_click(QWidget* target, bool take)
     {
         if (!target || !target->isVisible() || !target->isEnabled()) return false;
         QWidget* window = target->window();
-        if (QApplication::activeWindow() != window) window->activateWindow();
+        if (take && QApplication::activeWindow() != window) window->activateWindow();
         target->setFocus(Qt::MouseFocusReason);
         QWidget* focus = window->focusWidget();
         return focus && (focus == target || target->isAncestorOf(focus) || target->focusProxy() == focus);
@@ -335,6 +354,8 @@ private:
     QPointer<QWidget> modal_before_;
     QPointer<QWidget> taken_from_;
     QList<Held> held_;
+    // Whether a window of the program has had the keyboard since the last change of it.
+    bool program_had_keyboard_;
 };
 
 // The file list of Qt's own chooser writes sizes and dates as the machine's
@@ -399,9 +420,12 @@ void QtProvider::notice(const QString& text, int style, int timeout_ms, const QS
     QEventLoop loop;
     QObject::connect(&box, &QDialog::finished, &loop, &QEventLoop::quit);
     if (timeout_ms > 0) QTimer::singleShot(timeout_ms, &box, &QMessageBox::accept);
+    // While another program has the keyboard the notice comes up without taking it.
+    const bool elsewhere = !QApplication::activeWindow() && over && over->isVisible();
+    if (elsewhere) box.setAttribute(Qt::WA_ShowWithoutActivating);
     NoticeHold hold(&box);
     box.show();
-    box.activateWindow();
+    if (!elsewhere) box.activateWindow();
     if (box.isVisible()) loop.exec(QEventLoop::DialogExec);
     // The notice's own window goes first, so that the window manager, asked to
     // give the keyboard back, finds no notice left to give it to.

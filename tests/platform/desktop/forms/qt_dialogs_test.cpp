@@ -524,3 +524,64 @@ TEST_F(QtDialogs, TheKeyboardComesBackToTheWindowANoticeTookItFrom)
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the message loop until what is due now, and what that makes due in
+// turn (a window the program asks to have the keyboard), has been handled.
+void handle_what_is_due()
+{
+    for (int i = 0; i < 4; ++i) QApplication::processEvents();
+}
+
+// The user goes to another program while a notice is up, by a click into its
+// window or by Alt+Tab, and types there: when the notice ends by its time-out
+// the program takes the keyboard from no other program, and nothing typed
+// there reaches a cell. A held click into another cell moves the program's own
+// focus there without taking the keyboard either.
+TEST_F(QtDialogs, ANoticeEndingWhileAnotherProgramIsActiveLeavesItTheKeyboard)
+{
+    Program program;
+    const auto no_window_active = [] {
+        QWindow* focus = QGuiApplication::focusWindow();
+        return QApplication::activeWindow() == nullptr && (!focus || !focus->isVisible());
+    };
+    struct Case {
+        const char* name;
+        bool click_second;  // a click into the second cell before the user left
+    };
+    const Case cases[] = {
+        {"the notice alone", false},
+        {"after a click into the second cell", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        program.main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&program.main, waits::kBoundMs));
+        program.first->setText(QStringLiteral("20.5"));
+        program.second->clear();
+        program.first->setFocus();
+        while_notice_is_up([&](QMessageBox& box) {
+            if (c.click_second) {
+                QTest::mouseClick(program.main.windowHandle(), Qt::LeftButton, {},
+                                  program.second->mapTo(&program.main, program.second->rect().center()));
+                ASSERT_TRUE(QTest::qWaitFor([&box] { return has_keyboard(&box); }, waits::kBoundMs));
+            }
+            // Another program's window takes the keyboard.
+            QApplication::setActiveWindow(nullptr);
+            box.accept();
+        });
+        provider.notice(QStringLiteral("超上偏差提示"), dialogs::None, 60000, dialogs::program_caption());
+        handle_what_is_due();
+        EXPECT_TRUE(no_window_active()) << "the program took the keyboard";
+        EXPECT_EQ(program.first->text(), QStringLiteral("20.5"));
+        EXPECT_EQ(program.second->text(), QString());
+        // Back at the program, the keyboard is where the user left it.
+        program.main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&program.main, waits::kBoundMs));
+        QLineEdit* at = c.click_second ? program.second : program.first;
+        EXPECT_TRUE(QTest::qWaitFor([at] { return at->hasFocus(); }, waits::kBoundMs));
+    }
+}
+
+}  // namespace
