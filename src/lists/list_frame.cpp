@@ -531,9 +531,13 @@ void walk_lines(const ListState& list, const DeleteSteps& steps, DeleteOutcome& 
 
 QString delete_question(const QString& question, const std::vector<bool>& ticked)
 {
-    const auto n = std::count(ticked.begin(), ticked.end(), true);
-    if (n == 0) return question;
-    return question + QStringLiteral("（将删除%1条记录）").arg(n);
+    return delete_question(question, std::size_t(std::count(ticked.begin(), ticked.end(), true)));
+}
+
+QString delete_question(const QString& question, std::size_t ticked_count)
+{
+    if (ticked_count == 0) return question;
+    return question + QStringLiteral("（将删除%1条记录）").arg(ticked_count);
 }
 
 std::function<std::optional<int>(const ListState&, QString& failure)> category_count(const QString& path,

@@ -205,6 +205,7 @@ struct DeleteSteps {
 // question + "（将删除N条记录）"; the bare question while none is ticked (where
 // it is asked before the ticks are looked at). Every delete of ticked lines asks this.
 QString delete_question(const QString& question, const std::vector<bool>& ticked);
+QString delete_question(const QString& question, std::size_t ticked_count);
 
 // A stored_count that counts the rows of the table whose `column` holds the
 // category shown.

@@ -7,6 +7,7 @@
 #include "data/use_log.h"
 #include "lists/list_frame.h"
 #include "platform/desktop/dialogs.h"
+#include "records/record_list_model.h"
 #include "records/size_input.h"
 #include "startup/rights.h"
 
@@ -27,21 +28,39 @@ const QString kSerial = QStringLiteral("序号");
 const QString kDate = QStringLiteral("日期");
 const QString kAudit = QStringLiteral("审核");
 
-bool is_ticked(const ListState& list, int i)
+int line_count(const ListState& list)
 {
-    return i >= 0 && i < int(list.ticked.size()) && list.ticked[std::size_t(i)];
+    return list.records ? list.records->line_count() : int(list.lines.size());
+}
+
+// The ticked lines, in list order.
+std::vector<int> ticked_lines(const ListState& list)
+{
+    if (list.records) return list.records->ticked_lines();
+    std::vector<int> out;
+    for (std::size_t i = 0; i < list.ticked.size() && i < list.lines.size(); ++i)
+        if (list.ticked[i]) out.push_back(int(i));
+    return out;
 }
 
 bool any_ticked(const ListState& list)
 {
+    if (list.records) return !list.records->ticked_lines().empty();
     return std::find(list.ticked.begin(), list.ticked.end(), true) != list.ticked.end();
 }
 
 // A line's 序号 as the list closes it up: a whole number.
-std::optional<qint64> number_of(const QString& text)
+std::optional<qint64> number_of(QByteArrayView text)
 {
+    // Plain digits, what the list shows, are read as they lie.
+    if (!text.isEmpty() && text.size() <= 18 &&
+        std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+        qint64 n = 0;
+        for (char ch : text) n = n * 10 + (ch - '0');
+        return n;
+    }
     bool ok = false;
-    const qint64 n = text.trimmed().toLongLong(&ok);
+    const qint64 n = QString::fromUtf8(text).trimmed().toLongLong(&ok);
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
@@ -57,6 +76,25 @@ std::optional<qint32> serial_of(const std::optional<qint64>& number)
 QDate date_of(const QString& text)
 {
     return QDate::fromString(text.trimmed(), Qt::ISODate);
+}
+
+QDate date_of(QByteArrayView text)
+{
+    // yyyy-mm-dd, what the list shows, is read as it lies.
+    const auto digits = [&text](int from, int to) {
+        int n = 0;
+        for (int i = from; i < to; ++i) {
+            const char ch = text[i];
+            if (ch < '0' || ch > '9') return -1;
+            n = n * 10 + (ch - '0');
+        }
+        return n;
+    };
+    if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+        const int y = digits(0, 4), m = digits(5, 7), d = digits(8, 10);
+        if (y > 0 && m >= 0 && d >= 0) return QDate(y, m, d);
+    }
+    return date_of(QString::fromUtf8(text));
 }
 
 // Whether the transaction is still open after a statement failed: some
@@ -149,28 +187,40 @@ Step delete_record(db::Connection& c, const QString& table, const QDate& date, q
     return Step::Deleted;
 }
 
-// The lines of a run. Each line's 序号 and 日期 are read once; the numbers then
-// follow the deletes as the list's texts would, and only the lines whose
-// number moved get a new text at the end.
+// The lines of a run. Each line's 序号 and 日期 are read once, where they lie
+// (the record list) or from the lines handed in; the numbers then follow the
+// deletes as the list's texts would, and only the lines whose number moved get
+// a new text at the end.
 struct Walk {
-    const std::vector<QStringList>& lines;  // the list's, which outlives the walk
+    const ListState& list;
+    std::vector<QByteArray> copies;  // 序号 and 日期 of each line handed in
     std::vector<std::optional<qint64>> serials;
     std::vector<QDate> dates;
     std::vector<bool> gone, moved;
     std::vector<int> removed;
+    std::vector<int> ticked;  // in list order
     bool stopped = false;
 
-    explicit Walk(const ListState& list)
-        : lines(list.lines), gone(list.lines.size(), false), moved(list.lines.size(), false)
+    explicit Walk(const ListState& l) : list(l), ticked(ticked_lines(l))
     {
-        serials.reserve(lines.size());
-        dates.reserve(lines.size());
-        // The lines of one day share its text: each text is read as a date once.
-        QString day_text;
+        const std::size_t n = std::size_t(line_count(list));
+        if (!list.records) {
+            copies.reserve(2 * n);
+            for (const QStringList& line : list.lines) {
+                copies.push_back(line.value(0).toUtf8());
+                copies.push_back(line.value(1).toUtf8());
+            }
+        }
+        gone.assign(n, false);
+        moved.assign(n, false);
+        serials.reserve(n);
+        dates.reserve(n);
+        // The lines of one day share its text: a text met just before is not read again.
+        QByteArrayView day_text;
         QDate day;
-        for (const QStringList& l : lines) {
-            serials.push_back(number_of(l.value(0)));
-            const QString text = l.value(1);
+        for (std::size_t i = 0; i < n; ++i) {
+            serials.push_back(number_of(utf8(i, 0)));
+            const QByteArrayView text = utf8(i, 1);
             if (dates.empty() || text != day_text) {
                 day_text = text;
                 day = date_of(text);
@@ -178,6 +228,15 @@ struct Walk {
             dates.push_back(day);
         }
     }
+
+    std::size_t size() const { return serials.size(); }
+    QByteArrayView utf8(std::size_t i, int column) const
+    {
+        if (list.records) return list.records->utf8(int(i), column);
+        return copies[2 * i + std::size_t(column)];
+    }
+    // The line as the notices name it: its 序号 and 日期.
+    QStringList line(std::size_t i) const { return {QString::fromUtf8(utf8(i, 0)), QString::fromUtf8(utf8(i, 1))}; }
 
     void remove(std::size_t i)
     {
@@ -188,25 +247,32 @@ struct Walk {
     void remove_record(std::size_t i)
     {
         remove(i);
-        for (std::size_t j = 0; j < lines.size(); ++j)
+        for (std::size_t j = 0; j < size(); ++j)
             if (!gone[j] && serials[j] == serials[i] && dates[j] == dates[i]) remove(j);
     }
     // The later pieces of the date move down by one, as the table's did.
     void close_up(const QDate& date, qint32 serial)
     {
-        for (std::size_t j = 0; j < lines.size(); ++j) {
+        for (std::size_t j = 0; j < size(); ++j) {
             if (gone[j] || !serials[j] || *serials[j] <= serial || dates[j] != date) continue;
             serials[j] = *serials[j] - 1;
             moved[j] = true;
         }
     }
+    std::vector<std::pair<int, qint64>> numbers() const
+    {
+        std::vector<std::pair<int, qint64>> out;
+        for (std::size_t i = 0; i < size(); ++i)
+            if (moved[i] && !gone[i]) out.emplace_back(int(i), *serials[i]);
+        return out;
+    }
     std::vector<QStringList> remaining() const
     {
         std::vector<QStringList> out;
-        out.reserve(lines.size() - removed.size());
-        for (std::size_t i = 0; i < lines.size(); ++i) {
+        out.reserve(list.lines.size() - removed.size());
+        for (std::size_t i = 0; i < list.lines.size(); ++i) {
             if (gone[i]) continue;
-            out.push_back(lines[i]);
+            out.push_back(list.lines[i]);
             if (moved[i] && !out.back().isEmpty()) out.back()[0] = QString::number(*serials[i]);
         }
         return out;
@@ -220,9 +286,10 @@ Outcome finish(ShellState& shell, Walk& walk)
     out.kind = Outcome::Ran;
     std::sort(walk.removed.begin(), walk.removed.end(), std::greater<int>());
     out.removed = walk.removed;
-    out.lines = walk.remaining();
+    if (!walk.list.records) out.lines = walk.remaining();
+    out.numbers = walk.numbers();
     out.stopped = walk.stopped;
-    out.select_first = !out.lines.empty();
+    out.select_first = walk.size() > walk.removed.size();
     out.focus_list = true;
     use_log::write_use_log(shell.use_log_entry());
     return out;
@@ -247,10 +314,10 @@ SaveResult delete_one_by_one(db::Connection& c, const QString& table, const List
                              saver_kit::Notices& notices)
 {
     QSet<QDate> clear_days;
-    for (int i = int(walk.lines.size()) - 1; i >= 0; --i) {
-        if (!is_ticked(list, i) || walk.gone[std::size_t(i)]) continue;
+    for (auto tick = walk.ticked.rbegin(); tick != walk.ticked.rend(); ++tick) {
+        const int i = *tick;
+        if (walk.gone[std::size_t(i)]) continue;
         const std::size_t at = std::size_t(i);
-        const QStringList& line = walk.lines[at];
         const std::optional<qint32> serial = serial_of(walk.serials[at]);
         const QDate date = walk.dates[at];
         if (!serial || !date.isValid()) {
@@ -270,7 +337,7 @@ SaveResult delete_one_by_one(db::Connection& c, const QString& table, const List
                 break;
             }
             if (a == Audit::Audited) {
-                notices.notice(audited_text(line, no_dates), dialogs::Information, 1500, kAuditCaption);
+                notices.notice(audited_text(walk.line(at), no_dates), dialogs::Information, 1500, kAuditCaption);
                 walk.stopped = true;
                 break;
             }
@@ -336,8 +403,8 @@ AtOnce delete_all_at_once(db::Connection& c, const QString& table, const ListSta
     std::vector<int> visits;
     std::vector<std::size_t> keys;  // the line of each record, in walk order
     std::unordered_set<qint64> seen;
-    for (int i = int(walk.lines.size()) - 1; i >= 0; --i) {
-        if (!is_ticked(list, i)) continue;
+    for (auto tick = walk.ticked.rbegin(); tick != walk.ticked.rend(); ++tick) {
+        const int i = *tick;
         const std::size_t at = std::size_t(i);
         const std::optional<qint32> serial = serial_of(walk.serials[at]);
         if (!serial || !walk.dates[at].isValid()) {
@@ -424,7 +491,7 @@ AtOnce delete_all_at_once(db::Connection& c, const QString& table, const ListSta
             const bool none = no_dates ? n == 0 : day->left <= 0;
             // A record or day that is audited has rows, so the notice comes whenever it stops the walk.
             if (audited)
-                queued.push_back({audited_text(walk.lines[at], no_dates), dialogs::Information, 1500, kAuditCaption});
+                queued.push_back({audited_text(walk.line(at), no_dates), dialogs::Information, 1500, kAuditCaption});
             if (audited || none) {
                 stopped = true;
                 break;
@@ -488,7 +555,7 @@ AtOnce delete_all_at_once(db::Connection& c, const QString& table, const ListSta
     walk.stopped = stopped;
     const Marks* m = nullptr;
     QDate m_day;
-    for (std::size_t i = 0; i < walk.lines.size(); ++i) {
+    for (std::size_t i = 0; i < walk.size(); ++i) {
         if (!walk.serials[i] || !walk.dates[i].isValid()) continue;
         if (!m || walk.dates[i] != m_day) {
             m_day = walk.dates[i];
@@ -524,7 +591,7 @@ Outcome Commdel_Click(ShellState& shell, const ListState& list)
     if (page != size_input::kRecordsPage && page != size_input::kProcessPage) return out;
 
     out.kind = Outcome::Refused;
-    if (list.lines.empty()) {
+    if (line_count(list) == 0) {
         dialogs::notice(QStringLiteral("没有记录可删除"), dialogs::None, 1500);
         return out;
     }
@@ -537,8 +604,9 @@ Outcome Commdel_Click(ShellState& shell, const ListState& list)
         dialogs::notice(QStringLiteral("请勾选要删除的数据"), dialogs::None, 1500);
         return out;
     }
-    if (!dialogs::ask_yes_no(list_frame::delete_question(QStringLiteral("删除不可撤销，确定要删除吗？"), list.ticked),
-                             QStringLiteral("提示"), dialogs::Question)) {
+    if (!dialogs::ask_yes_no(
+            list_frame::delete_question(QStringLiteral("删除不可撤销，确定要删除吗？"), ticked_lines(list).size()),
+            QStringLiteral("提示"), dialogs::Question)) {
         out.kind = Outcome::Cancelled;
         out.focus_list = true;
         return out;
@@ -578,9 +646,9 @@ Outcome delete_process_rows(ShellState& shell, const ListState& list)
 
     const saver_kit::Outcome run = saver_kit::run(fun_ml::system_db_path(), [&](db::Connection& c,
                                                                                 saver_kit::Notices& notices) {
-        for (int i = int(walk.lines.size()) - 1; i >= 0; --i) {
-            if (!is_ticked(list, i)) continue;
-            const QStringList& line = walk.lines[std::size_t(i)];
+        for (auto tick = walk.ticked.rbegin(); tick != walk.ticked.rend(); ++tick) {
+            const int i = *tick;
+            const QStringList& line = list.lines[std::size_t(i)];
             bool step_ok = false, item_ok = false;
             const double step = line.value(3).trimmed().toDouble(&step_ok);
             const qint64 item = line.value(4).trimmed().toLongLong(&item_ok);

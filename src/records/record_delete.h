@@ -20,7 +20,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
 #include <vector>
+
+namespace record_list {
+class Model;
+}
 
 namespace record_delete {
 
@@ -30,6 +35,10 @@ struct ListState {
     // its 序号 and 日期 only, a process row's its 工序编号 and 检验序号 (3 and 4).
     std::vector<QStringList> lines;
     std::vector<bool> ticked;
+    // The record list itself, read in place of `lines` and `ticked` (page
+    // 检验记录): a delete then reads the 序号 and 日期 of its lines where they
+    // lie, and gives back only what changes.
+    const record_list::Model* records = nullptr;
     bool delete_mode = false;    // the option 删除 is selected
     bool audit_offered = false;  // the option 审核 is enabled (the record table has 审核)
 };
@@ -43,10 +52,13 @@ struct Outcome {
         Ran,        // the run committed
     } kind = Nothing;
     std::vector<int> removed;        // indices of the lines deleted, highest first
-    std::vector<QStringList> lines;  // the lines that remain, numbered anew (Ran)
-    bool stopped = false;            // an audited record (or a missing one) ended the run early
-    bool select_first = false;       // select the first line that remains
-    bool focus_list = false;         // give the focus to the page's list
+    std::vector<QStringList> lines;  // the lines that remain, numbered anew (Ran; lines handed in)
+    // The lines whose 序号 moved, each with its new number; indices of the
+    // list as it was (Ran, records).
+    std::vector<std::pair<int, qint64>> numbers;
+    bool stopped = false;       // an audited record (or a missing one) ended the run early
+    bool select_first = false;  // select the first line that remains
+    bool focus_list = false;    // give the focus to the page's list
 };
 
 // The whole run of Commdel_Click on the current page (shell.sub_page).

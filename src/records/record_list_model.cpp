@@ -284,21 +284,25 @@ void Model::replace_line(int r, const saving::ListRow& row)
     Q_EMIT dataChanged(index(r, 0), index(r, columns_ - 1));
 }
 
+bool Model::write_text(int r, int column, QByteArrayView bytes)
+{
+    const QByteArrayView now = utf8(r, column);
+    if (now == bytes) return false;
+    if (now.size() == bytes.size()) {
+        // A text of the same length (a number closed up by one, mostly) takes the old one's place.
+        std::memcpy(const_cast<char*>(now.data()), bytes.data(), std::size_t(bytes.size()));
+    } else {
+        QStringList texts = this->texts(r);
+        texts[column] = QString::fromUtf8(bytes);
+        store_row(lines_[std::size_t(r)], texts);
+    }
+    return true;
+}
+
 void Model::set_text(int r, int column, const QString& text)
 {
     if (r < 0 || r >= line_count() || column < 0 || column >= columns_) return;
-    const QByteArray bytes = text.toUtf8();
-    const QByteArrayView now = utf8(r, column);
-    if (now == QByteArrayView(bytes)) return;
-    if (now.size() == bytes.size()) {
-        // A text of the same length (a number closed up by one, mostly) takes the old one's place.
-        std::memcpy(const_cast<char*>(now.data()), bytes.constData(), std::size_t(bytes.size()));
-    } else {
-        QStringList texts = this->texts(r);
-        texts[column] = text;
-        store_row(lines_[std::size_t(r)], texts);
-    }
-    Q_EMIT dataChanged(index(r, column), index(r, column));
+    if (write_text(r, column, text.toUtf8())) Q_EMIT dataChanged(index(r, column), index(r, column));
 }
 
 void Model::set_colour(int r, int column, int colour)
@@ -337,6 +341,41 @@ void Model::remove_lines(std::vector<int> lines)
         ticks_.erase(ticks_.begin() + first, ticks_.begin() + last + 1);
         endRemoveRows();
     }
+}
+
+void Model::renumber_and_remove(const std::vector<std::pair<int, qint64>>& numbers, std::vector<int> removed)
+{
+    std::sort(removed.begin(), removed.end());
+    removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
+    removed.erase(std::remove_if(removed.begin(), removed.end(), [this](int r) { return r < 0 || r >= line_count(); }),
+                  removed.end());
+    if (numbers.empty() && removed.empty()) return;
+    beginResetModel();
+    for (const auto& [r, n] : numbers)
+        if (columns_ > 0 && r >= 0 && r < line_count()) write_text(r, 0, QByteArray::number(n));
+    // The lines that stay move up over the gaps, in one pass.
+    std::size_t to = removed.empty() ? lines_.size() : std::size_t(removed.front());
+    auto gone = removed.begin();
+    for (std::size_t r = to; r < lines_.size(); ++r) {
+        if (gone != removed.end() && std::size_t(*gone) == r) {
+            ++gone;
+            continue;
+        }
+        lines_[to] = lines_[r];
+        ticks_[to] = ticks_[r];
+        ++to;
+    }
+    lines_.resize(to);
+    ticks_.resize(to);
+    endResetModel();
+}
+
+std::vector<int> Model::ticked_lines() const
+{
+    std::vector<int> out;
+    for (std::size_t r = 0; r < ticks_.size(); ++r)
+        if (ticks_[r]) out.push_back(int(r));
+    return out;
 }
 
 void Model::set_ticked(int r, bool ticked)

@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace record_list {
@@ -76,9 +77,16 @@ public:
     void set_colour(int line, int column, int colour);
     // Removes lines (any order; each index of the list as it was).
     void remove_lines(std::vector<int> lines);
+    // What a delete leaves: the lines of `numbers` show a new number in column
+    // 0, then the lines of `removed` go (any order; each index of the list as
+    // it was). The other lines keep their texts, colours and ticks; the view
+    // is told once, whatever the number of lines.
+    void renumber_and_remove(const std::vector<std::pair<int, qint64>>& numbers, std::vector<int> removed);
 
     bool ticked(int line) const { return line >= 0 && line < line_count() && ticks_[std::size_t(line)] != 0; }
     void set_ticked(int line, bool ticked);
+    // The ticked lines, in list order.
+    std::vector<int> ticked_lines() const;
     // Every line's tick inverted at once.
     void invert_ticks();
 
@@ -104,6 +112,8 @@ private:
     enum class Store { Keep, GiveBack };
     void drop_lines(Store store);
     void store_row(Line& line, const QStringList& texts);
+    // One cell's new text, untold to the view; false when it had that text.
+    bool write_text(int line, int column, QByteArrayView text);
     int rule_colour(int line, int column) const;
     const char* line_bytes(const Line& line) const;
     // The UTF-8 text of a column of a stored line (both in range).

@@ -680,20 +680,12 @@ void Frm_size_input::delete_records()
     record_delete::ListState state;
     state.delete_mode = selected_mode() == 3;
     state.audit_offered = Option1(4)->isEnabled();
-    // A record is named by its 序号 and 日期: the delete reads no other cell of a line.
-    const int lines = records_->line_count();
-    state.lines.reserve(std::size_t(lines));
-    state.ticked.reserve(std::size_t(lines));
-    for (int r = 0; r < lines; ++r) {
-        state.lines.push_back({records_->text(r, 0), records_->text(r, 1)});
-        state.ticked.push_back(records_->ticked(r));
-    }
+    // A record is named by its 序号 and 日期: the delete reads them where the list holds them.
+    state.records = records_;
     const record_delete::Outcome out = record_delete::Commdel_Click(shell, state);
     main_.refresh_status_bar();
     if (out.kind == record_delete::Outcome::Ran) {
-        records_->remove_lines(out.removed);
-        for (int r = 0; r < records_->line_count() && r < int(out.lines.size()); ++r)
-            records_->set_text(r, 0, out.lines[std::size_t(r)].value(0));
+        records_->renumber_and_remove(out.numbers, out.removed);
         list1_->clearSelection();
         if (out.select_first && records_->line_count() > 0) list1_->setCurrentIndex(records_->index(0, 0));
     }

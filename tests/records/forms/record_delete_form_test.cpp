@@ -165,6 +165,84 @@ TEST_F(RecordDeleteWindow, TheQuestionCountsTheTicksLeftFromAnExport)
     EXPECT_EQ(query(home.size_db(), QStringLiteral("SELECT count(*) FROM A1")).text(0, 0), QStringLiteral("4"));
 }
 
+// A list of two days side by side, as a search lists them (in 序号 order):
+// the ticked records of both days go, every later piece of each day shows its
+// new number, and the lines that stay keep their own colours and ticks. An
+// audited day stops the run there, with the lines above it still ticked.
+TEST_F(RecordDeleteWindow, TickedRecordsOfTwoDaysGoAndEachDayIsNumberedAnewInTheList)
+{
+    struct Case {
+        const char* name;
+        QStringList ticks;  // tags of the lines ticked
+        bool y_audited;
+        QStringList left;  // 序号:tag of the lines left, in list order
+        QStringList still_ticked;
+    };
+    const std::vector<Case> cases = {
+        {"both days", {"y2", "t2", "t4", "y5"}, false, {"1:y1", "1:t1", "2:y3", "2:t3", "3:y4", "3:t5"}, {}},
+        {"stopped by an audited day",
+         {"y2", "t2", "t4"},
+         true,
+         {"1:y1", "1:t1", "2:y2", "3:y3", "2:t3", "4:y4", "5:y5", "3:t5"},
+         {"y2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec_sql(home.size_db(), QStringLiteral("DELETE FROM A1"));
+        exec_sql(home.system_db(), QStringLiteral("DELETE FROM 使用日志"));
+        for (int n = 1; n <= 5; ++n)
+            exec_sql(home.size_db(), QStringLiteral("INSERT INTO A1 VALUES (%1, '%2', '张三', '白', '10.02', '20', "
+                                                    "'良', 'y%1', '%4'), (%1, '%3', '李四', '夜', '10.02', '20', "
+                                                    "'良', 't%1', '')")
+                                         .arg(n)
+                                         .arg(fixture::yesterday_text(), fixture::today_text(),
+                                              c.y_audited && n == 1 ? QStringLiteral("李审") : QString()));
+        Frm_size_input* w = open();
+        ASSERT_NE(w, nullptr);
+        record_list::Model* list = w->records();
+        // Both days listed as a search lists them: y1, t1, y2, t2, …
+        const db::RowSet rows = query(home.size_db(), QStringLiteral("SELECT * FROM A1 ORDER BY 序号, 日期"));
+        w->begin_found(QStringLiteral("检验记录"));
+        for (int r = 0; r < rows.recordCount(); ++r) {
+            std::vector<QByteArray> bytes;
+            for (int f = 0; f < rows.fieldCount(); ++f) bytes.push_back(rows.text(f, r).toUtf8());
+            const std::vector<QByteArrayView> cells(bytes.begin(), bytes.end());
+            w->add_found(cells.data(), int(cells.size()));
+        }
+        w->end_found({});
+        ASSERT_EQ(list->line_count(), 10);
+        const auto line_of = [list](const QString& tag) {
+            for (int r = 0; r < list->line_count(); ++r)
+                if (list->text(r, 7) == tag) return r;
+            return -1;
+        };
+        list->set_colour(line_of(QStringLiteral("t5")), 4, fixture::kAboveUpper);
+        w->select_mode(3);
+        for (const QString& tag : c.ticks) list->setData(list->index(line_of(tag), 0), Qt::Checked, Qt::CheckStateRole);
+        dialogs.clear();
+        press(w);
+
+        QStringList left, ticked;
+        for (int r = 0; r < list->line_count(); ++r) {
+            left << list->text(r, 0) + QLatin1Char(':') + list->text(r, 7);
+            if (list->ticked(r)) ticked << list->text(r, 7);
+            EXPECT_EQ(w->cell_colour(r, 4), list->text(r, 7) == QStringLiteral("t5") ? fixture::kAboveUpper : 0);
+        }
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(ticked, c.still_ticked);
+        EXPECT_EQ(w->ListView1()->model()->rowCount(), int(c.left.size()));
+        EXPECT_TRUE(w->ListView1()->selectionModel()->isRowSelected(0, QModelIndex()));
+        // The table holds what the list shows.
+        const db::RowSet kept = query(home.size_db(), QStringLiteral("SELECT 序号, 文件夹路径 FROM A1"));
+        QStringList stored;
+        for (int r = 0; r < kept.recordCount(); ++r) stored << kept.text(0, r) + QLatin1Char(':') + kept.text(1, r);
+        stored.sort();
+        left.sort();
+        EXPECT_EQ(stored, left);
+        EXPECT_EQ(log().size(), 1);
+    }
+}
+
 TEST_F(RecordDeleteWindow, TickedProcessRowsGoAndTheListIsNumberedAgain)
 {
     exec_sql(home.system_db(), QStringLiteral(R"(
