@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -45,28 +46,42 @@ QStringList items_of(MDImain& main)
     return {main.Text1(2)->text(), main.Text1(3)->text(), main.Text1(4)->text()};
 }
 
-TEST(ProcessSettingsDialog, StepsStoredFromButtonSevenAndTheCurrentStepMarksItems)
-{
-    ensure_gui_app();
+// The program as it opens drawing A1 for an inspector: the record window in
+// front of the main window, its notices recorded.
+class ProcessSettingsDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensure_gui_app();
+        fixture::build(home);
+        program = std::make_unique<MDImain>(inspector());
+        MDImain& main = *program;
+        main.set_agreement([] { return true; });
+        main_wiring::wire_main_window(main);
+        main.resize(1400, 900);
+        main.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(open_drawing(main, QStringLiteral("A1"))) << rec.texts().join('|').toStdString();
+        records = main.window<Frm_size_input>();
+        ASSERT_NE(records, nullptr);
+    }
+
     ProgramFolder home;
-    fixture::build(home);
     dialogs::Recorder rec;
-    MDImain main(inspector());
-    main.set_agreement([] { return true; });
-    main_wiring::wire_main_window(main);
-    main.resize(1400, 900);
-    main.show();
-    QApplication::processEvents();
-    ASSERT_TRUE(open_drawing(main, QStringLiteral("A1"))) << rec.texts().join('|').toStdString();
-    Frm_size_input* records = main.window<Frm_size_input>();
-    ASSERT_NE(records, nullptr);
+    std::unique_ptr<MDImain> program;
+    Frm_size_input* records = nullptr;
+};
+
+TEST_F(ProcessSettingsDialog, StepsStoredFromButtonSevenAndTheCurrentStepMarksItems)
+{
+    MDImain& main = *program;
     ShellState& shell = main.shell();
     ASSERT_EQ(records->process_row_count(), 0);
     for (int i = 2; i <= 4; ++i) main.Text1(i)->setText(QStringLiteral("9"));
     rec.clear();
 
     const bool shown = with_modal<Frm_size_xuncheck_set>(
-        [records] { records->button(7)->trigger(); },
+        [this] { records->button(7)->trigger(); },
         [&](Frm_size_xuncheck_set& d) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("过程设置"));
             EXPECT_EQ(shell.command_path, QStringLiteral("打开"));
@@ -185,7 +200,7 @@ TEST(ProcessSettingsDialog, StepsStoredFromButtonSevenAndTheCurrentStepMarksItem
     // a 保存 outside 新增 stores nothing.
     records->select_mode(2);
     rec.clear();
-    ASSERT_TRUE(with_modal<Frm_size_xuncheck_set>([records] { records->button(7)->trigger(); },
+    ASSERT_TRUE(with_modal<Frm_size_xuncheck_set>([this] { records->button(7)->trigger(); },
                                                   [&](Frm_size_xuncheck_set& d) {
                                                       EXPECT_EQ(d.Text1(0)->text(), QStringLiteral("2"));
                                                       EXPECT_TRUE(d.Text1(1)->text().isEmpty());
@@ -201,21 +216,9 @@ TEST(ProcessSettingsDialog, StepsStoredFromButtonSevenAndTheCurrentStepMarksItem
 // 过程设置 clicked on the toolbar while the user types in a cell of the drawing:
 // the click does not leave the cell (no check of a value it would refuse), and
 // once the dialog is closed by 关闭 the keys typed on land in that cell.
-TEST(ProcessSettingsDialog, KeysTypedAfterItIsClosedLandInTheCellTheyLeft)
+TEST_F(ProcessSettingsDialog, KeysTypedAfterItIsClosedLandInTheCellTheyLeft)
 {
-    ensure_gui_app();
-    ProgramFolder home;
-    fixture::build(home);
-    dialogs::Recorder rec;
-    MDImain main(inspector());
-    main.set_agreement([] { return true; });
-    main_wiring::wire_main_window(main);
-    main.resize(1400, 900);
-    main.show();
-    QApplication::processEvents();
-    ASSERT_TRUE(open_drawing(main, QStringLiteral("A1"))) << rec.texts().join('|').toStdString();
-    Frm_size_input* records = main.window<Frm_size_input>();
-    ASSERT_NE(records, nullptr);
+    MDImain& main = *program;
     records->window()->resize(1900, 1000);
     if (QWidget* frame = records->parentWidget()) frame->showMaximized();
     QApplication::processEvents();
