@@ -29,9 +29,10 @@
 // of each and the median of the runs' ratios, which its target holds (see
 // time_case). The growth line holds the growth of the import from 10,000 to
 // 200,000 records of one day against the bare's, each the growth of its
-// least time, as the line shows them: their quotient, the growth of the
-// ratio of the least times, may reach 1.1, so that an import that grows as
-// the bare does or slower never misses it.
+// median time, as the line shows them: their quotient, the growth of the
+// ratio of the median times, may reach 1.1, so that an import that grows as
+// the bare does or slower never misses it, and no single fast or slow run of
+// either (which a least time is) tips it.
 //
 //   import_bench [runs] [case ...]
 #include "app/window_registry.h"
@@ -662,6 +663,7 @@ bool check_statements(Import& in, const Case& cs)
 // the bare timed just before it.
 struct Timed {
     double ours = 0, bare = 0, ratio = 0;
+    double ours_median = 0, bare_median = 0;
 };
 
 // Times the import of a case beside its bare; the timed imports are checked
@@ -705,7 +707,7 @@ std::optional<Timed> time_case(const Case& cs, int asked_runs, bool trace, QTemp
         checked = check_written(ran, answers, cs) && checked;
     }
     for (std::vector<double>* v : {&ours, &bare, &reading, &ratios}) std::sort(v->begin(), v->end());
-    const Timed t{ours.front(), bare.front(), ratios[ratios.size() / 2]};
+    const Timed t{ours.front(), bare.front(), ratios[ratios.size() / 2], ours[ours.size() / 2], bare[bare.size() / 2]};
     // The last bare run left its rows.
     const qint64 bare_rows = count_of(QStringLiteral("SELECT COUNT(*) FROM ") + db::quote_ident(kBareTable));
     if (bare_rows != cs.records()) {
@@ -952,11 +954,11 @@ int main(int argc, char** argv)
         const std::optional<Timed> small = run_case("import: 10,000 records of one day", {1, 10000, false}, false);
         run_case("import: 40,000 records of one day", {1, 40000, false}, false);
         const std::optional<Timed> big = run_case("import: 200,000 records of one day", {1, 200000, false}, false);
-        // The growth of each is that of its least time, and the import's over
-        // the bare's is their quotient: the growth of the ratio of the least
+        // The growth of each is that of its median time, and the import's over
+        // the bare's is their quotient: the growth of the ratio of the median
         // times. An import that grows no faster than its bare reads 1 or less.
         if (small && big) {
-            const double ours = big->ours / small->ours, bare = big->bare / small->bare;
+            const double ours = big->ours_median / small->ours_median, bare = big->bare_median / small->bare_median;
             lines.emplace_back("growth", Timed{ours, bare, ours / bare});
         }
     }
@@ -970,7 +972,7 @@ int main(int argc, char** argv)
         if (what == "growth") {
             // The import may grow with the day's records at most a tenth faster than the bare.
             std::printf("%-52s x %5.2f   bare x %5.2f   ratio x %5.2f   target <= %.2f  %s\n",
-                        "import: one day, 10,000 -> 200,000 records", t.ours, t.bare, t.ratio, kGrowthOverBare,
+                        "import: one day, 10,000 -> 200,000 (median times)", t.ours, t.bare, t.ratio, kGrowthOverBare,
                         t.ratio <= kGrowthOverBare ? "ok" : "MISSED");
             continue;
         }
