@@ -30,6 +30,24 @@
 
 namespace {
 
+// Empty files of these names in folder; false, naming it, where one could not be made.
+::testing::AssertionResult plant(const QDir& folder, const QStringList& names)
+{
+    for (const QString& name : names) {
+        QFile f(folder.filePath(name));
+        if (!f.open(QIODevice::WriteOnly)) return ::testing::AssertionFailure() << name.toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The hidden files of folder whose names match patterns, sorted.
+QStringList hidden_files(const QDir& folder, const QStringList& patterns = {QStringLiteral(".*")})
+{
+    QStringList names = folder.entryList(patterns, QDir::Files | QDir::Hidden);
+    names.sort();
+    return names;
+}
+
 using maintenance::Result;
 
 QByteArray bytes(const QString& path)
@@ -923,15 +941,8 @@ TEST_F(MenusMaintenance, TheStartRemovesInTheBackupFolderOnlyTheScratchFilesOfIt
         QStringLiteral(".systemdata2024-03-05-101500.mdb.fedcba9876543210.part"),
         QStringLiteral(".客户资料2024-03-05.mdb.fedcba9876543210.part"),
     };
-    for (const QString& name : users + left_by_killed_runs) {
-        QFile f(folder.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
-    }
-    const auto hidden = [&] {
-        QStringList names = folder.entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
-        names.sort();
-        return names.join(QLatin1Char(' ')).toStdString();
-    };
+    ASSERT_TRUE(plant(folder, users + left_by_killed_runs));
+    const auto hidden = [&] { return hidden_files(folder).join(QLatin1Char(' ')).toStdString(); };
     QStringList sorted = users;
     sorted.sort();
     const std::string expected = sorted.join(QLatin1Char(' ')).toStdString();
@@ -972,15 +983,11 @@ TEST_F(MenusMaintenance, TheNextStartRemovesWhatAKilledCompactionLeftInTheProgra
     };
     QStringList made = others;
     made << left[0] + QStringLiteral("-journal");  // as if it was killed in the middle of the export
-    for (const QString& name : made) {
-        QFile f(folder.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
-    }
+    ASSERT_TRUE(plant(folder, made));
     const auto hidden = [&] {
-        QStringList names =
-            folder.entryList({QStringLiteral("*compacting*"), QStringLiteral(".notes")}, QDir::Files | QDir::Hidden);
-        names.sort();
-        return names.join(QLatin1Char(' ')).toStdString();
+        return hidden_files(folder, {QStringLiteral("*compacting*"), QStringLiteral(".notes")})
+            .join(QLatin1Char(' '))
+            .toStdString();
     };
     QStringList expected = others;
     expected.sort();
@@ -1013,15 +1020,8 @@ TEST_F(MenusMaintenance, CompactionRemovesOnlyTheScratchFilesOfItsOwnNames)
         QStringLiteral(".sizedata.mdb.0123456789abcdef.part"),
         QStringLiteral(".systemdata.mdb.0123456789abcdef.part-journal"),
     };
-    for (const QString& name : users + left_by_killed_runs) {
-        QFile f(folder.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
-    }
-    const auto hidden = [&] {
-        QStringList names = folder.entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden);
-        names.sort();
-        return names;
-    };
+    ASSERT_TRUE(plant(folder, users + left_by_killed_runs));
+    const auto hidden = [&] { return hidden_files(folder); };
     QStringList expected = users;
     expected.sort();
 

@@ -38,13 +38,28 @@
 
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace docx {
+
+// The local names of an element's children, joined by " ".
+inline std::string child_names(pugi::xml_node node)
+{
+    std::string names;
+    for (pugi::xml_node c : node.children()) {
+        if (c.type() != pugi::node_element) continue;
+        if (!names.empty()) names += ' ';
+        const char* colon = std::strchr(c.name(), ':');
+        names += colon ? colon + 1 : c.name();
+    }
+    return names;
+}
 
 using Parts = std::vector<std::pair<QString, QByteArray>>;
 

@@ -23,18 +23,7 @@
 
 namespace word_ranges {
 
-// The local names of an element's children, joined by " ".
-std::string child_names(pugi::xml_node node)
-{
-    std::string names;
-    for (pugi::xml_node c : node.children()) {
-        if (c.type() != pugi::node_element) continue;
-        if (!names.empty()) names += ' ';
-        const char* colon = std::strchr(c.name(), ':');
-        names += colon ? colon + 1 : c.name();
-    }
-    return names;
-}
+using docx::child_names;
 
 // The values of attribute at the nodes xpath selects below node, sorted.
 std::vector<std::string> sorted_values(const pugi::xml_node& node, const char* xpath, const char* attribute = "w:id")

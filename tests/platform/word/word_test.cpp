@@ -28,18 +28,7 @@ namespace {
 
 using user_text::latin_words;
 
-// The local names of an element's children, joined by " ".
-std::string child_names(pugi::xml_node node)
-{
-    std::string names;
-    for (pugi::xml_node c : node.children()) {
-        if (c.type() != pugi::node_element) continue;
-        if (!names.empty()) names += ' ';
-        const char* colon = std::strchr(c.name(), ':');
-        names += colon ? colon + 1 : c.name();
-    }
-    return names;
-}
+using docx::child_names;
 
 // The blocks of a body: T table, B page-break paragraph, E empty paragraph,
 // P paragraph with text, S section properties.

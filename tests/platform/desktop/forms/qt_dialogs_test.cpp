@@ -307,6 +307,19 @@ struct Program {
         first->setFocus();
         QApplication::processEvents();
     }
+    // Each case again from the main window in front, "20.5" in the first
+    // cell, which has the keyboard, and the second cell empty; false when the
+    // window could not be brought to the front.
+    bool start_over()
+    {
+        main.activateWindow();
+        if (!QTest::qWaitForWindowActive(&main, waits::kBoundMs)) return false;
+        first->setText(QStringLiteral("20.5"));
+        second->clear();
+        first->setFocus();
+        return true;
+    }
+
     QMainWindow main;
     QMenu* menu = nullptr;
     QLineEdit* first = nullptr;
@@ -465,11 +478,7 @@ TEST_F(QtDialogs, KeysTypedAfterAClickDuringANoticeGoWhereTheClickWent)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        program.main.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&program.main, waits::kBoundMs));
-        program.first->setText(QStringLiteral("20.5"));
-        program.second->clear();
-        program.first->setFocus();
+        ASSERT_TRUE(program.start_over());
         while_notice_is_up([&](QMessageBox& box) {
             QTest::keyClick(program.first,
                             Qt::Key_1);  // through the window system, before the notice came to the front
@@ -556,11 +565,7 @@ TEST_F(QtDialogs, ANoticeEndingWhileAnotherProgramIsActiveLeavesItTheKeyboard)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        program.main.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&program.main, waits::kBoundMs));
-        program.first->setText(QStringLiteral("20.5"));
-        program.second->clear();
-        program.first->setFocus();
+        ASSERT_TRUE(program.start_over());
         while_notice_is_up([&](QMessageBox& box) {
             if (c.click_second) {
                 QTest::mouseClick(program.main.windowHandle(), Qt::LeftButton, {},
