@@ -319,30 +319,6 @@ void Model::set_colour(int r, int column, int colour)
     Q_EMIT dataChanged(index(r, column), index(r, column), {Qt::ForegroundRole});
 }
 
-void Model::remove_lines(std::vector<int> lines)
-{
-    std::sort(lines.begin(), lines.end());
-    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-    // From the last up, each run of neighbouring lines at once.
-    for (auto it = lines.rbegin(); it != lines.rend();) {
-        const int last = *it;
-        if (last < 0 || last >= line_count()) {
-            ++it;
-            continue;
-        }
-        int first = last;
-        ++it;
-        while (it != lines.rend() && *it == first - 1) {
-            first = *it;
-            ++it;
-        }
-        beginRemoveRows(QModelIndex(), first, last);
-        lines_.erase(lines_.begin() + first, lines_.begin() + last + 1);
-        ticks_.erase(ticks_.begin() + first, ticks_.begin() + last + 1);
-        endRemoveRows();
-    }
-}
-
 void Model::renumber_and_remove(const std::vector<std::pair<int, qint64>>& numbers, std::vector<int> removed)
 {
     std::sort(removed.begin(), removed.end());

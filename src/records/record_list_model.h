@@ -75,8 +75,6 @@ public:
     void set_text(int line, int column, const QString& text);
     // One cell's colour (the line keeps its other colours).
     void set_colour(int line, int column, int colour);
-    // Removes lines (any order; each index of the list as it was).
-    void remove_lines(std::vector<int> lines);
     // What a delete leaves: the lines of `numbers` show a new number in column
     // 0, then the lines of `removed` go (any order; each index of the list as
     // it was). The other lines keep their texts, colours and ticks; the view

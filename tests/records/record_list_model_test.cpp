@@ -199,7 +199,7 @@ TEST_F(RecordList, SavedLinesKeepTheirColoursAndDeletesKeepTicksWithTheirLines)
     // ticks stay with their lines and renumbering changes only the first column.
     list.set_ticked(1, true);
     list.set_ticked(3, true);
-    list.remove_lines({2, 0, 2});
+    list.renumber_and_remove({}, {2, 0, 2});
     EXPECT_EQ(column(0), (QStringList{"2", "4"}));
     EXPECT_TRUE(list.ticked(0));
     EXPECT_TRUE(list.ticked(1));
@@ -208,7 +208,7 @@ TEST_F(RecordList, SavedLinesKeepTheirColoursAndDeletesKeepTicksWithTheirLines)
     EXPECT_EQ(column(0), (QStringList{"1", "2"}));
     EXPECT_EQ(list.text(1, 4), QStringLiteral("10.07"));
     EXPECT_EQ(list.colour(1, 4), 123);
-    list.remove_lines({5, -1});
+    list.renumber_and_remove({}, {5, -1});
     EXPECT_EQ(list.line_count(), 2);
 }
 
