@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace package {
 
@@ -118,24 +117,23 @@ QString repeated_text(zip_t* z)
         const char* name = zip_get_name(z, zip_uint64_t(i), 0);
         return QString::fromUtf8(name ? name : "");
     };
-    std::unordered_set<std::string_view> seen;
     std::unordered_map<std::string, zip_int64_t> folded;  // each name in ASCII lower case, and its first entry
-    seen.reserve(size_t(std::max<zip_int64_t>(n, 0)));
     folded.reserve(size_t(std::max<zip_int64_t>(n, 0)));
     for (zip_int64_t i = 0; i < n; ++i) {
         const char* raw = zip_get_name(z, zip_uint64_t(i), ZIP_FL_ENC_RAW);
         if (!raw) continue;
-        if (!seen.insert(raw).second)
-            return QStringLiteral("zip压缩包中有两个同名的部件“%1”，不能确定该读哪一个").arg(shown(i));
         std::string lower(raw);
         for (char& ch : lower)
             if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
         const auto [at, added] = folded.emplace(std::move(lower), i);
-        if (!added)
-            return QStringLiteral(
-                       "zip压缩包中的部件“%1”与“%2”只有字母的大小写不同，按部件名称的规则是同一个部件，"
-                       "不能确定该读哪一个")
-                .arg(shown(at->second), shown(i));
+        if (added) continue;
+        const char* first = zip_get_name(z, zip_uint64_t(at->second), ZIP_FL_ENC_RAW);
+        if (first && std::strcmp(first, raw) == 0)
+            return QStringLiteral("zip压缩包中有两个同名的部件“%1”，不能确定该读哪一个").arg(shown(i));
+        return QStringLiteral(
+                   "zip压缩包中的部件“%1”与“%2”只有字母的大小写不同，按部件名称的规则是同一个部件，"
+                   "不能确定该读哪一个")
+            .arg(shown(at->second), shown(i));
     }
     return QString();
 }
